@@ -1,0 +1,20 @@
+#include "shell/frmMain.h"
+#include "shell/Forms.h"
+
+#include <QApplication>
+#include <QStringList>
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Corvane");
+    QApplication::setOrganizationName("halvenir");
+    QApplication::setQuitOnLastWindowClosed(false);  // a tray program: hidden windows keep it alive
+
+    QStringList args = app.arguments();
+    args.removeFirst();
+    frmMain::setCommandLine(args.join(' '));
+    frmMain &main = Forms::get<frmMain>();
+    if (main.refusedAsSecondInstance())
+        return 0;
+    return app.exec();
+}

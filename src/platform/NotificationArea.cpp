@@ -1,0 +1,95 @@
+#include "platform/NotificationArea.h"
+
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+#include <QWidget>
+
+namespace {
+
+std::function<std::unique_ptr<NotificationArea>(QMenu *)> g_factory;
+
+class TrayArea : public NotificationArea {
+public:
+    TrayArea() {
+        QObject::connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+            switch (r) {
+            case QSystemTrayIcon::Trigger: Q_EMIT mouseMessage(LeftUp); break;
+            case QSystemTrayIcon::Context: Q_EMIT mouseMessage(RightDown); break;
+            case QSystemTrayIcon::DoubleClick: Q_EMIT mouseMessage(LeftDouble); break;
+            default: break;
+            }
+        });
+    }
+    void add(const QIcon &icon, const QString &tip) override {
+        tray_.setIcon(icon);
+        tray_.setToolTip(cutTip(tip));
+        tray_.show();
+    }
+    void modify(const QIcon &icon, const QString &tip) override {
+        tray_.setIcon(icon);
+        tray_.setToolTip(cutTip(tip));
+    }
+    void remove() override { tray_.hide(); }
+    bool isShown() const override { return tray_.isVisible(); }
+    void popup(QMenu *menu) override {
+        if (menu)
+            menu->popup(QCursor::pos());
+    }
+private:
+    QSystemTrayIcon tray_;
+};
+
+// Where the desktop has no notification area: a small window with the icon,
+// its tooltip and a button carrying the same menu.
+class WindowArea : public NotificationArea {
+public:
+    explicit WindowArea(QMenu *menu) {
+        window_.setWindowTitle("Corvane");
+        window_.setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint);
+        auto *lay = new QHBoxLayout(&window_);
+        icon_ = new QLabel(&window_);
+        button_ = new QToolButton(&window_);
+        button_->setText("Menu");
+        button_->setPopupMode(QToolButton::InstantPopup);
+        button_->setMenu(menu);
+        lay->addWidget(icon_);
+        lay->addWidget(button_);
+    }
+    void add(const QIcon &icon, const QString &tip) override {
+        modify(icon, tip);
+        window_.show();
+    }
+    void modify(const QIcon &icon, const QString &tip) override {
+        icon_->setPixmap(icon.pixmap(16, 16));
+        window_.setToolTip(cutTip(tip));
+        icon_->setToolTip(cutTip(tip));
+    }
+    void remove() override { window_.hide(); }
+    bool isShown() const override { return window_.isVisible(); }
+    void popup(QMenu *menu) override {
+        if (menu)
+            menu->popup(QCursor::pos());
+    }
+private:
+    QWidget window_;
+    QLabel *icon_;
+    QToolButton *button_;
+};
+
+}  // namespace
+
+std::unique_ptr<NotificationArea> NotificationArea::create(QMenu *menu) {
+    if (g_factory)
+        return g_factory(menu);
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return std::make_unique<TrayArea>();
+    return std::make_unique<WindowArea>(menu);
+}
+
+void NotificationArea::setFactoryForTests(std::function<std::unique_ptr<NotificationArea>(QMenu *)> factory) {
+    g_factory = std::move(factory);
+}

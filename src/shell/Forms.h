@@ -1,0 +1,66 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <typeindex>
+
+// Base of the program's windows. A window is created hidden on first access and
+// its Form_Load runs once, right then (see Forms::get).
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form(QWidget *parent = nullptr);
+    // Runs once, when the owner creates the window.
+    virtual void Form_Load() {}
+
+    // 15 twips make one pixel.
+    static int tw(int twips) { return (twips + 7) / 15; }
+    void setTwipsSize(int widthTwips, int heightTwips);
+    void setTwipsGeometry(QWidget *w, int left, int top, int width, int height);
+};
+
+namespace Forms {
+
+namespace detail {
+Form *lookup(std::type_index type);
+void store(std::type_index type, Form *form);
+void forget(std::type_index type);
+}  // namespace detail
+
+// The single instance of T: created hidden on first access, its load run once.
+// A call made while its load runs gets the same instance.
+template <class T>
+T &get() {
+    if (Form *f = detail::lookup(typeid(T)))
+        return *static_cast<T *>(f);
+    T *created = new T();
+    detail::store(typeid(T), created);
+    created->Form_Load();
+    return *created;
+}
+
+// The instance when it exists, without creating it.
+template <class T>
+T *find() {
+    return static_cast<T *>(detail::lookup(typeid(T)));
+}
+
+template <class T>
+bool exists() {
+    return find<T>() != nullptr;
+}
+
+// Destroys the window; the next access creates a fresh one in its initial state.
+template <class T>
+void unload() {
+    if (Form *f = detail::lookup(typeid(T))) {
+        detail::forget(typeid(T));
+        f->hide();
+        f->deleteLater();
+    }
+}
+
+// Destroys every window at once (end of the program, end of a test).
+void unloadAll();
+
+}  // namespace Forms

@@ -1,0 +1,131 @@
+#include "support/TestEnv.h"
+
+#include "platform/Clock.h"
+#include "platform/DataRoot.h"
+#include "platform/Registry.h"
+#include "platform/SingleInstance.h"
+#include "shell/Forms.h"
+
+#include <QDir>
+
+class PlatformTest : public CorvaneTest {};
+
+TEST_F(PlatformTest, DataRootTurnsWindowsPathsIntoDataPaths) {
+    const QString root = DataRoot::root();
+    EXPECT_EQ(DataRoot::path("\\agenda\\agenda.dat"), root + "/agenda/agenda.dat");
+    EXPECT_EQ(DataRoot::path("agenda/images"), root + "/agenda/images");
+    EXPECT_EQ(DataRoot::path(""), root);
+}
+
+TEST_F(PlatformTest, RegistryKeepsStringsAndGivesDefaultsForMissingValues) {
+    EXPECT_EQ(Registry::read("Agenda\\Settings\\BeepEnabled", "dflt"), "dflt");
+    EXPECT_FALSE(Registry::exists("Agenda\\Settings\\BeepEnabled"));
+    ASSERT_TRUE(Registry::write("Agenda\\Settings\\BeepEnabled", "0"));
+    EXPECT_TRUE(Registry::exists("Agenda\\Settings\\BeepEnabled"));
+    EXPECT_EQ(Registry::read("Agenda\\Settings\\BeepEnabled", "1"), "0");
+    // The machine-wide value is a file of its own.
+    EXPECT_EQ(Registry::read("Agenda\\Settings\\BeepEnabled", "m", Registry::Scope::Machine), "m");
+    Registry::write("Agenda\\FtpCheck", "abc", Registry::Scope::Machine);
+    EXPECT_EQ(Registry::read("Agenda\\FtpCheck", QString(), Registry::Scope::Machine), "abc");
+    EXPECT_NE(Registry::fileName(Registry::Scope::User), Registry::fileName(Registry::Scope::Machine));
+}
+
+TEST_F(PlatformTest, ScriptedDialogsRecordAndAnswer) {
+    dialogs->answer(Msg::No);
+    EXPECT_EQ(Dialogs::msgBox("ligne 1\rligne 2", Msg::YesNo | Msg::Exclamation), Msg::No);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].caption, "Corvane");
+    EXPECT_EQ(dialogs->shown[0].text, "ligne 1\nligne 2");
+    // With no answer prepared, the default button answers.
+    EXPECT_EQ(Dialogs::msgBox("q", Msg::YesNo | Msg::DefaultButton2, "T"), Msg::No);
+    EXPECT_EQ(Dialogs::msgBox("q", Msg::YesNoCancel, "T"), Msg::Yes);
+    // Input: Cancel is told apart from an empty entry.
+    QString out = "x";
+    dialogs->answerText("");
+    EXPECT_TRUE(Dialogs::inputBox("p", "c", "d", &out));
+    EXPECT_EQ(out, "");
+    dialogs->answerCancel();
+    EXPECT_FALSE(Dialogs::inputBox("p", "c", "d", &out));
+    dialogs->answerCancel();
+    EXPECT_EQ(Dialogs::passwordBox("Mot de passe", "FTP"), "CancelUserPassWord");
+    dialogs->answerText("");
+    EXPECT_EQ(Dialogs::passwordBox("Mot de passe", "FTP"), "");
+    EXPECT_EQ(dialogs->count(ShownDialog::Password), 2);
+}
+
+TEST_F(PlatformTest, ClockCanBeFrozenAndMoved) {
+    Clock::setFixed(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(Clock::today(), QDate(2026, 12, 31));
+    Clock::advance(2);
+    EXPECT_EQ(Clock::now(), QDateTime(QDate(2027, 1, 1), QTime(0, 0, 1)));
+    EXPECT_DOUBLE_EQ(Clock::secondsSinceMidnight(), 1.0);
+}
+
+TEST_F(PlatformTest, SecondInstanceOnTheSameDataRootIsSeen) {
+    SingleInstance first(DataRoot::root());
+    ASSERT_TRUE(first.acquire());
+    SingleInstance second(DataRoot::root());
+    EXPECT_FALSE(second.acquire());
+    SingleInstance elsewhere(tmp->path() + "/other");
+    EXPECT_TRUE(elsewhere.acquire());
+}
+
+TEST_F(PlatformTest, ToneGeneratorRecordsInTests) {
+    Tone::Beep(440, 100);
+    Tone::Beep(880, 50);
+    ASSERT_EQ(tone->notes.size(), 2u);
+    EXPECT_EQ(tone->notes[1].frequency, 880);
+    EXPECT_EQ(tone->notes[1].duration, 50);
+}
+
+namespace {
+class LoadCounting : public Form {
+public:
+    static inline int loads = 0;
+    static inline int reentrantSame = 0;
+    void Form_Load() override {
+        ++loads;
+        if (&Forms::get<LoadCounting>() == this)
+            ++reentrantSame;
+    }
+};
+}  // namespace
+
+TEST_F(PlatformTest, WindowOwnerCreatesHiddenAndLoadsOnce) {
+    LoadCounting::loads = 0;
+    EXPECT_FALSE(Forms::exists<LoadCounting>());
+    LoadCounting &a = Forms::get<LoadCounting>();
+    LoadCounting &b = Forms::get<LoadCounting>();
+    EXPECT_EQ(&a, &b);
+    EXPECT_EQ(LoadCounting::loads, 1);
+    EXPECT_EQ(LoadCounting::reentrantSame, 1);
+    EXPECT_FALSE(a.isVisible());
+    Forms::unload<LoadCounting>();
+    EXPECT_FALSE(Forms::exists<LoadCounting>());
+    Forms::get<LoadCounting>();
+    EXPECT_EQ(LoadCounting::loads, 2);
+}
+
+TEST_F(PlatformTest, LauncherNeverRunsUsrBinWriteAndSkipsMissingPrograms) {
+    QTemporaryDir bin;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    EXPECT_FALSE(Launcher::startProgram("write"));
+    EXPECT_FALSE(Launcher::startProgram("notepad"));
+    EXPECT_TRUE(launcher->started.empty());
+    // A program found on PATH starts directly, with no shell.
+    QFile stub(bin.path() + "/mousepad");
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write("#!/bin/sh\n");
+    stub.close();
+    stub.setPermissions(QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_TRUE(Launcher::startProgram("notepad"));
+    ASSERT_EQ(launcher->started.size(), 1u);
+    EXPECT_EQ(launcher->started[0].program, bin.path() + "/mousepad");
+    EXPECT_TRUE(Launcher::startProgram("regedit"));
+    ASSERT_EQ(launcher->started.size(), 2u);
+    EXPECT_EQ(launcher->started[1].args, QStringList{Registry::fileName(Registry::Scope::User)});
+    qputenv("PATH", oldPath);
+    for (const auto &c : Launcher::candidatesFor("write"))
+        EXPECT_NE(c.program, "write");
+}

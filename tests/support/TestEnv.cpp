@@ -1,0 +1,67 @@
+#include "support/TestEnv.h"
+
+#include "platform/Clock.h"
+#include "platform/DataRoot.h"
+#include "platform/Registry.h"
+#include "shell/Forms.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+void CorvaneTest::SetUp() {
+    tmp = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(tmp->isValid());
+    DataRoot::setRoot(tmp->path() + "/data");
+    Registry::setFolderForTests(tmp->path() + "/registry");
+    Clock::reset();
+    dialogs = std::make_unique<ScriptedDialogs>();
+    tone = std::make_unique<RecordingTone>();
+    launcher = std::make_unique<RecordingLauncher>();
+    NotificationArea::setFactoryForTests([this](QMenu *) {
+        auto fake = std::make_unique<FakeNotificationArea>();
+        tray = fake.get();
+        return fake;
+    });
+}
+
+void CorvaneTest::TearDown() {
+    Forms::unloadAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    NotificationArea::setFactoryForTests(nullptr);
+    tray = nullptr;
+    launcher.reset();
+    tone.reset();
+    dialogs.reset();
+    Clock::reset();
+    Registry::reset();
+    DataRoot::reset();
+    tmp.reset();
+}
+
+QString CorvaneTest::dataPath(const QString &relative) const { return DataRoot::path(relative); }
+
+QByteArray CorvaneTest::readFile(const QString &relative) const {
+    QFile f(dataPath(relative));
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+void CorvaneTest::writeFile(const QString &relative, const QByteArray &bytes) const {
+    const QString p = dataPath(relative);
+    QDir().mkpath(QFileInfo(p).absolutePath());
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+void pumpEvents(int ms) {
+    QDeadlineTimer deadline(ms);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (!deadline.hasExpired());
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include "platform/Dialogs.h"
+#include "platform/Launcher.h"
+#include "platform/NotificationArea.h"
+#include "platform/Tone.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Every test runs on a fresh data root and registry, with scripted dialogs, a
+// recording tone generator and launcher, a fake notification area, and the
+// system clock (tests set it with Clock::setFixed).
+class CorvaneTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // <data root>/<relative>
+    QString dataPath(const QString &relative) const;
+    QByteArray readFile(const QString &relative) const;
+    void writeFile(const QString &relative, const QByteArray &bytes) const;
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<RecordingTone> tone;
+    std::unique_ptr<RecordingLauncher> launcher;
+    FakeNotificationArea *tray = nullptr;  // the last one the program created
+};
+
+// Runs the event loop for `ms` milliseconds (timers fire, windows paint).
+void pumpEvents(int ms = 0);
