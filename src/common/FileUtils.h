@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// File and folder utilities of the backup. Paths may use "\" or "/". Listing
+// failures go to the day's error journal instead of a box (the backup runs unattended).
+namespace find_file {
+bool DirExists(const QString &chemin);
+}
+
+namespace sub_dir_to_array_and_more_file_manip {
+// Windows-style attribute bits as this program sees them on Linux.
+enum Attr { ReadOnly = 1, Hidden = 2, System = 4, Directory = 16 };
+
+bool FileExists(const QString &chemin);
+// Appends the final separator to `dossier`; names without path in enumeration order; returns the count.
+qint64 FilesToArray(QString &dossier, bool avecCaches, bool avecSysteme, QStringList &noms);
+bool IsAttrSet(const QString &chemin, int bits);
+qint64 SubDirsToArray(QString &dossier, QStringList &noms, bool avecLectureSeule, bool avecCaches);
+QString BrowseForFolder(const QString &titre);
+}  // namespace sub_dir_to_array_and_more_file_manip
+
+namespace ErrorJournal {
+// <data root>/journal_erreurs_mm-dd-yyyy.txt for today's date.
+QString path();
+// Appends "hh:mm:ss " + text + CR LF (Windows-1252). False when the journal cannot be written.
+bool append(const QString &text);
+// The library's own line: time, " Error: ", number, ". ", description, tag, path.
+bool appendError(int number, const QString &description, const QString &tag, const QString &path);
+}  // namespace ErrorJournal
