@@ -9,4 +9,8 @@ public:
     void Form_Load() override;
 
     bool clicEnab = false;
+
+    // Agenda settings in the registry (Agenda\Settings\...).
+    void writeRegistre();
+    void readRegistre();
 };
