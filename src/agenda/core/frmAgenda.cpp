@@ -3,6 +3,3 @@
 frmAgenda::frmAgenda() { setWindowTitle("Corvane Agenda"); }
 
 void frmAgenda::Form_Load() {}
-
-void frmAgenda::writeRegistre() {}
-void frmAgenda::readRegistre() {}
