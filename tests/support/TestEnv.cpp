@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
+#include "platform/Program.h"
 #include "platform/Registry.h"
 #include "shell/Forms.h"
 
@@ -17,6 +18,7 @@ void CorvaneTest::SetUp() {
     DataRoot::setRoot(tmp->path() + "/data");
     Registry::setFolderForTests(tmp->path() + "/registry");
     Clock::reset();
+    Program::setEndHandlerForTests([](int) {});
     dialogs = std::make_unique<ScriptedDialogs>();
     tone = std::make_unique<RecordingTone>();
     launcher = std::make_unique<RecordingLauncher>();

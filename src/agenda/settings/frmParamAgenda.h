@@ -3,6 +3,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QSlider;
 
 // The agenda settings window: the agenda's live settings store.
 class frmParamAgenda : public Form {
@@ -13,4 +14,5 @@ public:
 
     QCheckBox *chkBeepEnab;    // "Activer les Beeps", the program-wide beep switch
     QComboBox *cmbFileRemote;  // the remote agendas
+    QSlider *SliderClean;      // archiving age, in months
 };

@@ -1,0 +1,10 @@
+#pragma once
+#include <functional>
+
+// Ending the program "at once" (quit confirmed, unusable data file). Tests
+// replace the ending so the test process survives and can check it happened.
+namespace Program {
+void end(int code = 0);
+void setEndHandlerForTests(std::function<void(int)> handler);  // null: quit the application
+int endRequests();                                             // how many ends were asked (tests)
+}  // namespace Program
