@@ -28,3 +28,17 @@ bool append(const QString &text);
 // The library's own line: time, " Error: ", number, ". ", description, tag, path.
 bool appendError(int number, const QString &description, const QString &tag, const QString &path);
 }  // namespace ErrorJournal
+
+// Helpers the procedures above share, open to the backup too.
+namespace FileUtils {
+// A path as the program writes it ("\" or "/", absolute or relative to the
+// program's folder) as a local absolute path with "/".
+QString localPath(const QString &chemin);
+// The Windows-style attribute bits of a local path (sub_dir_to_array_and_more_file_manip::Attr),
+// or -1 when the path cannot be read (then *numero is the classic error number).
+int attributes(const QString &local, int *numero = nullptr);
+// True for a regular file that may be opened; otherwise false with the error number and description.
+bool openableFile(const QString &local, int *numero, QString *description);
+// The French description of a classic error number ("Fichier introuvable" for 53...).
+QString errorDescription(int numero);
+}  // namespace FileUtils

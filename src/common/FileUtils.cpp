@@ -1,0 +1,329 @@
+#include "common/FileUtils.h"
+
+#include "platform/Clock.h"
+#include "platform/DataRoot.h"
+#include "platform/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringEncoder>
+
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The Windows attribute bits as this program reads them on Linux:
+//   folder (16)    the path is a directory (a link to one counts as one);
+//   hidden (2)     the entry's own name starts with ".";
+//   read-only (1)  the user cannot write it, or its owner's write bit is clear
+//                  (the second test keeps the bit meaningful when running as root);
+//   system (4)     anything that is neither a regular file nor a folder: pipes,
+//                  sockets, devices and dangling links. Such entries are never opened.
+// Errors carry the classic error numbers and their French descriptions, as the
+// error journal has always shown them.
+
+namespace {
+// The classic error number of a system error.
+int errnoToNumero(int e, bool dossier) {
+    switch (e) {
+    case ENOENT: return dossier ? 76 : 53;
+    case ENOTDIR: return 76;
+    case EACCES:
+    case EPERM: return 70;
+    case EIO: return 57;
+    case ENXIO:
+    case ENODEV: return 71;
+    default: return 75;
+    }
+}
+}  // namespace
+
+namespace FileUtils {
+
+QString localPath(const QString &chemin) {
+    QString p = chemin;
+    p.replace(u'\\', u'/');
+    if (p.isEmpty())
+        return p;
+    if (p.startsWith(u'/'))
+        return p;
+    return DataRoot::root() + u'/' + p;
+}
+
+namespace {
+
+QByteArray encode(const QString &local) { return QFile::encodeName(local); }
+
+QString nomPropre(const QString &local) {
+    QString p = local;
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    return p.mid(p.lastIndexOf(u'/') + 1);
+}
+
+}  // namespace
+
+int attributes(const QString &local, int *numero) {
+    const QByteArray chemin = encode(local);
+    struct stat st {};
+    int attrs = 0;
+    if (::stat(chemin.constData(), &st) != 0) {
+        const int e = errno;
+        struct stat lst {};
+        if (::lstat(chemin.constData(), &lst) != 0) {
+            if (numero)
+                *numero = errnoToNumero(e, false);
+            return -1;
+        }
+        attrs |= sub_dir_to_array_and_more_file_manip::System;  // a dangling link
+    } else if (S_ISDIR(st.st_mode)) {
+        attrs |= sub_dir_to_array_and_more_file_manip::Directory;
+    } else if (!S_ISREG(st.st_mode)) {
+        attrs |= sub_dir_to_array_and_more_file_manip::System;
+    }
+    if (!(attrs & sub_dir_to_array_and_more_file_manip::System)
+        && (::access(chemin.constData(), W_OK) != 0 || !(st.st_mode & S_IWUSR)))
+        attrs |= sub_dir_to_array_and_more_file_manip::ReadOnly;
+    const QString nom = nomPropre(local);
+    if (nom.startsWith(u'.') && nom != QLatin1String(".") && nom != QLatin1String(".."))
+        attrs |= sub_dir_to_array_and_more_file_manip::Hidden;
+    return attrs;
+}
+
+bool openableFile(const QString &local, int *numero, QString *description) {
+    int n = 0;
+    const int attrs = attributes(local, &n);
+    if (attrs < 0) {
+        *numero = n;
+    } else if (attrs & sub_dir_to_array_and_more_file_manip::Directory) {
+        *numero = 75;
+    } else if (attrs & sub_dir_to_array_and_more_file_manip::System) {
+        *numero = 75;
+    } else {
+        return true;
+    }
+    *description = errorDescription(*numero);
+    return false;
+}
+
+QString errorDescription(int numero) {
+    switch (numero) {
+    case 5: return QStringLiteral("Argument ou appel de procédure incorrect");
+    case 6: return QStringLiteral("Dépassement de capacité");
+    case 13: return QStringLiteral("Incompatibilité de type");
+    case 52: return QStringLiteral("Nom ou numéro de fichier incorrect");
+    case 53: return QStringLiteral("Fichier introuvable");
+    case 57: return QStringLiteral("Erreur d'entrée/sortie de périphérique");
+    case 62: return QStringLiteral("Entrée au-delà de la fin du fichier");
+    case 70: return QStringLiteral("Permission refusée");
+    case 71: return QStringLiteral("Disque non prêt");
+    case 75: return QStringLiteral("Erreur d'accès au chemin/fichier");
+    case 76: return QStringLiteral("Chemin d'accès introuvable");
+    default: return QStringLiteral("Erreur définie par l'application ou par l'objet");
+    }
+}
+
+}  // namespace FileUtils
+
+namespace find_file {
+
+bool DirExists(const QString &chemin) {
+    if (chemin.isEmpty())
+        return false;
+    const int attrs = FileUtils::attributes(FileUtils::localPath(chemin));
+    return attrs >= 0 && (attrs & sub_dir_to_array_and_more_file_manip::Directory);
+}
+
+}  // namespace find_file
+
+namespace sub_dir_to_array_and_more_file_manip {
+
+namespace {
+
+bool estJoker(const QString &nom) { return nom.contains(u'*') || nom.contains(u'?'); }
+
+// A plain file as a search for normal files sees it: not a folder, not hidden, not system.
+bool estNormal(int attrs) { return attrs >= 0 && !(attrs & (Directory | Hidden | System)); }
+
+// Adds the final separator in the caller's own style: "\" unless the path is written with "/" only.
+void ajouteSeparateur(QString &dossier) {
+    if (dossier.endsWith(u'\\') || dossier.endsWith(u'/'))
+        return;
+    dossier += (dossier.contains(u'/') && !dossier.contains(u'\\')) ? u'/' : u'\\';
+}
+
+// Enumerates a folder in the file system's own order. Returns false with the error
+// number on failure; a folder that is not there lists nothing, without an error.
+template <typename F>
+bool enumere(const QString &dossierLocal, int *numero, F &&pourChaque) {
+    DIR *d = ::opendir(QFile::encodeName(dossierLocal).constData());
+    if (!d) {
+        const int e = errno;
+        if (e == ENOENT || e == ENOTDIR)
+            return true;
+        *numero = errnoToNumero(e, true);
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent *ent = ::readdir(d);
+        if (!ent) {
+            const int e = errno;
+            ::closedir(d);
+            if (e != 0) {
+                *numero = errnoToNumero(e, true);
+                return false;
+            }
+            return true;
+        }
+        const QString nom = QFile::decodeName(ent->d_name);
+        if (nom == QLatin1String(".") || nom == QLatin1String(".."))
+            continue;
+        if (!pourChaque(nom)) {
+            ::closedir(d);
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+bool FileExists(const QString &chemin) {
+    if (chemin.isEmpty())
+        return false;
+    const QString local = FileUtils::localPath(chemin);
+    const qsizetype coupe = local.lastIndexOf(u'/');
+    const QString motif = local.mid(coupe + 1);
+    if (!estJoker(motif))
+        return estNormal(FileUtils::attributes(local));
+
+    const QString dossier = local.left(coupe + 1);
+    // "*.*" matches every name, with or without a dot, as on the desktop it comes from.
+    const QString motifQt = motif == QLatin1String("*.*") ? QStringLiteral("*") : motif;
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(
+        motifQt, QRegularExpression::UnanchoredWildcardConversion));
+    const QRegularExpression ancre(QRegularExpression::anchoredPattern(re.pattern()),
+                                   QRegularExpression::CaseInsensitiveOption);
+    bool trouve = false;
+    int numero = 0;
+    enumere(dossier, &numero, [&](const QString &nom) {
+        if (ancre.match(nom).hasMatch() && estNormal(FileUtils::attributes(dossier + nom)))
+            trouve = true;
+        return !trouve;
+    });
+    return trouve;
+}
+
+qint64 FilesToArray(QString &dossier, bool avecCaches, bool avecSysteme, QStringList &noms) {
+    ajouteSeparateur(dossier);
+    const QString local = FileUtils::localPath(dossier);
+    qint64 compte = 0;
+    int numero = 0;
+    const bool ok = enumere(local, &numero, [&](const QString &nom) {
+        const int attrs = FileUtils::attributes(local + nom);
+        if (attrs < 0 || (attrs & Directory))
+            return true;  // vanished meanwhile, or a folder
+        if ((attrs & Hidden) && !avecCaches)
+            return true;
+        if ((attrs & System) && !avecSysteme)
+            return true;
+        if (compte == 0)
+            noms.clear();
+        noms.append(nom);
+        ++compte;
+        return true;
+    });
+    if (!ok) {
+        ErrorJournal::appendError(numero, FileUtils::errorDescription(numero), QStringLiteral(" FilesToArray  dir "),
+                                  dossier);
+        return 0;
+    }
+    return compte;
+}
+
+bool IsAttrSet(const QString &chemin, int bits) {
+    int numero = 0;
+    const int attrs = FileUtils::attributes(FileUtils::localPath(chemin), &numero);
+    if (attrs < 0) {
+        ErrorJournal::appendError(numero, FileUtils::errorDescription(numero), QStringLiteral(" IsAttrSet  fichier "),
+                                  chemin);
+        return false;
+    }
+    return (attrs & bits) == bits;
+}
+
+qint64 SubDirsToArray(QString &dossier, QStringList &noms, bool avecLectureSeule, bool avecCaches) {
+    ajouteSeparateur(dossier);
+    const QString local = FileUtils::localPath(dossier);
+    qint64 compte = 0;
+    int numero = 0;
+    const bool ok = enumere(local, &numero, [&](const QString &nom) {
+        const QString entree = dossier + nom;
+        if (!IsAttrSet(entree, Directory))
+            return true;
+        if (IsAttrSet(entree, Hidden) && !avecCaches)
+            return true;
+        if (IsAttrSet(entree, ReadOnly) && !avecLectureSeule)
+            return true;
+        if (compte == 0)
+            noms.clear();
+        noms.append(nom);
+        ++compte;
+        return true;
+    });
+    if (!ok) {
+        ErrorJournal::appendError(numero, FileUtils::errorDescription(numero),
+                                  QStringLiteral(" SubDirsToArray  dir "), dossier);
+        return 0;
+    }
+    return compte;
+}
+
+QString BrowseForFolder(const QString &titre) {
+    QString choix = Dialogs::chooseFolder(titre);
+    const qsizetype nul = choix.indexOf(QChar(0));
+    if (nul >= 0)
+        choix.truncate(nul);
+    return choix;
+}
+
+}  // namespace sub_dir_to_array_and_more_file_manip
+
+namespace ErrorJournal {
+
+namespace {
+QString deuxChiffres(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+}  // namespace
+
+QString path() {
+    const QDate d = Clock::today();
+    return DataRoot::path(QStringLiteral("journal_erreurs_%1-%2-%3.txt")
+                              .arg(deuxChiffres(d.month()), deuxChiffres(d.day()))
+                              .arg(d.year(), 4, 10, QLatin1Char('0')));
+}
+
+bool append(const QString &text) {
+    const QTime t = Clock::time();
+    const QString ligne = deuxChiffres(t.hour()) + u':' + deuxChiffres(t.minute()) + u':' + deuxChiffres(t.second())
+                          + u' ' + text + QStringLiteral("\r\n");
+    QStringEncoder encodeur("windows-1252");
+    const QByteArray octets = encodeur.encode(ligne);
+    const QString chemin = path();
+    QDir().mkpath(QFileInfo(chemin).absolutePath());
+    QFile f(chemin);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const bool ok = f.write(octets) == octets.size();
+    f.close();
+    return ok && f.error() == QFileDevice::NoError;
+}
+
+bool appendError(int number, const QString &description, const QString &tag, const QString &chemin) {
+    return append(QStringLiteral("Error: ") + QString::number(number) + QStringLiteral(". ") + description + tag
+                  + chemin);
+}
+
+}  // namespace ErrorJournal
