@@ -1,0 +1,134 @@
+#include "common/WindowHelpers.h"
+#include "support/TestEnv.h"
+
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QApplication>
+#include <QWindow>
+#include <QWidget>
+
+using AlwaysOnTheTop::SetTopMost;
+using Transparence::MakeTransparent;
+using modInputBoxPassWordApi::InputBoxPassWord;
+
+namespace {
+class WindowHelpersTest : public CorvaneTest {};
+
+// A window that counts the clicks it receives.
+class Cible : public QWidget {
+public:
+    int clics = 0;
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++clics; }
+};
+}  // namespace
+
+TEST_F(WindowHelpersTest, SetTopMostKeepsAVisibleWindowInPlace) {
+    QWidget w;
+    w.setGeometry(120, 80, 300, 200);
+    w.show();
+    pumpEvents(20);
+    const QRect avant = w.geometry();
+
+    SetTopMost(&w, true);
+    pumpEvents(20);
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.geometry(), avant);
+
+    SetTopMost(&w, true);  // again: nothing changes
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(w.geometry(), avant);
+
+    SetTopMost(&w, false);
+    pumpEvents(20);
+    EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.geometry(), avant);
+}
+
+TEST_F(WindowHelpersTest, SetTopMostOnAHiddenWindowTakesEffectWhenShown) {
+    QWidget w;
+    w.setGeometry(50, 60, 200, 100);
+    w.show();
+    pumpEvents(20);
+    const QRect avant = w.geometry();
+    w.hide();
+
+    SetTopMost(&w, true);
+    EXPECT_FALSE(w.isVisible());  // stays hidden
+    w.show();
+    pumpEvents(20);
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(w.geometry(), avant);
+
+    QWidget jamaisMontree;
+    jamaisMontree.resize(240, 130);
+    SetTopMost(&jamaisMontree, true);
+    EXPECT_FALSE(jamaisMontree.isVisible());
+    EXPECT_EQ(jamaisMontree.size(), QSize(240, 130));
+    EXPECT_TRUE(jamaisMontree.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    SetTopMost(nullptr, true);  // no window: nothing to do
+}
+
+TEST_F(WindowHelpersTest, MakeTransparentRangeAndOpacity) {
+    QWidget w;
+    w.setGeometry(10, 10, 100, 100);
+    w.show();
+    pumpEvents(10);
+
+    struct Cas {
+        int opacite;
+        int statut;
+        double attendue;
+    } cas[] = {
+        {128, 0, 128 / 255.0}, {256, 1, 128 / 255.0}, {-1, 1, 128 / 255.0}, {255, 0, 1.0},
+        {0, 0, 0.0},           {32767, 1, 0.0},       {-32768, 1, 0.0},
+    };
+    for (const auto &c : cas) {
+        EXPECT_EQ(MakeTransparent(&w, c.opacite), c.statut) << c.opacite;
+        EXPECT_NEAR(w.windowOpacity(), c.attendue, 0.002) << c.opacite;
+    }
+    // The about box fades in by repeated calls with growing values.
+    for (int o = 0; o <= 255; o += 15)
+        EXPECT_EQ(MakeTransparent(&w, o), 0);
+    EXPECT_NEAR(w.windowOpacity(), 255 / 255.0, 0.002);
+
+    QPushButton enfant(&w);
+    EXPECT_EQ(MakeTransparent(&enfant, 100), 2);  // not a window of its own
+    EXPECT_EQ(MakeTransparent(nullptr, 100), 2);
+}
+
+TEST_F(WindowHelpersTest, FullyTransparentWindowStaysInPlaceAndTakesInput) {
+    Cible w;
+    w.setGeometry(40, 40, 200, 150);
+    w.show();
+    pumpEvents(20);
+    const QRect avant = w.geometry();
+    EXPECT_EQ(MakeTransparent(&w, 0), 0);
+    pumpEvents(10);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.geometry(), avant);
+    // Through the window itself, as the desktop delivers a click.
+    ASSERT_NE(w.windowHandle(), nullptr);
+    QMouseEvent appui(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), w.mapToGlobal(QPointF(20, 20)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.windowHandle(), &appui);
+    EXPECT_EQ(w.clics, 1);
+}
+
+TEST_F(WindowHelpersTest, InputBoxPassWordMasksAndTellsCancelFromEmpty) {
+    dialogs->answerText("secret");
+    EXPECT_EQ(InputBoxPassWord("Mot de passe FTP :", "Connexion FTP"), "secret");
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].kind, ShownDialog::Password);
+    EXPECT_EQ(dialogs->shown[0].text, "Mot de passe FTP :");
+    EXPECT_EQ(dialogs->shown[0].caption, "Connexion FTP");
+    EXPECT_EQ(dialogs->shown[0].proposed, "");
+
+    dialogs->answerCancel();
+    EXPECT_EQ(InputBoxPassWord("p", "c"), "CancelUserPassWord");
+    dialogs->answerText("");
+    EXPECT_EQ(InputBoxPassWord("p", "c"), "");
+}
