@@ -201,11 +201,10 @@ bool FileExists(const QString &chemin) {
         return estNormal(FileUtils::attributes(local));
 
     const QString dossier = local.left(coupe + 1);
-    // "*.*" matches every name, with or without a dot, as on the desktop it comes from.
-    const QString motifQt = motif == QLatin1String("*.*") ? QStringLiteral("*") : motif;
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(
-        motifQt, QRegularExpression::UnanchoredWildcardConversion));
-    const QRegularExpression ancre(QRegularExpression::anchoredPattern(re.pattern()),
+    // Only "*" and "?" are wildcards; "*.*" matches every name, with or without a dot.
+    QString motifRe = QRegularExpression::escape(motif == QLatin1String("*.*") ? QStringLiteral("*") : motif);
+    motifRe.replace(QStringLiteral("\\*"), QStringLiteral(".*")).replace(QStringLiteral("\\?"), QStringLiteral("."));
+    const QRegularExpression ancre(QRegularExpression::anchoredPattern(motifRe),
                                    QRegularExpression::CaseInsensitiveOption);
     bool trouve = false;
     int numero = 0;

@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 
 #include <QWidget>
+#include <QWindow>
 
 namespace AlwaysOnTheTop {
 
@@ -12,20 +13,24 @@ void SetTopMost(QWidget *window, bool actif) {
     QWidget *w = window->window();
     if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == actif)
         return;
-    // Changing a window's flags hides it and may forget where it stood: keep
-    // position, size and state, and show it again only if it was shown.
-    const bool visible = w->isVisible();
+    const Qt::WindowFlags drapeaux = actif ? (w->windowFlags() | Qt::WindowStaysOnTopHint)
+                                           : (w->windowFlags() & ~Qt::WindowStaysOnTopHint);
+    if (QWindow *natif = w->windowHandle()) {
+        // The window exists on the desktop: tell it directly, so it neither
+        // hides nor moves (setWindowFlags would recreate it).
+        w->overrideWindowFlags(drapeaux);
+        natif->setFlags(drapeaux);
+        return;
+    }
+    // Not created yet: the flag is taken when it is first shown. Keep the
+    // position and size it was given meanwhile.
     const QRect place = w->geometry();
-    const Qt::WindowStates etat = w->windowState();
-    const bool placeFixee = w->testAttribute(Qt::WA_Moved) || visible;
-    w->setWindowFlag(Qt::WindowStaysOnTopHint, actif);
+    const bool placeFixee = w->testAttribute(Qt::WA_Moved);
+    w->setWindowFlags(drapeaux);
     if (placeFixee)
         w->setGeometry(place);
     else
         w->resize(place.size());
-    w->setWindowState(etat);
-    if (visible)
-        w->show();
 }
 
 }  // namespace AlwaysOnTheTop

@@ -108,6 +108,9 @@ TEST_F(FileUtilsTest, FileExistsWithWildcards) {
     EXPECT_TRUE(FileExists(base + "/sous/*.*"));
     EXPECT_FALSE(FileExists(base + "/sous/*.txt"));  // only a hidden file and a folder match
     EXPECT_FALSE(FileExists(base + "/absent/*.*"));
+    EXPECT_FALSE(FileExists(base + "/sous/[a].doc"));  // brackets are plain characters
+    mkfile("sous/[a].doc");
+    EXPECT_TRUE(FileExists(base + "/sous/[a]*"));
 }
 
 TEST_F(FileUtilsTest, FilesToArrayListsFilesByTheirFlags) {

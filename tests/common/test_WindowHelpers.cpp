@@ -21,10 +21,20 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *) override { ++clics; }
 };
+
+// A window that counts how often it is hidden and shown.
+class Comptee : public QWidget {
+public:
+    int caches = 0;
+    int montres = 0;
+protected:
+    void hideEvent(QHideEvent *) override { ++caches; }
+    void showEvent(QShowEvent *) override { ++montres; }
+};
 }  // namespace
 
 TEST_F(WindowHelpersTest, SetTopMostKeepsAVisibleWindowInPlace) {
-    QWidget w;
+    Comptee w;
     w.setGeometry(120, 80, 300, 200);
     w.show();
     pumpEvents(20);
@@ -33,6 +43,7 @@ TEST_F(WindowHelpersTest, SetTopMostKeepsAVisibleWindowInPlace) {
     SetTopMost(&w, true);
     pumpEvents(20);
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(w.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.geometry(), avant);
 
@@ -43,8 +54,12 @@ TEST_F(WindowHelpersTest, SetTopMostKeepsAVisibleWindowInPlace) {
     SetTopMost(&w, false);
     pumpEvents(20);
     EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(w.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.geometry(), avant);
+    // Never hidden and shown again: a window's show handlers run once.
+    EXPECT_EQ(w.caches, 0);
+    EXPECT_EQ(w.montres, 1);
 }
 
 TEST_F(WindowHelpersTest, SetTopMostOnAHiddenWindowTakesEffectWhenShown) {
@@ -60,6 +75,7 @@ TEST_F(WindowHelpersTest, SetTopMostOnAHiddenWindowTakesEffectWhenShown) {
     w.show();
     pumpEvents(20);
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(w.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(w.geometry(), avant);
 
     QWidget jamaisMontree;
@@ -68,6 +84,13 @@ TEST_F(WindowHelpersTest, SetTopMostOnAHiddenWindowTakesEffectWhenShown) {
     EXPECT_FALSE(jamaisMontree.isVisible());
     EXPECT_EQ(jamaisMontree.size(), QSize(240, 130));
     EXPECT_TRUE(jamaisMontree.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    jamaisMontree.move(70, 90);
+    SetTopMost(&jamaisMontree, false);
+    SetTopMost(&jamaisMontree, true);
+    jamaisMontree.show();
+    pumpEvents(20);
+    EXPECT_EQ(jamaisMontree.geometry(), QRect(70, 90, 240, 130));
+    EXPECT_TRUE(jamaisMontree.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
 
     SetTopMost(nullptr, true);  // no window: nothing to do
 }
