@@ -1,7 +1,24 @@
 #pragma once
 #include "shell/Forms.h"
 
-// The hidden start-up window: single instance, notification-area icon, tray menu, quit.
+#include <QDateTime>
+#include <QIcon>
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class NotificationArea;
+class QAction;
+class QMenu;
+class QTimer;
+class SingleInstance;
+
+// The hidden start-up window: single instance, notification-area icon, tray menu
+// and launcher, about-box fade, quit, and the daily update check.
 class frmMain : public Form {
     Q_OBJECT
 public:
@@ -13,6 +30,82 @@ public:
     static QString commandLine();
     bool refusedAsSecondInstance() const { return refused_; }
 
+    // State the next TimerIcon tick shows: 0 normal, 1-4 download, 5-8 upload.
+    qint16 idIcon = 0;
+    // Shows icon state Opt (0 to 8); the first call adds the icon.
+    void ApplicIcone(qint16 Opt);
+
+    // Tooltips of the icon states.
+    static QString versionTip();                             // "Corvane V1.0.1"
+    static QString downloadTip(const QString &remoteName);  // with a CR before "www/"
+    static QString uploadTip(const QString &remoteName);
+
+    QTimer *Timer1;       // 2 s after start, once: loads the agenda
+    QTimer *TimerIcon;    // 500 ms: icon animation
+    QTimer *TimerSplash;  // 50 ms: about-box fade
+
+    QList<QIcon> ImageList2;          // the nine tray pictures
+    QMap<QString, QPixmap> ImageList1;  // menu bitmaps by key
+
+    // The tray menu and its items (object names are the item names).
+    QMenu *MenuIcon;
+    QMenu *MenuWin;
+    QAction *MenuExcel, *MenuMSword, *MenuNotePad, *MenuWordPad;
+    QMenu *MenuOutils;
+    QAction *MenuDos, *MenuChar, *MenuWinVer, *MenuRegEdit, *MenuCtrlPanel, *MenuExplorer;
+    QMenu *MenuCorvane;
+    QAction *MenuTimeHide, *MenuAZ, *MenuMusicAlarm, *MenuAbout, *MenuFrequence, *MenuCalc;
+    QAction *MenuQuit, *MenuAide, *MenuBackUp, *MenuAgenda, *MenuEnlev;
+
+    // Windows built by other modules register how the menu opens them, by item
+    // name ("MenuTimeHide", "MenuAZ", "MenuMusicAlarm", "MenuFrequence", "MenuCalc",
+    // and "MenuWordPad" for the built-in editor of the WordPad question's No).
+    // An item whose window has no opener stays disabled. A null opener removes it.
+    static void setOpener(const QString &itemName, std::function<void()> opener);
+    static bool hasOpener(const QString &itemName);
+
+    // Once a day, starts the updater with its four TAB-separated fields. Not wired
+    // to any trigger.
+    void VerifMiseAJour();
+    static QString updaterArguments(int revision, const QString &programFileName);
+
+    // The icon's current tooltip as it reaches the notification area (cut to 63).
+    QString currentTip() const { return tip_; }
+    int splashOpacity() const { return opacite_; }
+
+public Q_SLOTS:
+    void Timer1_Timer();
+    void TimerIcon_Timer();
+    void TimerSplash_Timer();
+    // A mouse notification from the icon (0x200 to 0x205).
+    void iconMouseMessage(int message);
+
+private Q_SLOTS:
+    void MenuExcel_Click();
+    void MenuMSword_Click();
+    void MenuWordPad_Click();
+    void MenuAbout_Click();
+    void MenuQuit_Click();
+    void MenuAide_Click();
+    void MenuBackUp_Click();
+    void MenuAgenda_Click();
+
 private:
+    void buildMenu();
+    QAction *addItem(QMenu *menu, const char *name, const QString &caption);
+    void MenuBitmap(QMenu *subMenu, int position, const QString &key);
+    void putMenuBitmaps();
+    void refreshOpenerItems();
+    static void openShipped(const QString &relative);
+    static void runOpener(const QString &itemName);
+
     bool refused_ = false;
+    bool firstAdd_ = false;
+    QString tip_;
+    QIcon currentIcon_;
+    std::unique_ptr<SingleInstance> instance_;
+    std::unique_ptr<NotificationArea> tray_;
+    // About-box fade: opacity and start of the fade.
+    qint16 opacite_ = 8;
+    QDateTime splashStart_;
 };

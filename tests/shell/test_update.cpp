@@ -1,0 +1,106 @@
+// The once-a-day update check and the updater's argument string.
+#include "ShellFixture.h"
+
+#include "platform/DataRoot.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QByteArray dateFile(const QString &mmddyyyy) {
+    return mmddyyyy.toLatin1() +
+           "\r\nmois - jour - ann\xe9"
+           "e\r\n(Date de Derni\xe8re v\xe9rification de la mise \xe0 jour)\r\n";
+}
+
+}  // namespace
+
+class UpdateTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        Clock::setFixed(QDateTime(QDate(2026, 7, 4), QTime(9, 30)));
+    }
+    QString updater() const { return QFileInfo(DataRoot::executablePath()).absolutePath() + "/updater"; }
+    QString expectedArguments() const {
+        return "setup_corvane\t1\tCorvane\t" + QFileInfo(DataRoot::executablePath()).fileName();
+    }
+};
+
+TEST_F(UpdateTest, WithoutDateFileTheCheckRunsAndWritesTheFile) {
+    frmMain &m = start();
+    m.VerifMiseAJour();
+    EXPECT_EQ(readFile("LastDateCheckUpdate.txt"), dateFile("07-04-2026"));
+    ASSERT_EQ(launcher->started.size(), 1u);
+    EXPECT_EQ(launcher->started[0].program, updater());
+    EXPECT_EQ(launcher->started[0].args, QStringList{expectedArguments()});
+    EXPECT_EQ(launcher->started[0].workDir, QString());
+    EXPECT_EQ(expectedArguments(), "setup_corvane\t1\tCorvane\ttest_shell");
+
+    // A second call the same day does nothing.
+    m.VerifMiseAJour();
+    EXPECT_EQ(launcher->started.size(), 1u);
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(UpdateTest, DateFileDecidesWhetherToRun) {
+    const struct { QByteArray file; bool runs; } cases[] = {
+        {dateFile("07-04-2026"), false},           // checked today
+        {"07-04-2026\n", false},                   // LF alone still reads as today
+        {dateFile("07-03-2026"), true},            // yesterday
+        {dateFile("04-07-2026"), true},            // day and month the other way round
+        {"n'importe quoi\r\n", true},              // damaged: one check today
+        {"", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        writeFile("LastDateCheckUpdate.txt", c.file);
+        launcher->started.clear();
+        frmMain &m = start();
+        m.VerifMiseAJour();
+        EXPECT_EQ(launcher->started.size(), c.runs ? 1u : 0u);
+        EXPECT_EQ(readFile("LastDateCheckUpdate.txt"), c.runs ? dateFile("07-04-2026") : c.file);
+        Forms::unloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(UpdateTest, NextDayRunsAgain) {
+    frmMain &m = start();
+    m.VerifMiseAJour();
+    Clock::advance(24 * 3600);
+    m.VerifMiseAJour();
+    EXPECT_EQ(launcher->started.size(), 2u);
+    EXPECT_EQ(readFile("LastDateCheckUpdate.txt"), dateFile("07-05-2026"));
+}
+
+TEST_F(UpdateTest, UnreadableOrUnwritableDateFileEndsQuietly) {
+    // A folder where the file should be: it can be neither read nor replaced.
+    QDir().mkpath(dataPath("LastDateCheckUpdate.txt"));
+    frmMain &m = start();
+    m.VerifMiseAJour();
+    EXPECT_TRUE(launcher->started.empty());
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(UpdateTest, FailedUpdaterStartIsNotRetriedTheSameDay) {
+    launcher->succeed = false;
+    frmMain &m = start();
+    m.VerifMiseAJour();
+    m.VerifMiseAJour();
+    EXPECT_EQ(launcher->started.size(), 1u);
+    EXPECT_EQ(readFile("LastDateCheckUpdate.txt"), dateFile("07-04-2026"));
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(UpdateTest, ArgumentStringHasFourTabSeparatedFields) {
+    const struct { int revision; QString program; QString expected; } cases[] = {
+        {0, "corvane", "setup_corvane\t0\tCorvane\tcorvane"},
+        {83, "corvane", "setup_corvane\t83\tCorvane\tcorvane"},
+        {1, "corvane-2", "setup_corvane\t1\tCorvane\tcorvane-2"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(frmMain::updaterArguments(c.revision, c.program), c.expected);
+}
