@@ -1,0 +1,26 @@
+#pragma once
+#include "shell/Forms.h"
+
+class QLabel;
+class QPushButton;
+
+// Reminder shown at start-up when the backup folder holds too many files.
+// It deletes nothing: the user cleans the folder by hand.
+class frmClean : public Form {
+    Q_OBJECT
+public:
+    frmClean();
+
+    // More files than this in agenda\sauvegardes bring the reminder at start-up.
+    static constexpr int kReminderThreshold = 300;
+
+    int Nbre = 0;  // number of files in the folder, set before the window shows
+    QLabel *Label1;
+    QPushButton *cmdOpen;
+
+    // The message for the current count.
+    QString message() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
