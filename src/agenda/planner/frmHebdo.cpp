@@ -1,8 +1,777 @@
 #include "agenda/planner/frmHebdo.h"
 
+#include "agenda/core/frmAgenda.h"
+#include "agenda/engine/EvAgenda.h"
+#include "agenda/planner/PlannerOptions.h"
+#include "agenda/settings/frmParamAgenda.h"
+#include "common/fonctionsTrov.h"
+#include "platform/Clock.h"
+#include "platform/DataRoot.h"
+#include "platform/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
 void MouseWheelWatcher::hook(QWidget *window) { window_ = window; }
 void MouseWheelWatcher::release() { window_ = nullptr; }
 
-frmHebdo::frmHebdo() { setWindowTitle("Corvane Agenda - Semainier"); }
+namespace {
 
-void frmHebdo::Form_Load() { MouseEvent1.hook(this); }
+const QDate kOrigineOle(1899, 12, 30);
+
+qint64 dayNumber(const QDate &d) { return kOrigineOle.daysTo(d); }
+
+QString agendaPath() { return DataRoot::path(QStringLiteral("agenda\\agenda.dat")); }
+
+// The agenda windows' user events act only while the editor allows clicks; an
+// editor not created yet is not at work.
+bool clicEnabled() {
+    const frmAgenda *ag = Forms::find<frmAgenda>();
+    return !ag || ag->clicEnab;
+}
+
+// Reminder label of a detail block: appointments and code 0 have none.
+QString detailLabel(int code) {
+    if ((code >= 1 && code <= 7) || (code >= -7 && code <= -1))
+        return Rappel::label(code);
+    return QString();
+}
+
+int appointmentPriority(int code) { return code < -7 ? -code - 7 : 0; }
+
+}  // namespace
+
+frmHebdo::frmHebdo() {
+    setWindowTitle(QStringLiteral("Corvane : Agenda - Semainier"));
+    // A fixed tool window: no minimise or maximise buttons.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(tw(13965), tw(9300));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(221, 245, 255));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    buildControls();
+    connectControls();
+}
+
+void frmHebdo::buildControls() {
+    const QString frameStyle = QStringLiteral(
+        "QGroupBox { color: rgb(0,0,255); background-color: rgb(221,245,255); }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 6px; color: rgb(0,0,255); }");
+    auto frame = [&](const char *name, const QString &caption, int l, int t, int w, int h) {
+        auto *g = new QGroupBox(caption, this);
+        g->setObjectName(QString::fromLatin1(name));
+        g->setStyleSheet(frameStyle);
+        setTwipsGeometry(g, l, t, w, h);
+        return g;
+    };
+    auto button = [&](QWidget *parent, const QString &name, QStyle::StandardPixmap icon, int l, int t, int w,
+                      int h) {
+        auto *b = new QPushButton(parent);
+        b->setObjectName(name);
+        if (icon != QStyle::SP_CustomBase)
+            b->setIcon(style()->standardIcon(icon));
+        setTwipsGeometry(b, l, t, w, h);
+        return b;
+    };
+    auto label = [&](QWidget *parent, const char *name, const QString &text, int l, int t, int w, int h) {
+        auto *lab = new QLabel(text, parent);
+        lab->setObjectName(QString::fromLatin1(name));
+        setTwipsGeometry(lab, l, t, w, h);
+        return lab;
+    };
+    auto blueBold = [](QLabel *lab) {
+        QFont f = lab->font();
+        f.setBold(true);
+        lab->setFont(f);
+        lab->setStyleSheet(QStringLiteral("color: rgb(0,0,255);"));
+    };
+
+    FrameParam = frame("FrameParam", QStringLiteral("Options - paramètres "), 720, 0, 2655, 855);
+    cmdEdit = button(FrameParam, "cmdEdit", QStyle::SP_FileDialogDetailedView, 120, 210, 2415, 255);
+    cmdEdit->setToolTip(QStringLiteral("Ouvrir la fenêtre Agenda (édition)"));
+    chkOption = new QCheckBox(FrameParam);
+    chkOption->setObjectName(QStringLiteral("chkOption"));
+    chkOption->setTristate(true);
+    chkOption->setCheckState(Qt::PartiallyChecked);  // the design's grey value
+    chkOption->setToolTip(QStringLiteral("Activer/ Désactiver les bulles d'aide"));
+    setTwipsGeometry(chkOption, 720, 480, 495, 255);
+    cmdParam = button(FrameParam, "cmdParam", QStyle::SP_FileDialogInfoView, 120, 480, 495, 255);
+    cmdImport = button(FrameParam, "cmdImport", QStyle::SP_ArrowDown, 1440, 480, 495, 255);
+    cmdExport = button(FrameParam, "cmdExport", QStyle::SP_ArrowUp, 2040, 480, 495, 255);
+
+    frameSearch = frame("frameSearch", QStringLiteral("Rechercher des événements "), 3480, 0, 3495, 855);
+    cmbSearch = new QComboBox(frameSearch);
+    cmbSearch->setObjectName(QStringLiteral("cmbSearch"));
+    cmbSearch->setEditable(true);
+    cmbSearch->setInsertPolicy(QComboBox::NoInsert);
+    cmbSearch->setEditText(QStringLiteral("Taper votre recherche ici"));
+    cmbSearch->setToolTip(QStringLiteral("Taper votre recherche ici puis cliquez dans la liste"));
+    setTwipsGeometry(cmbSearch, 120, 240, 3255, 315);
+    Label7 = label(frameSearch, "Label7", QStringLiteral("ou aller à 'lévénement. n° ->"), 360, 600, 2055, 255);
+    txtEvSearch = new QLineEdit(QStringLiteral("1"), frameSearch);
+    txtEvSearch->setObjectName(QStringLiteral("txtEvSearch"));
+    txtEvSearch->setToolTip(QStringLiteral("Tapez le n° de l'événement à trouver"));
+    setTwipsGeometry(txtEvSearch, 2400, 550, 975, 285);
+
+    FrameFtp = frame("FrameFtp", QStringLiteral("Choix de l'agenda (sur ftp) "), 7080, 0, 3735, 855);
+    cmbFileRemote = new QComboBox(FrameFtp);
+    cmbFileRemote->setObjectName(QStringLiteral("cmbFileRemote"));
+    setTwipsGeometry(cmbFileRemote, 120, 330, 3495, 315);
+
+    cmdActu = button(this, "cmdActu", QStyle::SP_BrowserReload, 120, 120, 495, 330);
+    cmdActu->setToolTip(QStringLiteral("Actualiser la grille"));
+    cmdPrint = button(this, "cmdPrint", QStyle::SP_DialogSaveButton, 120, 510, 495, 330);
+
+    // The focus sink lies under the grid: it takes the focus without being seen.
+    Command1 = new QPushButton(QStringLiteral("Command1"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    setTwipsGeometry(Command1, 7560, 1560, 855, 195);
+
+    MSHF = new FlexGrid(this);
+    MSHF->setObjectName(QStringLiteral("MSHF"));
+    MSHF->setToolTip(QStringLiteral("Clic Droit pour afficher le menu"));
+    setTwipsGeometry(MSHF, 120, 960, 10695, 6375);
+    MSHF->setCols(8);
+    MSHF->setRows(2);
+
+    Label4 = label(this, "Label4", QStringLiteral("Alertes"), 840, 7320, 855, 255);
+    blueBold(Label4);
+    cmdScroll[0] = button(this, "cmdScroll(0)", QStyle::SP_ArrowLeft, 120, 7320, 300, 230);
+    cmdScroll[0]->setToolTip(QStringLiteral("Alerte précédente"));
+    cmdScroll[1] = button(this, "cmdScroll(1)", QStyle::SP_ArrowRight, 435, 7320, 300, 230);
+    cmdScroll[1]->setToolTip(QStringLiteral("Alerte suivante"));
+    rtbOut[0] = new QTextEdit(this);
+    rtbOut[0]->setObjectName(QStringLiteral("rtbOut(0)"));
+    setTwipsGeometry(rtbOut[0], 120, 7560, 4815, 1635);
+    Label5 = label(this, "Label5", QStringLiteral("Rendez-vous"), 5880, 7320, 1215, 255);
+    blueBold(Label5);
+    cmdScroll[2] = button(this, "cmdScroll(2)", QStyle::SP_ArrowLeft, 5160, 7320, 300, 230);
+    cmdScroll[2]->setToolTip(QStringLiteral("Rendez-vous  précédent"));
+    cmdScroll[3] = button(this, "cmdScroll(3)", QStyle::SP_ArrowRight, 5475, 7320, 300, 230);
+    cmdScroll[3]->setToolTip(QStringLiteral("Rendez-vous suivant"));
+    rtbOut[1] = new QTextEdit(this);
+    rtbOut[1]->setObjectName(QStringLiteral("rtbOut(1)"));
+    setTwipsGeometry(rtbOut[1], 5160, 7560, 4815, 1635);
+    for (QTextEdit *box : rtbOut)
+        box->setAcceptRichText(false);
+
+    Label1 = label(this, "Label1", QStringLiteral("Semainier"), 10920, 120, 855, 255);
+    blueBold(Label1);
+    Label6 = label(this, "Label6", QStringLiteral("Tapez la date :"), 12000, 120, 1095, 255);
+    cmdSemPlusMoins[0] = button(this, "cmdSemPlusMoins(0)", QStyle::SP_MediaSeekBackward, 10920, 360, 375, 255);
+    cmdSemPlusMoins[0]->setToolTip(QStringLiteral("Semaine précédente"));
+    cmdSemPlusMoins[1] = button(this, "cmdSemPlusMoins(1)", QStyle::SP_MediaSeekForward, 11400, 360, 375, 255);
+    cmdSemPlusMoins[1]->setToolTip(QStringLiteral("Semaine Suivante"));
+    txtDate = new QLineEdit(QStringLiteral("01/01/2005"), this);
+    txtDate->setObjectName(QStringLiteral("txtDate"));
+    txtDate->setAlignment(Qt::AlignCenter);
+    txtDate->setToolTip(QStringLiteral("Entrez une date jj/mm/aaaa [Entrée]"));
+    setTwipsGeometry(txtDate, 12000, 360, 1155, 285);
+    MonthView1 = new MonthView(this);
+    MonthView1->setObjectName(QStringLiteral("MonthView1"));
+    setTwipsGeometry(MonthView1, 10920, 720, 2955, 6660);
+    cmdMoinsMois = button(this, "cmdMoinsMois", QStyle::SP_ArrowLeft, 11340, 870, 300, 230);
+    cmdMoinsMois->setToolTip(QStringLiteral("Défiler par 3 mois"));
+    cmdPlusMois = button(this, "cmdPlusMois", QStyle::SP_ArrowRight, 13170, 870, 300, 230);
+    cmdPlusMois->setToolTip(QStringLiteral("Défiler par 3 mois"));
+    labJour = label(this, "labJour", QStringLiteral("Aujourd'hui :  vendredi"), 11520, 7560, 2055, 495);
+    labJour->setAlignment(Qt::AlignCenter);
+    labJour->setStyleSheet(QStringLiteral("color: rgb(64,64,0); background: transparent;"));
+
+    Frame1 = frame("Frame1", QStringLiteral("Paramètres semainier"), 10200, 8040, 3615, 1095);
+    QFont bold = Frame1->font();
+    bold.setBold(true);
+    Frame1->setFont(bold);
+    static const char *const resoTexts[4] = {"5 min", "15 min", "30 min", "1h"};
+    static const int resoPlaces[4][4] = {
+        {120, 360, 735, 255}, {120, 720, 855, 255}, {1080, 360, 855, 255}, {1080, 720, 495, 255}};
+    QFont normal = font();
+    for (int i = 0; i < 4; ++i) {
+        OptReso[i] = new QRadioButton(QString::fromLatin1(resoTexts[i]), Frame1);
+        OptReso[i]->setObjectName(QStringLiteral("OptReso(%1)").arg(i));
+        OptReso[i]->setFont(normal);
+        OptReso[i]->setToolTip(QStringLiteral("Résolution de la Grille"));
+        setTwipsGeometry(OptReso[i], resoPlaces[i][0], resoPlaces[i][1], resoPlaces[i][2], resoPlaces[i][3]);
+    }
+    OptReso[2]->setChecked(true);
+    Label2 = label(Frame1, "Label2", QStringLiteral("Debut ->"), 1800, 300, 855, 255);
+    Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label2->setFont(normal);
+    TxtHdeb[0] = new QLineEdit(QStringLiteral("08:00"), Frame1);
+    TxtHdeb[0]->setToolTip(QStringLiteral(
+        "Heure début d'affichage hh:mm (defaut 08:00) Les événement avant seront affichés dans la grille à "
+        "partir de cette heure"));
+    setTwipsGeometry(TxtHdeb[0], 2640, 300, 855, 285);
+    Label3 = label(Frame1, "Label3", QStringLiteral("fin ->"), 2160, 720, 495, 255);
+    Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label3->setFont(normal);
+    TxtHdeb[1] = new QLineEdit(QStringLiteral("20:00"), Frame1);
+    TxtHdeb[1]->setToolTip(QStringLiteral("Heure de fin d'affichage hh:mm"));
+    setTwipsGeometry(TxtHdeb[1], 2640, 720, 855, 285);
+    for (int i = 0; i < 2; ++i) {
+        TxtHdeb[i]->setObjectName(QStringLiteral("TxtHdeb(%1)").arg(i));
+        TxtHdeb[i]->setAlignment(Qt::AlignCenter);
+        TxtHdeb[i]->setFont(normal);
+        TxtHdeb[i]->installEventFilter(this);
+    }
+    txtDate->installEventFilter(this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    TimerFeel = new QTimer(this);
+    TimerFeel->setInterval(10);
+    Timerfocus = new QTimer(this);
+    Timerfocus->setInterval(200);
+
+    menuGrille = new QMenu(QStringLiteral("Menu"), this);
+    menuRdvAdd = menuGrille->addAction(QStringLiteral("Ajouter Rendez-vous"));
+    menuRdvAdd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    menuAlerteAdd = menuGrille->addAction(QStringLiteral("Ajouter Alerte"));
+    menuDel = menuGrille->addAction(QStringLiteral("Supprimer"));
+    menuDel->setShortcut(QKeySequence(Qt::Key_Delete));
+    MenuEdit = menuGrille->addAction(QStringLiteral("Modifier"));
+    // The editor's add command and the multi-event list are not part of the
+    // program yet: their items stay disabled rather than pretend to work.
+    for (QAction *a : {menuRdvAdd, menuAlerteAdd, menuDel, MenuEdit})
+        a->setEnabled(false);
+}
+
+void frmHebdo::connectControls() {
+    for (int i = 0; i < 4; ++i)
+        connect(OptReso[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                OptReso_Click(i);
+        });
+    connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) { MonthView1_DateClick(d); });
+    for (int i = 0; i < 2; ++i)
+        connect(cmdSemPlusMoins[i], &QPushButton::clicked, this, [this, i] { cmdSemPlusMoins_Click(i); });
+    connect(cmdMoinsMois, &QPushButton::clicked, this, [this] { scrollCalendar(-3); });
+    connect(cmdPlusMois, &QPushButton::clicked, this, [this] { scrollCalendar(3); });
+    connect(cmdActu, &QPushButton::clicked, this, [this] { RemplirGrille(); });
+    connect(cmdEdit, &QPushButton::clicked, this, [] {
+        frmAgenda &ag = Forms::get<frmAgenda>();
+        ag.show();
+        ag.raise();
+    });
+    connect(cmdParam, &QPushButton::clicked, this, [this] {
+        enleveFocus();
+        frmParamAgenda &p = Forms::get<frmParamAgenda>();
+        p.show();
+        p.raise();
+    });
+    connect(Timer1, &QTimer::timeout, this, &frmHebdo::Timer1_Timer);
+    connect(TimerFeel, &QTimer::timeout, this, &frmHebdo::TimerFeel_Timer);
+    connect(Timerfocus, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            enleveFocus();
+    });
+    connect(MSHF, &FlexGrid::Click, this, &frmHebdo::MSHF_Click);
+    connect(MSHF, &FlexGrid::RightButtonDown, this, &frmHebdo::MSHF_RightButtonDown);
+}
+
+void frmHebdo::Form_Load() {
+    chargement = true;
+    initGrille(true);
+    const QDate today = Clock::today();
+    MonthView1->setValue(today);
+    MonthView1_DateClick(today);
+    chargement = false;
+    Timer1->start();
+    MouseEvent1.hook(this);
+}
+
+void frmHebdo::closeEvent(QCloseEvent *event) {
+    // The planner lives until the program ends: closing only hides it.
+    event->ignore();
+    hide();
+}
+
+void frmHebdo::showEvent(QShowEvent *event) {
+    Form::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen *s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    }
+    Timer1_Timer();
+}
+
+bool frmHebdo::eventFilter(QObject *watched, QEvent *event) {
+    for (int i = 0; i < 2; ++i) {
+        if (watched != TxtHdeb[i])
+            continue;
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                valideHeure(i);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            // A message box or a menu taking the focus is no end of the typing.
+            const Qt::FocusReason why = static_cast<QFocusEvent *>(event)->reason();
+            if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+                valideHeure(i);
+        }
+    }
+    if (watched == txtDate && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            allerALaDate();
+            return true;
+        }
+    }
+    return Form::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- layout
+
+bool frmHebdo::readOptions() {
+    PlannerOptions::Values v;
+    for (int i = 0; i < 4; ++i)
+        v.reso[i] = OptReso[i]->isChecked();
+    v.debut = TxtHdeb[0]->text();
+    v.fin = TxtHdeb[1]->text();
+
+    const PlannerOptions::ReadStatus status = PlannerOptions::read(v);
+    if (status == PlannerOptions::ReadStatus::Read || status == PlannerOptions::ReadStatus::BadValue) {
+        // A file that chooses no resolution falls back to the design's 30 minutes.
+        if (PlannerOptions::resolution(v.reso) == 0)
+            v.reso = {false, false, true, false};
+        for (int i = 0; i < 4; ++i)
+            if (v.reso[i])
+                OptReso[i]->setChecked(true);
+    }
+    if (status == PlannerOptions::ReadStatus::Read) {
+        // Hours from the file are held to the same bounds as typed ones.
+        const int reso = PlannerOptions::resolution(v.reso);
+        qint64 debut = 0, fin = 0;
+        if (!PlannerOptions::typedHour(v.debut, &debut))
+            debut = 0;
+        if (!PlannerOptions::typedHour(v.fin, &fin))
+            fin = 0;
+        PlannerOptions::applyEnd(fin, debut, fin, reso);
+        TxtHdeb[0]->setText(PlannerOptions::hourText(debut));
+        TxtHdeb[1]->setText(PlannerOptions::hourText(fin));
+    }
+    if (status == PlannerOptions::ReadStatus::Missing || status == PlannerOptions::ReadStatus::BadValue)
+        return ecrireOptions();
+    return true;
+}
+
+bool frmHebdo::ecrireOptions(QString *error) {
+    PlannerOptions::Values v;
+    for (int i = 0; i < 4; ++i)
+        v.reso[i] = OptReso[i]->isChecked();
+    v.debut = TxtHdeb[0]->text();
+    v.fin = TxtHdeb[1]->text();
+    return PlannerOptions::write(v, error);
+}
+
+void frmHebdo::initGrille(bool premiereFois) {
+    MSHF->setUpdatesEnabled(false);
+    if (premiereFois)
+        readOptions();
+
+    secDebut = fonctionsTrov::HeureEnSec(TxtHdeb[0]->text());
+    secFin = fonctionsTrov::HeureEnSec(TxtHdeb[1]->text());
+    static constexpr int secondes[4] = {300, 900, 1800, 3600};
+    Reso = 0;
+    for (int i = 0; i < 4 && Reso == 0; ++i)
+        if (OptReso[i]->isChecked())
+            Reso = secondes[i];
+    if (Reso == 0)
+        Reso = 1800;
+
+    // Never fewer than one row, whatever the boxes hold.
+    const double span = std::floor(double(secFin - secDebut) / Reso);
+    nbLignes = std::max(1, int(span) + 1);
+    nbColonnes = 7;
+
+    MSHF->setCols(nbColonnes + 1);
+    MSHF->setRows(nbLignes + 1);
+    MSHF->setColWidthTwips(0, 600);
+    for (int r = 1; r <= nbLignes; ++r) {
+        qint64 t = secDebut + qint64(r - 1) * Reso;
+        for (int c = 0; c <= nbColonnes; ++c)
+            MSHF->setCellPicture(r, c, layoutPicture(r));
+        MSHF->setTextMatrix(r, 0, fonctionsTrov::SecEnHeure(t, true));
+    }
+    MSHF->setUpdatesEnabled(true);
+}
+
+int frmHebdo::ligneHeure(const QString &heure) const {
+    const qint64 s = fonctionsTrov::HeureEnSec(heure);
+    if (Reso <= 0)
+        return 1;
+    qint64 k = std::max<qint64>(0, s - secDebut) / Reso;
+    if (k > nbLignes - 1)
+        k = nbLignes - 1;
+    return int(k) + 1;
+}
+
+void frmHebdo::OptReso_Click(int index) {
+    Q_UNUSED(index);
+    if (chargement)
+        return;
+    QString err;
+    if (!ecrireOptions(&err))
+        Dialogs::reportError(err, QStringLiteral("ecrireOptions"));
+    initGrille(false);
+    RemplirGrille();
+}
+
+void frmHebdo::hourFormatError(int index) {
+    Dialogs::msgBox(QStringLiteral("Format de l'heure : \r\n\r\nhh:00 (exemple 08:00)"), Msg::OkOnly);
+    TxtHdeb[index]->setText(index == 0 ? QStringLiteral("08:00") : QStringLiteral("21:00"));
+}
+
+void frmHebdo::valideHeure(int index) {
+    if (chargement || validating_)
+        return;
+    validating_ = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{validating_};
+
+    qint64 s = 0;
+    if (!TxtHdeb[index]->text().contains(u':') || !PlannerOptions::typedHour(TxtHdeb[index]->text(), &s)) {
+        hourFormatError(index);
+        return;
+    }
+    qint64 debut = secDebut, fin = secFin;
+    if (index == 0)
+        PlannerOptions::applyStart(s, debut, fin, Reso);
+    else
+        PlannerOptions::applyEnd(s, debut, fin, Reso);
+
+    PlannerOptions::Values v;
+    for (int i = 0; i < 4; ++i)
+        v.reso[i] = OptReso[i]->isChecked();
+    v.debut = debut != secDebut || index == 0 ? PlannerOptions::hourText(debut) : TxtHdeb[0]->text();
+    v.fin = fin != secFin || index == 1 ? PlannerOptions::hourText(fin) : TxtHdeb[1]->text();
+    if (!PlannerOptions::write(v)) {
+        hourFormatError(index);
+        return;
+    }
+    TxtHdeb[0]->setText(v.debut);
+    TxtHdeb[1]->setText(v.fin);
+    secDebut = debut;
+    secFin = fin;
+    initGrille(false);
+    RemplirGrille();
+}
+
+void frmHebdo::MonthView1_DateClick(const QDate &d) {
+    if (!d.isValid())
+        return;
+    // Monday of d's week; a Sunday belongs to the week that began six days earlier.
+    const QDate lundi = d.addDays(1 - d.dayOfWeek());
+    const QString texteLundi = fonctionsTrov::DateTexte(lundi);
+    MSHF->setTextMatrix(0, 0, texteLundi.right(4));
+    for (int c = 1; c <= 7; ++c) {
+        const QDate jour = lundi.addDays(c - 1);
+        MSHF->setColWidthTwips(c, 1400);
+        MSHF->setTextMatrix(0, c,
+                            fonctionsTrov::NomJourNum(c + 1) + u' ' + fonctionsTrov::DateTexte(jour).left(5));
+        MSHF->setColData(c, dayNumber(jour));
+    }
+    RemplirGrille();
+    txtDate->setText(texteLundi);
+}
+
+// ---------------------------------------------------------------- navigation
+
+void frmHebdo::allerALaDate() {
+    QString texte = txtDate->text().trimmed();
+    txtDate->setText(texte);
+    if (!fonctionsTrov::VerifDate(texte, false))
+        return;
+    const QDate d = fonctionsTrov::TexteDate(texte);
+    if (!d.isValid()) {
+        Dialogs::msgBox(QStringLiteral("La date n'est pas correcte."), Msg::Information,
+                        QStringLiteral("Corvane - semainier"));
+        return;
+    }
+    MonthView1->setValue(d);
+    MonthView1_DateClick(d);
+}
+
+void frmHebdo::cmdSemPlusMoins_Click(int index) {
+    const QDate d = fonctionsTrov::TexteDate(txtDate->text());
+    if (!d.isValid())
+        return;
+    txtDate->setText(fonctionsTrov::DateTexte(d.addDays(-7 + index * 14)));
+    allerALaDate();
+}
+
+void frmHebdo::scrollCalendar(int months) {
+    if (!clicEnabled())
+        return;
+    const QDate first = QDate(MonthView1->Year(), MonthView1->Month(), 1).addMonths(months);
+    MonthView1->setFirstMonth(first.year(), first.month());
+    enleveFocus();
+}
+
+void frmHebdo::enleveFocus() {
+    if (isVisible() && isActiveWindow()) {
+        Command1->setFocus(Qt::OtherFocusReason);
+        Timerfocus->stop();
+    } else {
+        Timerfocus->start();
+    }
+}
+
+void frmHebdo::Timer1_Timer() {
+    if (!isVisible())
+        return;
+    const QDateTime now = Clock::now();
+    labJour->setText(QStringLiteral("Aujourd'hui : ") + fonctionsTrov::NomJour(now.date()) + u'\n'
+                     + fonctionsTrov::DateTexte(now.date()) + QStringLiteral("  ")
+                     + now.time().toString(QStringLiteral("HH:mm:ss")));
+}
+
+// ---------------------------------------------------------------- fill
+
+void frmHebdo::RemplirGrille() {
+    MSHF->setUpdatesEnabled(false);
+    for (int r = 1; r <= nbLignes; ++r)
+        for (int c = 1; c <= 7; ++c) {
+            const QString t = MSHF->TextMatrix(r, c);
+            if (t.isEmpty())
+                continue;
+            if (t.contains(u'R'))
+                MSHF->setCellPicture(r, c, layoutPicture(r));
+            MSHF->setTextMatrix(r, c, QString());
+        }
+    MSHF->setUpdatesEnabled(true);
+    prochainEv = 1;
+    TimerFeel->start();
+}
+
+int frmHebdo::recordCount() const {
+    const frmAgenda *ag = Forms::find<frmAgenda>();
+    if (ag && ag->cmbNameEvent)
+        return ag->cmbNameEvent->count();
+    return int(QFileInfo(agendaPath()).size() / EvAgenda::kLength);
+}
+
+bool frmHebdo::readRecord(QFile &file, int numero, EvAgenda *ev) const {
+    if (numero < 1 || !file.seek(qint64(numero - 1) * EvAgenda::kLength))
+        return false;
+    const QByteArray bytes = file.read(EvAgenda::kLength);
+    if (bytes.size() != EvAgenda::kLength)
+        return false;
+    *ev = EvAgenda::fromBytes(bytes);
+    return true;
+}
+
+void frmHebdo::TimerFeel_Timer() {
+    if (!clicEnabled())
+        return;  // the agenda is being rewritten: go on at a later tick
+    const int n = recordCount();
+    QFile file(agendaPath());
+    bool fini = false;
+    int k = prochainEv;
+    if (!file.open(QIODevice::ReadOnly)) {
+        fini = true;  // no data file: nothing to show
+    } else {
+        int m = 1;
+        for (; k <= prochainEv + 29; ++k) {
+            EvAgenda ev;
+            if (k > n || !readRecord(file, k, &ev)) {
+                fini = true;
+                break;
+            }
+            const QDate date = ev.date();
+            if (!date.isValid())
+                continue;
+            const qint64 d = dayNumber(date);
+            if (d < MSHF->ColData(m))
+                continue;
+            if (d == MSHF->ColData(m)) {
+                placerEvent(m, ev, k, file);
+                continue;
+            }
+            int j = 2;
+            while (j <= 7 && MSHF->ColData(j) != d)
+                ++j;
+            if (j > 7) {
+                fini = true;  // the first record after the week
+                break;
+            }
+            m = j;
+            placerEvent(j, ev, k, file);
+        }
+        prochainEv = k;
+        file.close();
+    }
+
+    if (fini) {
+        TimerFeel->stop();
+        if (evASelectionner > 0 && !selectRecordCell(evASelectionner))
+            evASelectionner = 0;
+    }
+    if (evCourant == 0) {
+        evCourant = prochainEv;
+        rtbOut[0]->clear();
+        rtbOut[1]->clear();
+    }
+}
+
+bool frmHebdo::selectRecordCell(int numero) {
+    const QString alerte = QString::number(numero) + QStringLiteral(", ");
+    for (int r = 1; r <= nbLignes; ++r)
+        for (int c = 1; c <= 7; ++c) {
+            const QString t = MSHF->TextMatrix(r, c);
+            if (!QString(QStringLiteral(", ") + t).remove(u'R').contains(QStringLiteral(", ") + alerte))
+                continue;
+            MSHF->setFocus(Qt::OtherFocusReason);
+            MSHF->setRow(r);
+            MSHF->setCol(c);
+            afficheDetails(t);
+            return true;
+        }
+    return false;
+}
+
+void frmHebdo::placerEvent(int c, const EvAgenda &ev, int n, QFile &file) {
+    const int r1 = ligneHeure(ev.heureDebut);
+    if (evCourant == 0)
+        evCourant = n;
+    const int p = appointmentPriority(ev.codeRappel);
+    if (p == 0) {
+        MSHF->setTextMatrix(r1, c, MSHF->TextMatrix(r1, c) + QString::number(n) + QStringLiteral(", "));
+        return;
+    }
+    const int r2 = ligneHeure(ev.heureFin);
+    for (int r = r1; r <= r2; ++r) {
+        const int q = std::max(prioriteCellule(r, c, file), p);
+        MSHF->setTextMatrix(r, c, MSHF->TextMatrix(r, c) + u'R' + QString::number(n) + QStringLiteral(", "));
+        MSHF->setCellPicture(r, c, q + 1);
+    }
+}
+
+int frmHebdo::prioriteCellule(int r, int c, QFile &file) const {
+    const QString t = MSHF->TextMatrix(r, c);
+    if (!t.contains(u'R'))
+        return 0;
+    int best = 0;
+    for (QString piece : t.split(QStringLiteral(", "))) {
+        if (!piece.contains(u'R'))
+            continue;
+        piece.remove(u'R');
+        EvAgenda ev;
+        if (readRecord(file, piece.toInt(), &ev))
+            best = std::max(best, appointmentPriority(ev.codeRappel));
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------- details
+
+void frmHebdo::MSHF_Click() {
+    // A time label or a header shows nothing: the boxes are emptied.
+    if (MSHF->MouseRow() < 1 || MSHF->MouseCol() < 1)
+        afficheDetails(MSHF->TextMatrix(std::max(0, MSHF->MouseRow()), std::max(0, MSHF->MouseCol())));
+    else
+        afficheDetails(MSHF->TextMatrix(MSHF->Row(), MSHF->Col()));
+}
+
+void frmHebdo::afficheDetails(const QString &texte) {
+    rtbOut[0]->clear();
+    rtbOut[1]->clear();
+    if (texte.isEmpty())
+        return;
+    const QStringList pieces = QString(texte).remove(u'R').split(QStringLiteral(", "));
+    if (pieces.size() == 1)
+        return;
+    bool signale = false;
+    auto occupe = [&signale] {
+        if (!signale)
+            Dialogs::msgBox(QStringLiteral("Occupé...\n\nEssayez à nouveau."), Msg::OkOnly);
+        signale = true;
+    };
+    QFile file(agendaPath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        occupe();
+        return;
+    }
+    bool ok = false;
+    const int premier = pieces.first().toInt(&ok);
+    if (ok)
+        evCourant = premier;
+    else
+        occupe();
+    for (int i = 0; i < pieces.size() - 1; ++i) {
+        EvAgenda ev;
+        const int numero = pieces.at(i).toInt(&ok);
+        if (!ok || !readRecord(file, numero, &ev)) {
+            occupe();
+            continue;
+        }
+        ajouteDetail(pieces.at(i), ev);
+    }
+}
+
+void frmHebdo::ajouteDetail(const QString &numero, const EvAgenda &ev) {
+    const bool rdv = appointmentPriority(ev.codeRappel) > 0;
+    QTextEdit *box = rtbOut[rdv ? 1 : 0];
+    const QString heures = rdv ? QStringLiteral("De ") + ev.heureDebut.left(5) + QStringLiteral(" à ")
+                                     + ev.heureFin.left(5)
+                               : ev.heureDebut.left(5);
+    const QDate date = ev.date();
+
+    // Titles and comments are the user's text: inserted as plain text, never as markup.
+    QTextCursor cur(box->document());
+    cur.movePosition(QTextCursor::End);
+    QTextCharFormat plain;
+    QTextCharFormat gras;
+    gras.setFontWeight(QFont::Bold);
+    cur.insertText(QStringLiteral("[n° ") + numero + QStringLiteral("]    ") + detailLabel(ev.codeRappel)
+                       + QStringLiteral(" \n"),
+                   plain);
+    cur.insertText(fonctionsTrov::NomJour(date) + u' ' + fonctionsTrov::DateCourte(date) + QStringLiteral("  ")
+                       + heures + QStringLiteral("   ") + ev.titre.trimmed(),
+                   gras);
+    cur.insertText(QStringLiteral("\n\n") + ev.commentaire + QStringLiteral(" \n") + QString(96, u'-')
+                       + QStringLiteral("\n\n"),
+                   plain);
+}
+
+void frmHebdo::MSHF_RightButtonDown(const QPoint &pos) {
+    MSHF->setFocus(Qt::MouseFocusReason);
+    if (MSHF->Col() == MSHF->ColSel() && MSHF->Row() == MSHF->RowSel()) {
+        const int r = MSHF->mouseRow(pos), c = MSHF->mouseCol(pos);
+        if (r < 1 || c < 1)
+            return;  // the header row or the time column
+        MSHF->setRow(r);
+        MSHF->setCol(c);
+    }
+    if (MSHF->Row() < 1 || MSHF->Col() < 1)
+        return;
+    // "Ajouter Rendez-vous" needs a block within one day column; both add
+    // commands also wait for the editor's add procedure, so they stay off.
+    menuGrille->popup(MSHF->viewport()->mapToGlobal(pos));
+}

@@ -1,5 +1,24 @@
 #pragma once
+#include "agenda/planner/FlexGrid.h"
+#include "agenda/planner/MonthView.h"
 #include "shell/Forms.h"
+
+#include <QDate>
+#include <array>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFile;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
+class QTimer;
+struct EvAgenda;
 
 // The planner's mouse-wheel notifications: hooked when the planner loads, released at quit.
 class MouseWheelWatcher : public QObject {
@@ -12,12 +31,115 @@ private:
     QWidget *window_ = nullptr;
 };
 
-// The week planner window.
+// The week planner ("semainier"): one week of the agenda in a grid of time
+// slots and days. Closing it only hides it; it keeps its week and settings.
 class frmHebdo : public Form {
     Q_OBJECT
 public:
     frmHebdo();
     void Form_Load() override;
 
+    // Seconds per grid row: 300, 900, 1800 or 3600 (0 before the first layout).
+    int Reso = 0;
+    int nbLignes = 0;
+    int nbColonnes = 7;
+    qint64 secDebut = 0, secFin = 0;
+    bool chargement = false;
+    // Fill cursor, reference record of the previous/next buttons, record to select after a fill.
+    qint32 prochainEv = 0, evCourant = 0, evASelectionner = 0;
+
+    // Layout of the grid; reads the options file first when premiereFois.
+    void initGrille(bool premiereFois);
+    // Writes agenda\optionsSemainier.txt from the six controls; false when it cannot.
+    bool ecrireOptions(QString *error = nullptr);
+    // Row (1..nbLignes) of the slot holding a time of day.
+    int ligneHeure(const QString &heure) const;
+    // Checks and applies a display hour (0 start box, 1 end box).
+    void valideHeure(int index);
+    // Shows the week holding d: headers, day numbers, refill, date box.
+    void MonthView1_DateClick(const QDate &d);
+
+    // Empties the day cells and starts the fill from record 1.
+    void RemplirGrille();
+    // Shows the details of the records listed in a cell text.
+    void afficheDetails(const QString &texte);
+
+    // Enter in the date box: move to the date typed.
+    void allerALaDate();
+    void enleveFocus();
+
     MouseWheelWatcher MouseEvent1;
+
+    // Controls, named as the agenda windows know them.
+    QGroupBox *FrameParam = nullptr;
+    QPushButton *cmdEdit = nullptr;
+    QCheckBox *chkOption = nullptr;  // tristate: unchecked 0, checked 1, partially checked = grey 2
+    QPushButton *cmdParam = nullptr;
+    QPushButton *cmdImport = nullptr;
+    QPushButton *cmdExport = nullptr;
+    QGroupBox *frameSearch = nullptr;
+    QComboBox *cmbSearch = nullptr;
+    QLabel *Label7 = nullptr;
+    QLineEdit *txtEvSearch = nullptr;
+    QGroupBox *FrameFtp = nullptr;
+    QComboBox *cmbFileRemote = nullptr;
+    QPushButton *cmdActu = nullptr;
+    QPushButton *cmdPrint = nullptr;
+    FlexGrid *MSHF = nullptr;
+    QPushButton *Command1 = nullptr;
+    QLabel *Label4 = nullptr;
+    std::array<QPushButton *, 4> cmdScroll{};
+    std::array<QTextEdit *, 2> rtbOut{};
+    QLabel *Label5 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label6 = nullptr;
+    std::array<QPushButton *, 2> cmdSemPlusMoins{};
+    QLineEdit *txtDate = nullptr;
+    MonthView *MonthView1 = nullptr;
+    QPushButton *cmdMoinsMois = nullptr;
+    QPushButton *cmdPlusMois = nullptr;
+    QLabel *labJour = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    std::array<QRadioButton *, 4> OptReso{};
+    QLabel *Label2 = nullptr;
+    std::array<QLineEdit *, 2> TxtHdeb{};
+    QLabel *Label3 = nullptr;
+    QTimer *Timer1 = nullptr;
+    QTimer *TimerFeel = nullptr;
+    QTimer *Timerfocus = nullptr;
+    QMenu *menuGrille = nullptr;
+    QAction *menuRdvAdd = nullptr;
+    QAction *menuAlerteAdd = nullptr;
+    QAction *menuDel = nullptr;
+    QAction *MenuEdit = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void connectControls();
+    bool readOptions();
+    void OptReso_Click(int index);
+    void hourFormatError(int index);
+    void cmdSemPlusMoins_Click(int index);
+    void scrollCalendar(int months);
+    void Timer1_Timer();
+    void TimerFeel_Timer();
+    void MSHF_Click();
+    void MSHF_RightButtonDown(const QPoint &pos);
+
+    // The fill.
+    int recordCount() const;
+    bool readRecord(QFile &file, int numero, EvAgenda *ev) const;
+    void placerEvent(int c, const EvAgenda &ev, int n, QFile &file);
+    int prioriteCellule(int r, int c, QFile &file) const;
+    void ajouteDetail(const QString &numero, const EvAgenda &ev);
+    bool selectRecordCell(int numero);
+    int layoutPicture(int r) const { return (r - 1) % 4 == 0 ? 1 : 0; }
+
+    bool validating_ = false;
+    bool centred_ = false;
 };
