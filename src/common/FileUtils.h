@@ -2,8 +2,11 @@
 #include <QString>
 #include <QStringList>
 
-// File and folder utilities of the backup. Paths may use "\" or "/". Listing
-// failures go to the day's error journal instead of a box (the backup runs unattended).
+// File and folder utilities of the backup. Paths may use "\" or "/"; a relative
+// path is taken from the program's folder. Listing failures go to the day's error
+// journal instead of a box (the backup runs unattended). The attribute bits are
+// mapped in FileUtils.cpp: hidden = name starting with ".", read-only = not
+// writable, system = pipes, sockets, devices and dangling links.
 namespace find_file {
 bool DirExists(const QString &chemin);
 }
@@ -13,7 +16,9 @@ namespace sub_dir_to_array_and_more_file_manip {
 enum Attr { ReadOnly = 1, Hidden = 2, System = 4, Directory = 16 };
 
 bool FileExists(const QString &chemin);
-// Appends the final separator to `dossier`; names without path in enumeration order; returns the count.
+// Appends the final separator to `dossier` ("\", or "/" for a path written with "/" only);
+// fills `noms` with the names without path, in enumeration order, and returns the count.
+// Nothing found: `noms` is left as it was. A folder that is not there gives 0 without a journal line.
 qint64 FilesToArray(QString &dossier, bool avecCaches, bool avecSysteme, QStringList &noms);
 bool IsAttrSet(const QString &chemin, int bits);
 qint64 SubDirsToArray(QString &dossier, QStringList &noms, bool avecLectureSeule, bool avecCaches);
