@@ -289,9 +289,11 @@ TEST_F(FileUtilsTest, JournalNameAndEncodingIgnoreTheLocale) {
         EXPECT_EQ(ErrorJournal::path(), dataPath("journal_erreurs_03-05-2007.txt"));
     }
     QLocale::setDefault(avant);
+    writeFile("journal_erreurs_03-05-2007.txt", "08:00:00 ligne du matin\r\n");  // lines are added, never replaced
     EXPECT_TRUE(ErrorJournal::append(QString::fromUtf8("Sauvegarde terminée €")));
     EXPECT_TRUE(ErrorJournal::appendError(76, "Chemin d'accès introuvable", " FilesToArray  dir ", "C:\\x\\"));
-    EXPECT_EQ(journal(), QByteArray("14:03:07 Sauvegarde termin\xe9" "e \x80\r\n"
+    EXPECT_EQ(journal(), QByteArray("08:00:00 ligne du matin\r\n"
+                                    "14:03:07 Sauvegarde termin\xe9" "e \x80\r\n"
                                     "14:03:07 Error: 76. Chemin d'acc\xe8" "s introuvable FilesToArray  dir C:\\x\\\r\n"));
 }
 
