@@ -1,0 +1,132 @@
+#include "agenda/engine/EventSearch.h"
+
+#include "agenda/engine/EvAgenda.h"
+#include "common/fonctionsTrov.h"
+
+namespace {
+// Mixed case, so no lower-cased search text ever equals it: the first search always starts afresh.
+const QString kNoSearchYet = QStringLiteral("DernièreRecherChe en cOurs");
+
+// Blanks at both ends only, as the title's padding.
+QString trimBlanks(const QString &t) {
+    qsizetype b = 0, e = t.size();
+    while (b < e && t.at(b) == u' ')
+        ++b;
+    while (e > b && t.at(e - 1) == u' ')
+        --e;
+    return t.mid(b, e - b);
+}
+}  // namespace
+
+SearchRecord SearchRecord::fromEvAgenda(const EvAgenda &ev) {
+    SearchRecord r;
+    r.titre = ev.titre;
+    r.commentaire = ev.commentaire;
+    r.dateTexte = fonctionsTrov::DateTexte(fonctionsTrov::OleVersDate(ev.dateEv));
+    r.heureDebut = ev.heureDebut;
+    return r;
+}
+
+EventSearch::EventSearch(QObject *parent) : QObject(parent), derniereRecherche_(kNoSearchYet) {
+    timer_.setInterval(kIntervalMs);
+    timer_.setSingleShot(false);
+    connect(&timer_, &QTimer::timeout, this, &EventSearch::tick);
+}
+
+void EventSearch::setClicksEnabled(std::function<bool()> clicEnab) { clicEnab_ = std::move(clicEnab); }
+
+void EventSearch::setRecords(QList<SearchRecord> records) {
+    records_ = std::move(records);
+    invalidate();
+}
+
+void EventSearch::invalidate() {
+    const bool hadResults = !results_.isEmpty() || state_ != State::Idle;
+    results_.clear();
+    posRecherche_ = 0;
+    derniereRecherche_ = kNoSearchYet;
+    if (hadResults)
+        Q_EMIT invalidated();
+    if (hasRequest_) {
+        // Run the same search again over the new index, so the lists come back with right numbers.
+        state_ = State::Running;
+        timer_.start();
+    } else {
+        state_ = State::Idle;
+        timer_.stop();
+    }
+}
+
+void EventSearch::start(const QString &texte) {
+    requested_ = texte;
+    hasRequest_ = true;
+    state_ = State::Running;
+    timer_.start();
+}
+
+void EventSearch::tick() {
+    timer_.stop();
+    if (clicEnab_ && !clicEnab_())
+        return;  // rests until the search box changes again
+
+    const QString s = requested_.toLower();
+    if (s != derniereRecherche_) {
+        posRecherche_ = 0;
+        derniereRecherche_ = s;
+        results_.clear();
+        state_ = State::Running;
+        Q_EMIT restarted(s);
+    }
+
+    ++ticks_;
+    for (int i = 0; i < kSliceSize; ++i) {
+        ++posRecherche_;
+        if (posRecherche_ > records_.size()) {
+            finish();
+            return;
+        }
+        TestRecherche(records_.at(posRecherche_ - 1));
+    }
+    timer_.start();
+}
+
+bool EventSearch::matches(const SearchRecord &r, const QString &s) {
+    return r.titre.toLower().contains(s) || r.commentaire.toLower().contains(s) ||
+           r.dateTexte.toLower().contains(s) || r.heureDebut.toLower().contains(s);
+}
+
+void EventSearch::TestRecherche(const SearchRecord &ev) {
+    if (!matches(ev, derniereRecherche_))
+        return;
+    SearchResult res;
+    res.texte = ev.dateTexte + QLatin1Char(' ') + trimBlanks(ev.titre);
+    res.numero = posRecherche_;
+    results_.append(res);
+    Q_EMIT found(res.texte, res.numero);
+}
+
+void EventSearch::finish() {
+    state_ = State::Finished;
+    const int n = results_.size();
+    Q_EMIT finished(labelCaption(derniereRecherche_, n), frameCaption(derniereRecherche_, n), n);
+}
+
+static QString foundCaption(const QString &s, int n) {
+    const QString p = n == 1 ? QString() : QStringLiteral("s");
+    return QStringLiteral("Recherche de ") + s + QStringLiteral(" : ") + QString::number(n) +
+           QStringLiteral(" événement") + p + QStringLiteral(" trouvé") + p;
+}
+
+QString EventSearch::labelCaption(const QString &s, int n) {
+    if (n >= 1)
+        return foundCaption(s, n);
+    return QStringLiteral("Recherche de ") + s + QStringLiteral(" :");
+}
+
+QString EventSearch::frameCaption(const QString &s, int n) {
+    if (n >= 1)
+        return foundCaption(s, n);
+    return QStringLiteral("Recherche de ") + s + QStringLiteral("(Pas trouvé)");
+}
+
+QString EventSearch::noResultItem() { return QStringLiteral("Aucun événement trouvé."); }

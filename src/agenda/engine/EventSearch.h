@@ -1,0 +1,107 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+struct EvAgenda;
+
+// What the search looks at in one record, in the order it tests them.
+struct SearchRecord {
+    QString titre;        // the title as stored: 40 characters, trailing blanks kept
+    QString commentaire;  // the comment as stored: 200 characters
+    QString dateTexte;    // "jj/mm/aaaa"
+    QString heureDebut;   // the 8-character start time as stored
+
+    static SearchRecord fromEvAgenda(const EvAgenda &ev);
+};
+
+// One result line: the date text, a blank and the trimmed title, with its record number (from 1).
+struct SearchResult {
+    QString texte;
+    int numero = 0;
+};
+
+// The editor's incremental free-text search over the record index.
+//
+// The editor holds one instance (its TimerSearch runs inside) and wires it so:
+//   - every reading of the data file (readFich) calls setRecords() with the records
+//     in file order (SearchRecord::fromEvAgenda); this invalidates any search under
+//     way or finished, so no listed result ever names a renumbered record;
+//   - the Change handler of cmbDate, while clicEnab is True, calls start(cmbDate text);
+//   - setClicksEnabled() gives the search read access to frmAgenda.clicEnab;
+//   - restarted(s): clear ListResult; with clicEnab False note the caret of
+//     frmHebdo.cmbSearch, clear it, set its text to s, put the caret back; clicEnab True;
+//   - found(texte, numero): add texte to ListResult with item data numero - 1, and to
+//     frmHebdo.cmbSearch with item data numero;
+//   - finished(...): labListArchive.caption := labelCaption, frmHebdo.frameSearch caption
+//     := frameCaption; when count is 0 add noResultItem() to both lists.
+//
+// Each tick of the 10 ms timer tests up to 50 records, so the window stays alive
+// on large agendas. A tick that finds clicEnab False stops where it stands; the
+// next start() with the same lower-cased text continues from there.
+class EventSearch : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSliceSize = 50;
+    static constexpr int kIntervalMs = 10;
+
+    enum class State { Idle, Running, Finished };
+
+    explicit EventSearch(QObject *parent = nullptr);
+
+    // Reads frmAgenda.clicEnab (True when unset).
+    void setClicksEnabled(std::function<bool()> clicEnab);
+
+    // The record index in file order (position = record number - 1). Replacing it
+    // invalidates the current search: its results are dropped at once and, when a
+    // search text was given, the search runs again from record 1 over the new index.
+    void setRecords(QList<SearchRecord> records);
+    const QList<SearchRecord> &records() const { return records_; }
+
+    // Invalidation alone, for callers that change the index in place.
+    void invalidate();
+
+    // The text of the search box changed (cmbDate Change while clicEnab is True).
+    void start(const QString &texte);
+
+    // One slice (the TimerSearch handler; public so tests can step it).
+    void tick();
+
+    State state() const { return state_; }
+    bool isRunning() const { return timer_.isActive(); }
+    int position() const { return posRecherche_; }            // last record number tested
+    QString searchedText() const { return derniereRecherche_; }  // lower-cased
+    const QList<SearchResult> &results() const { return results_; }
+    int ticksDone() const { return ticks_; }  // slices that tested records, since construction
+
+    // Texts of the end of a search.
+    static QString labelCaption(const QString &s, int n);  // labListArchive
+    static QString frameCaption(const QString &s, int n);  // frmHebdo.frameSearch
+    static QString noResultItem();                         // "Aucun événement trouvé."
+    // Whether record `r` matches the lower-cased text `s`.
+    static bool matches(const SearchRecord &r, const QString &s);
+
+Q_SIGNALS:
+    void restarted(const QString &s);
+    void found(const QString &texte, int numero);
+    void finished(const QString &labelCaption, const QString &frameCaption, int count);
+    // Results were dropped by an invalidation (clear both result lists).
+    void invalidated();
+
+private:
+    void TestRecherche(const SearchRecord &ev);
+    void finish();
+
+    QTimer timer_;
+    std::function<bool()> clicEnab_;
+    QList<SearchRecord> records_;
+    QList<SearchResult> results_;
+    QString requested_;  // the search box text last given to start()
+    bool hasRequest_ = false;
+    QString derniereRecherche_;
+    int posRecherche_ = 0;
+    State state_ = State::Idle;
+    int ticks_ = 0;
+};
