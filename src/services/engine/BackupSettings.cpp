@@ -1,0 +1,108 @@
+#include "services/engine/BackupSettings.h"
+
+#include "platform/Registry.h"
+
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+namespace backup {
+
+namespace {
+
+const QString kShared = QStringLiteral("back_up\\Settings\\");
+
+QString key(int task, const char *value) { return taskKey(task) + u'\\' + QLatin1String(value); }
+
+// A check value is "0" or "1"; anything else leaves the default.
+bool readFlag(const QString &path, bool fallback) {
+    const QString v = Registry::read(path).trimmed();
+    if (v == QLatin1String("0"))
+        return false;
+    if (v == QLatin1String("1"))
+        return true;
+    return fallback;
+}
+
+int readInt(const QString &path, int low, int high, int fallback) {
+    bool ok = false;
+    const qlonglong v = Registry::read(path).trimmed().toLongLong(&ok);
+    if (!ok || v < low || v > high)
+        return fallback;
+    return int(v);
+}
+
+QString flag(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
+
+}  // namespace
+
+QString taskKey(int task) { return QStringLiteral("back_up\\Settings") + QString::number(task); }
+
+QString maxTimeText(float seconds) {
+    QLocale loc = QLocale::system();
+    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    return loc.toString(double(seconds), 'g', 7);
+}
+
+float parseMaxTime(const QString &text) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    QLocale loc = QLocale::system();
+    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    double v = loc.toDouble(t, &ok);
+    if (!ok)
+        v = QLocale::c().toDouble(t, &ok);
+    // A day holds 86400 s: a longer or negative duration (other than -1) cannot be a measure.
+    if (!ok || !std::isfinite(v) || (v != -1.0 && (v < 0.0 || v > 86400.0)))
+        return -1.0f;
+    return float(v);
+}
+
+Settings loadSettings() {
+    Settings s;
+    for (int i = 0; i < kNbTaches; ++i) {
+        TaskSettings &t = s.tasks[size_t(i)];
+        t.source = Registry::read(key(i, "SourceText"), t.source);
+        t.destination = Registry::read(key(i, "DestinationText"), t.destination);
+        t.dirHidden = readFlag(key(i, "chkDirHide"), t.dirHidden);
+        t.dirReadOnly = readFlag(key(i, "chkDirReadOnly"), t.dirReadOnly);
+        t.fileHidden = readFlag(key(i, "chkFileHide"), t.fileHidden);
+        t.fileSystem = readFlag(key(i, "chkFileSys"), t.fileSystem);
+        t.maxProgress = readInt(key(i, "maxProgress"), 1, std::numeric_limits<qint32>::max() / 2, t.maxProgress);
+        if (Registry::exists(key(i, "maxTime")))
+            t.maxTime = parseMaxTime(Registry::read(key(i, "maxTime")));
+        t.ticked = readFlag(key(i, "chkTacheActive"), t.ticked);
+    }
+    s.heure = Registry::read(kShared + QStringLiteral("Heure"), s.heure);
+    s.montrer = readFlag(kShared + QStringLiteral("chkMontrer"), s.montrer);
+    for (int d = 0; d < 7; ++d)
+        s.jours[size_t(d)] = readFlag(kShared + QStringLiteral("jour") + QString::number(d), false);
+    s.vitesse = readInt(kShared + QStringLiteral("Vitesse"), 1, 100, s.vitesse);
+    s.ignorerTilde = readFlag(kShared + QStringLiteral("chkTilde"), s.ignorerTilde);
+    s.tacheEnCours = readInt(kShared + QStringLiteral("TacheEnCours"), 0, kNbTaches - 1, s.tacheEnCours);
+    return s;
+}
+
+void saveSettings(const Settings &s) {
+    for (int i = 0; i < kNbTaches; ++i) {
+        const TaskSettings &t = s.tasks[size_t(i)];
+        Registry::write(key(i, "SourceText"), t.source);
+        Registry::write(key(i, "DestinationText"), t.destination);
+        Registry::write(key(i, "chkDirHide"), flag(t.dirHidden));
+        Registry::write(key(i, "chkDirReadOnly"), flag(t.dirReadOnly));
+        Registry::write(key(i, "chkFileHide"), flag(t.fileHidden));
+        Registry::write(key(i, "chkFileSys"), flag(t.fileSystem));
+        Registry::write(key(i, "maxProgress"), QString::number(t.maxProgress));
+        Registry::write(key(i, "maxTime"), maxTimeText(t.maxTime));
+        Registry::write(key(i, "chkTacheActive"), flag(t.ticked));
+    }
+    Registry::write(kShared + QStringLiteral("Heure"), s.heure);
+    Registry::write(kShared + QStringLiteral("Vitesse"), QString::number(s.vitesse));
+    Registry::write(kShared + QStringLiteral("chkTilde"), flag(s.ignorerTilde));
+    Registry::write(kShared + QStringLiteral("chkMontrer"), flag(s.montrer));
+    Registry::write(kShared + QStringLiteral("TacheEnCours"), QString::number(s.tacheEnCours));
+    for (int d = 0; d < 7; ++d)
+        Registry::write(kShared + QStringLiteral("jour") + QString::number(d), flag(s.jours[size_t(d)]));
+}
+
+}  // namespace backup

@@ -1,0 +1,45 @@
+#pragma once
+#include <QString>
+#include <array>
+
+// The thirty backup tasks and the settings they share, as kept in the registry
+// under back_up\Settings (shared) and back_up\Settings0 .. back_up\Settings29 (per task).
+namespace backup {
+
+constexpr int kNbTaches = 30;
+
+struct TaskSettings {
+    QString source;
+    QString destination;
+    bool dirHidden = true;      // chkDirHide
+    bool dirReadOnly = true;    // chkDirReadOnly
+    bool fileHidden = true;     // chkFileHide
+    bool fileSystem = true;     // chkFileSys
+    bool ticked = false;        // chkTacheActive
+    qint32 maxProgress = 10;    // steps of the last run plus one
+    float maxTime = -1.0f;      // seconds of the last run; -1 = not yet measured
+};
+
+struct Settings {
+    std::array<TaskSettings, kNbTaches> tasks;
+    QString heure = QStringLiteral("12:00:00");
+    std::array<bool, 7> jours{};  // 0 = Sunday .. 6 = Saturday
+    int vitesse = 2;              // delay between two copy steps, 1 to 100 ms
+    bool ignorerTilde = true;     // chkTilde
+    bool montrer = true;          // chkMontrer
+    int tacheEnCours = 29;        // TacheEnCours
+};
+
+// Registry key of task i: "back_up\Settings" + i, no backslash between them.
+QString taskKey(int task);
+
+// Reads every value; a missing value or one out of range keeps the default.
+Settings loadSettings();
+// Writes every value as text, tasks first, in the stored order.
+void saveSettings(const Settings &s);
+
+// The text forms of the stored values.
+QString maxTimeText(float seconds);       // the user's number format
+float parseMaxTime(const QString &text);  // -1 when unreadable or out of range
+
+}  // namespace backup

@@ -1,0 +1,81 @@
+#include "services/message.h"
+
+#include "common/FileUtils.h"
+#include "platform/Clock.h"
+#include "platform/Launcher.h"
+#include "services/engine/BackupJournal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QStyle>
+#include <QTextEdit>
+
+message::message() {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(460, 330);
+    RichTextBox1 = new QTextEdit(this);
+    RichTextBox1->setGeometry(8, 8, 444, 200);
+    RichTextBox1->setAcceptRichText(false);
+    cmdVoir = new QPushButton(this);
+    cmdVoir->setGeometry(8, 240, 40, 40);
+    cmdVoir->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    cmdVoir->setIconSize(QSize(28, 28));
+    cmdVoir->setToolTip(QStringLiteral("Voir le journal de la sauvegarde et celui des erreurs"));
+    Label1 = new QLabel(QStringLiteral("Cliquez sur le texte ci-dessus pour l'éditer"), this);
+    Label1->setGeometry(8, 212, 444, 18);
+    Label2 = new QLabel(QStringLiteral("Le journal complet est sauvé dans le fichier :"), this);
+    Label2->setGeometry(56, 240, 396, 18);
+    Label3 = new QLabel(this);
+    Label3->setGeometry(56, 260, 396, 18);
+    Label3->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    Label3->setCursor(Qt::PointingHandCursor);
+    Label3->installEventFilter(this);
+    Command1 = new QPushButton(QStringLiteral("OK"), this);
+    Command1->setGeometry(190, 290, 80, 30);
+    connect(cmdVoir, &QPushButton::clicked, this, [this] { cmdVoir_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+}
+
+void message::Form_Load() {
+    RichTextBox1->clear();
+    // The file is created when missing, as the report always opens it.
+    const QString chemin = backup::summaryPath();
+    QFile f(chemin);
+    QByteArray octets;
+    if (f.open(QIODevice::ReadWrite)) {
+        octets = f.readAll();
+        f.close();
+    }
+    setWindowTitle(QStringLiteral(" Informations sur la sauvegarde effectuée :"));
+    RichTextBox1->setPlainText(QStringDecoder("windows-1252").decode(octets));
+    Label3->setText(QStringLiteral("...\\back_up\\journal_") + backup::dateJournal(Clock::today()) + QStringLiteral(".txt"));
+}
+
+void message::cmdVoir_Click() {
+    // The journals of the day of the click.
+    Launcher::openDocument(backup::dayJournalPath());
+    const QString erreurs = ErrorJournal::path();
+    if (sub_dir_to_array_and_more_file_manip::FileExists(erreurs))
+        Launcher::openDocument(erreurs);
+}
+
+void message::Command1_Click() {
+    QFile::remove(backup::summaryPath());
+    Forms::unload<message>();
+}
+
+bool message::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Label3 && event->type() == QEvent::MouseButtonRelease)
+        cmdVoir_Click();
+    return Form::eventFilter(watched, event);
+}
+
+void message::closeEvent(QCloseEvent *event) {
+    // The title bar's close only unloads: the summaries stay for the next report.
+    event->accept();
+    Forms::unload<message>();
+}

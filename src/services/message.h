@@ -1,0 +1,29 @@
+#pragma once
+#include "shell/Forms.h"
+
+class QLabel;
+class QPushButton;
+class QTextEdit;
+
+// The report shown after each backup task: the summaries gathered in
+// tmp_mess.txt since the last OK, and the way to the day's journals.
+class message : public Form {
+    Q_OBJECT
+public:
+    message();
+    void Form_Load() override;
+
+    void cmdVoir_Click();   // opens the day's journal and, when there is one, the error journal
+    void Command1_Click();  // OK: deletes the summaries and closes
+
+    QTextEdit *RichTextBox1;
+    QPushButton *cmdVoir;
+    QLabel *Label1;
+    QLabel *Label2;
+    QLabel *Label3;
+    QPushButton *Command1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+};
