@@ -119,6 +119,7 @@ void frmMain::Form_Load() {
     for (int state = 0; state < ShellPictures::kTrayStates; ++state)
         ImageList2.append(ShellPictures::trayPicture(state));
     Launcher::setSystemInfoHandler(showSystemInformation);
+    wireKnownWindows();
 
     // 2. The icon.
     tray_ = NotificationArea::create(MenuIcon);

@@ -63,6 +63,8 @@ public:
     // An item whose window has no opener stays disabled. A null opener removes it.
     static void setOpener(const QString &itemName, std::function<void()> opener);
     static bool hasOpener(const QString &itemName);
+    // Gives an opener to each of those windows present in the program.
+    static void wireKnownWindows();
 
     // Once a day, starts the updater with its four TAB-separated fields. Not wired
     // to any trigger.

@@ -197,6 +197,7 @@ TEST_F(ShellTest, WordPadQuestionAndItsThreeAnswers) {
     EXPECT_TRUE(launcher->started.empty());
 
     // No without a built-in editor registered: nothing.
+    frmMain::setOpener("MenuWordPad", nullptr);
     dialogs->answer(Msg::No);
     item("MenuWordPad")->trigger();
     EXPECT_TRUE(launcher->started.empty());
@@ -246,6 +247,8 @@ TEST_F(ShellTest, AgendaAndBackUpShowTheirSingleWindow) {
 TEST_F(ShellTest, WindowsOfOtherModulesNeedTheirOpener) {
     frmMain &m = start();
     const QStringList names = {"MenuTimeHide", "MenuAZ", "MenuMusicAlarm", "MenuFrequence", "MenuCalc"};
+    for (const QString &n : names)
+        frmMain::setOpener(n, nullptr);  // as if their windows were not part of the program
     for (const QString &n : names)
         EXPECT_FALSE(item(n)->isEnabled()) << n.toStdString();
 
