@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 

@@ -1,0 +1,266 @@
+#include "support/TestEnv.h"
+
+#include "agenda/engine/EvAgenda.h"
+#include "agenda/planner/frmHebdo.h"
+#include "platform/Clock.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+EvAgenda record(const QDate &d, const char *debut, const char *fin, int code, const QString &titre) {
+    EvAgenda ev;
+    ev.titre = titre;
+    ev.setDate(d);
+    ev.heureDebut = QString::fromLatin1(debut);
+    ev.heureFin = QString::fromLatin1(fin);
+    ev.commentaire = QStringLiteral("Commentaire de ") + titre;
+    ev.codeRappel = int16_t(code);
+    ev.normaliseWidths();
+    return ev;
+}
+
+const QString kHyphens(96, u'-');
+
+// The block a record shows in a detail box, as the user reads it.
+QString block(int numero, const QString &label, const QString &jour, const QString &heures, const EvAgenda &ev) {
+    return QStringLiteral("[n° %1]    ").arg(numero) + label + QStringLiteral(" \n") + jour + QStringLiteral("  ")
+           + heures + QStringLiteral("   ") + ev.titre.trimmed() + QStringLiteral("\n\n") + ev.commentaire
+           + QStringLiteral(" \n") + kHyphens + QStringLiteral("\n\n");
+}
+
+class PlannerFillTest : public CorvaneTest {
+protected:
+    void SetUp() override {
+        CorvaneTest::SetUp();
+        Clock::setFixed(QDateTime(QDate(2005, 3, 16), QTime(9, 0)));  // week of Monday 14/03/2005
+        // Records 1 to 40 lie before the week: the fill skips them over two ticks.
+        for (int i = 1; i <= 40; ++i)
+            records.push_back(record(QDate(2005, 3, 1), "09:00:00", "        ", 7, QStringLiteral("Avant %1").arg(i)));
+        records.push_back(record(QDate(2005, 3, 14), "06:00:00", "        ", 7, "Réveil"));                // 41
+        records.push_back(record(QDate(2005, 3, 14), "10:00:00", "11:00:00", -8, "Réunion"));              // 42
+        records.push_back(record(QDate(2005, 3, 15), "09:10:00", "        ", 4, "Café"));                  // 43
+        records.push_back(record(QDate(2005, 3, 15), "09:20:00", "        ", -4, "<b>gras</b> {\\b x}"));  // 44
+        records.push_back(record(QDate(2005, 3, 16), "10:00:00", "12:00:00", -10, "Haute"));               // 45
+        records.push_back(record(QDate(2005, 3, 16), "11:00:00", "13:00:00", -8, "Basse"));                // 46
+        records.push_back(record(QDate(2005, 3, 17), "10:00:00", "10:59:00", -9, "Deux lignes"));          // 47
+        records.push_back(record(QDate(2005, 3, 20), "21:00:00", "22:00:00", -9, "Soirée"));               // 48
+        records.push_back(record(QDate(2005, 3, 21), "09:00:00", "        ", 7, "Semaine suivante"));      // 49
+        records.push_back(record(QDate(2005, 4, 4), "09:00:00", "        ", 7, "Avril"));                  // 50
+        QByteArray bytes;
+        for (const EvAgenda &ev : records)
+            bytes += ev.toBytes();
+        writeFile("agenda/agenda.dat", bytes);
+    }
+
+    frmHebdo &loaded() {
+        frmHebdo &w = Forms::get<frmHebdo>();
+        waitFill(w);
+        return w;
+    }
+
+    static void waitFill(frmHebdo &w) {
+        for (int i = 0; i < 300 && w.TimerFeel->isActive(); ++i)
+            pumpEvents(5);
+        ASSERT_FALSE(w.TimerFeel->isActive());
+    }
+
+    static QPoint cellCentre(frmHebdo &w, int r, int c) {
+        return w.MSHF->visualRect(w.MSHF->model()->index(r - 1, c)).center();
+    }
+
+    std::vector<EvAgenda> records;
+};
+
+TEST_F(PlannerFillTest, RecordsOfTheWeekLandInTheirDayAndRows) {
+    frmHebdo &w = loaded();
+    struct Cell {
+        int row, col;
+        const char *text;
+        int picture;
+    };
+    // 08:00 to 20:00 at 30 minutes: row 1 08:00, row 3 09:00, row 5 10:00, row 25 20:00.
+    const Cell expected[] = {
+        {1, 1, "41, ", 1},                                                                        // before the start
+        {5, 1, "R42, ", 2}, {6, 1, "R42, ", 2}, {7, 1, "R42, ", 2},                               // 10:00..11:00
+        {3, 2, "43, 44, ", 0},                                                                    // two alerts
+        {5, 3, "R45, ", 4}, {6, 3, "R45, ", 4},                                                   // high alone
+        {7, 3, "R45, R46, ", 4}, {8, 3, "R45, R46, ", 4}, {9, 3, "R45, R46, ", 4},                // both: red
+        {10, 3, "R46, ", 2}, {11, 3, "R46, ", 2},                                                 // low alone
+        {5, 4, "R47, ", 3}, {6, 4, "R47, ", 3},                                                   // ends 10:59
+        {25, 7, "R48, ", 3},                                                                      // after the end
+    };
+    int filled = 0;
+    for (int r = 1; r <= w.nbLignes; ++r)
+        for (int c = 1; c <= 7; ++c)
+            filled += w.MSHF->TextMatrix(r, c).isEmpty() ? 0 : 1;
+    EXPECT_EQ(filled, int(std::size(expected)));
+    for (const Cell &e : expected) {
+        EXPECT_EQ(w.MSHF->TextMatrix(e.row, e.col), QString::fromLatin1(e.text)) << e.row << "," << e.col;
+        EXPECT_EQ(w.MSHF->CellPicture(e.row, e.col), e.picture) << e.row << "," << e.col;
+    }
+    EXPECT_EQ(w.MSHF->CellPicture(4, 1), 0);
+    EXPECT_EQ(w.MSHF->CellPicture(8, 4), 0);
+    // The fill stopped at the first record after the week; no record was
+    // placed during the first tick, whose end took the cursor as reference.
+    EXPECT_EQ(w.prochainEv, 49);
+    EXPECT_EQ(w.evCourant, 31);
+}
+
+TEST_F(PlannerFillTest, RefillGivesCellsTheirLayoutPictureBack) {
+    frmHebdo &w = loaded();
+    w.MonthView1_DateClick(QDate(2005, 3, 22));
+    waitFill(w);
+    EXPECT_EQ(w.MSHF->TextMatrix(3, 1), "49, ");
+    for (int r : {5, 6, 7, 10, 25})
+        for (int c = 1; c <= 7; ++c)
+            EXPECT_EQ(w.MSHF->CellPicture(r, c), (r - 1) % 4 == 0 ? 1 : 0) << r << "," << c;
+    EXPECT_EQ(w.MSHF->TextMatrix(7, 3), "");
+    EXPECT_EQ(w.prochainEv, 50);
+
+    // The last records of the file: the fill reads to the end.
+    w.MonthView1_DateClick(QDate(2005, 4, 4));
+    waitFill(w);
+    EXPECT_EQ(w.MSHF->TextMatrix(3, 1), "50, ");
+    EXPECT_EQ(w.prochainEv, 51);
+}
+
+TEST_F(PlannerFillTest, ClickOnACellShowsItsRecordsAsPlainText) {
+    frmHebdo &w = loaded();
+    w.show();
+    QTest::mouseClick(w.MSHF->viewport(), Qt::LeftButton, {}, cellCentre(w, 3, 2));
+    EXPECT_EQ(w.MSHF->Row(), 3);
+    EXPECT_EQ(w.MSHF->Col(), 2);
+    const QString alerts = block(43, "Rappel Tous les jours", "mardi 15/03/05", "09:10", records[42])
+                           + block(44, "Inactif", "mardi 15/03/05", "09:20", records[43]);
+    EXPECT_EQ(w.rtbOut[0]->toPlainText(), alerts);
+    EXPECT_EQ(w.rtbOut[1]->toPlainText(), "");
+    EXPECT_EQ(w.evCourant, 43);
+    // The title's tags and braces are shown as typed; the date line is bold.
+    const QTextBlock titleLine = w.rtbOut[0]->document()->findBlockByNumber(7);
+    EXPECT_TRUE(titleLine.text().endsWith("<b>gras</b> {\\b x}"));
+    EXPECT_EQ(titleLine.begin().fragment().charFormat().fontWeight(), QFont::Bold);
+    EXPECT_NE(w.rtbOut[0]->document()->findBlockByNumber(0).begin().fragment().charFormat().fontWeight(),
+              QFont::Bold);
+
+    QTest::mouseClick(w.MSHF->viewport(), Qt::LeftButton, {}, cellCentre(w, 8, 3));
+    EXPECT_EQ(w.rtbOut[0]->toPlainText(), "");
+    EXPECT_EQ(w.rtbOut[1]->toPlainText(),
+              block(45, "", "mercredi 16/03/05", "De 10:00 à 12:00", records[44])
+                  + block(46, "", "mercredi 16/03/05", "De 11:00 à 13:00", records[45]));
+    EXPECT_EQ(w.evCourant, 45);
+
+    // A time label, an empty cell and a header text empty both boxes.
+    QTest::mouseClick(w.MSHF->viewport(), Qt::LeftButton, {}, cellCentre(w, 5, 0));
+    EXPECT_EQ(w.rtbOut[1]->toPlainText(), "");
+    w.afficheDetails("R45, ");
+    QTest::mouseClick(w.MSHF->viewport(), Qt::LeftButton, {}, cellCentre(w, 2, 6));
+    EXPECT_EQ(w.rtbOut[1]->toPlainText(), "");
+    w.afficheDetails("R45, ");
+    w.afficheDetails(w.MSHF->TextMatrix(0, 3));
+    EXPECT_EQ(w.rtbOut[1]->toPlainText(), "");
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(PlannerFillTest, DetailsOfARecordBeyondTheFileSayBusy) {
+    frmHebdo &w = loaded();
+    w.afficheDetails("41, 99, 98, ");
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->last()->text, "Occupé...\n\nEssayez à nouveau.");
+    EXPECT_EQ(dialogs->last()->caption, "Corvane");
+    EXPECT_TRUE(w.rtbOut[0]->toPlainText().startsWith("[n° 41]    Rappel -> 1 fois \nlundi 14/03/05  06:00   Réveil"));
+}
+
+TEST_F(PlannerFillTest, PendingRecordIsSelectedWhenTheFillEnds) {
+    frmHebdo &w = loaded();
+    w.show();
+    w.evASelectionner = 48;
+    w.RemplirGrille();
+    waitFill(w);
+    EXPECT_EQ(w.MSHF->Row(), 25);
+    EXPECT_EQ(w.MSHF->Col(), 7);
+    EXPECT_EQ(w.MSHF->RowSel(), 25);
+    EXPECT_TRUE(w.rtbOut[1]->toPlainText().startsWith("[n° 48]"));
+    EXPECT_EQ(w.evASelectionner, 48);
+
+    // An entry is matched whole: 4 is not found in "R45, R46, " nor in "41, ".
+    w.evASelectionner = 4;
+    w.RemplirGrille();
+    waitFill(w);
+    EXPECT_EQ(w.evASelectionner, 0);
+    EXPECT_EQ(w.MSHF->Row(), 25);
+}
+
+TEST_F(PlannerFillTest, EmptyWeekShownFirstTakesTheCursorAsReference) {
+    Clock::setFixed(QDateTime(QDate(2005, 6, 15), QTime(9, 0)));
+    frmHebdo &w = loaded();
+    for (int r = 1; r <= w.nbLignes; ++r)
+        for (int c = 1; c <= 7; ++c)
+            ASSERT_EQ(w.MSHF->TextMatrix(r, c), "");
+    EXPECT_EQ(w.evCourant, 31);
+    EXPECT_EQ(w.prochainEv, 51);
+}
+
+TEST_F(PlannerFillTest, NoDataFileLeavesTheGridEmpty) {
+    QFile::remove(dataPath("agenda/agenda.dat"));
+    frmHebdo &w = loaded();
+    EXPECT_EQ(w.MSHF->TextMatrix(1, 1), "");
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(PlannerFillTest, BlockDraggedUpwardsReadsTopFirst) {
+    frmHebdo &w = loaded();
+    w.show();
+    QTest::mouseClick(w.MSHF->viewport(), Qt::LeftButton, {}, cellCentre(w, 7, 3));
+    QTest::mouseClick(w.MSHF->viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCentre(w, 5, 3));
+    EXPECT_EQ(w.MSHF->Row(), 5);
+    EXPECT_EQ(w.MSHF->RowSel(), 7);
+    EXPECT_EQ(w.MSHF->Col(), 3);
+    EXPECT_EQ(w.MSHF->ColSel(), 3);
+    EXPECT_EQ(w.MSHF->TextMatrix(w.MSHF->Row(), 0), "10:00");
+    EXPECT_EQ(w.MSHF->TextMatrix(w.MSHF->RowSel(), 0), "11:00");
+
+    QTest::mouseClick(w.MSHF->viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCentre(w, 3, 1));
+    EXPECT_EQ(w.MSHF->Row(), 3);
+    EXPECT_EQ(w.MSHF->RowSel(), 7);
+    EXPECT_EQ(w.MSHF->Col(), 1);
+    EXPECT_EQ(w.MSHF->ColSel(), 3);
+}
+
+TEST_F(PlannerFillTest, RightClickSelectsTheCellAndOpensTheMenu) {
+    frmHebdo &w = loaded();
+    w.show();
+    QTest::mouseClick(w.MSHF->viewport(), Qt::LeftButton, {}, cellCentre(w, 2, 2));
+    QTest::mousePress(w.MSHF->viewport(), Qt::RightButton, {}, cellCentre(w, 6, 4));
+    EXPECT_EQ(w.MSHF->Row(), 6);
+    EXPECT_EQ(w.MSHF->Col(), 4);
+    EXPECT_TRUE(w.menuGrille->isVisible());
+    const QStringList items = {w.menuRdvAdd->text(), w.menuAlerteAdd->text(), w.menuDel->text(),
+                               w.MenuEdit->text()};
+    EXPECT_EQ(items, QStringList({"Ajouter Rendez-vous", "Ajouter Alerte", "Supprimer", "Modifier"}));
+    // The commands whose windows are not there yet stay off.
+    EXPECT_FALSE(w.menuAlerteAdd->isEnabled());
+    w.menuGrille->hide();
+
+    // A block keeps its place under a right-click.
+    QTest::mouseClick(w.MSHF->viewport(), Qt::LeftButton, {}, cellCentre(w, 6, 4));
+    QTest::mouseClick(w.MSHF->viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCentre(w, 8, 5));
+    QTest::mousePress(w.MSHF->viewport(), Qt::RightButton, {}, cellCentre(w, 2, 2));
+    EXPECT_EQ(w.MSHF->Row(), 6);
+    EXPECT_EQ(w.MSHF->RowSel(), 8);
+    EXPECT_EQ(w.MSHF->ColSel(), 5);
+    w.menuGrille->hide();
+
+    // The time column opens nothing.
+    QTest::mouseClick(w.MSHF->viewport(), Qt::LeftButton, {}, cellCentre(w, 2, 2));
+    QTest::mousePress(w.MSHF->viewport(), Qt::RightButton, {}, cellCentre(w, 4, 0));
+    EXPECT_FALSE(w.menuGrille->isVisible());
+    EXPECT_EQ(w.MSHF->Row(), 2);
+}
+
+}  // namespace
