@@ -40,6 +40,14 @@ void EventSearch::setRecords(QList<SearchRecord> records) {
     invalidate();
 }
 
+void EventSearch::setEvents(const QList<EvAgenda> &events) {
+    QList<SearchRecord> records;
+    records.reserve(events.size());
+    for (const EvAgenda &ev : events)
+        records.append(SearchRecord::fromEvAgenda(ev));
+    setRecords(std::move(records));
+}
+
 void EventSearch::invalidate() {
     const bool hadResults = !results_.isEmpty() || state_ != State::Idle;
     results_.clear();
@@ -127,6 +135,10 @@ QString EventSearch::frameCaption(const QString &s, int n) {
     if (n >= 1)
         return foundCaption(s, n);
     return QStringLiteral("Recherche de ") + s + QStringLiteral("(Pas trouvé)");
+}
+
+QString EventSearch::typingCaption(const QString &texte) {
+    return QStringLiteral("Recherche de ") + texte.left(13) + QStringLiteral("...");
 }
 
 QString EventSearch::noResultItem() { return QStringLiteral("Aucun événement trouvé."); }

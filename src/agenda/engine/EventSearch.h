@@ -29,7 +29,8 @@ struct SearchResult {
 //   - every reading of the data file (readFich) calls setRecords() with the records
 //     in file order (SearchRecord::fromEvAgenda); this invalidates any search under
 //     way or finished, so no listed result ever names a renumbered record;
-//   - the Change handler of cmbDate, while clicEnab is True, calls start(cmbDate text);
+//   - the Change handler of cmbDate, while clicEnab is True, sets labNumbEvent to
+//     typingCaption(text) and calls start(text);
 //   - setClicksEnabled() gives the search read access to frmAgenda.clicEnab;
 //   - restarted(s): clear ListResult; with clicEnab False note the caret of
 //     frmHebdo.cmbSearch, clear it, set its text to s, put the caret back; clicEnab True;
@@ -58,6 +59,8 @@ public:
     // invalidates the current search: its results are dropped at once and, when a
     // search text was given, the search runs again from record 1 over the new index.
     void setRecords(QList<SearchRecord> records);
+    // The same from the records themselves.
+    void setEvents(const QList<EvAgenda> &events);
     const QList<SearchRecord> &records() const { return records_; }
 
     // Invalidation alone, for callers that change the index in place.
@@ -76,6 +79,8 @@ public:
     const QList<SearchResult> &results() const { return results_; }
     int ticksDone() const { return ticks_; }  // slices that tested records, since construction
 
+    // labNumbEvent while the user types in cmbDate: "Recherche de " + 13 first characters + "...".
+    static QString typingCaption(const QString &texte);
     // Texts of the end of a search.
     static QString labelCaption(const QString &s, int n);  // labListArchive
     static QString frameCaption(const QString &s, int n);  // frmHebdo.frameSearch

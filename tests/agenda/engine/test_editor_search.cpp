@@ -123,6 +123,8 @@ TEST_F(EditorSearch, ResultLinesAndSummaries) {
     EXPECT_EQ(finished.last().at(1).toString(), QString("Recherche de xyz(Pas trouvé)"));
     EXPECT_EQ(finished.last().at(2).toInt(), 0);
     EXPECT_EQ(EventSearch::noResultItem(), QString("Aucun événement trouvé."));
+    EXPECT_EQ(EventSearch::typingCaption("anniversaire de Paul"), QString("Recherche de anniversaire ..."));
+    EXPECT_EQ(EventSearch::typingCaption("réu"), QString("Recherche de réu..."));
 }
 
 TEST_F(EditorSearch, SlicesOfFiftyRecords) {
@@ -234,6 +236,10 @@ TEST_F(EditorSearch, FromRecordKeepsStoredWidths) {
     EXPECT_EQ(r.dateTexte, QString("15/03/2026"));
     EXPECT_EQ(r.heureDebut, QString("10:30:00"));
     EXPECT_TRUE(EventSearch::matches(r, "jour"));
+
+    search.setEvents({ev, ev});
+    ASSERT_EQ(search.records().size(), 2);
+    EXPECT_EQ(search.records().at(1).dateTexte, QString("15/03/2026"));
 }
 
 // 10,000 records: the work is cut into 201 timer ticks and other events run between them.
