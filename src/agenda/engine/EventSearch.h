@@ -37,7 +37,9 @@ struct SearchResult {
 //   - found(texte, numero): add texte to ListResult with item data numero - 1, and to
 //     frmHebdo.cmbSearch with item data numero;
 //   - finished(...): labListArchive.caption := labelCaption, frmHebdo.frameSearch caption
-//     := frameCaption; when count is 0 add noResultItem() to both lists.
+//     := frameCaption; when count is 0 add noResultItem() to both lists;
+//   - invalidated(): with clicEnab False, empty ListResult and the items of
+//     frmHebdo.cmbSearch (its text stays); the re-run then fills them again.
 //
 // Each tick of the 10 ms timer tests up to 50 records, so the window stays alive
 // on large agendas. A tick that finds clicEnab False stops where it stands; the
