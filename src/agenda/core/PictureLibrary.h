@@ -37,6 +37,9 @@ public:
 
     int count() const { return images_.size(); }
     bool contains(int numImage) const { return numImage >= 1 && numImage <= images_.size(); }
+    // The picture the editor shows for a record's numImage: 0 (and below) shows
+    // picture 1, a number past the library its last picture (AfficheEvent).
+    int displayNumber(int numImage) const { return numImage < 1 ? 1 : (numImage > count() ? count() : numImage); }
     // Picture numImage (1-based); a null image/pixmap when out of range.
     QImage image(int numImage) const;
     QPixmap pixmap(int numImage) const;

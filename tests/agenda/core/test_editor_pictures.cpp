@@ -104,6 +104,11 @@ TEST_F(EditorPictures, OutOfRangeNumbersShowNoPicture) {
     }
     EXPECT_FALSE(lib.pixmap(1).isNull());
     EXPECT_FALSE(lib.image(33).isNull());
+    // What the editor's display falls back to.
+    EXPECT_EQ(lib.displayNumber(0), 1);
+    EXPECT_EQ(lib.displayNumber(-4), 1);
+    EXPECT_EQ(lib.displayNumber(12), 12);
+    EXPECT_EQ(lib.displayNumber(34), 33);
 }
 
 TEST_F(EditorPictures, FirstAddedPictureIsIm000AndNumber34) {
