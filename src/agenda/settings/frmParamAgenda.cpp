@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
@@ -118,6 +119,10 @@ frmParamAgenda::frmParamAgenda() {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(tw(6225), tw(5130));
+    // The design's small dialog font: the six tabs and the long captions fit the fixed size.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
 
     buildTabs();
     buildWorkingDaysTab();
@@ -135,6 +140,7 @@ frmParamAgenda::frmParamAgenda() {
 void frmParamAgenda::buildTabs() {
     TabStrip = named(new QTabBar(this), "TabStrip", 120, 90, 5985, 390);
     TabStrip->setExpanding(false);
+    TabStrip->setUsesScrollButtons(false);
     struct TabDesign { const char *caption; const char *key; const char *tip; const char *frame; };
     const TabDesign tabs[6] = {
         {"Jours Ouvrés", "JoursOuvres", nullptr, "Jours Ouvrés"},
@@ -246,15 +252,15 @@ void frmParamAgenda::buildSkinsTab() {
 
 void frmParamAgenda::buildRestoreTab() {
     QGroupBox *f = Frame[3];
-    FileList = named(new QListWidget(f), "FileList", 240, 360, 3600, 2940);
-    cmdRestore = named(new QPushButton("Restaurer les données !", f), "cmdRestore", 4020, 360, 1800, 735);
+    FileList = named(new QListWidget(f), "FileList", 240, 360, 3300, 2940);
+    cmdRestore = named(new QPushButton("Restaurer les données !", f), "cmdRestore", 3690, 360, 2100, 735);
     cmdRestore->setToolTip("Restaurer les données du fichier sélectionné");
     cmdRestore->setStyleSheet("background-color: #ffc0cb;");
     cmdRestore->setEnabled(false);
-    cmdOpen = named(new QPushButton("Ouvrir ce dossier", f), "cmdOpen", 4020, 1260, 1800, 375);
+    cmdOpen = named(new QPushButton("Ouvrir ce dossier", f), "cmdOpen", 3690, 1260, 2100, 375);
     cmdOpen->setToolTip("ouvre le dossier de sauvegardes");
     connect(cmdOpen, &QPushButton::clicked, this, &frmParamAgenda::cmdOpen_Click);
-    cmdRefresh = named(new QPushButton("Rafraîchir la liste", f), "cmdRefresh", 4020, 1740, 1800, 375);
+    cmdRefresh = named(new QPushButton("Rafraîchir la liste", f), "cmdRefresh", 3690, 1740, 2100, 375);
     connect(cmdRefresh, &QPushButton::clicked, this, &frmParamAgenda::cmdRefresh_Click);
     explanation(f,
                 "Cet onglet vous permet de restaurer un fichier sauvegardé sur votre disque dur (agenda.dat)", 240,
@@ -263,43 +269,43 @@ void frmParamAgenda::buildRestoreTab() {
 
 void frmParamAgenda::buildFtpTab() {
     QGroupBox *f = Frame[4];
-    chkFtp = named(new QCheckBox("Activer la sauvegarde ftp", f), "chkFtp", 240, 300, 3000, 300);
+    chkFtp = named(new QCheckBox("Activer la sauvegarde ftp", f), "chkFtp", 240, 270, 3000, 300);
     chkFtp->setToolTip("Le fichier agenda.dat sera sauvegardé sur ftp. Mise à jour automatique des données à "
                        "l'ouverture de Corvane");
-    cmdView = named(new QPushButton("Voir", f), "cmdView", 3300, 270, 720, 345);
+    cmdView = named(new QPushButton("Voir", f), "cmdView", 3300, 240, 720, 345);
     cmdView->setToolTip("Voir la fenêtre ftp");
-    cmdTest = named(new QPushButton("test", f), "cmdTest", 4080, 270, 720, 345);
+    cmdTest = named(new QPushButton("test", f), "cmdTest", 4080, 240, 720, 345);
     cmdTest->setToolTip("Tester la connection ftp");
-    cmdValidFtp = named(new QPushButton("Valider", f), "cmdValidFtp", 4860, 270, 900, 345);
+    cmdValidFtp = named(new QPushButton("Valider", f), "cmdValidFtp", 4860, 240, 900, 345);
     cmdValidFtp->setToolTip("Valider les paramètres ftp et les enregistrer");
     cmdValidFtp->setStyleSheet("background-color: #80ff80;");
     cmdValidFtp->setVisible(false);
 
-    auto *account = named(new QGroupBox("Compte ftp", f), "frameCompte", 240, 660, 5520, 1440);
+    auto *account = named(new QGroupBox("Compte ftp", f), "frameCompte", 240, 630, 5520, 1380);
     account->setStyleSheet("QGroupBox { color: #0000c0; }");
-    labHost = caption(account, "Hôte :", 120, 330, 900, 285);
-    txtHost = named(new QLineEdit("ftp.example.org", account), "txtHost", 1080, 300, 2400, 315);
+    labHost = caption(account, "Hôte :", 120, 330, 1020, 285);
+    txtHost = named(new QLineEdit("ftp.example.org", account), "txtHost", 1200, 300, 2280, 315);
     txtHost->setToolTip("Serveur ftp (ftp.example.org, ftpperso.example.net)");
     Label13 = caption(account, "Port :", 3600, 330, 600, 285);
     txtPort = named(new QLineEdit("80", account), "txtPort", 4260, 300, 720, 315);
     txtPort->setToolTip("80 par defaut (ou 21)");
-    labUser = caption(account, "Utilisateur :", 120, 720, 900, 285);
-    txtUser = named(new QLineEdit(account), "txtUser", 1080, 690, 2400, 315);
+    labUser = caption(account, "Utilisateur :", 120, 690, 1020, 285);
+    txtUser = named(new QLineEdit(account), "txtUser", 1200, 660, 2280, 315);
     txtUser->setToolTip("Nom du compte");
-    chkMp = named(new QCheckBox("Mémoriser le mot de passe ->", account), "chkMp", 120, 1080, 2880, 300);
+    chkMp = named(new QCheckBox("Mémoriser le mot de passe ->", account), "chkMp", 120, 1020, 2880, 300);
     chkMp->setToolTip("Mémoriser le mot de passe de façon sécurisée dans Corvane");
-    txtMp = named(new QLineEdit("********", account), "txtMp", 3060, 1050, 1920, 315);
+    txtMp = named(new QLineEdit("********", account), "txtMp", 3060, 990, 1920, 315);
     txtMp->setEchoMode(QLineEdit::Password);
     txtMp->setToolTip("mot de passe");
     for (QWidget *w : std::initializer_list<QWidget *>{labHost, txtHost, Label13, txtPort, labUser, txtUser, chkMp,
                                                         txtMp})
         w->setEnabled(false);
 
-    auto *remote = named(new QGroupBox("Choix du fichers distant ", f), "frameDistant", 240, 2160, 5520, 1080);
+    auto *remote = named(new QGroupBox("Choix du fichers distant ", f), "frameDistant", 240, 2040, 5520, 1020);
     remote->setStyleSheet("QGroupBox { color: #0000c0; }");
-    labRemote = caption(remote, "Agendas ->", 120, 330, 960, 285);
+    labRemote = caption(remote, "Agendas ->", 120, 330, 1080, 285);
     labRemote->setEnabled(false);
-    cmbFileRemote = named(new QComboBox(remote), "cmbFileRemote", 1080, 300, 2400, 315);
+    cmbFileRemote = named(new QComboBox(remote), "cmbFileRemote", 1200, 300, 2280, 315);
     cmbFileRemote->setEditable(true);
     cmbFileRemote->setEditText("agenda.dat");
     cmdAddItemFtp = named(new QPushButton("+", remote), "cmdAddItemFtp", 3540, 285, 420, 345);
@@ -316,7 +322,7 @@ void frmParamAgenda::buildFtpTab() {
                           "Cet onglet vous permet de sauvegarder votre agenda sur un serveur ftp (miroir automatique "
                           "lecture/ écriture) Vous consulterez ainsi votre agenda (toujours à jour) à partir de "
                           "n'importe quel ordinateur.",
-                          240, 3270, 5520, 660);
+                          240, 3090, 5520, 870);
     Label11->setStyleSheet("color: #000080;");
 
     // The mirror is not wired in yet: its commands stay off rather than pretend to work.
@@ -335,7 +341,7 @@ void frmParamAgenda::buildOtherTab() {
     explanation(pause, "Durée de mise en pause du programme pour reporter toutes les alertes.", 120, 780, 5280,
                 420);
 
-    auto *archives = named(new QGroupBox("Archivage automatique", f), "frameArchives", 240, 1680, 5520, 2220);
+    auto *archives = named(new QGroupBox("Archivage automatique", f), "frameArchives", 240, 1680, 5520, 2280);
     SliderClean = named(new QSlider(Qt::Horizontal, archives), "SliderClean", 120, 300, 3600, 420);
     SliderClean->setRange(kCleanMin, kCleanMax);
     SliderClean->setValue(kDefaultClean);
@@ -343,12 +349,13 @@ void frmParamAgenda::buildOtherTab() {
     SliderClean->setToolTip("Sélection de la durée");
     Label16 = named(new QLabel(archives), "Label16", 3840, 360, 1440, 285);
     Label15 = named(new QLabel("Supprimer automatiquement les événéments plus anciens que .. mois", archives),
-                    "Label15", 120, 780, 5280, 285);
+                    "Label15", 120, 750, 5280, 450);
+    Label15->setWordWrap(true);
     explanation(archives,
                 "Ceci permet de conserver un fichier de données (agenda.dat) de taille raisonnable pour un gain en "
                 "vitesse appréciable. Les événements nettoyés sont conservés dans full_archives.dat",
-                120, 1110, 5280, 660);
-    cmdArchives = named(new QPushButton("Voir Archives", archives), "cmdArchives", 3960, 1800, 1440, 345);
+                120, 1230, 5280, 660);
+    cmdArchives = named(new QPushButton("Voir Archives", archives), "cmdArchives", 3960, 1890, 1440, 345);
     cmdArchives->setToolTip("Voir le fichier full_archives.dat");
     connect(cmdArchives, &QPushButton::clicked, this, &frmParamAgenda::cmdArchives_Click);
     connect(SliderClean, &QSlider::valueChanged, this, &frmParamAgenda::SliderClean_Change);
