@@ -57,7 +57,15 @@ QString detailLabel(int code) {
     return QString();
 }
 
-int appointmentPriority(int code) { return code < -7 ? -code - 7 : 0; }
+// 1 low, 2 normal, 3 high for an appointment; 0 for an alert. A code below
+// the known ones counts as high rather than naming a band that does not exist.
+int appointmentPriority(int code) { return code < -7 ? std::min(-code - 7, 3) : 0; }
+
+// Whether a cell text lists the record, as an alert or an appointment entry:
+// 15 matches "15, " or "R15, ", never "115, ".
+bool cellHolds(const QString &texte, int numero) {
+    return QString(QStringLiteral(", ") + texte).remove(u'R').contains(QStringLiteral(", %1, ").arg(numero));
+}
 
 }  // namespace
 
@@ -236,6 +244,7 @@ void frmHebdo::buildControls() {
         TxtHdeb[i]->installEventFilter(this);
     }
     txtDate->installEventFilter(this);
+    txtEvSearch->installEventFilter(this);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -280,6 +289,10 @@ void frmHebdo::connectControls() {
         p.show();
         p.raise();
     });
+    for (int i = 0; i < 4; ++i)
+        connect(cmdScroll[i], &QPushButton::clicked, this, [this, i] { cmdScroll_Click(i); });
+    connect(cmbSearch, &QComboBox::editTextChanged, this, &frmHebdo::cmbSearch_Change);
+    connect(cmbSearch, &QComboBox::activated, this, &frmHebdo::cmbSearch_Click);
     connect(Timer1, &QTimer::timeout, this, &frmHebdo::Timer1_Timer);
     connect(TimerFeel, &QTimer::timeout, this, &frmHebdo::TimerFeel_Timer);
     connect(Timerfocus, &QTimer::timeout, this, [this] {
@@ -334,10 +347,13 @@ bool frmHebdo::eventFilter(QObject *watched, QEvent *event) {
                 valideHeure(i);
         }
     }
-    if (watched == txtDate && event->type() == QEvent::KeyPress) {
+    if ((watched == txtDate || watched == txtEvSearch) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            allerALaDate();
+            if (watched == txtDate)
+                allerALaDate();
+            else
+                txtEvSearch_Enter();
             return true;
         }
     }
@@ -534,6 +550,88 @@ void frmHebdo::scrollCalendar(int months) {
     enleveFocus();
 }
 
+void frmHebdo::cmdScroll_Click(int index) {
+    const bool rdv = index >= 2;
+    const bool enAvant = index % 2 == 1;
+    const int n = recordCount();
+    if (n < 1)
+        return;
+    const int a = std::clamp(evCourant + (enAvant ? 1 : -1), 1, n);
+    QFile file(agendaPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    int trouve = 0;
+    EvAgenda ev;
+    for (int k = a; enAvant ? k <= n : k >= 1; k += enAvant ? 1 : -1) {
+        if (!readRecord(file, k, &ev))
+            break;
+        if ((appointmentPriority(ev.codeRappel) > 0) == rdv) {
+            trouve = k;
+            break;
+        }
+    }
+    file.close();
+    if (trouve == 0)
+        return;
+
+    const QDate date = ev.date();
+    if (!date.isValid())
+        return;
+    const qint64 d = dayNumber(date);
+    if (d < MSHF->ColData(1) || d > MSHF->ColData(7)) {
+        // Another week: the fill that follows selects the record's cell.
+        txtDate->setText(fonctionsTrov::DateTexte(date));
+        allerALaDate();
+        evASelectionner = trouve;
+        return;
+    }
+    int r = 0, c = 0;
+    if (!findRecordCell(trouve, true, &r, &c))
+        return;  // not written by the fill yet
+    MSHF->setFocus(Qt::OtherFocusReason);
+    afficheDetails(MSHF->TextMatrix(r, c));
+    MSHF->setRow(r);
+    MSHF->setCol(c);
+    evCourant = trouve;
+}
+
+void frmHebdo::cmbSearch_Change(const QString &texte) {
+    // The editor runs the search and writes its results back into this list.
+    if (!clicEnabled())
+        return;
+    Forms::get<frmAgenda>().cmbDate->setEditText(texte);
+}
+
+void frmHebdo::cmbSearch_Click(int index) {
+    if (!clicEnabled() || index < 0)
+        return;
+    const int numero = cmbSearch->itemData(index).toInt();
+    Forms::get<frmAgenda>().AfficheEvent(numero);
+    txtDate->setText(cmbSearch->itemText(index).left(10));
+    allerALaDate();
+    evASelectionner = numero;
+}
+
+void frmHebdo::txtEvSearch_Enter() {
+    if (!clicEnabled())
+        return;
+    bool nombre = false;
+    const double valeur = txtEvSearch->text().trimmed().toDouble(&nombre);
+    if (!nombre || !std::isfinite(valeur))
+        return;
+    frmAgenda &ag = Forms::get<frmAgenda>();
+    const int n = recordCount();
+    if (n < 1)
+        return;
+    const int k = int(std::clamp(std::round(valeur), 1.0, double(n)));
+    ag.AfficheEvent(k);
+    if (k - 1 < ag.cmbDate->count()) {
+        txtDate->setText(ag.cmbDate->itemText(k - 1).left(10));
+        allerALaDate();
+    }
+    evASelectionner = k;
+}
+
 void frmHebdo::enleveFocus() {
     if (isVisible() && isActiveWindow()) {
         Command1->setFocus(Qt::OtherFocusReason);
@@ -640,20 +738,29 @@ void frmHebdo::TimerFeel_Timer() {
     }
 }
 
-bool frmHebdo::selectRecordCell(int numero) {
-    const QString alerte = QString::number(numero) + QStringLiteral(", ");
-    for (int r = 1; r <= nbLignes; ++r)
-        for (int c = 1; c <= 7; ++c) {
-            const QString t = MSHF->TextMatrix(r, c);
-            if (!QString(QStringLiteral(", ") + t).remove(u'R').contains(QStringLiteral(", ") + alerte))
-                continue;
-            MSHF->setFocus(Qt::OtherFocusReason);
-            MSHF->setRow(r);
-            MSHF->setCol(c);
-            afficheDetails(t);
-            return true;
+bool frmHebdo::findRecordCell(int numero, bool byColumn, int *row, int *col) const {
+    const int outer = byColumn ? 7 : nbLignes, inner = byColumn ? nbLignes : 7;
+    for (int i = 1; i <= outer; ++i)
+        for (int j = 1; j <= inner; ++j) {
+            const int r = byColumn ? j : i, c = byColumn ? i : j;
+            if (cellHolds(MSHF->TextMatrix(r, c), numero)) {
+                *row = r;
+                *col = c;
+                return true;
+            }
         }
     return false;
+}
+
+bool frmHebdo::selectRecordCell(int numero) {
+    int r = 0, c = 0;
+    if (!findRecordCell(numero, false, &r, &c))
+        return false;
+    MSHF->setFocus(Qt::OtherFocusReason);
+    MSHF->setRow(r);
+    MSHF->setCol(c);
+    afficheDetails(MSHF->TextMatrix(r, c));
+    return true;
 }
 
 void frmHebdo::placerEvent(int c, const EvAgenda &ev, int n, QFile &file) {

@@ -67,6 +67,10 @@ public:
     // Enter in the date box: move to the date typed.
     void allerALaDate();
     void enleveFocus();
+    // Previous alert (0), next alert (1), previous appointment (2), next appointment (3).
+    void cmdScroll_Click(int index);
+    // Enter in the record-number box: jump to that record's week and cell.
+    void txtEvSearch_Enter();
 
     MouseWheelWatcher MouseEvent1;
 
@@ -138,6 +142,10 @@ private:
     int prioriteCellule(int r, int c, QFile &file) const;
     void ajouteDetail(const QString &numero, const EvAgenda &ev);
     bool selectRecordCell(int numero);
+    // The first cell, row by row, then column by column when byColumn, listing the record.
+    bool findRecordCell(int numero, bool byColumn, int *row, int *col) const;
+    void cmbSearch_Change(const QString &texte);
+    void cmbSearch_Click(int index);
     int layoutPicture(int r) const { return (r - 1) % 4 == 0 ? 1 : 0; }
 
     bool validating_ = false;

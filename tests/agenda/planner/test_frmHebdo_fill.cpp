@@ -5,6 +5,8 @@
 #include "platform/Clock.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QTest>
 #include <QTextBlock>
@@ -261,6 +263,72 @@ TEST_F(PlannerFillTest, RightClickSelectsTheCellAndOpensTheMenu) {
     QTest::mousePress(w.MSHF->viewport(), Qt::RightButton, {}, cellCentre(w, 4, 0));
     EXPECT_FALSE(w.menuGrille->isVisible());
     EXPECT_EQ(w.MSHF->Row(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+class PlannerScrollTest : public PlannerFillTest {};
+
+TEST_F(PlannerScrollTest, PreviousAndNextWalkAlertsAndAppointmentsApart) {
+    frmHebdo &w = loaded();
+    w.show();
+    struct Step {
+        int from;    // evCourant before the click
+        int button;  // cmdScroll index
+        int row, col;
+        int reached;
+    };
+    const Step steps[] = {
+        {41, 1, 3, 2, 43},  // next alert skips the appointment 42
+        {43, 1, 3, 2, 44},  // same cell, next entry
+        {44, 0, 3, 2, 43},
+        {43, 0, 1, 1, 41},
+        {41, 3, 5, 1, 42},
+        {42, 3, 5, 3, 45},  // next appointment: found column by column
+        {45, 3, 7, 3, 46},  // 46 first appears on row 7 of Wednesday
+        {46, 2, 5, 3, 45},
+        {45, 2, 5, 1, 42},
+        {47, 3, 25, 7, 48},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(std::to_string(s.from) + " button " + std::to_string(s.button));
+        w.evCourant = s.from;
+        QTest::mouseClick(w.cmdScroll[s.button], Qt::LeftButton);
+        EXPECT_EQ(w.MSHF->Row(), s.row);
+        EXPECT_EQ(w.MSHF->Col(), s.col);
+        EXPECT_EQ(w.evCourant, s.reached);
+        QTextEdit *box = w.rtbOut[s.button >= 2 ? 1 : 0];
+        EXPECT_TRUE(box->toPlainText().contains(QStringLiteral("[n° %1]").arg(s.reached)));
+    }
+    EXPECT_EQ(w.txtDate->text(), "14/03/2005");
+}
+
+TEST_F(PlannerScrollTest, NextRecordInAnotherWeekMovesTheGridAndSelectsIt) {
+    frmHebdo &w = loaded();
+    w.show();
+    w.evCourant = 44;
+    QTest::mouseClick(w.cmdScroll[1], Qt::LeftButton);  // 49, on Monday 21/03
+    EXPECT_EQ(w.txtDate->text(), "21/03/2005");
+    EXPECT_EQ(w.evASelectionner, 49);
+    EXPECT_EQ(w.evCourant, 44);  // changed only by the selection at the end of the fill
+    waitFill(w);
+    EXPECT_EQ(w.MSHF->Row(), 3);
+    EXPECT_EQ(w.MSHF->Col(), 1);
+    EXPECT_EQ(w.evCourant, 49);
+    EXPECT_TRUE(w.rtbOut[0]->toPlainText().startsWith("[n° 49]"));
+
+    // From the last record the search starts at that record itself.
+    w.evCourant = 50;
+    QTest::mouseClick(w.cmdScroll[1], Qt::LeftButton);
+    EXPECT_EQ(w.txtDate->text(), "04/04/2005");
+    waitFill(w);
+    EXPECT_EQ(w.evCourant, 50);
+    // No appointment after it: nothing happens.
+    QTest::mouseClick(w.cmdScroll[3], Qt::LeftButton);
+    EXPECT_EQ(w.txtDate->text(), "04/04/2005");
+    EXPECT_FALSE(w.TimerFeel->isActive());
 }
 
 }  // namespace
