@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -298,6 +299,14 @@ protected:
             p.txtFreq[i]->setText(freqs[i]);
         return p;
     }
+    // Runs the event loop until `count` notes were asked for (false after `timeoutMs`).
+    bool waitForNotes(size_t count, int timeoutMs = 5000) {
+        QElapsedTimer t;
+        t.start();
+        while (tone->notes.size() < count && t.elapsed() < timeoutMs)
+            pumpEvents(1);
+        return tone->notes.size() >= count;
+    }
     std::vector<std::pair<int, int>> heard() const {
         std::vector<std::pair<int, int>> v;
         for (const auto &n : tone->notes)
@@ -311,35 +320,44 @@ TEST_F(BeepTest, EcouterQueuesTheFiveNotesAtTheGapThenPauses) {
     QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
     EXPECT_TRUE(p.chkEcoute->isChecked());
     EXPECT_TRUE(tone->notes.empty());  // the click returns before any note
-    pumpEvents(600);
+    ASSERT_TRUE(waitForNotes(4));
     // The silent note (0 Hz) takes its place in the rhythm without a sound.
     const std::vector<std::pair<int, int>> one = {{440, 10}, {880, 10}, {1000, 10}, {1200, 10}};
-    EXPECT_EQ(heard(), one);  // then 2 seconds of pause
-    pumpEvents(2000);
+    EXPECT_EQ(heard(), one);
+    pumpEvents(1500);  // the 2-second pause between two sequences
+    EXPECT_EQ(heard(), one);
+    ASSERT_TRUE(waitForNotes(8));
     std::vector<std::pair<int, int>> two = one;
     two.insert(two.end(), one.begin(), one.end());
     EXPECT_EQ(heard(), two);
 
     QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
+    EXPECT_FALSE(p.chkEcoute->isChecked());
     EXPECT_FALSE(p.timerBeep->isActive());
     pumpEvents(300);
     EXPECT_EQ(heard(), two);
 }
 
 TEST_F(BeepTest, ReleasingAndPressingAgainResumesTheSequence) {
-    frmParamAgenda &p = ready("250", "10");
+    frmParamAgenda &p = ready("60", "10");
     QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
-    pumpEvents(630);  // start tick, then notes at about 255 and 505 ms
+    ASSERT_TRUE(waitForNotes(2));
     QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
+    pumpEvents(300);
     ASSERT_EQ(tone->notes.size(), 2u);
-    pumpEvents(400);
-    EXPECT_EQ(tone->notes.size(), 2u);
     QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
-    pumpEvents(350);
-    ASSERT_EQ(tone->notes.size(), 2u);  // the third note is the silent one
-    pumpEvents(250);
-    ASSERT_EQ(tone->notes.size(), 3u);
+    ASSERT_TRUE(waitForNotes(3));
+    // Not 440 again: the silent third note passed, then the fourth.
     EXPECT_EQ(tone->notes[2].frequency, 1000);
+}
+
+TEST_F(BeepTest, LongNotesWaitForOneAnother) {
+    frmParamAgenda &p = ready("2", "150");
+    QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
+    ASSERT_TRUE(waitForNotes(1));
+    pumpEvents(100);
+    EXPECT_EQ(tone->notes.size(), 1u);  // the next note waits for the end of this one
+    ASSERT_TRUE(waitForNotes(2));
 }
 
 TEST_F(BeepTest, ClosingEndsTheTestAndTheNextOneStartsAfresh) {
@@ -377,8 +395,7 @@ TEST_F(BeepTest, SilentWhileBeepsAreOffOrAnAlertPauseRuns) {
     pumpEvents(300);
     EXPECT_TRUE(tone->notes.empty());
     pause = false;
-    pumpEvents(300);
-    EXPECT_FALSE(tone->notes.empty());
+    EXPECT_TRUE(waitForNotes(1));
 }
 
 TEST_F(BeepTest, BadBeepFieldsRefuseTheTest) {
@@ -393,13 +410,12 @@ TEST_F(BeepTest, BadBeepFieldsRefuseTheTest) {
 }
 
 TEST_F(BeepTest, AGapChangedDuringTheTestTakesOverAtTheNextTick) {
-    frmParamAgenda &p = ready("20", "10");
+    frmParamAgenda &p = ready("40", "10");
     QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
-    pumpEvents(35);
+    ASSERT_TRUE(waitForNotes(1));
     p.txtTempo[2]->setText("30");
     tone->notes.clear();
-    pumpEvents(400);
-    EXPECT_FALSE(tone->notes.empty());
+    ASSERT_TRUE(waitForNotes(1));
     EXPECT_EQ(tone->notes[0].frequency, 440);  // a fresh sequence at the new gap
 }
 
