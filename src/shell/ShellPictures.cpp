@@ -254,19 +254,20 @@ QPixmap splashBackground(const QSize &size) {
     glow.setColorAt(0, QColor(255, 255, 255, 60));
     glow.setColorAt(1, QColor(255, 255, 255, 0));
     p.fillRect(pm.rect(), glow);
-    drawCalendar(p, QRectF(size.width() - 84, 16, 64, 64));
+    drawCalendar(p, QRectF(size.width() - 84, 14, 64, 64));
+    // Title and notice stay above the version label (y 96) and clear of the calendar.
     QFont f("Arial");
     f.setBold(true);
     f.setPixelSize(size.height() / 5);
     p.setFont(f);
     p.setPen(QColor(255, 255, 192));
-    p.drawText(QRectF(24, 20, size.width() - 120, size.height() / 3), Qt::AlignLeft | Qt::AlignVCenter, "Corvane");
+    p.drawText(QRectF(24, 14, size.width() - 120, 48), Qt::AlignLeft | Qt::AlignVCenter, "Corvane");
     QFont s("Arial");
-    s.setPixelSize(12);
+    s.setPixelSize(11);
     p.setFont(s);
     p.setPen(QColor(220, 225, 240));
-    p.drawText(QRectF(26, 20 + size.height() / 3, size.width() - 40, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               "La boîte à outils et l'agenda de votre bureau");
+    p.drawText(QRectF(26, 62, size.width() - 120, 28), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               "Boîte à outils et agenda");
     p.setPen(QPen(QColor(255, 255, 192, 120), 1));
     p.drawLine(QPointF(24, size.height() - 30), QPointF(size.width() - 24, size.height() - 30));
     p.end();
