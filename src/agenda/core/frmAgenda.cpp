@@ -1,5 +1,157 @@
 #include "agenda/core/frmAgenda.h"
 
-frmAgenda::frmAgenda() { setWindowTitle("Corvane Agenda"); }
+#include "agenda/settings/frmParamAgenda.h"
+#include "platform/DataRoot.h"
+#include "platform/Dialogs.h"
+#include "platform/Launcher.h"
+#include "platform/Program.h"
 
-void frmAgenda::Form_Load() {}
+#include <QComboBox>
+#include <QDir>
+#include <QSlider>
+#include <QTimer>
+
+bool premiereAlerte = false;
+
+namespace {
+
+// "Erreur dans <procédure>", a line feed, then the description, in an OK box titled "Corvane".
+void reportFailure(const QString &procedure, const QString &description) {
+    Dialogs::msgBox(QStringLiteral("Erreur dans ") + procedure + u'\n' + description, Msg::OkOnly);
+}
+
+QString versionCaption() {
+    return QStringLiteral("Corvane v%1.%2").arg(CORVANE_VERSION_MAJOR).arg(CORVANE_VERSION_MINOR);
+}
+
+// Restores clicEnab on every way out of a read or a rewrite.
+struct ClicEnabGuard {
+    bool &flag;
+    explicit ClicEnabGuard(bool &f) : flag(f) { flag = false; }
+    ~ClicEnabGuard() { flag = true; }
+};
+
+}  // namespace
+
+frmAgenda::frmAgenda() {
+    setWindowTitle(QStringLiteral("Corvane Agenda"));
+    cmbNameEvent = new QComboBox(this);
+    cmbNameEvent->setObjectName(QStringLiteral("cmbNameEvent"));
+    cmbDate = new QComboBox(this);
+    cmbDate->setObjectName(QStringLiteral("cmbDate"));
+    cmbDate->setEditable(true);
+    cmbDate->setInsertPolicy(QComboBox::NoInsert);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &frmAgenda::Timer1_Timer);
+}
+
+void frmAgenda::Form_Load() {
+    InitAgenda();
+    LoadVar();
+}
+
+void frmAgenda::InitAgenda() {
+    lRecord = EvAgenda::kLength;
+    // Loads the settings window hidden (its load creates the agenda folders).
+    Forms::get<frmParamAgenda>().hide();
+    readRegistre();  // before the cleaning, which uses the stored archiving age
+    NettoyageAgenda();
+    premiereAlerte = true;
+}
+
+void frmAgenda::NettoyageAgenda() {
+    const int mois = Forms::get<frmParamAgenda>().SliderClean->value();
+    const AgendaEngine::Outcome r = engine_.NettoyageAgenda(mois);
+    // The agenda still loads after a failed cleaning, so alerts keep running.
+    if (!r.ok)
+        reportFailure(QStringLiteral("frmAgenda_load"), r.error);
+}
+
+void frmAgenda::VerifAgenda() {
+    const AgendaEngine::Outcome r = engine_.VerifAgenda();
+    // The old file stays and is loaded as it is.
+    if (!r.ok)
+        reportFailure(QStringLiteral("VerifAgenda"), r.error);
+}
+
+void frmAgenda::LoadVar() {
+    clicEnab = false;
+    VerifAgenda();
+    AfficheEvent(readFich());
+    Timer1->start();
+    clicEnab = true;
+}
+
+void frmAgenda::fillIndexLists() {
+    const AgendaIndex &idx = engine_.index();
+    for (QComboBox *box : {cmbNameEvent, cmbDate}) {
+        const QSignalBlocker block(box);
+        box->clear();
+        box->addItems(box == cmbNameEvent ? idx.titres : idx.dates);
+    }
+    numAlerte = idx.numAlerte;
+    evAlerte = idx.numAlerte ? idx.evAlerte : EvAgenda();
+}
+
+bool frmAgenda::askAboutShortFile() {
+    const QString chemin = QDir::toNativeSeparators(AgendaEngine::dataFile());
+    const Msg::Answer rep = Dialogs::msgBox(
+        QStringLiteral("Votre fichier \r\n") + chemin + QStringLiteral("\r\nn'est pas valide !\r\n\r\n")
+            + QStringLiteral("Voulez-vous créer un nouveau fichier agenda automatiquement ?\r\n")
+            + QStringLiteral("(cliquez NON pour plus d'options)"),
+        Msg::YesNo | Msg::Critical, versionCaption());
+    if (rep == Msg::Yes)
+        return true;
+    Dialogs::msgBox(QStringLiteral("Essayez de restaurer un fichier valide \r\n")
+                        + QStringLiteral("(restaurer, importer, exporter ou ftp...)\r\n")
+                        + QStringLiteral("Vérifiez si vous pouvez restaurer le fichier précédent : (à renommer en .dat)\r\n")
+                        + QDir::toNativeSeparators(DataRoot::root() + QStringLiteral("/temp-agenda/agenda.cpy")),
+                    Msg::OkOnly | Msg::Exclamation, QStringLiteral("Pas de données valides"));
+    Dialogs::msgBox(QStringLiteral("Corvane va fermer.\r\nLa fenêtre des fichiers va s'ouvrir\r\n\r\n")
+                        + QStringLiteral("Modifiez agenda.dat et relancez Corvane"),
+                    Msg::OkOnly, versionCaption());
+    Launcher::openDocument(DataRoot::path(QStringLiteral("tmp-agenda")));
+    Program::end();
+    return false;
+}
+
+long frmAgenda::readFich() {
+    ClicEnabGuard guard(clicEnab);
+    numAlerte = 0;
+    AgendaEngine::ReadOutcome r = engine_.readFich();
+    if (r.tooShort) {
+        fillIndexLists();
+        if (!askAboutShortFile())
+            return 0;
+        QString err;
+        if (!engine_.CreatNewAgendaFile(&err)) {
+            reportFailure(QStringLiteral("readFich"), err);
+            return 0;
+        }
+        r = engine_.readFich();
+    }
+    fillIndexLists();
+    if (!r.ok)
+        reportFailure(QStringLiteral("readFich"), r.error);
+    return r.numAlerte;
+}
+
+frmAgenda::WriteResult frmAgenda::WriteFich(long a, const EvAgenda &ev, int &mode) {
+    ClicEnabGuard guard(clicEnab);
+    const AgendaEngine::WriteOutcome r = engine_.WriteFich(a, ev, mode);
+    if (!r.ok) {
+        reportFailure(QStringLiteral("WriteFich"), r.error);
+        return {};
+    }
+    fillIndexLists();
+    if (!r.readError.isEmpty())
+        reportFailure(QStringLiteral("readFich"), r.readError);
+    return {true, r.numero};
+}
+
+void frmAgenda::AfficheEvent(long id) { lastShownEvent_ = id; }
+
+// The alert check of each second.
+void frmAgenda::Timer1_Timer() {}

@@ -1,0 +1,461 @@
+#include "agenda/engine/AgendaEngine.h"
+
+#include "agenda/engine/Windows1252.h"
+#include "common/fonctionsTrov.h"
+#include "platform/Clock.h"
+#include "platform/DataRoot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
+
+using namespace fonctionsTrov;
+
+namespace {
+
+constexpr qint64 L = RecordFile::lRecord;
+
+QString trimBlanks(const QString &s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == u' ')
+        ++b;
+    while (e > b && s.at(e - 1) == u' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
+double readDouble(const char *p) {
+    const quint64 bits = qFromLittleEndian<quint64>(p);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+int16_t readInt16(const char *p) { return qFromLittleEndian<qint16>(p); }
+
+QString lastCleanPath() { return DataRoot::path(QStringLiteral("tmp-agenda\\lastClean.txt")); }
+
+// The first line of lastClean.txt as a date; a missing or unreadable one counts
+// as 01/01/1980, so that the cleaning runs and writes a good one.
+QDate lastCleaningDate() {
+    const QDate defaut(1980, 1, 1);
+    QFile f(lastCleanPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return defaut;
+    QByteArray line = f.readLine(4096);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    const QDate d = TexteDate(Windows1252::decode(line));
+    return d.isValid() ? d : defaut;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+namespace RecordFile {
+
+qint64 recordCount(qint64 length) {
+    if (length <= 0)
+        return 0;
+    const qint64 q = length / L, r = length % L;
+    if (2 * r > L)
+        return q + 1;
+    if (2 * r == L)
+        return q + (q % 2);
+    return q;
+}
+
+QByteArray counted(const QByteArray &file) {
+    const qint64 n = recordCount(file.size());
+    if (n * L <= file.size())
+        return file.left(n * L);
+    QByteArray out = file;
+    out.append(EvAgenda::blankBytes().constData() + (file.size() % L), L - (file.size() % L));
+    return out;
+}
+
+double dateAt(const QByteArray &records, qint64 n) {
+    return readDouble(records.constData() + (n - 1) * L + EvAgenda::kOffDate);
+}
+
+}  // namespace RecordFile
+
+// ---------------------------------------------------------------------------
+namespace AgendaRecords {
+
+AgendaIndex buildIndex(const QByteArray &file) {
+    const QByteArray recs = RecordFile::counted(file);
+    const qint64 n = recs.size() / L;
+    AgendaIndex idx;
+    idx.titres.reserve(n);
+    idx.dates.reserve(n);
+    // Neighbouring records mostly share a day: its text is made once.
+    quint64 lastBits = ~quint64(0);
+    QString lastDate;
+    for (qint64 i = 0; i < n; ++i) {
+        const char *r = recs.constData() + i * L;
+        const QString titre = Windows1252::decode(r + EvAgenda::kOffTitre, EvAgenda::kTitre);
+        const quint64 bits = qFromLittleEndian<quint64>(r + EvAgenda::kOffDate);
+        if (bits != lastBits) {
+            lastBits = bits;
+            lastDate = trimBlanks(DateTexte(OleVersDate(readDouble(r + EvAgenda::kOffDate))));
+        }
+        idx.titres.append(titre);
+        idx.dates.append(lastDate + u' ' + trimBlanks(titre));
+        if (idx.numAlerte == 0) {
+            const int16_t code = readInt16(r + EvAgenda::kOffCodeRappel);
+            if (readInt16(r + EvAgenda::kOffAlerteEnCours) == 1 || Rappel::isActive(code)) {
+                idx.numAlerte = long(i + 1);
+                idx.evAlerte = EvAgenda::fromBytes(r, L);
+            }
+        }
+    }
+    return idx;
+}
+
+bool RecordValide(EvAgenda &ev) {
+    // A time part, NaN or a value outside the calendar gives no "jj/mm/aaaa" text;
+    // nor does the value 0 of an empty record, which reads as a bare time of day.
+    const double d = ev.dateEv;
+    bool dateOk = std::isfinite(d) && d == std::trunc(d) && d != 0.0;
+    if (dateOk) {
+        QString texte = DateTexte(OleVersDate(d));
+        dateOk = VerifDate(texte, true);
+    }
+    if (!dateOk)
+        return false;
+    QString heure = ev.heureDebut;
+    const bool ok = VerifHeure(heure, true);
+    ev.heureDebut = heure;
+    return ok;
+}
+
+QByteArray verified(const QByteArray &file, qint64 *dropped) {
+    const QByteArray recs = RecordFile::counted(file);
+    const qint64 n = recs.size() / L;
+    QByteArray out;
+    out.reserve(recs.size());
+    qint64 refused = 0;
+    for (qint64 i = 0; i < n; ++i) {
+        EvAgenda ev = EvAgenda::fromBytes(recs.constData() + i * L, L);
+        if (!RecordValide(ev)) {
+            ++refused;
+            continue;
+        }
+        ev.commentaire = NettoieTexteCsv(ev.commentaire);
+        ev.titre = NettoieTexteCsv(ev.titre);
+        out += ev.toBytes();
+    }
+    if (dropped)
+        *dropped = refused;
+    return out;
+}
+
+Rewrite rewritten(const QByteArray &file, long a, const EvAgenda &ev, int mode) {
+    Rewrite rw;
+    const QByteArray recs = RecordFile::counted(file);
+    const qint64 n = recs.size() / L;
+    if (mode != Update && mode != Add && mode != Delete) {
+        rw.error = QStringLiteral("Mode d'écriture inconnu : %1").arg(mode);
+        return rw;
+    }
+    if (mode == Add)
+        a = long(n + 1);
+    else if (a < 1 || a > n) {
+        rw.error = QStringLiteral("L'événement n°%1 n'existe pas (%2 enregistrements).").arg(a).arg(n);
+        return rw;
+    }
+
+    const QByteArray evBytes = mode == Delete ? QByteArray() : ev.toBytes();
+    const QDate evDate = ev.date();
+    const QString evHeure = Windows1252::decode(evBytes.constData() + EvAgenda::kOffHeureDebut, EvAgenda::kHeure);
+    bool placed = mode == Delete;
+    if (!placed && (!evDate.isValid() || !LireHeure(evHeure, nullptr))) {
+        // Every comparison would fail the same way and leave it last: say so once.
+        TestChrono(evDate, evHeure, evDate, evHeure);
+    }
+    const bool evReadable = evDate.isValid() && LireHeure(evHeure, nullptr);
+
+    rw.bytes.reserve((n + 1) * L);
+    long pos = 0;
+    for (qint64 i = 1; i <= n; ++i) {
+        if (i == a)
+            continue;
+        const char *r = recs.constData() + (i - 1) * L;
+        if (!placed && evReadable) {
+            const QDate d = OleVersDate(readDouble(r + EvAgenda::kOffDate));
+            const QString h = Windows1252::decode(r + EvAgenda::kOffHeureDebut, EvAgenda::kHeure);
+            if (TestChrono(evDate, evHeure, d, h)) {
+                rw.bytes += evBytes;
+                placed = true;
+                rw.result = ++pos;
+            }
+        }
+        rw.bytes.append(r, L);
+        ++pos;
+    }
+    if (!placed) {
+        rw.bytes += evBytes;
+        rw.result = ++pos;
+    }
+    if (mode == Delete)
+        rw.result = a;
+    rw.ok = true;
+    return rw;
+}
+
+Split splitForArchive(const QByteArray &file, double cutoffOle) {
+    const QByteArray recs = RecordFile::counted(file);
+    const qint64 n = recs.size() / L;
+    Split s;
+    s.kept.reserve(recs.size());
+    for (qint64 i = 1; i <= n; ++i) {
+        const char *r = recs.constData() + (i - 1) * L;
+        // Whatever its code; an unreadable (NaN) date is not later, so it goes to
+        // the archive rather than being dropped by the next verification.
+        if (RecordFile::dateAt(recs, i) > cutoffOle)
+            s.kept.append(r, L);
+        else {
+            s.archived.append(r, L);
+            ++s.archivedCount;
+        }
+    }
+    return s;
+}
+
+EvAgenda demoRecord() {
+    EvAgenda ev;
+    ev.titre = QStringLiteral("Evénement 1 (automatique pour démo)");
+    ev.setDate(Clock::today());
+    ev.heureDebut = Clock::time().toString(QStringLiteral("hh:mm:ss"));
+    ev.heureFin = QString(EvAgenda::kHeure, u' ');
+    ev.commentaire = QStringLiteral("Evénement créé automatique pour démarrer l'agenda");
+    ev.numImage = 1;
+    ev.codeRappel = 7;
+    ev.Beep = 1;
+    ev.RappelSave = 0;
+    ev.alerteEnCours = 0;
+    ev.normaliseWidths();
+    return ev;
+}
+
+}  // namespace AgendaRecords
+
+// ---------------------------------------------------------------------------
+QString AgendaEngine::dataFile() { return DataRoot::path(QStringLiteral("agenda\\agenda.dat")); }
+
+AgendaEngine::FileState AgendaEngine::dataFileState() const {
+    const QFileInfo fi(dataFile());
+    if (!fi.exists())
+        return FileState::Missing;
+    if (fi.size() == 0)
+        return FileState::Empty;
+    if (fi.size() < 10)
+        return FileState::TooShort;
+    return FileState::Usable;
+}
+
+bool AgendaEngine::readWhole(const QString &path, QByteArray *out, QString *error, bool missingIsEmpty) {
+    QFile f(path);
+    if (missingIsEmpty && !f.exists()) {
+        out->clear();
+        return true;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Lecture impossible du fichier %1").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    *out = f.readAll();
+    if (f.error() != QFileDevice::NoError || out->size() != f.size()) {
+        *error = QStringLiteral("Lecture incomplète du fichier %1").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    traffic.read += out->size();
+    return true;
+}
+
+bool AgendaEngine::writeScratch(const QString &path, const QByteArray &bytes, QString *error) {
+    QFile::remove(path);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
+        *error = QStringLiteral("Écriture impossible du fichier %1").arg(QDir::toNativeSeparators(path));
+        f.close();
+        return false;
+    }
+    f.close();
+    if (f.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("Écriture impossible du fichier %1").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    traffic.written += bytes.size();
+    return true;
+}
+
+bool AgendaEngine::replaceWhole(const QString &target, const QByteArray &bytes, QString *error) {
+    // The complete new copy is written beside the target, then renamed over it:
+    // one whole file, old or new, always stands under the name.
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QSaveFile f(target);
+    const QString echec = QStringLiteral("Remplacement impossible du fichier %1").arg(QDir::toNativeSeparators(target));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        *error = echec;
+        return false;
+    }
+    if (beforeReplace) {
+        const QString injected = beforeReplace(target);
+        if (!injected.isEmpty()) {
+            f.cancelWriting();
+            f.commit();
+            *error = injected;
+            return false;
+        }
+    }
+    if (!f.commit()) {
+        *error = echec;
+        return false;
+    }
+    traffic.written += bytes.size();
+    return true;
+}
+
+bool AgendaEngine::CreatNewAgendaFile(QString *error) {
+    QString err;
+    const bool ok = replaceWhole(dataFile(), AgendaRecords::demoRecord().toBytes(), &err);
+    if (error)
+        *error = err;
+    return ok;
+}
+
+AgendaEngine::ReadOutcome AgendaEngine::readFich() {
+    ReadOutcome out;
+    index_ = AgendaIndex();
+    const FileState state = dataFileState();
+    // An empty file is what a cleaning leaves when it archived every record: it
+    // gets the demo record like a missing one.
+    if (state == FileState::Missing || state == FileState::Empty) {
+        if (!CreatNewAgendaFile(&out.error)) {
+            out.ok = false;
+            return out;
+        }
+    } else if (state == FileState::TooShort) {
+        out.tooShort = true;
+        return out;
+    }
+    QByteArray bytes;
+    if (!readWhole(dataFile(), &bytes, &out.error, false)) {
+        out.ok = false;
+        return out;
+    }
+    index_ = AgendaRecords::buildIndex(bytes);
+    out.numAlerte = index_.numAlerte;
+    return out;
+}
+
+AgendaEngine::WriteOutcome AgendaEngine::WriteFich(long a, const EvAgenda &ev, int &mode) {
+    WriteOutcome out;
+    const QString tmpFolder = DataRoot::path(QStringLiteral("tmp-agenda"));
+    const QString scratch = DataRoot::path(QStringLiteral("tmp-agenda\\agenda.tmp"));
+    QDir().mkpath(tmpFolder);
+
+    QByteArray source;
+    if (!readWhole(dataFile(), &source, &out.error, true))
+        return out;
+    AgendaRecords::Rewrite rw = AgendaRecords::rewritten(source, a, ev, mode);
+    if (!rw.ok) {
+        out.error = rw.error;
+        return out;
+    }
+    if (!writeScratch(scratch, rw.bytes, &out.error) || !replaceWhole(dataFile(), rw.bytes, &out.error))
+        return out;
+
+    if (mode == AgendaRecords::Add)
+        mode = AgendaRecords::Update;
+    out.ok = true;
+    const ReadOutcome r = readFich();
+    if (!r.ok)
+        out.readError = r.error;
+    out.numero = std::min(rw.result, index_.count());
+    if (onRewritten)
+        onRewritten();
+    return out;
+}
+
+AgendaEngine::Outcome AgendaEngine::VerifAgenda() {
+    Outcome out;
+    if (!QFileInfo::exists(dataFile()))
+        return out;
+    // The FTP preferences (and the download of the remote agenda) come here.
+    QFile::remove(DataRoot::path(QStringLiteral("agenda\\agenda.tmp")));
+
+    QByteArray source;
+    if (!readWhole(dataFile(), &source, &out.error, false)) {
+        out.ok = false;
+        return out;
+    }
+    // A file too short to hold one record is left for readFich, which asks the
+    // user about a file of 1 to 9 bytes and shows an empty agenda otherwise.
+    if (RecordFile::recordCount(source.size()) == 0)
+        return out;
+    const QByteArray kept = AgendaRecords::verified(source, &out.records);
+    // A file that needs no change is left as it is.
+    if (kept == source)
+        return out;
+    out.ran = true;
+    if (!replaceWhole(dataFile(), kept, &out.error))
+        out.ok = false;
+    return out;
+}
+
+AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {
+    Outcome out;
+    if (!QFileInfo::exists(dataFile()))
+        return out;
+    const QString tmpFolder = DataRoot::path(QStringLiteral("tmp-agenda"));
+    QDir().mkpath(tmpFolder);
+
+    const QDate today = Clock::today();
+    if (lastCleaningDate().daysTo(today) < 15)
+        return out;
+    out.ran = true;
+    auto fail = [&out]() { out.ok = false; return out; };
+
+    // Written before any record moves: a cleaning that fails halfway counts as
+    // done for the next 15 days.
+    const QString texte = DateTexte(today) + QStringLiteral("\r\nJJ/MM/AAAA\r\n")
+                          + QStringLiteral("(Date du dernier nettoyage des anciens événements)\r\n");
+    if (!replaceWhole(lastCleanPath(), Windows1252::encode(texte), &out.error))
+        return fail();
+
+    const QString scratch = DataRoot::path(QStringLiteral("tmp-agenda\\agenda.tmp"));
+    QFile::remove(scratch);
+
+    const QString archivePath = DataRoot::path(QStringLiteral("tmp-agenda\\full_archives.dat"));
+    QByteArray archive, source;
+    if (!readWhole(archivePath, &archive, &out.error, true) || !readWhole(dataFile(), &source, &out.error, false))
+        return fail();
+
+    const double cutoff = DateVersOle(today.addDays(-qint64(moisArchivage) * 30));
+    const AgendaRecords::Split split = AgendaRecords::splitForArchive(source, cutoff);
+    out.records = split.archivedCount;
+
+    // The archive gets its new records before they leave the data file: a failure
+    // after this point can duplicate records, never lose them.
+    if (split.archivedCount > 0 || !QFileInfo::exists(archivePath)) {
+        const QByteArray grown = RecordFile::counted(archive) + split.archived;
+        if (!replaceWhole(archivePath, grown, &out.error))
+            return fail();
+    }
+    if (split.archivedCount > 0) {
+        const QString copie = DataRoot::path(QStringLiteral("tmp-agenda/") + NomEstampille(QStringLiteral("archive-agenda.dat")));
+        if (!replaceWhole(copie, source, &out.error))
+            return fail();
+    }
+    if (!writeScratch(scratch, split.kept, &out.error) || !replaceWhole(dataFile(), split.kept, &out.error))
+        return fail();
+    return out;
+}

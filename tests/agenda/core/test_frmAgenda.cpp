@@ -1,0 +1,183 @@
+// The editor window's agenda engine: load, the index lists, the boxes of readFich
+// and WriteFich, and the ending of the program on an unusable file.
+#include "agenda/core/frmAgenda.h"
+#include "agenda/engine/AgendaFixtures.h"
+#include "agenda/settings/frmParamAgenda.h"
+#include "platform/Clock.h"
+#include "platform/Program.h"
+#include "support/TestEnv.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QSlider>
+#include <QFile>
+#include <QTimer>
+
+using fixtures::ev;
+
+namespace {
+
+class FrmAgendaTest : public CorvaneTest {
+protected:
+    void SetUp() override {
+        CorvaneTest::SetUp();
+        Clock::setFixed(QDateTime(QDate(2030, 5, 1), QTime(8, 15, 42)));
+        endsBefore = Program::endRequests();
+    }
+    QStringList items(QComboBox *box) const {
+        QStringList l;
+        for (int i = 0; i < box->count(); ++i)
+            l << box->itemText(i);
+        return l;
+    }
+    int endsBefore = 0;
+};
+
+const QString kDemoTitle = QStringLiteral("Evénement 1 (automatique pour démo)");
+
+}  // namespace
+
+TEST_F(FrmAgendaTest, FirstLoadOnAFreshDataRootMakesTheDemoFileAndRuns) {
+    frmAgenda &f = Forms::get<frmAgenda>();
+    const QByteArray d = readFile("agenda/agenda.dat");
+    ASSERT_EQ(d.size(), 274);
+    EXPECT_EQ(EvAgenda::fromBytes(d).titre, kDemoTitle.leftJustified(40));
+    EXPECT_EQ(EvAgenda::fromBytes(d).heureDebut, QStringLiteral("08:15:42"));
+    // The cleaning stops when there is no data file yet: it first runs at the next start.
+    EXPECT_FALSE(QFile::exists(dataPath("tmp-agenda/lastClean.txt")));
+    EXPECT_EQ(f.lRecord, 274);
+    EXPECT_TRUE(f.clicEnab);
+    EXPECT_TRUE(premiereAlerte);
+    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_EQ(f.Timer1->interval(), 1000);
+    EXPECT_EQ(items(f.cmbNameEvent), QStringList{kDemoTitle.leftJustified(40)});
+    EXPECT_EQ(items(f.cmbDate), QStringList{"01/05/2030 " + kDemoTitle});
+    EXPECT_EQ(f.numAlerte, 1);
+    EXPECT_EQ(f.evAlerte.titre, kDemoTitle.leftJustified(40));
+    EXPECT_EQ(f.lastShownEvent(), 1);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(FrmAgendaTest, TheNextStartCleansAndWritesTheCleaningDate) {
+    Forms::get<frmAgenda>();
+    const QByteArray d = readFile("agenda/agenda.dat");
+    Forms::unloadAll();
+    Clock::setFixed(QDateTime(QDate(2030, 5, 2), QTime(9, 0, 0)));
+    Forms::get<frmParamAgenda>().SliderClean->setValue(18);
+    frmAgenda &again = Forms::get<frmAgenda>();
+    EXPECT_EQ(readFile("tmp-agenda/lastClean.txt"),
+              QByteArray("02/05/2030\r\nJJ/MM/AAAA\r\n(Date du dernier nettoyage des anciens \xE9v\xE9nements)\r\n"));
+    EXPECT_EQ(readFile("agenda/agenda.dat"), d);
+    EXPECT_EQ(again.numAlerte, 1);
+}
+
+TEST_F(FrmAgendaTest, LoadVerifiesThenIndexesAndShowsTheNextAlert) {
+    writeFile("agenda/agenda.dat",
+              fixtures::file({ev(QDate(2030, 6, 1), "25:00", "mauvaise heure"), ev(QDate(2030, 6, 1), "9:00", "rdv", -9),
+                              ev(QDate(2030, 6, 2), "10:00:00", "alerte;1", 4)}));
+    writeFile("tmp-agenda/lastClean.txt", "30/04/2030\r\n");
+    frmAgenda &f = Forms::get<frmAgenda>();
+    EXPECT_EQ(items(f.cmbDate), (QStringList{"01/06/2030 rdv", "02/06/2030 alerte,1"}));
+    EXPECT_EQ(f.numAlerte, 2);
+    EXPECT_EQ(f.lastShownEvent(), 2);
+    EXPECT_EQ(fixtures::recordOf(readFile("agenda/agenda.dat"), 1).heureDebut, QStringLiteral("09:00:00"));
+}
+
+TEST_F(FrmAgendaTest, ShortFileYesMakesTheDemoFile) {
+    writeFile("agenda/agenda.dat", "12345");
+    writeFile("tmp-agenda/lastClean.txt", "30/04/2030\r\n");
+    dialogs->answer(Msg::Yes);
+    frmAgenda &f = Forms::get<frmAgenda>();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    const ShownDialog &q = dialogs->shown[0];
+    EXPECT_EQ(q.caption, QStringLiteral("Corvane v%1.%2").arg(CORVANE_VERSION_MAJOR).arg(CORVANE_VERSION_MINOR));
+    EXPECT_EQ(q.style, Msg::YesNo | Msg::Critical);
+    EXPECT_EQ(q.text, "Votre fichier \n" + QDir::toNativeSeparators(dataPath("agenda/agenda.dat"))
+                          + "\nn'est pas valide !\n\nVoulez-vous créer un nouveau fichier agenda automatiquement ?\n"
+                            "(cliquez NON pour plus d'options)");
+    EXPECT_EQ(readFile("agenda/agenda.dat").size(), 274);
+    EXPECT_EQ(items(f.cmbNameEvent), QStringList{kDemoTitle.leftJustified(40)});
+    EXPECT_EQ(f.numAlerte, 1);
+    EXPECT_EQ(Program::endRequests(), endsBefore);
+    EXPECT_TRUE(f.clicEnab);
+}
+
+TEST_F(FrmAgendaTest, ShortFileNoExplainsOpensTheFolderAndEnds) {
+    writeFile("agenda/agenda.dat", "123456789");
+    writeFile("tmp-agenda/lastClean.txt", "30/04/2030\r\n");
+    dialogs->answer(Msg::No);
+    frmAgenda &f = Forms::get<frmAgenda>();
+    ASSERT_EQ(dialogs->shown.size(), 3u);
+    EXPECT_EQ(dialogs->shown[1].caption, QStringLiteral("Pas de données valides"));
+    EXPECT_EQ(dialogs->shown[1].style, Msg::OkOnly | Msg::Exclamation);
+    EXPECT_EQ(dialogs->shown[1].text,
+              "Essayez de restaurer un fichier valide \n(restaurer, importer, exporter ou ftp...)\n"
+              "Vérifiez si vous pouvez restaurer le fichier précédent : (à renommer en .dat)\n"
+                  + QDir::toNativeSeparators(dataPath("") + "/temp-agenda/agenda.cpy"));
+    EXPECT_EQ(dialogs->shown[2].caption, dialogs->shown[0].caption);
+    EXPECT_EQ(dialogs->shown[2].text,
+              QStringLiteral("Corvane va fermer.\nLa fenêtre des fichiers va s'ouvrir\n\nModifiez agenda.dat et relancez Corvane"));
+    EXPECT_EQ(launcher->opened, QStringList{dataPath("tmp-agenda")});
+    EXPECT_EQ(Program::endRequests(), endsBefore + 1);
+    EXPECT_EQ(readFile("agenda/agenda.dat"), QByteArray("123456789"));
+    EXPECT_EQ(f.cmbNameEvent->count(), 0);
+    EXPECT_EQ(f.numAlerte, 0);
+}
+
+TEST_F(FrmAgendaTest, WriteFichRefillsTheListsAndReportsFailures) {
+    frmAgenda &f = Forms::get<frmAgenda>();
+    int mode = 1;
+    const auto r = f.WriteFich(2, ev(QDate(2030, 4, 30), "09:00:00", "veille", -9), mode);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.numero, 1);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(items(f.cmbDate), (QStringList{"30/04/2030 veille", "01/05/2030 " + kDemoTitle}));
+    EXPECT_EQ(f.numAlerte, 2);
+    EXPECT_TRUE(f.clicEnab);
+
+    const QByteArray before = readFile("agenda/agenda.dat");
+    f.engine().beforeReplace = [](const QString &) { return QStringLiteral("Disque plein"); };
+    mode = 0;
+    const auto bad = f.WriteFich(1, ev(QDate(2030, 4, 30), "10:00:00", "x"), mode);
+    EXPECT_FALSE(bad.ok);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Corvane"));
+    EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Erreur dans WriteFich\nDisque plein"));
+    EXPECT_EQ(readFile("agenda/agenda.dat"), before);
+    EXPECT_EQ(f.cmbNameEvent->count(), 2);
+    EXPECT_TRUE(f.clicEnab);
+}
+
+TEST_F(FrmAgendaTest, TheIndexListsFillWithoutRaisingTheirHandlers) {
+    frmAgenda &f = Forms::get<frmAgenda>();
+    int changes = 0;
+    QObject::connect(f.cmbDate, &QComboBox::currentTextChanged, [&] { ++changes; });
+    QObject::connect(f.cmbNameEvent, &QComboBox::currentIndexChanged, [&] { ++changes; });
+    f.readFich();
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(FrmAgendaTest, AFileOfTenToOneHundredThirtySevenBytesLoadsAsAnEmptyAgenda) {
+    writeFile("agenda/agenda.dat", QByteArray(137, 'z'));
+    writeFile("tmp-agenda/lastClean.txt", "30/04/2030\r\n");
+    frmAgenda &f = Forms::get<frmAgenda>();
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_EQ(f.cmbNameEvent->count(), 0);
+    EXPECT_EQ(f.numAlerte, 0);
+    EXPECT_EQ(f.lastShownEvent(), 0);
+    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_EQ(readFile("agenda/agenda.dat"), QByteArray(137, 'z'));
+}
+
+TEST_F(FrmAgendaTest, AFailedCleaningIsReportedAndTheAgendaStillLoads) {
+    writeFile("agenda/agenda.dat", fixtures::file({ev(QDate(2020, 1, 1), "09:00:00", "vieux"), ev(QDate(2030, 6, 1), "09:00:00", "A")}));
+    // An obstacle where the archive must be written.
+    QDir().mkpath(dataPath("tmp-agenda/full_archives.dat/bloque"));
+    frmAgenda &f = Forms::get<frmAgenda>();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_TRUE(dialogs->shown[0].text.startsWith("Erreur dans frmAgenda_load\n")) << dialogs->shown[0].text.toStdString();
+    EXPECT_EQ(f.cmbNameEvent->count(), 2);
+    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_TRUE(f.clicEnab);
+}

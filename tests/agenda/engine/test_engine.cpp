@@ -1,0 +1,438 @@
+// The record engine on a real data root: ordered rewrite, reading and the next
+// alert, creation, verification at load, automatic archiving, failed replacements.
+#include "agenda/engine/AgendaFixtures.h"
+#include "platform/Clock.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <limits>
+
+using fixtures::ev;
+using fixtures::titles;
+
+namespace {
+
+const QDate D1(2030, 5, 10), D2(2030, 5, 11), D3(2030, 5, 12);
+
+class EngineTest : public CorvaneTest {
+protected:
+    void SetUp() override {
+        CorvaneTest::SetUp();
+        Clock::setFixed(QDateTime(QDate(2030, 5, 1), QTime(8, 15, 42)));
+        QDir().mkpath(dataPath("agenda"));
+    }
+    void put(const QByteArray &bytes) { writeFile("agenda/agenda.dat", bytes); }
+    QByteArray data() const { return readFile("agenda/agenda.dat"); }
+    // A, B, C, D on three moments, B and C sharing one.
+    void putFour() {
+        put(fixtures::file({ev(D1, "09:00:00", "A"), ev(D2, "10:00:00", "B"), ev(D2, "10:00:00", "C"),
+                            ev(D3, "08:00:00", "D")}));
+        engine.readFich();
+    }
+    AgendaEngine engine;
+};
+
+}  // namespace
+
+// ---- WriteFich --------------------------------------------------------------
+
+TEST_F(EngineTest, WriteFichCases) {
+    struct Case {
+        const char *name;
+        long a;
+        EvAgenda ev;
+        int mode;
+        long expected;
+        QStringList order;
+    };
+    const Case cases[] = {
+        {"same-moment update goes after the others", 2, ev(D2, "10:00:00", "B2"), 0, 3, {"A", "C", "B2", "D"}},
+        {"add at the same moment goes after them", 5, ev(D2, "10:00:00", "E"), 1, 4, {"A", "B", "C", "E", "D"}},
+        {"add the latest record returns N + 1", 5, ev(D3, "23:00:00", "E"), 1, 5, {"A", "B", "C", "D", "E"}},
+        {"add the earliest record returns 1", 5, ev(D1, "08:59:59", "E"), 1, 1, {"E", "A", "B", "C", "D"}},
+        {"move earlier renumbers the ones between", 4, ev(D1, "08:00:00", "D2"), 0, 1, {"D2", "A", "B", "C"}},
+        {"move later", 1, ev(D3, "09:00:00", "A2"), 0, 4, {"B", "C", "D", "A2"}},
+        {"update in place", 3, ev(D2, "10:00:00", "C2"), 0, 3, {"A", "B", "C2", "D"}},
+        {"delete a < N returns a", 2, EvAgenda(), 2, 2, {"A", "C", "D"}},
+        {"delete the last returns the new count", 4, EvAgenda(), 2, 3, {"A", "B", "C"}},
+    };
+    for (const Case &c : cases) {
+        putFour();
+        int mode = c.mode;
+        const AgendaEngine::WriteOutcome r = engine.WriteFich(c.a, c.ev, mode);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error.toStdString();
+        EXPECT_EQ(r.numero, c.expected) << c.name;
+        EXPECT_EQ(titles(data()), c.order) << c.name;
+        EXPECT_EQ(mode, c.mode == 1 ? 0 : c.mode) << c.name;
+        // The index follows the new file.
+        EXPECT_EQ(engine.index().count(), c.order.size()) << c.name;
+        EXPECT_EQ(engine.index().titres.value(int(r.numero) - 1).trimmed(), c.order.value(int(r.numero) - 1)) << c.name;
+        // The scratch copy holds the same new content.
+        EXPECT_EQ(readFile("tmp-agenda/agenda.tmp"), data()) << c.name;
+    }
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(EngineTest, WriteFichKeepsTheOtherRecordsByteForByte) {
+    EvAgenda odd = ev(D1, "09:00:00", "bytes");
+    odd.commentaire = QString::fromLatin1("\x81\x8d\x8f\x90\x9d\xff\x00", 7);
+    odd.numImage = -3;
+    odd.RappelSave = -6;
+    put(fixtures::file({odd, ev(D2, "10:00:00", "B")}));
+    const QByteArray before = data();
+    int mode = 1;
+    ASSERT_TRUE(engine.WriteFich(3, ev(D3, "10:00:00", "C"), mode).ok);
+    EXPECT_EQ(data().left(548), before);
+}
+
+TEST_F(EngineTest, WriteFichCallsItsHookOnlyAfterASuccessfulRewrite) {
+    putFour();
+    int calls = 0;
+    engine.onRewritten = [&] { ++calls; };
+    int mode = 0;
+    EXPECT_TRUE(engine.WriteFich(1, ev(D1, "09:00:00", "A2"), mode).ok);
+    EXPECT_EQ(calls, 1);
+    mode = 0;
+    EXPECT_FALSE(engine.WriteFich(9, ev(D1, "09:00:00", "X"), mode).ok);  // no record 9
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(engine.VerifAgenda().ok, true);
+    EXPECT_EQ(engine.NettoyageAgenda(1).ok, true);
+    EXPECT_EQ(calls, 1);  // verification and cleaning schedule no upload
+}
+
+TEST_F(EngineTest, WriteFichOutsideItsContractChangesNothing) {
+    putFour();
+    const QByteArray before = data();
+    for (long a : {0L, -1L, 5L}) {
+        int mode = 0;
+        const auto r = engine.WriteFich(a, ev(D1, "09:00:00", "X"), mode);
+        EXPECT_FALSE(r.ok) << a;
+        EXPECT_EQ(r.numero, 0);
+        mode = 2;
+        EXPECT_FALSE(engine.WriteFich(a, EvAgenda(), mode).ok) << a;
+    }
+    int mode = 7;
+    EXPECT_FALSE(engine.WriteFich(1, ev(D1, "09:00:00", "X"), mode).ok);
+    EXPECT_EQ(data(), before);
+}
+
+TEST_F(EngineTest, AFailedReplacementLeavesTheFileAndTheModeAlone) {
+    putFour();
+    const QByteArray before = data();
+    engine.beforeReplace = [](const QString &) { return QStringLiteral("Disque plein"); };
+    int calls = 0;
+    engine.onRewritten = [&] { ++calls; };
+    int mode = 1;
+    const auto r = engine.WriteFich(5, ev(D1, "08:00:00", "E"), mode);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, QStringLiteral("Disque plein"));
+    EXPECT_EQ(mode, 1);  // the add did not happen: the caller must not switch to update
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(data(), before);
+    EXPECT_EQ(engine.index().count(), 4);  // the index still describes the file
+    // No stray copy is left beside the data file.
+    EXPECT_EQ(QDir(dataPath("agenda")).entryList(QDir::Files), QStringList{"agenda.dat"});
+}
+
+TEST_F(EngineTest, AnObstacleOnTheScratchFileFailsTheRewriteCleanly) {
+    putFour();
+    const QByteArray before = data();
+    QDir().mkpath(dataPath("tmp-agenda/agenda.tmp/bloque"));
+    int mode = 0;
+    const auto r = engine.WriteFich(1, ev(D1, "09:00:00", "A2"), mode);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("agenda.tmp")) << r.error.toStdString();
+    EXPECT_EQ(data(), before);
+}
+
+TEST_F(EngineTest, ARewriteCopiesEveryRecordOfTheFileNotOnlyTheIndexedOnes) {
+    putFour();
+    // Another window appended records since the last read: the index counts 4.
+    put(data() + fixtures::file({ev(D3, "20:00:00", "E"), ev(D3, "21:00:00", "F")}));
+    ASSERT_EQ(engine.index().count(), 4);
+    int mode = 1;
+    const auto r = engine.WriteFich(5, ev(D3, "22:00:00", "G"), mode);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.numero, 7);
+    EXPECT_EQ(titles(data()), (QStringList{"A", "B", "C", "D", "E", "F", "G"}));
+}
+
+TEST_F(EngineTest, AnIncompleteLastRecordIsCompletedByARewrite) {
+    const QByteArray full = fixtures::file({ev(D1, "09:00:00", "A"), ev(D2, "10:00:00", "B")});
+    put(full.left(274 + 150));  // B cut inside its comment: still counted
+    engine.readFich();
+    ASSERT_EQ(engine.index().count(), 2);
+    int mode = 0;
+    ASSERT_TRUE(engine.WriteFich(1, ev(D1, "09:00:00", "A2"), mode).ok);
+    ASSERT_EQ(data().size(), 548);
+    const EvAgenda b = fixtures::recordOf(data(), 2);
+    EXPECT_EQ(b.titre.trimmed(), QStringLiteral("B"));
+    EXPECT_EQ(b.heureDebut, QStringLiteral("10:00:00"));
+    EXPECT_EQ(b.codeRappel, 0);  // the missing numbers read as zeros
+    EXPECT_EQ(b.commentaire.size(), 200);
+}
+
+TEST_F(EngineTest, AnUnreadableTimeShowsTheComparisonMessageOnceAndGoesLast) {
+    putFour();
+    int mode = 1;
+    EvAgenda bad = ev(D1, "25:00:00", "mauvais");
+    const auto r = engine.WriteFich(5, bad, mode);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.numero, 5);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("TestChrono"));
+    EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Erreur de date et/ou d'heure"));
+}
+
+// ---- readFich ---------------------------------------------------------------
+
+TEST_F(EngineTest, ReadBuildsTheIndexAndPicksTheNextAlert) {
+    EvAgenda open = ev(D1, "07:00:00", "  ouvert  ", -9);
+    open.alerteEnCours = 1;
+    put(fixtures::file({ev(D1, "06:00:00", "inactif", -4), open, ev(D2, "10:00:00", "actif", 3)}));
+    const auto r = engine.readFich();
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.numAlerte, 2);  // an open alert wins even with an inactive code
+    EXPECT_EQ(engine.index().evAlerte, fixtures::recordOf(data(), 2));
+    EXPECT_EQ(engine.index().titres.value(1), QStringLiteral("  ouvert  ").leftJustified(40));
+    EXPECT_EQ(engine.index().dates,
+              (QStringList{"10/05/2030 inactif", "10/05/2030 ouvert", "11/05/2030 actif"}));
+}
+
+TEST_F(EngineTest, ReadPicksOnlyActiveCodes) {
+    put(fixtures::file({ev(D1, "06:00:00", "rdv", -10), ev(D1, "07:00:00", "hors", 8), ev(D1, "08:00:00", "zero", 0),
+                        ev(D2, "09:00:00", "une fois", 7)}));
+    EXPECT_EQ(engine.readFich().numAlerte, 4);
+    put(fixtures::file({ev(D1, "06:00:00", "rdv", -9), ev(D1, "07:00:00", "hors", 300)}));
+    EXPECT_EQ(engine.readFich().numAlerte, 0);
+}
+
+TEST_F(EngineTest, ReadCountsRecordsByRounding) {
+    const QByteArray one = ev(D1, "09:00:00", "A").toBytes();
+    const struct { int length; long count; } cases[] = {{10, 0}, {100, 0}, {137, 0}, {138, 1}, {274, 1}, {411, 2}};
+    for (const auto &c : cases) {
+        put((one + one).left(c.length));
+        const auto r = engine.readFich();
+        EXPECT_TRUE(r.ok) << c.length;
+        EXPECT_FALSE(r.tooShort);
+        EXPECT_EQ(engine.index().count(), c.count) << c.length;
+        EXPECT_EQ(engine.index().dates.size(), c.count);
+        // A counted but cut record reads its missing numbers as 0: no active code.
+        EXPECT_EQ(r.numAlerte, c.length >= 274 ? 1 : 0) << c.length;
+        EXPECT_EQ(data().size(), c.length);  // reading never rewrites
+    }
+}
+
+TEST_F(EngineTest, MissingOrEmptyFileGetsTheDemoRecordAndShortOnesAreLeftToTheCaller) {
+    for (const char *how : {"missing", "empty"}) {
+        QFile::remove(dataPath("agenda/agenda.dat"));
+        if (QByteArray(how) == "empty")
+            put(QByteArray());
+        const auto r = engine.readFich();
+        ASSERT_TRUE(r.ok) << how;
+        const QByteArray d = data();
+        ASSERT_EQ(d.size(), 274) << how;
+        const EvAgenda demo = EvAgenda::fromBytes(d);
+        EXPECT_EQ(demo.titre, QStringLiteral("Evénement 1 (automatique pour démo)").leftJustified(40));
+        EXPECT_EQ(demo.commentaire, QStringLiteral("Evénement créé automatique pour démarrer l'agenda").leftJustified(200));
+        EXPECT_EQ(demo.date(), QDate(2030, 5, 1));
+        EXPECT_EQ(demo.heureDebut, QStringLiteral("08:15:42"));
+        EXPECT_EQ(demo.heureFin, QString(8, u' '));
+        EXPECT_EQ(demo.numImage, 1);
+        EXPECT_EQ(demo.codeRappel, 7);
+        EXPECT_EQ(demo.Beep, 1);
+        EXPECT_EQ(demo.RappelSave, 0);
+        EXPECT_EQ(demo.alerteEnCours, 0);
+        EXPECT_EQ(d.mid(40, 8), QByteArray::fromHex("00000000803ee740"));  // 47604.0 = 01/05/2030
+        EXPECT_EQ(r.numAlerte, 1) << how;
+    }
+    for (int n = 1; n <= 9; ++n) {
+        put(QByteArray(n, 'x'));
+        const auto r = engine.readFich();
+        EXPECT_TRUE(r.tooShort) << n;
+        EXPECT_EQ(engine.index().count(), 0);
+        EXPECT_EQ(data(), QByteArray(n, 'x'));
+    }
+}
+
+// ---- VerifAgenda ------------------------------------------------------------
+
+TEST_F(EngineTest, VerificationNormalisesCleansAndDropsInOrder) {
+    EvAgenda quotes = ev(D1, "09:00:00", "a;b \"c\" d");
+    quotes.commentaire = QStringLiteral("x;y\"z\"");
+    EvAgenda noDate = ev(D1, "09:00:00", "date zero");
+    noDate.dateEv = 0;
+    EvAgenda timePart = ev(D1, "09:00:00", "date et heure");
+    timePart.dateEv += 0.5;
+    EvAgenda nan = ev(D1, "09:00:00", "nan");
+    nan.dateEv = std::numeric_limits<double>::quiet_NaN();
+    EvAgenda huge = ev(D1, "09:00:00", "huge");
+    huge.dateEv = 1e308;
+    EvAgenda old = ev(QDate(1752, 12, 31), "09:00:00", "1752");
+    EvAgenda oddCode = ev(D3, "9:05", "code 99", 99);
+    oddCode.numImage = 32000;
+    put(fixtures::file({ev(D1, "9:05", "court"), noDate, quotes, ev(D2, "24:00:00", "minuit"), timePart,
+                        ev(D2, "", "vide"), nan, huge, old, ev(D2, "10:00", "hh:mm"), ev(D3, "7:00:01", "7 car"),
+                        oddCode}));
+    const auto r = engine.VerifAgenda();
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.ran);
+    EXPECT_EQ(r.records, 7);
+    const QByteArray d = data();
+    EXPECT_EQ(titles(d), (QStringList{"court", "a,b  c  d", "hh:mm", "7 car", "code 99"}));
+    EXPECT_EQ(fixtures::recordOf(d, 1).heureDebut, QStringLiteral("09:05:00"));
+    EXPECT_EQ(fixtures::recordOf(d, 2).titre, QStringLiteral("a,b  c  d").leftJustified(40));
+    EXPECT_EQ(fixtures::recordOf(d, 2).commentaire, QStringLiteral("x,y z ").leftJustified(200));
+    EXPECT_EQ(fixtures::recordOf(d, 3).heureDebut, QStringLiteral("10:00:00"));
+    EXPECT_EQ(fixtures::recordOf(d, 4).heureDebut, QStringLiteral("07:00:01"));
+    // Out-of-range numbers are kept as they are: only the date and start time decide.
+    EXPECT_EQ(fixtures::recordOf(d, 5).codeRappel, 99);
+    EXPECT_EQ(fixtures::recordOf(d, 5).numImage, 32000);
+    EXPECT_FALSE(QFile::exists(dataPath("agenda/agenda.tmp")));
+    EXPECT_TRUE(dialogs->shown.empty());
+    // A second pass finds nothing to change.
+    const auto again = engine.VerifAgenda();
+    EXPECT_TRUE(again.ok);
+    EXPECT_FALSE(again.ran);
+    EXPECT_EQ(data(), d);
+}
+
+TEST_F(EngineTest, VerificationOfAMissingFileDoesNothing) {
+    const auto r = engine.VerifAgenda();
+    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(QFile::exists(dataPath("agenda/agenda.dat")));
+}
+
+TEST_F(EngineTest, AFailedVerificationKeepsTheOldFile) {
+    const QByteArray bad = fixtures::file({ev(D1, "09:00:00", "a;b"), ev(D1, "25:00:00", "x")});
+    put(bad);
+    engine.beforeReplace = [](const QString &) { return QStringLiteral("Disque plein"); };
+    const auto r = engine.VerifAgenda();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, QStringLiteral("Disque plein"));
+    EXPECT_EQ(data(), bad);
+}
+
+// ---- NettoyageAgenda --------------------------------------------------------
+
+class CleaningTest : public EngineTest {
+protected:
+    void putLastClean(const QDate &d) {
+        writeFile("tmp-agenda/lastClean.txt",
+                  (fonctionsTrov::DateTexte(d) + "\r\nJJ/MM/AAAA\r\n(Date...)\r\n").toLatin1());
+    }
+    QDate today() const { return Clock::today(); }
+};
+
+TEST_F(CleaningTest, RunsFromFifteenDaysOn) {
+    const QByteArray content = fixtures::file({ev(today().addDays(-400), "09:00:00", "vieux")});
+    for (int days : {0, 14, -3}) {
+        put(content);
+        putLastClean(today().addDays(-days));
+        const auto r = engine.NettoyageAgenda(1);
+        EXPECT_TRUE(r.ok);
+        EXPECT_FALSE(r.ran) << days;
+        EXPECT_EQ(data(), content) << days;
+    }
+    putLastClean(today().addDays(-15));
+    EXPECT_TRUE(engine.NettoyageAgenda(1).ran);
+    EXPECT_TRUE(data().isEmpty());
+}
+
+TEST_F(CleaningTest, MissingOrUnreadableDateFileMeansItRunsAndWritesTheDate) {
+    for (const QByteArray &contenu : {QByteArray(), QByteArray("pas une date\r\n"), QByteArray("31/02/2020\r\n")}) {
+        QFile::remove(dataPath("tmp-agenda/lastClean.txt"));
+        if (!contenu.isEmpty())
+            writeFile("tmp-agenda/lastClean.txt", contenu);
+        put(fixtures::file({ev(today(), "09:00:00", "A")}));
+        const auto r = engine.NettoyageAgenda(1);
+        EXPECT_TRUE(r.ok);
+        EXPECT_TRUE(r.ran) << contenu.constData();
+        EXPECT_EQ(readFile("tmp-agenda/lastClean.txt"),
+                  QByteArray("01/05/2030\r\nJJ/MM/AAAA\r\n(Date du dernier nettoyage des anciens \xE9v\xE9nements)\r\n"));
+    }
+}
+
+TEST_F(CleaningTest, ArchivesUpToTheCutOffAppendsInOrderAndKeepsADatedCopy) {
+    const QDate cutoff = today().addDays(-540);  // 18 months
+    EXPECT_EQ(cutoff, QDate(2028, 11, 7));
+    const QByteArray earlier = fixtures::file({ev(QDate(2001, 1, 1), "09:00:00", "déjà 1"), ev(QDate(2001, 1, 2), "09:00:00", "déjà 2")});
+    writeFile("tmp-agenda/full_archives.dat", earlier);
+    const QByteArray old = fixtures::file({ev(cutoff.addDays(-3), "23:00:00", "rdv", -9), ev(cutoff.addDays(-1), "09:00:00", "inactif", -3),
+                                           ev(cutoff, "23:59:59", "le jour même", 7), ev(cutoff.addDays(1), "00:00:00", "lendemain", 7),
+                                           ev(today(), "09:00:00", "aujourd'hui", 4)});
+    put(old);
+    Clock::setFixed(QDateTime(today(), QTime(14, 3, 9)));
+    const auto r = engine.NettoyageAgenda(18);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.ran);
+    EXPECT_EQ(r.records, 3);
+    EXPECT_EQ(titles(data()), (QStringList{"lendemain", "aujourd'hui"}));
+    EXPECT_EQ(titles(readFile("tmp-agenda/full_archives.dat")),
+              (QStringList{"déjà 1", "déjà 2", "rdv", "inactif", "le jour même"}));
+    EXPECT_EQ(readFile("tmp-agenda/full_archives.dat").left(548), earlier);
+    EXPECT_EQ(readFile("tmp-agenda/2030-05-01_14-03-09_archive-agenda.dat"), old);
+    EXPECT_EQ(readFile("tmp-agenda/agenda.tmp"), data());
+}
+
+TEST_F(CleaningTest, NothingToArchiveStillRewritesAndMakesNoCopy) {
+    const QByteArray content = fixtures::file({ev(today(), "09:00:00", "A"), ev(today(), "10:00:00", "B")});
+    put(content + QByteArray(50, 'z'));  // a fragment too short to count
+    const auto r = engine.NettoyageAgenda(1);
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.ran);
+    EXPECT_EQ(r.records, 0);
+    EXPECT_EQ(data(), content);
+    EXPECT_EQ(QDir(dataPath("tmp-agenda")).entryList(QDir::Files),
+              (QStringList{"agenda.tmp", "full_archives.dat", "lastClean.txt"}));
+    EXPECT_EQ(QFileInfo(dataPath("tmp-agenda/full_archives.dat")).size(), 0);
+}
+
+TEST_F(CleaningTest, WithoutADataFileNothingHappens) {
+    const auto r = engine.NettoyageAgenda(1);
+    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(r.ran);
+    EXPECT_FALSE(QFile::exists(dataPath("tmp-agenda/lastClean.txt")));
+}
+
+TEST_F(CleaningTest, UnreadableDatesGoToTheArchiveRatherThanBeingLost) {
+    EvAgenda nan = ev(today(), "09:00:00", "nan");
+    nan.dateEv = std::numeric_limits<double>::quiet_NaN();
+    put(fixtures::file({nan, ev(today(), "09:00:00", "A")}));
+    ASSERT_TRUE(engine.NettoyageAgenda(1).ok);
+    EXPECT_EQ(titles(data()), QStringList{"A"});
+    EXPECT_EQ(titles(readFile("tmp-agenda/full_archives.dat")), QStringList{"nan"});
+}
+
+TEST_F(CleaningTest, AFailedReplacementLosesNoRecord) {
+    const QByteArray content = fixtures::file({ev(today().addDays(-100), "09:00:00", "vieux"), ev(today(), "09:00:00", "A")});
+    put(content);
+    engine.beforeReplace = [](const QString &target) {
+        return target.endsWith("agenda.dat") && !target.contains("archive") ? QStringLiteral("Disque plein") : QString();
+    };
+    const auto r = engine.NettoyageAgenda(1);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, QStringLiteral("Disque plein"));
+    EXPECT_EQ(data(), content);
+    // The archived record stands in the archive too: duplicated, never lost.
+    EXPECT_EQ(titles(readFile("tmp-agenda/full_archives.dat")), QStringList{"vieux"});
+}
+
+TEST_F(EngineTest, VerificationLeavesAFileWithoutAnyRecordForTheReader) {
+    for (int n : {1, 9, 10, 137}) {
+        put(QByteArray(n, '\x7f'));
+        const auto r = engine.VerifAgenda();
+        EXPECT_TRUE(r.ok);
+        EXPECT_FALSE(r.ran) << n;
+        EXPECT_EQ(data(), QByteArray(n, '\x7f')) << n;
+    }
+    // Every record refused: the file becomes empty, and the next read starts a demo agenda.
+    put(fixtures::file({ev(D1, "24:00:00", "minuit")}));
+    EXPECT_TRUE(engine.VerifAgenda().ran);
+    EXPECT_TRUE(data().isEmpty());
+    EXPECT_EQ(engine.readFich().numAlerte, 1);
+    EXPECT_EQ(data().size(), 274);
+}
