@@ -67,6 +67,15 @@ bool cellHolds(const QString &texte, int numero) {
     return QString(QStringLiteral(", ") + texte).remove(u'R').contains(QStringLiteral(", %1, ").arg(numero));
 }
 
+// The tooltip switch: the user toggles it between off and on; only code sets
+// its grey design value.
+class SwitchBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+protected:
+    void nextCheckState() override { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
+};
+
 }  // namespace
 
 frmHebdo::frmHebdo() {
@@ -78,6 +87,10 @@ frmHebdo::frmHebdo() {
     pal.setColor(QPalette::Window, QColor(221, 245, 255));
     setPalette(pal);
     setAutoFillBackground(true);
+    // Sizes are given for the classic 8-point dialog font: keep the text within them.
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
     buildControls();
     connectControls();
 }
@@ -118,7 +131,7 @@ void frmHebdo::buildControls() {
     FrameParam = frame("FrameParam", QStringLiteral("Options - paramètres "), 720, 0, 2655, 855);
     cmdEdit = button(FrameParam, "cmdEdit", QStyle::SP_FileDialogDetailedView, 120, 210, 2415, 255);
     cmdEdit->setToolTip(QStringLiteral("Ouvrir la fenêtre Agenda (édition)"));
-    chkOption = new QCheckBox(FrameParam);
+    chkOption = new SwitchBox(FrameParam);
     chkOption->setObjectName(QStringLiteral("chkOption"));
     chkOption->setTristate(true);
     chkOption->setCheckState(Qt::PartiallyChecked);  // the design's grey value

@@ -1,10 +1,12 @@
 #include "support/TestEnv.h"
 
+#include "agenda/core/frmAgenda.h"
 #include "agenda/engine/EvAgenda.h"
 #include "agenda/planner/frmHebdo.h"
 #include "platform/Clock.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
@@ -329,6 +331,92 @@ TEST_F(PlannerScrollTest, NextRecordInAnotherWeekMovesTheGridAndSelectsIt) {
     QTest::mouseClick(w.cmdScroll[3], Qt::LeftButton);
     EXPECT_EQ(w.txtDate->text(), "04/04/2005");
     EXPECT_FALSE(w.TimerFeel->isActive());
+}
+
+}  // namespace
+
+namespace {
+
+// With the editor loaded, the planner takes the record count from its index
+// and waits while it works.
+class PlannerWithEditorTest : public PlannerFillTest {
+protected:
+    frmAgenda &editor() {
+        frmAgenda &ag = Forms::get<frmAgenda>();
+        ag.Timer1->stop();  // no alert window in the middle of the test
+        return ag;
+    }
+};
+
+TEST_F(PlannerWithEditorTest, FillWaitsWhileTheAgendaIsBusy) {
+    frmAgenda &ag = editor();
+    ASSERT_EQ(ag.cmbNameEvent->count(), 50);
+    ag.clicEnab = false;
+    frmHebdo &w = Forms::get<frmHebdo>();
+    pumpEvents(60);
+    EXPECT_TRUE(w.TimerFeel->isActive());
+    EXPECT_EQ(w.prochainEv, 1);
+    EXPECT_EQ(w.MSHF->TextMatrix(3, 2), "");
+    ag.clicEnab = true;
+    waitFill(w);
+    EXPECT_EQ(w.MSHF->TextMatrix(3, 2), "43, 44, ");
+    EXPECT_EQ(w.prochainEv, 49);
+}
+
+TEST_F(PlannerWithEditorTest, RecordNumberJumpShowsTheRecordAndItsWeek) {
+    frmAgenda &ag = editor();
+    frmHebdo &w = loaded();
+    w.show();
+    const std::tuple<const char *, long, const char *> cases[] = {
+        {"0", 1, "28/02/2005"}, {"-4", 1, "28/02/2005"}, {"999", 50, "04/04/2005"}, {" 45 ", 45, "14/03/2005"},
+    };
+    for (const auto &[typed, numero, monday] : cases) {
+        SCOPED_TRACE(typed);
+        w.txtEvSearch->setText(typed);
+        QTest::keyClick(w.txtEvSearch, Qt::Key_Return);
+        EXPECT_EQ(ag.lastShownEvent(), numero);
+        EXPECT_EQ(w.txtDate->text(), monday);
+        EXPECT_EQ(w.evASelectionner, numero);
+        waitFill(w);
+    }
+    EXPECT_EQ(w.MSHF->Row(), 5);
+    EXPECT_EQ(w.MSHF->Col(), 3);
+
+    // Not a number, or the agenda at work: nothing happens.
+    w.txtEvSearch->setText("abc");
+    QTest::keyClick(w.txtEvSearch, Qt::Key_Return);
+    EXPECT_EQ(ag.lastShownEvent(), 45);
+    ag.clicEnab = false;
+    w.txtEvSearch->setText("1");
+    QTest::keyClick(w.txtEvSearch, Qt::Key_Return);
+    EXPECT_EQ(ag.lastShownEvent(), 45);
+    ag.clicEnab = true;
+}
+
+TEST_F(PlannerWithEditorTest, SearchTextGoesToTheEditorAndAResultMovesTheWeek) {
+    frmAgenda &ag = editor();
+    frmHebdo &w = loaded();
+    w.show();
+    w.cmbSearch->setEditText("soir");
+    EXPECT_EQ(ag.cmbDate->currentText(), "soir");
+
+    // The editor's search fills the list while clicks are off.
+    ag.clicEnab = false;
+    w.cmbSearch->clear();
+    w.cmbSearch->addItem("20/03/2005 Soirée", 48);
+    w.cmbSearch->setEditText("vide");
+    ag.clicEnab = true;
+    EXPECT_EQ(ag.cmbDate->currentText(), "soir");
+
+    w.MonthView1_DateClick(QDate(2005, 1, 5));
+    waitFill(w);
+    emit w.cmbSearch->activated(0);
+    EXPECT_EQ(ag.lastShownEvent(), 48);
+    EXPECT_EQ(w.txtDate->text(), "14/03/2005");
+    EXPECT_EQ(w.evASelectionner, 48);
+    waitFill(w);
+    EXPECT_EQ(w.MSHF->Row(), 25);
+    EXPECT_EQ(w.MSHF->Col(), 7);
 }
 
 }  // namespace

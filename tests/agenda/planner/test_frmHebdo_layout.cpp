@@ -4,6 +4,8 @@
 #include "agenda/planner/frmHebdo.h"
 #include "platform/Clock.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -308,6 +310,38 @@ TEST_F(PlannerLayoutTest, TypedHoursAreCheckedAppliedAndSaved) {
         Forms::unloadAll();
         writeFile("agenda/optionsSemainier.txt", kDesignOptions);
     }
+}
+
+TEST_F(PlannerLayoutTest, LeavingAnHourBoxChecksItToo) {
+    frmHebdo &w = planner();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.TxtHdeb[1]->setFocus();
+    w.TxtHdeb[1]->setText("18:30");
+    w.txtDate->setFocus();
+    EXPECT_EQ(w.TxtHdeb[1]->text(), "18:00");
+    EXPECT_EQ(w.nbLignes, 21);
+    EXPECT_EQ(readFile("agenda/optionsSemainier.txt"),
+              optionsBytes("False", "False", "True", "False", "08:00", "18:00"));
+
+    w.TxtHdeb[0]->setFocus();
+    w.TxtHdeb[0]->setText("9");
+    w.txtDate->setFocus();
+    EXPECT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(w.TxtHdeb[0]->text(), "08:00");
+    EXPECT_EQ(w.nbLignes, 21);
+}
+
+TEST_F(PlannerLayoutTest, TooltipSwitchTurnsBetweenOffAndOnOnly) {
+    frmHebdo &w = planner();
+    w.show();
+    EXPECT_EQ(w.chkOption->checkState(), Qt::PartiallyChecked);
+    QTest::mouseClick(w.chkOption, Qt::LeftButton, {}, QPoint(6, w.chkOption->height() / 2));
+    EXPECT_EQ(w.chkOption->checkState(), Qt::Checked);
+    QTest::mouseClick(w.chkOption, Qt::LeftButton, {}, QPoint(6, w.chkOption->height() / 2));
+    EXPECT_EQ(w.chkOption->checkState(), Qt::Unchecked);
+    QTest::mouseClick(w.chkOption, Qt::LeftButton, {}, QPoint(6, w.chkOption->height() / 2));
+    EXPECT_EQ(w.chkOption->checkState(), Qt::Checked);
 }
 
 TEST_F(PlannerLayoutTest, EndAtTheDayLimitMovesTheStartBack) {
