@@ -166,7 +166,7 @@ TEST_F(ShellTest, AnimationRunsOnItsOwnTimer) {
     frmMain &m = start();
     m.idIcon = 1;
     m.TimerIcon->start();
-    pumpEvents(1100);  // two ticks
+    pumpEvents(1250);  // two ticks, at about 500 and 1000 ms
     EXPECT_EQ(m.idIcon, 3);
     m.idIcon = 0;
     pumpEvents(600);
