@@ -59,7 +59,13 @@ FlexGrid::FlexGrid(QWidget *parent) : QTableWidget(parent) {
     setCornerButtonEnabled(false);
 
     connect(this, &QTableWidget::itemSelectionChanged, this, [this] {
-        if (!applying_)
+        if (applying_)
+            return;
+        // A click on the time column selects nothing: the current cell stays
+        // selected, as the other windows read it.
+        if (selectedRanges().isEmpty())
+            applySelection();
+        else
             readSelection();
     });
 }

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 
 #include <QAction>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -234,6 +235,35 @@ TEST_F(PlannerFillTest, BlockDraggedUpwardsReadsTopFirst) {
     EXPECT_EQ(w.MSHF->RowSel(), 7);
     EXPECT_EQ(w.MSHF->Col(), 1);
     EXPECT_EQ(w.MSHF->ColSel(), 3);
+}
+
+TEST_F(PlannerFillTest, MouseDragUpwardsReadsTopFirst) {
+    frmHebdo &w = loaded();
+    w.show();
+    QWidget *vp = w.MSHF->viewport();
+    auto send = [vp](QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), QPointF(vp->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(vp, &e);
+    };
+    send(QEvent::MouseButtonPress, cellCentre(w, 9, 4), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, cellCentre(w, 7, 4), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, cellCentre(w, 6, 4), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, cellCentre(w, 6, 4), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(w.MSHF->Row(), 6);
+    EXPECT_EQ(w.MSHF->RowSel(), 9);
+    EXPECT_EQ(w.MSHF->Col(), 4);
+    EXPECT_EQ(w.MSHF->ColSel(), 4);
+    // The click that ends the drag shows the details of the block's first cell.
+    EXPECT_TRUE(w.rtbOut[1]->toPlainText().startsWith("[n° 47]"));
+
+    // A click on a time label keeps the current cell selected.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, cellCentre(w, 3, 2));
+    QTest::mouseClick(vp, Qt::LeftButton, {}, cellCentre(w, 5, 0));
+    EXPECT_EQ(w.MSHF->Row(), 3);
+    EXPECT_EQ(w.MSHF->Col(), 2);
+    ASSERT_EQ(w.MSHF->selectedRanges().size(), 1);
+    EXPECT_EQ(w.MSHF->selectedRanges().first().topRow(), 2);
+    EXPECT_EQ(w.MSHF->selectedRanges().first().leftColumn(), 2);
 }
 
 TEST_F(PlannerFillTest, RightClickSelectsTheCellAndOpensTheMenu) {
