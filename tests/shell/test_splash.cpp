@@ -140,6 +140,9 @@ TEST_F(SplashTest, LooksAndLabels) {
     EXPECT_EQ(box.lblVersion->pos(), QPoint(40, 96));
     EXPECT_EQ(box.lblVersion->palette().color(QPalette::WindowText), QColor(255, 255, 192));
     EXPECT_EQ(box.labYear->palette().color(QPalette::WindowText), QColor(255, 255, 192));
+    EXPECT_DOUBLE_EQ(box.labYear->font().pointSizeF(), 9.75);
+    EXPECT_TRUE(box.labYear->alignment() & Qt::AlignRight);
+    EXPECT_LE(box.labYear->geometry().right(), box.width());  // grown to the left, inside the box
 
     // This test program's folder holds "corvane" only when the program was built too.
     const QString date = frmSplash::programFileDate(QFileInfo(DataRoot::executablePath()).absolutePath());

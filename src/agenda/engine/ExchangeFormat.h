@@ -1,0 +1,93 @@
+#pragma once
+#include "agenda/engine/EvAgenda.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// The text exchange format: agenda events as one header line, then one line per
+// event, each field between quote characters, fields joined by a separator. A
+// spreadsheet opens it; the agenda imports it back. Files are Windows-1252 and
+// every line ends with CR LF; a field may hold a bare LF, so only CR LF ends a line.
+
+namespace fonctionsTrov {
+
+// One record as one line, without its line end: title, date ("jj/mm/aaaa"), start,
+// end, comment, picture, reminder code, beep, saved code and the reminder label,
+// each cleaned by ChampCsv with `guillemet`, joined by `separateur`.
+QString EvenementEnLigne(const EvAgenda &record, const QString &guillemet, const QString &separateur);
+
+}  // namespace fonctionsTrov
+
+namespace ExchangeFormat {
+
+// The label of field 10: "Rendez-vous" for every code below -7, "Inactif" for
+// -1 to -7, "Rappel 5'"... for 1 to 7, empty otherwise.
+QString libelleRappel(int codeRappel);
+
+// The header the text export writes (nine quoted titles joined by ";"), and the
+// bare form of the same titles, the only two first lines the import takes as is.
+QString enTete();
+QString enTeteSansGuillemets();
+bool enTeteAccepte(const QString &ligne);
+
+// The title of a record that lireLigne could not read ("&#erReur#"), without its padding.
+QString marqueurErreur();
+bool estMarqueurErreur(const EvAgenda &record);
+
+struct LigneVerifiee {
+    bool valide = false;
+    QDate dateLigne;  // field 2, when it reads
+};
+
+// The check every line after the header passes before anything is imported:
+// at most ten fields, a "jj/mm/aaaa" date that exists, a start time, a picture
+// number of 1 or more, a reminder code from -10 to 7, a beep flag 0 or 1.
+LigneVerifiee verifieLigne(const QString &ligne);
+
+// One line as a record. A field missing or not converting gives the marker title
+// (the record keeps the fields read before it).
+EvAgenda lireLigne(const QString &ligne);
+
+// File bytes and texts, Windows-1252 both ways.
+QString decoderFichier(const QByteArray &octets);
+QByteArray encoderFichier(const QString &texte);
+// The lines of a file's text. Only CR LF ends a line; a last line without its
+// CR LF still counts, and a final CR LF opens no empty line.
+QStringList decouperLignes(const QString &texte);
+
+// ---- The text export (the export window's "Exporter en .txt") ----
+
+struct SelectionExport {
+    QDate debut;             // txtDate(0)
+    QDate fin;               // txtDate(1)
+    bool rendezVous = true;  // chkRdv
+    bool alertes = true;     // chkAlerte
+};
+
+struct ResultatExport {
+    bool ok = false;
+    int evenements = 0;  // record lines written after the header
+    QString erreur;      // why it failed, in French
+};
+
+// The whole export file as bytes, from records in file order: header, then the
+// records of the range and kinds chosen (the first date after `fin` ends it).
+QByteArray texteExport(const QList<EvAgenda> &records, const SelectionExport &selection, int *evenements = nullptr);
+
+// Writes the export of agenda\agenda.dat to `chemin` (a new file, or one that
+// replaces a file of that name whole). Shows nothing.
+ResultatExport exporterTexte(const QString &chemin, const SelectionExport &selection);
+
+// The export as the export window runs it once the file is chosen: a failure shows
+// "Erreur dans ecrireTxt" with its description; the first success of the run shows
+// the spreadsheet notice. Returns true when the file was written.
+bool ecrireTxt(const QString &chemin, const SelectionExport &selection);
+
+// The spreadsheet notice and whether this run has shown it already.
+QString avisTableur();
+bool avisTableurMontre();
+void oublierAvisTableur();  // tests: as after a new start of the program
+
+}  // namespace ExchangeFormat

@@ -1,0 +1,378 @@
+#include "agenda/engine/ImportMerge.h"
+
+#include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/ExchangeFormat.h"
+#include "agenda/engine/Windows1252.h"
+#include "common/FileUtils.h"
+#include "common/fonctionsTrov.h"
+#include "platform/DataRoot.h"
+#include "platform/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace ImportMerge {
+
+namespace {
+
+const QString kNomDonnees = QStringLiteral("agenda\\agenda.dat");
+const QString kDossierSauvegardes = QStringLiteral("agenda\\sauvegardes");
+
+// Reads an exchange file line by line. Only CR LF ends a line: a bare LF belongs
+// to a field (a comment's line break), and so does a CR that no LF follows.
+class LecteurLignes {
+public:
+    // Regular files only: a pipe or a device could block the window for ever.
+    bool ouvrir(const QString &chemin) {
+        const QFileInfo info(chemin);
+        if (chemin.isEmpty() || !info.isFile())
+            return false;
+        fichier_.setFileName(chemin);
+        return fichier_.open(QIODevice::ReadOnly);
+    }
+
+    // False at the end of the file or on a read failure (then enErreur()).
+    bool suivante(QString *ligne) {
+        QByteArray ligneOctets;
+        bool lu = false;
+        for (;;) {
+            const QByteArray morceau = fichier_.readLine();
+            if (morceau.isEmpty()) {
+                if (fichier_.error() != QFileDevice::NoError && !fichier_.atEnd())
+                    erreur_ = true;
+                break;
+            }
+            lu = true;
+            if (morceau.endsWith("\r\n")) {
+                ligneOctets.append(morceau.constData(), morceau.size() - 2);
+                *ligne = Windows1252::decode(ligneOctets);
+                return true;
+            }
+            ligneOctets.append(morceau);
+        }
+        if (erreur_ || !lu)
+            return false;
+        // The last line of a file that does not end with CR LF.
+        *ligne = Windows1252::decode(ligneOctets);
+        return true;
+    }
+
+    bool enErreur() const { return erreur_ || fichier_.error() != QFileDevice::NoError; }
+
+private:
+    QFile fichier_;
+    bool erreur_ = false;
+};
+
+// Date and start time as one number of seconds, to sort the file's lines.
+qint64 moment(const EvAgenda &r) {
+    int secondes = 0;
+    fonctionsTrov::LireHeure(r.heureDebut, &secondes);
+    return r.date().toJulianDay() * 86400 + secondes;
+}
+
+bool estRendezVous(const EvAgenda &r) { return r.codeRappel < -7; }
+
+QString trimBlancs(const QString &t) {
+    qsizetype debut = 0;
+    qsizetype fin = t.size();
+    while (debut < fin && t.at(debut) == u' ')
+        ++debut;
+    while (fin > debut && t.at(fin - 1) == u' ')
+        --fin;
+    return t.mid(debut, fin - debut);
+}
+
+QString avecChemin(const QString &description, const QString &chemin) {
+    return description + QStringLiteral(" : ") + QDir::toNativeSeparators(chemin);
+}
+
+std::function<QString(const QString &)> g_avantRemplacement;
+
+// Writes `octets` as the whole of `chemin`: a complete new copy that takes the
+// old one's place in one step, or nothing changes.
+bool ecrireEnUneFois(const QString &chemin, const QByteArray &octets, QString *erreur) {
+    QSaveFile sortie(chemin);
+    if (!sortie.open(QIODevice::WriteOnly)) {
+        *erreur = avecChemin(FileUtils::errorDescription(75), chemin);
+        return false;
+    }
+    if (sortie.write(octets) != octets.size()) {
+        *erreur = avecChemin(FileUtils::errorDescription(57), chemin);
+        return false;
+    }
+    if (g_avantRemplacement) {
+        const QString refus = g_avantRemplacement(chemin);
+        if (!refus.isEmpty()) {
+            *erreur = refus;
+            return false;  // the scratch copy goes with `sortie`
+        }
+    }
+    if (!sortie.commit()) {
+        *erreur = avecChemin(FileUtils::errorDescription(57), chemin);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void setAvantRemplacementPourTests(std::function<QString(const QString &cible)> crochet) {
+    g_avantRemplacement = std::move(crochet);
+}
+
+QString cleDoublon(const EvAgenda &record) {
+    return fonctionsTrov::DateTexte(record.date()) + u' ' + trimBlancs(record.titre);
+}
+
+AnalyseFichier analyserFichier(const QString &chemin) {
+    AnalyseFichier a;
+    LecteurLignes lecteur;
+    if (!lecteur.ouvrir(chemin))
+        return a;
+    QString ligne;
+    if (!lecteur.suivante(&ligne))
+        return a;  // empty or unreadable: no header line
+    a.enTeteReconnu = ExchangeFormat::enTeteAccepte(ligne);
+
+    int numero = 0;
+    while (lecteur.suivante(&ligne)) {
+        ++numero;
+        const ExchangeFormat::LigneVerifiee v = ExchangeFormat::verifieLigne(ligne);
+        if (!v.valide) {
+            a.lisible = true;
+            a.ligneFautive = numero;
+            a.texteLigneFautive = ligne;
+            a.nbEvenements = numero;
+            return a;
+        }
+        // The span runs from the earliest date to the latest: the merge sorts the lines.
+        if (!a.premiereDate.isValid() || v.dateLigne < a.premiereDate)
+            a.premiereDate = v.dateLigne;
+        if (!a.derniereDate.isValid() || v.dateLigne > a.derniereDate)
+            a.derniereDate = v.dateLigne;
+    }
+    if (lecteur.enErreur())
+        return a;
+    a.lisible = true;
+    a.nbEvenements = numero;
+    return a;
+}
+
+Verification verifierFichier(const QString &chemin) {
+    Verification v;
+    v.analyse = analyserFichier(chemin);
+    const AnalyseFichier &a = v.analyse;
+    if (!a.lisible) {
+        Dialogs::msgBox(messageNonConforme(), Msg::OkOnly | Msg::Critical);
+        Dialogs::msgBox(aideFormat(), Msg::OkOnly, titreAideFormat());
+        v.issue = IssueVerification::NonConforme;
+        return v;
+    }
+    if (!a.enTeteReconnu && Dialogs::msgBox(questionEnTete(), Msg::YesNo, titreQuestionEnTete()) != Msg::Yes) {
+        v.issue = IssueVerification::Abandonne;
+        return v;
+    }
+    if (a.ligneFautive > 0) {
+        Dialogs::msgBox(messageLigneFautive(a.ligneFautive, a.texteLigneFautive), Msg::OkOnly | Msg::Critical);
+        v.issue = IssueVerification::LigneFautive;
+        return v;
+    }
+    v.dateDebut = fonctionsTrov::DateTexte(a.premiereDate);
+    v.dateFin = fonctionsTrov::DateTexte(a.derniereDate);
+    v.issue = IssueVerification::Accepte;
+    return v;
+}
+
+QString titreQuestionEnTete() { return QStringLiteral("Corvane - Agenda : Importer des événements"); }
+
+QString questionEnTete() {
+    return QStringLiteral(
+        "Après vérification de la ligne des titres,\n"
+        "\n"
+        "Ce fichier n'a peut-être pas été crée avec l'option d'exportation dans Corvane-Agenda.\n"
+        "Il se peut que le format du fichier ne corresponde pas et que l'importation échoue.\n"
+        "\n"
+        "Si ce fichier a été modifié avec excel ou calc, cela devrait quand même fonctionner.\n"
+        "\n"
+        "Voulez-vous quand même essayer d'importer les évéments contenus dans ce fichier ?");
+}
+
+QString messageLigneFautive(int numero, const QString &ligne) {
+    return QStringLiteral("Erreur détectée sur le format du fichier :\n\nLigne ") + QString::number(numero)
+           + QStringLiteral("\n\n") + ligne.left(80) + QStringLiteral("...\n\nImpossible d'importer");
+}
+
+QString messageNonConforme() { return QStringLiteral("Le format du fichier n'est pas conforme"); }
+
+QString titreAideFormat() { return QStringLiteral("Format de fichier pour importation"); }
+
+QString aideFormat() {
+    return QStringLiteral("Importer des événements :\n"
+                          "\n"
+                          "Vous devez avoir un fichier (.txt ou .csv) avec :\n"
+                          "\n"
+                          "Les champs entre guillemets, séparés par des points-virgules (point-virgule à la fin de la ligne)\n"
+                          "\n"
+                          "Première ligne ignorée (titres) donc peu importe\n"
+                          "\n"
+                          "Champs : pour chaque ligne (finir par un retour chariot ascii 13 et 10), il faut :\n")
+           + ExchangeFormat::enTete()
+           + QStringLiteral(";\n"
+                            "\n"
+                            "Exemple :\n"
+                            "\"Rendez-vous chez le Maire\";\"26/11/2008\";\"14:30:00\";\"15:59:00\";"
+                            "\"Prendre le dossier maison\";\"12\";\"-9\";\"0\";\"0\";\n"
+                            "\n"
+                            "Ce fichier est créé avec le bouton exporter mais vous pouvez le créer vous même.\n"
+                            "Ce format de fichier est comptatible avec un tableur (OpenOffice-Calc ou Excel)");
+}
+
+QString texteNbEvenements(int nombre, const QString &dateDebut, const QString &dateFin) {
+    return QString::number(nombre) + QStringLiteral(" événement(s) trouvé(s) dans ce fichier \r\n     datés du ")
+           + dateDebut + QStringLiteral(" au ") + dateFin;
+}
+
+QString messageSucces(const QString &nomCopieSecurite) {
+    const QString copie = QDir::toNativeSeparators(DataRoot::path(kDossierSauvegardes + u'\\' + nomCopieSecurite));
+    const QString donnees = QDir::toNativeSeparators(DataRoot::path(kNomDonnees));
+    return QStringLiteral("Les événements ont été importés avec succès !\n"
+                          "\n"
+                          "Une copie des données avant l'importation a été créée :\n")
+           + copie
+           + QStringLiteral("\n"
+                            "\n"
+                            "Vous pouvez revenir en arrière en restaurant ce fichier à la place de\n")
+           + donnees
+           + QStringLiteral("\n"
+                            "\n"
+                            "Utilisez la fenêtre paramètres, onglet 'Restaurer'");
+}
+
+QString messageEchec() { return QStringLiteral("L'importation n'a pas réussi."); }
+
+QString messageOrdreDates() {
+    return QStringLiteral("La date de début doit être \nplus petite ou égale à celle de fin");
+}
+
+ResultatImport importer(const QString &chemin, const OptionsImport &options) {
+    ResultatImport res;
+
+    // 1. The file's events, checked again: the file may have changed since it was chosen.
+    LecteurLignes lecteur;
+    QString ligne;
+    if (!lecteur.ouvrir(chemin) || !lecteur.suivante(&ligne)) {
+        res.erreur = avecChemin(FileUtils::errorDescription(53), chemin);
+        return res;
+    }
+    struct Importe {
+        EvAgenda record;
+        qint64 moment;
+    };
+    std::vector<Importe> importes;
+    int numero = 0;
+    while (lecteur.suivante(&ligne)) {
+        ++numero;
+        const EvAgenda r = ExchangeFormat::lireLigne(ligne);
+        if (!ExchangeFormat::verifieLigne(ligne).valide || ExchangeFormat::estMarqueurErreur(r)) {
+            res.erreur = QStringLiteral("Ligne ") + QString::number(numero) + QStringLiteral(" illisible");
+            return res;
+        }
+        importes.push_back({r, moment(r)});
+    }
+    if (lecteur.enErreur()) {
+        res.erreur = avecChemin(FileUtils::errorDescription(57), chemin);
+        return res;
+    }
+    // A file out of order is put in order first, so that the data file stays sorted
+    // and the end of the range stops at the right line.
+    std::stable_sort(importes.begin(), importes.end(),
+                     [](const Importe &a, const Importe &b) { return a.moment < b.moment; });
+
+    // 2. The agenda as it is: its records and, for the duplicates, its date list.
+    const QString cheminDonnees = DataRoot::path(kNomDonnees);
+    QByteArray ancien;
+    if (QFileInfo::exists(cheminDonnees)) {
+        QFile donnees(cheminDonnees);
+        if (!donnees.open(QIODevice::ReadOnly)) {
+            res.erreur = avecChemin(FileUtils::errorDescription(75), cheminDonnees);
+            return res;
+        }
+        ancien = donnees.readAll();
+        if (donnees.error() != QFileDevice::NoError) {
+            res.erreur = avecChemin(FileUtils::errorDescription(57), cheminDonnees);
+            return res;
+        }
+    }
+    // The records the agenda counts, as its index does (an incomplete last one completed).
+    const QByteArray enregistrements = RecordFile::counted(ancien);
+    const qsizetype nbAgenda = enregistrements.size() / EvAgenda::kLength;
+    std::vector<EvAgenda> agenda;
+    agenda.reserve(size_t(nbAgenda));
+    for (qsizetype i = 0; i < nbAgenda; ++i)
+        agenda.push_back(
+            EvAgenda::fromBytes(enregistrements.constData() + i * EvAgenda::kLength, EvAgenda::kLength));
+    // The duplicates are looked for in the editor's date list as the agenda stands
+    // before the import: two equal lines of the file are both imported.
+    QSet<QString> cles;
+    if (options.ignorerDoublons) {
+        const QStringList dates = AgendaRecords::buildIndex(ancien).dates;
+        cles = QSet<QString>(dates.cbegin(), dates.cend());
+    }
+
+    // 3. The merge, into a complete new copy. Agenda records are copied byte for byte.
+    QByteArray nouveau;
+    nouveau.reserve(ancien.size() + qsizetype(importes.size()) * EvAgenda::kLength);
+    qsizetype courant = 0;
+    for (const Importe &imp : importes) {
+        const EvAgenda &r = imp.record;
+        const QDate d = r.date();
+        if (d > options.fin)
+            break;
+        if (d < options.debut)
+            continue;
+        if (estRendezVous(r) ? !options.rendezVous : !options.alertes)
+            continue;
+        if (options.ignorerDoublons && cles.contains(cleDoublon(r))) {
+            ++res.doublons;
+            continue;
+        }
+        while (courant < nbAgenda
+               && fonctionsTrov::TestChrono(agenda[size_t(courant)].date(), agenda[size_t(courant)].heureDebut, d,
+                                            r.heureDebut)) {
+            nouveau.append(enregistrements.constData() + courant * EvAgenda::kLength, EvAgenda::kLength);
+            ++courant;
+        }
+        nouveau.append(r.toBytes());
+        ++res.importes;
+    }
+    if (courant < nbAgenda)
+        nouveau.append(enregistrements.constData() + courant * EvAgenda::kLength,
+                       (nbAgenda - courant) * EvAgenda::kLength);
+
+    // 4. The safety copy of the agenda as it was, where the settings' restore finds it.
+    const QString dossier = DataRoot::path(kDossierSauvegardes);
+    if (!QDir().mkpath(dossier)) {
+        res.erreur = avecChemin(FileUtils::errorDescription(76), dossier);
+        return res;
+    }
+    const QString nomCopie = fonctionsTrov::NomEstampille(QStringLiteral("save_agenda.dat"));
+    if (!ecrireEnUneFois(dossier + u'/' + nomCopie, ancien, &res.erreur))
+        return res;
+
+    // 5. The new data file takes the old one's place in one step.
+    if (!ecrireEnUneFois(cheminDonnees, nouveau, &res.erreur))
+        return res;
+    res.nomCopieSecurite = nomCopie;
+    res.remplace = true;
+    return res;
+}
+
+}  // namespace ImportMerge

@@ -1,0 +1,428 @@
+#include "agenda/engine/ExchangeFormat.h"
+#include "agenda/engine/ImportMerge.h"
+#include "agenda/engine/test_exchange_helpers.h"
+#include "platform/Clock.h"
+#include "platform/DataRoot.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace exchange_test;
+
+namespace {
+
+const QString kEnTeteNu =
+    QStringLiteral("Titre Evénement;Date;Heure Début;Heure fin/save;Commentaire;n° image;Code Rappel;Beep;RappelSave");
+
+}  // namespace
+
+class ExchangeImport : public CorvaneTest {
+protected:
+    void SetUp() override {
+        CorvaneTest::SetUp();
+        Clock::setFixed(QDateTime(QDate(2008, 11, 26), QTime(14, 30, 0)));
+    }
+    void TearDown() override {
+        ImportMerge::setAvantRemplacementPourTests(nullptr);
+        CorvaneTest::TearDown();
+    }
+
+    QString fichierImport(const QByteArray &contenu, const QString &nom = "import.csv") {
+        const QString chemin = tmp->path() + "/" + nom;
+        QFile f(chemin);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(contenu);
+        return chemin;
+    }
+    static ImportMerge::OptionsImport tout() {
+        ImportMerge::OptionsImport o;
+        o.debut = QDate(1753, 1, 1);
+        o.fin = QDate(9999, 12, 31);
+        o.alertes = true;
+        o.rendezVous = true;
+        o.ignorerDoublons = false;
+        return o;
+    }
+    QStringList titresAgenda() const {
+        QStringList t;
+        for (const EvAgenda &r : lireRecords(readFile("agenda/agenda.dat")))
+            t << titreNet(r);
+        return t;
+    }
+    QStringList sauvegardes() const {
+        return QDir(dataPath("agenda/sauvegardes")).entryList(QDir::Files, QDir::Name);
+    }
+};
+
+// ---- Export, then import: the same agenda ----
+
+TEST_F(ExchangeImport, ExportThenImportGivesTheSameDataFileByteForByte) {
+    // Every character of the code page but ";", the double quote and CR, in titles and comments.
+    QString tous;
+    for (int b = 1; b < 256; ++b)
+        if (b != ';' && b != '"' && b != '\r')
+            tous += Windows1252::decode(QByteArray(1, char(b)));
+    QList<EvAgenda> agenda = {
+        ev("L'Haÿ-les-Roses", QDate(1753, 1, 1), "00:00:00", "", "¤ ¸ ÿ €, tout y est", 1, 7, 1),
+        ev("Réunion", QDate(2008, 11, 26), "14:30:00", "15:59:00", "ordre du jour\npoint 1\npoint 2", 12, -9),
+        ev("Réunion", QDate(2008, 11, 26), "14:30:00", "15:59:00", "le même moment, gardé après", 12, -8),
+        ev("Tâche", QDate(2008, 11, 26), "23:59:59", "14:00:00", "", 3, -4, 1, 4),
+        ev(tous.left(40), QDate(2012, 2, 29), "08:00:00", "", tous.mid(40, 200), 32767, -10, 0, -32768),
+        ev(tous.mid(240), QDate(2012, 3, 1), "08:00:00", "", tous.left(150), 5, 0),
+        ev("   ", QDate(9999, 12, 31), "12:00:00", "", "fin   \n", 2, -1, 1, 32767),
+    };
+    const QByteArray avant = records(agenda);
+    writeFile("agenda/agenda.dat", avant);
+
+    const QString chemin = tmp->path() + "/echange.txt";
+    const auto e = ExchangeFormat::exporterTexte(chemin, {QDate(1753, 1, 1), QDate(9999, 12, 31), true, true});
+    ASSERT_TRUE(e.ok) << e.erreur.toStdString();
+    EXPECT_EQ(e.evenements, agenda.size());
+
+    const auto v = ImportMerge::verifierFichier(chemin);
+    ASSERT_EQ(v.issue, ImportMerge::IssueVerification::Accepte);
+    EXPECT_TRUE(v.analyse.enTeteReconnu);
+    EXPECT_EQ(v.analyse.nbEvenements, agenda.size());
+    EXPECT_EQ(v.dateDebut, "01/01/1753");
+    EXPECT_EQ(v.dateFin, "31/12/9999");
+    EXPECT_TRUE(dialogs->shown.empty());
+
+    writeFile("agenda/agenda.dat", QByteArray());
+    const auto r = ImportMerge::importer(chemin, tout());
+    ASSERT_TRUE(r.remplace) << r.erreur.toStdString();
+    EXPECT_EQ(r.importes, agenda.size());
+    EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(ExchangeImport, BothHeaderFormsImportWithoutAQuestion) {
+    const QString ligne = "\"Rendez-vous chez le Maire\";\"26/11/2008\";\"14:30:00\";\"15:59:00\";"
+                          "\"Prendre le dossier maison\";\"12\";\"-9\";\"0\";\"0\";";
+    for (const QString &enTete : {ExchangeFormat::enTete(), kEnTeteNu}) {
+        dialogs->clear();
+        const QString chemin = fichierImport(fichier({enTete, ligne}));
+        const auto v = ImportMerge::verifierFichier(chemin);
+        EXPECT_EQ(v.issue, ImportMerge::IssueVerification::Accepte);
+        EXPECT_TRUE(v.analyse.enTeteReconnu);
+        EXPECT_TRUE(dialogs->shown.empty());
+        // One event line: both ends of the span are its date.
+        EXPECT_EQ(v.dateDebut, "26/11/2008");
+        EXPECT_EQ(v.dateFin, "26/11/2008");
+        EXPECT_EQ(ImportMerge::texteNbEvenements(v.analyse.nbEvenements, v.dateDebut, v.dateFin),
+                  "1 événement(s) trouvé(s) dans ce fichier \r\n     datés du 26/11/2008 au 26/11/2008");
+    }
+}
+
+TEST_F(ExchangeImport, AnUnknownHeaderAsksAndYesGoesOnWithLineOnePassedOver) {
+    const QString chemin = fichierImport(fichier({"Mes rendez-vous;exportés d'un tableur;",
+                                                  "a;02/01/2024;09:00;;c;1;-9;0;0;", "b;01/01/2024;10:00;;c;1;-9;0;0;"}));
+    dialogs->answer(Msg::Yes);
+    const auto v = ImportMerge::verifierFichier(chemin);
+    EXPECT_EQ(v.issue, ImportMerge::IssueVerification::Accepte);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].caption, "Corvane - Agenda : Importer des événements");
+    EXPECT_EQ(dialogs->shown[0].style, Msg::YesNo);
+    EXPECT_EQ(dialogs->shown[0].text,
+              "Après vérification de la ligne des titres,\n\n"
+              "Ce fichier n'a peut-être pas été crée avec l'option d'exportation dans Corvane-Agenda.\n"
+              "Il se peut que le format du fichier ne corresponde pas et que l'importation échoue.\n\n"
+              "Si ce fichier a été modifié avec excel ou calc, cela devrait quand même fonctionner.\n\n"
+              "Voulez-vous quand même essayer d'importer les évéments contenus dans ce fichier ?");
+    // An unsorted file: its span runs from its earliest date to its latest.
+    EXPECT_EQ(v.analyse.nbEvenements, 2);
+    EXPECT_EQ(v.dateDebut, "01/01/2024");
+    EXPECT_EQ(v.dateFin, "02/01/2024");
+}
+
+TEST_F(ExchangeImport, AHeaderAloneHoldsNoEvent) {
+    const auto v = ImportMerge::verifierFichier(fichierImport(fichier({ExchangeFormat::enTete()})));
+    EXPECT_EQ(v.issue, ImportMerge::IssueVerification::Accepte);
+    EXPECT_EQ(v.analyse.nbEvenements, 0);
+    EXPECT_TRUE(v.dateDebut.isEmpty());
+    EXPECT_TRUE(v.dateFin.isEmpty());
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+// ---- Broken files: a message, and agenda.dat untouched ----
+
+TEST_F(ExchangeImport, BrokenFilesAreRefusedWithTheirMessageAndLeaveTheAgendaAlone) {
+    const QByteArray agenda = records({
+        ev("Existant", QDate(2024, 1, 1), "09:00:00", "", "", 1, -9),
+        ev("Autre", QDate(2024, 2, 1), "09:00:00", "", "", 1, 7, 1),
+    });
+    const QString bon = "\"a\";\"02/01/2024\";\"09:00:00\";\"\";\"c\";\"1\";\"-9\";\"0\";\"0\";\"Rendez-vous\"";
+    const QString enTete = ExchangeFormat::enTete();
+    QByteArray junk;
+    for (int i = 0; i < 3000; ++i)
+        junk += char((i * 7919 + 13) % 256);
+    const QString longue(10000, u'x');
+    const QString titreLong = "\"" + QString(10000, u'T') + "\";\"02/01/2024\";\"09:00:00\";\"\";\"c\";\"1\";\"-9\";\"0\";\"0\";";
+
+    using Issue = ImportMerge::IssueVerification;
+    const struct {
+        const char *nom;
+        QByteArray contenu;
+        QList<Msg::Answer> reponses;
+        Issue issue;
+        int ligne;           // the "Ligne n" box, 0 when none
+        QString debutLigne;  // the first 80 characters the box shows
+    } cas[] = {
+        {"wrong header, No", fichier({"Titre;Date", bon}), {Msg::No}, Issue::Abandonne, 0, {}},
+        {"header with a final ;", fichier({enTete + ";", bon}), {Msg::No}, Issue::Abandonne, 0, {}},
+        {"missing fields", fichier({enTete, bon, "\"b\";\"03/01/2024\";\"09:00:00\""}), {}, Issue::LigneFautive, 2,
+         "\"b\";\"03/01/2024\";\"09:00:00\""},
+        {"eleven fields", fichier({enTete, bon + ";\"x\""}), {}, Issue::LigneFautive, 1, {}},
+        {"no such day", fichier({enTete, bon, bon, "a;31/04/2024;09:00;;c;1;-9;0;0;"}), {}, Issue::LigneFautive, 3,
+         "a;31/04/2024;09:00;;c;1;-9;0;0;"},
+        {"date with a time", fichier({enTete, "a;02/01/2024 09:00:00;09:00;;c;1;-9;0;0;"}), {}, Issue::LigneFautive,
+         1, {}},
+        {"American date", fichier({enTete, "a;2024-01-02;09:00;;c;1;-9;0;0;"}), {}, Issue::LigneFautive, 1, {}},
+        {"code above 7", fichier({enTete, "a;02/01/2024;09:00;;c;1;8;0;0;"}), {}, Issue::LigneFautive, 1, {}},
+        {"code below -10", fichier({enTete, "a;02/01/2024;09:00;;c;1;-11;0;0;"}), {}, Issue::LigneFautive, 1, {}},
+        {"beep 2", fichier({enTete, bon, "a;02/01/2024;09:00;;c;1;-9;2;0;"}), {}, Issue::LigneFautive, 2, {}},
+        {"picture 0", fichier({enTete, "a;02/01/2024;09:00;;c;0;-9;0;0;"}), {}, Issue::LigneFautive, 1, {}},
+        {"empty line", fichier({enTete, bon, "", bon}), {}, Issue::LigneFautive, 2, ""},
+        {"10,000-character junk line", fichier({enTete, longue}), {}, Issue::LigneFautive, 1, QString(80, u'x')},
+        {"binary junk, No", junk, {Msg::No}, Issue::Abandonne, 0, {}},
+        {"binary junk after a header", Windows1252::encode(enTete) + "\r\n" + junk, {}, Issue::LigneFautive, 1, {}},
+        {"UTF-8 with accents", (enTete + "\r\n\"Fête\";\"02/01/2024\";\"09:00\";\"\";\"Noël\";\"1\";\"-9\";\"0\";\"0\";\r\n")
+                                   .toUtf8(),
+         {Msg::No}, Issue::Abandonne, 0, {}},
+        {"empty file", QByteArray(), {}, Issue::NonConforme, 0, {}},
+        {"a 10,000-character title is fine", fichier({enTete, titreLong}), {}, Issue::Accepte, 0, {}},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.nom);
+        writeFile("agenda/agenda.dat", agenda);
+        dialogs->clear();
+        for (Msg::Answer a : c.reponses)
+            dialogs->answer(a);
+        const QString chemin = fichierImport(c.contenu);
+        const auto v = ImportMerge::verifierFichier(chemin);
+        EXPECT_EQ(v.issue, c.issue);
+        if (c.ligne > 0) {
+            ASSERT_FALSE(dialogs->shown.empty());
+            const ShownDialog &d = dialogs->shown.back();
+            EXPECT_EQ(d.caption, "Corvane");
+            EXPECT_EQ(d.style, Msg::OkOnly | Msg::Critical);
+            EXPECT_TRUE(d.text.startsWith("Erreur détectée sur le format du fichier :\n\nLigne "
+                                          + QString::number(c.ligne) + "\n\n"))
+                << d.text.toStdString();
+            EXPECT_TRUE(d.text.endsWith("...\n\nImpossible d'importer"));
+            if (!c.debutLigne.isNull())
+                EXPECT_EQ(d.text, "Erreur détectée sur le format du fichier :\n\nLigne " + QString::number(c.ligne)
+                                      + "\n\n" + c.debutLigne + "...\n\nImpossible d'importer");
+        }
+        if (c.issue == Issue::NonConforme) {
+            ASSERT_EQ(dialogs->shown.size(), 2u);
+            EXPECT_EQ(dialogs->shown[0].text, "Le format du fichier n'est pas conforme");
+            EXPECT_EQ(dialogs->shown[0].style, Msg::OkOnly | Msg::Critical);
+            EXPECT_EQ(dialogs->shown[1].caption, "Format de fichier pour importation");
+            EXPECT_EQ(dialogs->shown[1].text, ImportMerge::aideFormat());
+        }
+        if (c.issue == Issue::Abandonne) {
+            ASSERT_EQ(dialogs->shown.size(), 1u);
+            EXPECT_EQ(dialogs->shown[0].caption, "Corvane - Agenda : Importer des événements");
+        }
+        // Nothing the check does writes, and a merge of a refused file writes nothing either.
+        EXPECT_EQ(readFile("agenda/agenda.dat"), agenda);
+        if (c.issue == Issue::LigneFautive || c.issue == Issue::NonConforme) {
+            const auto r = ImportMerge::importer(chemin, tout());
+            EXPECT_FALSE(r.remplace);
+            EXPECT_FALSE(r.erreur.isEmpty());
+            EXPECT_EQ(readFile("agenda/agenda.dat"), agenda);
+            EXPECT_TRUE(sauvegardes().isEmpty());
+        }
+    }
+}
+
+TEST_F(ExchangeImport, AMissingFileOrAFolderIsNotConform) {
+    for (const QString &chemin : {tmp->path() + "/absent.txt", tmp->path(), QString()}) {
+        dialogs->clear();
+        EXPECT_EQ(ImportMerge::verifierFichier(chemin).issue, ImportMerge::IssueVerification::NonConforme);
+        EXPECT_EQ(dialogs->shown.size(), 2u);
+        EXPECT_FALSE(ImportMerge::importer(chemin, tout()).remplace);
+    }
+}
+
+TEST_F(ExchangeImport, TheFormatHelpListsTheHeaderAndTheExample) {
+    const QString aide = ImportMerge::aideFormat();
+    const QStringList lignes = aide.split(u'\n');
+    ASSERT_EQ(lignes.size(), 16);
+    EXPECT_EQ(lignes[0], "Importer des événements :");
+    EXPECT_EQ(lignes[4], "Les champs entre guillemets, séparés par des points-virgules (point-virgule à la fin de la ligne)");
+    EXPECT_EQ(lignes[9], ExchangeFormat::enTete() + ";");
+    EXPECT_EQ(lignes[12], "\"Rendez-vous chez le Maire\";\"26/11/2008\";\"14:30:00\";\"15:59:00\";"
+                          "\"Prendre le dossier maison\";\"12\";\"-9\";\"0\";\"0\";");
+    EXPECT_EQ(lignes[15], "Ce format de fichier est comptatible avec un tableur (OpenOffice-Calc ou Excel)");
+    // The example passes the check and reads.
+    EXPECT_TRUE(ExchangeFormat::verifieLigne(lignes[12]).valide);
+    EXPECT_FALSE(ExchangeFormat::estMarqueurErreur(ExchangeFormat::lireLigne(lignes[12])));
+}
+
+// ---- The merge ----
+
+TEST_F(ExchangeImport, ASpreadsheetFileMergesInOrderWithTheAgenda) {
+    const QList<EvAgenda> agenda = {
+        ev("A1 matin", QDate(2024, 3, 4), "09:00:00", "10:00:00", "", 12, -9),
+        ev("A2 midi", QDate(2024, 3, 4), "12:00:00", "", "", 1, 7, 1),
+        ev("A3 lendemain", QDate(2024, 3, 5), "08:00:00", "09:00:00", "", 12, -8),
+    };
+    writeFile("agenda/agenda.dat", records(agenda));
+    // Bare header, hand-made lines ending with ";", short times, blanks, out of order.
+    const QString chemin = fichierImport(fichier({
+        kEnTeteNu,
+        "I4 soir ; 04/03/2024 ;18:30;18:45; à ne pas oublier ;2;-9;0;0;",
+        "I1 tôt;03/03/2024;7:15;;;1;-10;0;0;",
+        "I3 même moment;04/03/2024;12:00;13:00;;12;-8;0;0;",
+        "I2 matin;04/03/2024;09:30:00;;;1;-9;0;0;",
+        "I5 tard;06/03/2024;10:00;;;1;-9;0;0;",
+    }));
+    ASSERT_EQ(ImportMerge::verifierFichier(chemin).issue, ImportMerge::IssueVerification::Accepte);
+
+    const auto r = ImportMerge::importer(chemin, tout());
+    ASSERT_TRUE(r.remplace) << r.erreur.toStdString();
+    EXPECT_EQ(r.importes, 5);
+    EXPECT_EQ(titresAgenda(), QStringList({"I1 tôt", "A1 matin", "I2 matin", "I3 même moment", "A2 midi", "I4 soir",
+                                           "A3 lendemain", "I5 tard"}));
+    const QList<EvAgenda> apres = lireRecords(readFile("agenda/agenda.dat"));
+    // Agenda records are copied as they were; imported ones as read.
+    EXPECT_EQ(apres[1].toBytes(), agenda[0].toBytes());
+    EXPECT_EQ(apres[4].toBytes(), agenda[1].toBytes());
+    EXPECT_EQ(apres[6].toBytes(), agenda[2].toBytes());
+    EXPECT_EQ(apres[5].commentaire.trimmed(), "à ne pas oublier");
+    EXPECT_EQ(apres[5].heureDebut, "18:30   ");
+    EXPECT_EQ(apres[5].heureFin, "18:45   ");
+    EXPECT_EQ(apres[0].codeRappel, -10);
+
+    // The safety copy holds the agenda as it was, under its stamped name.
+    EXPECT_EQ(r.nomCopieSecurite, "2008-11-26_14-30-00_save_agenda.dat");
+    EXPECT_EQ(sauvegardes(), QStringList({"2008-11-26_14-30-00_save_agenda.dat"}));
+    EXPECT_EQ(readFile("agenda/sauvegardes/2008-11-26_14-30-00_save_agenda.dat"), records(agenda));
+    const QString succes = ImportMerge::messageSucces(r.nomCopieSecurite);
+    EXPECT_EQ(succes.split(u'\n').size(), 9);
+    EXPECT_TRUE(succes.startsWith("Les événements ont été importés avec succès !\n\n"
+                                  "Une copie des données avant l'importation a été créée :\n"));
+    EXPECT_TRUE(succes.contains(QDir::toNativeSeparators(dataPath("agenda/sauvegardes/2008-11-26_14-30-00_save_agenda.dat"))));
+    EXPECT_TRUE(succes.endsWith(QDir::toNativeSeparators(dataPath("agenda/agenda.dat"))
+                                + "\n\nUtilisez la fenêtre paramètres, onglet 'Restaurer'"));
+}
+
+TEST_F(ExchangeImport, RangeKindsAndDuplicatesChooseTheLines) {
+    const QList<EvAgenda> agenda = {
+        ev("Dentiste", QDate(2024, 5, 10), "09:00:00", "10:00:00", "", 12, -9),
+    };
+    const QByteArray fichierTexte = fichier({
+        ExchangeFormat::enTete(),
+        "\"Avant\";\"01/05/2024\";\"09:00:00\";\"\";\"\";\"12\";\"-9\";\"0\";\"0\";\"Rendez-vous\"",
+        // Same title and date, another time: still a duplicate.
+        "\"Dentiste\";\"10/05/2024\";\"15:00:00\";\"\";\"\";\"12\";\"-9\";\"0\";\"0\";\"Rendez-vous\"",
+        "\"Alerte\";\"11/05/2024\";\"08:00:00\";\"\";\"\";\"1\";\"7\";\"1\";\"0\";\"Rappel -> 1 fois\"",
+        // Twice in the file: both imported, the agenda before the import is the only reference.
+        "\"Double\";\"12/05/2024\";\"08:00:00\";\"\";\"\";\"12\";\"-10\";\"0\";\"0\";\"Rendez-vous\"",
+        "\"Double\";\"12/05/2024\";\"08:00:00\";\"\";\"\";\"12\";\"-10\";\"0\";\"0\";\"Rendez-vous\"",
+        "\"Après\";\"20/05/2024\";\"09:00:00\";\"\";\"\";\"12\";\"-8\";\"0\";\"0\";\"Rendez-vous\"",
+    });
+    const struct {
+        const char *nom;
+        QDate debut, fin;
+        bool alertes, rdv, doublons;
+        QStringList attendus;
+        int doublonsVus;
+    } cas[] = {
+        // The window's first settings: appointments only, duplicates passed over.
+        {"initial settings", QDate(2024, 5, 1), QDate(2024, 5, 20), false, true, true,
+         {"Avant", "Dentiste", "Double", "Double", "Après"}, 1},
+        {"alerts only", QDate(2024, 5, 1), QDate(2024, 5, 20), true, false, true, {"Dentiste", "Alerte"}, 0},
+        {"duplicates kept", QDate(2024, 5, 1), QDate(2024, 5, 20), false, true, false,
+         {"Avant", "Dentiste", "Dentiste", "Double", "Double", "Après"}, 0},
+        {"narrow range", QDate(2024, 5, 11), QDate(2024, 5, 12), true, true, true,
+         {"Dentiste", "Alerte", "Double", "Double"}, 0},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.nom);
+        writeFile("agenda/agenda.dat", records(agenda));
+        ImportMerge::OptionsImport o;
+        o.debut = c.debut;
+        o.fin = c.fin;
+        o.alertes = c.alertes;
+        o.rendezVous = c.rdv;
+        o.ignorerDoublons = c.doublons;
+        const auto r = ImportMerge::importer(fichierImport(fichierTexte), o);
+        ASSERT_TRUE(r.remplace);
+        EXPECT_EQ(titresAgenda(), c.attendus);
+        EXPECT_EQ(r.doublons, c.doublonsVus);
+        EXPECT_EQ(r.importes, c.attendus.size() - 1);
+    }
+}
+
+TEST_F(ExchangeImport, ASingleRecordAgendaGetsEarlierEventsBeforeAndLaterOnesAfter) {
+    writeFile("agenda/agenda.dat", records({ev("Seul", QDate(2024, 6, 15), "12:00:00", "", "", 1, 7, 1)}));
+    const QString chemin = fichierImport(fichier({
+        kEnTeteNu,
+        "Plus tard 2;20/06/2024;08:00;;;1;-9;0;0;",
+        "Plus tard 1;15/06/2024;12:00:01;;;1;-9;0;0;",
+        "Même moment;15/06/2024;12:00;;;1;-9;0;0;",
+        "Premier;01/01/2024;00:00;;;1;-9;0;0;",
+        "Plus tard 3;20/06/2024;08:00;;;1;-9;0;0;",
+    }));
+    const auto r = ImportMerge::importer(chemin, tout());
+    ASSERT_TRUE(r.remplace);
+    EXPECT_EQ(titresAgenda(), QStringList({"Premier", "Même moment", "Seul", "Plus tard 1", "Plus tard 2",
+                                           "Plus tard 3"}));
+}
+
+TEST_F(ExchangeImport, AnUnreadableLineOrAFailedReplacementLeavesTheAgendaAsItWas) {
+    const QByteArray agenda = records({ev("Seul", QDate(2024, 6, 15), "12:00:00", "", "", 1, 7, 1)});
+    const QString bonne = "Bon;16/06/2024;08:00;;;1;-9;0;0;";
+
+    // Lines that pass the check but cannot be read.
+    for (const QString &illisible : {QString("Image;16/06/2024;08:00;;;40000;-9;0;0;"),
+                                     QString("Sans RappelSave;16/06/2024;08:00;;;1;-9;0;")}) {
+        writeFile("agenda/agenda.dat", agenda);
+        const QString chemin = fichierImport(fichier({kEnTeteNu, bonne, illisible}));
+        EXPECT_EQ(ImportMerge::verifierFichier(chemin).issue, ImportMerge::IssueVerification::Accepte);
+        const auto r = ImportMerge::importer(chemin, tout());
+        EXPECT_FALSE(r.remplace);
+        EXPECT_EQ(r.erreur, "Ligne 2 illisible");
+        EXPECT_EQ(readFile("agenda/agenda.dat"), agenda);
+        EXPECT_TRUE(sauvegardes().isEmpty());
+    }
+
+    const QString chemin = fichierImport(fichier({kEnTeteNu, bonne}));
+    // The safety copy cannot be made: nothing replaced.
+    writeFile("agenda/sauvegardes", "un fichier où le dossier devrait être");
+    auto r = ImportMerge::importer(chemin, tout());
+    EXPECT_FALSE(r.remplace);
+    EXPECT_FALSE(r.erreur.isEmpty());
+    EXPECT_EQ(readFile("agenda/agenda.dat"), agenda);
+    QFile::remove(dataPath("agenda/sauvegardes"));
+
+    // The new copy cannot take the old one's place (a full disk): the old file stays whole.
+    QStringList cibles;
+    ImportMerge::setAvantRemplacementPourTests([&](const QString &cible) {
+        cibles << QFileInfo(cible).fileName();
+        return cible.endsWith("agenda.dat") && !cible.endsWith("save_agenda.dat") ? QString("Disque plein")
+                                                                                    : QString();
+    });
+    r = ImportMerge::importer(chemin, tout());
+    EXPECT_FALSE(r.remplace);
+    EXPECT_EQ(r.erreur, "Disque plein");
+    EXPECT_EQ(cibles, QStringList({"2008-11-26_14-30-00_save_agenda.dat", "agenda.dat"}));
+    EXPECT_EQ(readFile("agenda/agenda.dat"), agenda);
+    // No scratch file is left beside the data file.
+    EXPECT_EQ(QDir(dataPath("agenda")).entryList(QDir::Files), QStringList({"agenda.dat"}));
+}
+
+TEST_F(ExchangeImport, AnAgendaRecordWithAnUnreadableTimeIsPassedWithTheTestChronoBox) {
+    EvAgenda casse = ev("Cassé", QDate(2024, 6, 15), "xx:yy   ", "", "", 1, 7, 1);
+    writeFile("agenda/agenda.dat", records({casse}));
+    const auto r = ImportMerge::importer(fichierImport(fichier({kEnTeteNu, "Nouveau;20/06/2024;08:00;;;1;-9;0;0;"})),
+                                         tout());
+    ASSERT_TRUE(r.remplace);
+    EXPECT_EQ(titresAgenda(), QStringList({"Nouveau", "Cassé"}));
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].caption, "TestChrono");
+    EXPECT_EQ(dialogs->shown[0].text, "Erreur de date et/ou d'heure");
+}
