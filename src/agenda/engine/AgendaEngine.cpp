@@ -134,21 +134,42 @@ bool RecordValide(EvAgenda &ev) {
     return ok;
 }
 
+// Replaces, in one stored text field, ";" by "," and double quotes by blanks
+// (NettoieTexteCsv); the field is decoded only when it holds one of them.
+void cleanField(char *field, int width) {
+    if (!std::memchr(field, ';', size_t(width)) && !std::memchr(field, '"', size_t(width)))
+        return;
+    const QByteArray b = Windows1252::encode(NettoieTexteCsv(Windows1252::decode(field, width)));
+    std::memcpy(field, b.constData(), size_t(std::min<qsizetype>(b.size(), width)));
+}
+
 QByteArray verified(const QByteArray &file, qint64 *dropped) {
     const QByteArray recs = RecordFile::counted(file);
     const qint64 n = recs.size() / L;
     QByteArray out;
     out.reserve(recs.size());
     qint64 refused = 0;
+    // The bytes of a kept record are copied and patched in place: the code page
+    // reads and writes back every byte unchanged, so only the fields that change
+    // need converting.
     for (qint64 i = 0; i < n; ++i) {
-        EvAgenda ev = EvAgenda::fromBytes(recs.constData() + i * L, L);
+        const char *r = recs.constData() + i * L;
+        EvAgenda ev;
+        ev.dateEv = readDouble(r + EvAgenda::kOffDate);
+        ev.heureDebut = Windows1252::decode(r + EvAgenda::kOffHeureDebut, EvAgenda::kHeure);
+        const QString heureLue = ev.heureDebut;
         if (!RecordValide(ev)) {
             ++refused;
             continue;
         }
-        ev.commentaire = NettoieTexteCsv(ev.commentaire);
-        ev.titre = NettoieTexteCsv(ev.titre);
-        out += ev.toBytes();
+        out.append(r, L);
+        char *w = out.data() + out.size() - L;
+        if (ev.heureDebut != heureLue) {
+            const QByteArray h = Windows1252::encode(ev.heureDebut).leftJustified(EvAgenda::kHeure, ' ', true);
+            std::memcpy(w + EvAgenda::kOffHeureDebut, h.constData(), EvAgenda::kHeure);
+        }
+        cleanField(w + EvAgenda::kOffCommentaire, EvAgenda::kCommentaire);
+        cleanField(w + EvAgenda::kOffTitre, EvAgenda::kTitre);
     }
     if (dropped)
         *dropped = refused;
