@@ -1,5 +1,6 @@
 #include "agenda/planner/frmHebdo.h"
 
+#include "agenda/core/AgendaTooltips.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/EvAgenda.h"
 #include "agenda/planner/PlannerOptions.h"
@@ -304,6 +305,7 @@ void frmHebdo::connectControls() {
     });
     for (int i = 0; i < 4; ++i)
         connect(cmdScroll[i], &QPushButton::clicked, this, [this, i] { cmdScroll_Click(i); });
+    connect(chkOption, &QCheckBox::stateChanged, this, [this] { chkOption_Click(); });
     connect(cmbSearch, &QComboBox::editTextChanged, this, &frmHebdo::cmbSearch_Change);
     connect(cmbSearch, &QComboBox::activated, this, &frmHebdo::cmbSearch_Click);
     connect(Timer1, &QTimer::timeout, this, &frmHebdo::Timer1_Timer);
@@ -643,6 +645,20 @@ void frmHebdo::txtEvSearch_Enter() {
         allerALaDate();
     }
     evASelectionner = k;
+}
+
+int frmHebdo::chkOptionValue() const {
+    switch (chkOption->checkState()) {
+    case Qt::Checked: return 1;
+    case Qt::Unchecked: return 0;
+    default: return 2;
+    }
+}
+
+void frmHebdo::chkOption_Click() {
+    enleveFocus();
+    // Both agenda windows' bubbles follow the switch; grey counts as off.
+    AgendaTooltips::ToolTipActiv(AgendaTooltips::isOn(chkOptionValue()), Forms::find<frmAgenda>(), this);
 }
 
 void frmHebdo::enleveFocus() {

@@ -71,6 +71,10 @@ public:
     void cmdScroll_Click(int index);
     // Enter in the record-number box: jump to that record's week and cell.
     void txtEvSearch_Enter();
+    // The tooltip switch changed (by the user or by code).
+    void chkOption_Click();
+    // The switch's value as the agenda stores it: 0 off, 1 on, 2 grey.
+    int chkOptionValue() const;
 
     MouseWheelWatcher MouseEvent1;
 

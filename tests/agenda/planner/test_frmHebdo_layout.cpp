@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -342,6 +343,18 @@ TEST_F(PlannerLayoutTest, TooltipSwitchTurnsBetweenOffAndOnOnly) {
     EXPECT_EQ(w.chkOption->checkState(), Qt::Unchecked);
     QTest::mouseClick(w.chkOption, Qt::LeftButton, {}, QPoint(6, w.chkOption->height() / 2));
     EXPECT_EQ(w.chkOption->checkState(), Qt::Checked);
+    EXPECT_EQ(w.chkOptionValue(), 1);
+    EXPECT_EQ(w.cmdActu->toolTip(), "Actualiser la grille");
+    EXPECT_EQ(w.OptReso[3]->toolTip(), "Résoltion de la grille");
+    EXPECT_EQ(w.cmdScroll[1]->toolTip(), "Alerte Suivante");
+    QTest::mouseClick(w.chkOption, Qt::LeftButton, {}, QPoint(6, w.chkOption->height() / 2));
+    EXPECT_EQ(w.cmdActu->toolTip(), "");
+    EXPECT_EQ(w.MSHF->toolTip(), "");
+    EXPECT_EQ(w.TxtHdeb[0]->toolTip(), "");
+    // The switch itself and the two search boxes keep their bubbles.
+    EXPECT_EQ(w.chkOption->toolTip(), "Activer/ Désactiver les bulles d'aide");
+    EXPECT_EQ(w.txtEvSearch->toolTip(), "Tapez le n° de l'événement à trouver");
+    EXPECT_EQ(w.cmbSearch->toolTip(), "Taper votre recherche ici puis cliquez dans la liste");
 }
 
 TEST_F(PlannerLayoutTest, EndAtTheDayLimitMovesTheStartBack) {

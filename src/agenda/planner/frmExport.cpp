@@ -1,0 +1,488 @@
+#include "agenda/planner/frmExport.h"
+
+#include "agenda/core/frmAgenda.h"
+#include "agenda/engine/ExchangeFormat.h"
+#include "agenda/planner/frmHebdo.h"
+#include "agenda/settings/frmParamAgenda.h"
+#include "common/fonctionsTrov.h"
+#include "platform/Clock.h"
+#include "platform/DataRoot.h"
+#include "platform/Dialogs.h"
+#include "platform/Launcher.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStandardPaths>
+
+namespace {
+
+// The agenda windows stay disabled while an export runs, and come back on every way out.
+class ExportEnCours {
+public:
+    explicit ExportEnCours(frmExport &f) : f_(f) { f_.activeForms(false); }
+    ~ExportEnCours() { f_.activeForms(true); }
+    ExportEnCours(const ExportEnCours &) = delete;
+    ExportEnCours &operator=(const ExportEnCours &) = delete;
+
+private:
+    frmExport &f_;
+};
+
+// A day column's date, when it is one the date check accepts.
+bool dateDeColonne(qint64 jour, QDate *d) {
+    const QDate date = fonctionsTrov::OleVersDate(double(jour));
+    if (!date.isValid() || date.year() < 1753)
+        return false;
+    *d = date;
+    return true;
+}
+
+// The style sheet in the desktop's plain-text editor, else with its associated program.
+void ouvrirDansEditeur(const QString &chemin) {
+    for (const Launcher::Candidate &c : Launcher::candidatesFor(QStringLiteral("notepad"))) {
+        const QString exe = QStandardPaths::findExecutable(c.program);
+        if (!exe.isEmpty()) {
+            Launcher::startExecutable(exe, QStringList{chemin});
+            return;
+        }
+    }
+    Launcher::openDocument(chemin);
+}
+
+// The settings window's group enabling knows this window from the start.
+[[maybe_unused]] const bool g_inscrite = (frmExport::registerWithSettings(), true);
+
+}  // namespace
+
+// ---- frmExport ----
+
+frmExport::frmExport() {
+    setWindowTitle(QStringLiteral("Exporter l'Agenda  -> document .rtf .html ou .csv"));
+    // Fixed single border, no minimise or maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(tw(kWidth - kFrameWidth), tw(kHeight - kFrameHeight));
+    // Sizes are given for the classic 8-point dialog font: keep the text within them.
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
+    buildControls();
+}
+
+void frmExport::buildControls() {
+    auto label = [&](QWidget *parent, const char *name, const QString &text, int l, int t, int w, int h) {
+        auto *lab = new QLabel(text, parent);
+        lab->setObjectName(QString::fromLatin1(name));
+        setTwipsGeometry(lab, l, t, w, h);
+        return lab;
+    };
+    auto bold = [](QLabel *lab) {
+        QFont f = lab->font();
+        f.setBold(true);
+        lab->setFont(f);
+    };
+    auto check = [&](QWidget *parent, const char *name, const QString &text, int l, int t, int w, int h) {
+        auto *c = new QCheckBox(text, parent);
+        c->setObjectName(QString::fromLatin1(name));
+        setTwipsGeometry(c, l, t, w, h);
+        return c;
+    };
+    const QString blue = QStringLiteral("color: rgb(0,0,255);");
+
+    labDesc = label(this, "labDesc", QStringLiteral("L'agenda. va être exporté vers un fichier rtf ou csv"), 120, 120,
+                    5055, 435);
+    labDesc->setWordWrap(true);
+    labDesc->setStyleSheet(blue);
+
+    Label3 = label(this, "Label3", QStringLiteral("Dates de l'exportation :"), 120, 600, 2895, 255);
+    bold(Label3);
+    Label4 = label(this, "Label4", QStringLiteral("Entre le"), 360, 960, 735, 255);
+    Label5 = label(this, "Label5", QStringLiteral("et le"), 2640, 960, 495, 255);
+    const char *names[2] = {"txtDate(0)", "txtDate(1)"};
+    const QString texts[2] = {QStringLiteral("dateDeb"), QStringLiteral("dateFin")};
+    const QString tips[2] = {QStringLiteral("du jj/mm/aaaa"), QStringLiteral("au jj/mm/aaaa")};
+    const int lefts[2] = {1140, 3180};
+    for (int i = 0; i < 2; ++i) {
+        txtDate[i] = new QLineEdit(texts[i], this);
+        txtDate[i]->setObjectName(QString::fromLatin1(names[i]));
+        txtDate[i]->setAlignment(Qt::AlignCenter);
+        txtDate[i]->setToolTip(tips[i]);
+        setTwipsGeometry(txtDate[i], lefts[i], 915, 1335, 315);
+    }
+
+    Label2 = label(this, "Label2", QStringLiteral("Exporter :"), 120, 1440, 2895, 255);
+    bold(Label2);
+    chkAlerte = check(this, "chkAlerte", QStringLiteral("les Alertes"), 360, 1740, 2175, 255);
+    chkAlerte->setToolTip(QStringLiteral("Tient compte des Alertes"));
+    chkRdv = check(this, "chkRdv", QStringLiteral("les Rendez-Vous"), 2640, 1740, 2535, 255);
+    chkRdv->setToolTip(QStringLiteral("Tient compte des Rendez-vous"));
+    chkCalen = check(this, "chkCalen", QStringLiteral("le calendrier associé"), 360, 2100, 2175, 255);
+    chkCalen->setToolTip(QStringLiteral("Expote un calendrier entre les dates définies ci-dessus"));
+    chkCalen->setChecked(true);
+    chkComment = check(this, "chkComment", QStringLiteral("les commentaires"), 360, 2460, 2175, 255);
+
+    cmdCancel = new QPushButton(QStringLiteral("Annuler"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    setTwipsGeometry(cmdCancel, 2640, 2760, 1215, 375);
+    cmdOk = new QPushButton(QStringLiteral("Exporter"), this);
+    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    cmdOk->setToolTip(
+        QStringLiteral("Exporter vers un fichier .rtf (le chemin de sauvegarde va vous être demandé)"));
+    setTwipsGeometry(cmdOk, 3960, 2760, 1215, 375);
+
+    Frame1 = new QGroupBox(QStringLiteral("Format de l''exportation"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    setTwipsGeometry(Frame1, 120, 3360, 5055, 645);
+    const char *optNames[3] = {"optFormatExport(0)", "optFormatExport(1)", "optFormatExport(2)"};
+    const QString optTexts[3] = {QStringLiteral(".rtf"), QStringLiteral(".html"), QStringLiteral(".csv")};
+    const int optLefts[3] = {120, 840, 1620};
+    for (int i = 0; i < 3; ++i) {
+        optFormatExport[i] = new QRadioButton(optTexts[i], Frame1);
+        optFormatExport[i]->setObjectName(QString::fromLatin1(optNames[i]));
+        setTwipsGeometry(optFormatExport[i], optLefts[i], 195, 735, 225);
+    }
+    optFormatExport[1]->setChecked(true);
+    chkTabComptes = check(Frame1, "chkTabComptes", QStringLiteral("tableau des comptes"), 2400, 195, 2535, 225);
+    chkOpenCssDir = check(Frame1, "chkOpenCssDir", QStringLiteral("ouvrir le dossier css"), 120, 420, 2175, 210);
+    labInfoExport = label(Frame1, "labInfoExport", QStringLiteral("Cliquez ici pour plus d'infos export"), 2400, 420,
+                          2595, 210);
+    labInfoExport->setStyleSheet(blue + QStringLiteral(" background: transparent;"));
+    labInfoExport->setCursor(Qt::PointingHandCursor);
+    labInfoExport->installEventFilter(this);
+
+    labProg = label(this, "labProg", QString(), 120, 4020, 5055, 255);
+    labProg->setStyleSheet(blue);
+
+    connect(cmdOk, &QPushButton::clicked, this, [this] { cmdOk_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    for (int i = 0; i < 3; ++i)
+        connect(optFormatExport[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                optFormatExport_Click(i);
+        });
+}
+
+void frmExport::Form_Load() {
+    // The dates of the week the planner shows (loading the planner when it is not yet).
+    const frmHebdo &h = Forms::get<frmHebdo>();
+    QDate d;
+    if (h.MSHF && dateDeColonne(h.MSHF->ColData(1), &d))
+        txtDate[0]->setText(fonctionsTrov::DateTexte(d));
+    if (h.MSHF && dateDeColonne(h.MSHF->ColData(7), &d))
+        txtDate[1]->setText(fonctionsTrov::DateTexte(d));
+}
+
+void frmExport::registerWithSettings() {
+    frmParamAgenda::setGroupWindow(frmParamAgenda::GroupSlot::Export, []() -> QWidget * {
+        return &Forms::get<frmExport>();
+    });
+}
+
+void frmExport::showExport() {
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen *s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void frmExport::switchToTextMode() {
+    setFixedSize(width(), tw(kTextModeHeight - kFrameHeight));
+    cmdCancel->move(cmdCancel->x(), tw(2400));
+    cmdOk->move(cmdOk->x(), tw(2400));
+    cmdOk->setText(QStringLiteral("Exporter en .txt"));
+    cmdOk->setToolTip(QStringLiteral("Exporte dans un fichier texte (standard .csv)"));
+    chkCalen->hide();
+    chkComment->hide();
+    setWindowTitle(QStringLiteral("Exporter l'Agenda -> fichier.txt"));
+    labDesc->resize(tw(5175), labDesc->height());
+    labDesc->setText(QStringLiteral("Les données, en clair dans un fichier texte, pourront être importées (rôle de "
+                                    "sauvegarde)"));
+}
+
+bool frmExport::textMode() const { return chkComment->isHidden(); }
+
+ExportDocuments::Selection frmExport::selection() const {
+    ExportDocuments::Selection s;
+    s.debut = fonctionsTrov::TexteDate(txtDate[0]->text().trimmed());
+    s.fin = fonctionsTrov::TexteDate(txtDate[1]->text().trimmed());
+    s.alertes = chkAlerte->isChecked();
+    s.rendezVous = chkRdv->isChecked();
+    s.commentaires = chkComment->isChecked();
+    s.calendrier = chkCalen->isChecked();
+    s.tableauComptes = chkTabComptes->isChecked();
+    return s;
+}
+
+// ---- Handlers ----
+
+void frmExport::cmdOk_Click() {
+    texteSortie.clear();
+    lancerExport();
+}
+
+void frmExport::cmdCancel_Click() { Forms::unload<frmExport>(); }
+
+void frmExport::optFormatExport_Click(int index) {
+    chkTabComptes->setVisible(index == 1);
+    chkOpenCssDir->setVisible(index == 1);
+}
+
+void frmExport::labInfoExport_Click() {
+    frmInfoExport &info = Forms::get<frmInfoExport>();
+    info.show();
+    info.raise();
+}
+
+bool frmExport::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == labInfoExport && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        labInfoExport_Click();
+        return true;
+    }
+    return Form::eventFilter(watched, event);
+}
+
+void frmExport::closeEvent(QCloseEvent *event) {
+    event->ignore();
+    // Not in the middle of an export: its windows are disabled meanwhile.
+    if (isEnabled())
+        Forms::unload<frmExport>();
+}
+
+// ---- The dispatcher ----
+
+void frmExport::activeForms(bool flag) {
+    frmAgenda &agenda = Forms::get<frmAgenda>();
+    agenda.setEnabled(flag);
+    Forms::get<frmHebdo>().setEnabled(flag);
+    setEnabled(flag);
+    agenda.clicEnab = flag;
+    for (QWidget *w : std::initializer_list<QWidget *>{txtDate[0], txtDate[1], chkAlerte, chkRdv, chkCalen, chkComment,
+                                                       cmdOk, cmdCancel})
+        w->setEnabled(flag);
+}
+
+bool frmExport::lancerExport() {
+    // 1. Both dates are checked, each bad one with its own box.
+    QString texteDebut = txtDate[0]->text();
+    QString texteFin = txtDate[1]->text();
+    const bool debutOk = fonctionsTrov::VerifDate(texteDebut, false);
+    const bool finOk = fonctionsTrov::VerifDate(texteFin, false);
+    if (!debutOk || !finOk)
+        return false;
+
+    // 2. Equal dates are a one-day export.
+    if (fonctionsTrov::TexteDate(texteFin) < fonctionsTrov::TexteDate(texteDebut)) {
+        Dialogs::msgBox(QStringLiteral("La date de début doit être \nplus petite ou égale à celle de fin"),
+                        Msg::OkOnly);
+        return false;
+    }
+
+    // 3. The format.
+    QString extension = QStringLiteral(".txt");
+    if (!textMode()) {
+        if (optFormatExport[0]->isChecked())
+            extension = QStringLiteral(".rtf");
+        else if (optFormatExport[2]->isChecked())
+            extension = QStringLiteral(".csv");
+        else
+            extension = QStringLiteral(".html");
+    }
+
+    // 4. The file.
+    const QString chemin = SaveFileAs(extension, false);
+    if (chemin.isEmpty())
+        return false;
+
+    bool ecrit = false;
+    {
+        // 5. to 8.: the agenda windows wait, and come back however the writer ends.
+        ExportEnCours enCours(*this);
+        if (extension == QStringLiteral(".txt"))
+            ecrit = ecrireTxt(chemin);
+        else if (extension == QStringLiteral(".rtf"))
+            ecrit = exportRtf(chemin);
+        else if (extension == QStringLiteral(".csv"))
+            ecrit = exportCsv(chemin);
+        else
+            ecrit = exportHtml(chemin);
+        // Only a whole file of the chosen format is opened.
+        if (ecrit && chemin.endsWith(extension, Qt::CaseInsensitive))
+            Launcher::openDocument(chemin);
+    }
+    labProg->clear();
+    // 9. A failed export leaves the window open, so another file can be chosen.
+    if (ecrit)
+        Forms::unload<frmExport>();
+    return ecrit;
+}
+
+QString frmExport::SaveFileAs(const QString &Extens, bool Ouvrir) {
+    const QString propose =
+        QString(QStringLiteral("Export_") + fonctionsTrov::DateTexte(Clock::today()) + Extens).replace(u'/', u' ');
+    for (;;) {
+        QString chemin = Ouvrir ? Dialogs::openFile(QString(), QDir::currentPath(), propose)
+                                : Dialogs::saveFile(QString(), QDir::currentPath(), propose, QString(), false);
+        if (chemin.isEmpty() || Ouvrir)
+            return chemin;
+        // A name typed without the format's suffix gets it: the file is then opened by the right program.
+        if (!Extens.isEmpty() && !chemin.endsWith(Extens, Qt::CaseInsensitive))
+            chemin += Extens;
+        if (!QFileInfo::exists(chemin))
+            return chemin;
+        const Msg::Answer r =
+            Dialogs::msgBox(chemin + QStringLiteral("\n\nCe fichier existe déjà.\nEcraser le fichier existant ?"),
+                            Msg::YesNoCancel, QStringLiteral("Agenda : Enregistrement d'un fichier .rtf"));
+        if (r == Msg::Yes)
+            return chemin;
+        if (r != Msg::No)
+            return QString();
+    }
+}
+
+// ---- The writers ----
+
+void frmExport::progression(const QString &texte) {
+    labProg->setText(texte);
+    labProg->repaint();
+}
+
+bool frmExport::lireAgenda(QList<EvAgenda> *records) {
+    QString erreur;
+    if (ExportDocuments::lireAgenda(records, &erreur))
+        return true;
+    Dialogs::reportError(erreur, QStringLiteral("tableEvents"));
+    return false;
+}
+
+bool frmExport::ecrireTxt(const QString &chemin) {
+    const ExportDocuments::Selection s = selection();
+    ExchangeFormat::SelectionExport sel;
+    sel.debut = s.debut;
+    sel.fin = s.fin;
+    sel.rendezVous = s.rendezVous;
+    sel.alertes = s.alertes;
+    return ExchangeFormat::ecrireTxt(chemin, sel);
+}
+
+bool frmExport::exportRtf(const QString &chemin) {
+    QList<EvAgenda> records;
+    if (!lireAgenda(&records))
+        return false;
+    const ExportDocuments::Selection s = selection();
+    const auto p = [this](const QString &t) { progression(t); };
+    tabRdv = ExportDocuments::tableEvents(records, s).tabRdv;
+    const ExportDocuments::Resultat r = ExportDocuments::documentRtf(records, s, Clock::today(), p);
+    if (!r.ok) {
+        Dialogs::msgBox(r.erreur, Msg::OkOnly);
+        return false;
+    }
+    QString erreur;
+    if (!ExportDocuments::ecrireFichier(chemin, r.octets, &erreur)) {
+        Dialogs::reportError(erreur, QStringLiteral("exportRtf"));
+        return false;
+    }
+    return true;
+}
+
+bool frmExport::enteteHtml(QString *tete) {
+    const ExportDocuments::Feuille f = ExportDocuments::lireOuCreerFeuille();
+    if (!f.ok) {
+        Dialogs::reportError(f.erreur, QStringLiteral("enteteHtml"));
+        return false;
+    }
+    const QString chemin = QDir::toNativeSeparators(f.chemin);
+    const Msg::Answer r = Dialogs::msgBox(
+        QStringLiteral("L'exportation dépend du fichier style.css que vous pouvez modifier.\r\n") + chemin
+            + QStringLiteral("\r\n\r\nVoulez-vous voir ce fichier ?"),
+        Msg::YesNo, QStringLiteral("Corvane : Exporter en html"));
+    if (r == Msg::Yes)
+        ouvrirDansEditeur(f.chemin);
+    if (chkOpenCssDir->isChecked())
+        Launcher::openDocument(QFileInfo(f.chemin).absolutePath());
+    *tete = f.tete;
+    return true;
+}
+
+bool frmExport::exportHtml(const QString &chemin) {
+    QString tete;
+    if (!enteteHtml(&tete))
+        return false;
+    QList<EvAgenda> records;
+    if (!lireAgenda(&records))
+        return false;
+    const ExportDocuments::Selection s = selection();
+    const auto p = [this](const QString &t) { progression(t); };
+    tabRdv = ExportDocuments::tableEvents(records, s, p).tabRdv;
+    texteSortie = ExportDocuments::texteHtml(tete, s, tabRdv, p);
+    QString erreur;
+    if (!ExportDocuments::ecrireFichier(chemin, ExportDocuments::octetsHtml(texteSortie), &erreur)) {
+        Dialogs::reportError(erreur, QStringLiteral("exportHtml"));
+        return false;
+    }
+    return true;
+}
+
+bool frmExport::exportCsv(const QString &chemin) {
+    QList<EvAgenda> records;
+    if (!lireAgenda(&records))
+        return false;
+    const ExportDocuments::Selection s = selection();
+    const auto p = [this](const QString &t) { progression(t); };
+    tabRdv = ExportDocuments::tableEvents(records, s, p).tabRdv;
+    texteSortie = ExportDocuments::texteCsv(s, tabRdv, p);
+    QString erreur;
+    if (!ExportDocuments::ecrireFichier(chemin, ExportDocuments::octetsCsv(texteSortie), &erreur)) {
+        Dialogs::reportError(erreur, QStringLiteral("exportCsv"));
+        return false;
+    }
+    return true;
+}
+
+// ---- frmInfoExport ----
+
+frmInfoExport::frmInfoExport() {
+    setWindowTitle(QStringLiteral("Infos - Exportation"));
+    // A fixed dialog kept out of the task bar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(tw(6150 - 90), tw(3195 - 405));
+    QFont f(QStringLiteral("Lucida Console"));
+    f.setPointSizeF(8.25);
+    setFont(f);
+    labInfos = new QLabel(this);
+    labInfos->setObjectName(QStringLiteral("labInfos"));
+    setTwipsGeometry(labInfos, 120, 120, 5895, 2175);
+    labInfos->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    setTwipsGeometry(OKButton, 2400, 2340, 1215, 375);
+    connect(OKButton, &QPushButton::clicked, this, [] { Forms::unload<frmInfoExport>(); });
+}
+
+QString frmInfoExport::texteInfos() {
+    return QStringList{QStringLiteral(".rtf : S'ouvre avec WordPad ou logiciel Word/libreOffice"),
+                       QString(),
+                       QString(),
+                       QStringLiteral(".csv : s'ouvre avec excel/libreOffice,"),
+                       QStringLiteral("   format : texte guillemets et séparateur ;"),
+                       QString(),
+                       QString(),
+                       QStringLiteral(".html : s'ouvre avec un navigateur web."),
+                       QStringLiteral("   (s'ouvrir aussi avec excel/libreOffice"),
+                       QStringLiteral("   L'export tient compte du fichier style.css")}
+        .join(QStringLiteral("\r\n"));
+}
+
+void frmInfoExport::Form_Load() { labInfos->setText(QString(texteInfos()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))); }
