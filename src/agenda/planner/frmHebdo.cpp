@@ -3,6 +3,7 @@
 #include "agenda/core/AgendaTooltips.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/EvAgenda.h"
+#include "agenda/planner/frmExport.h"
 #include "agenda/planner/PlannerOptions.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
@@ -308,6 +309,13 @@ void frmHebdo::connectControls() {
     connect(chkOption, &QCheckBox::stateChanged, this, [this] { chkOption_Click(); });
     connect(cmbSearch, &QComboBox::editTextChanged, this, &frmHebdo::cmbSearch_Change);
     connect(cmbSearch, &QComboBox::activated, this, &frmHebdo::cmbSearch_Click);
+    connect(cmdPrint, &QPushButton::clicked, this, [] { Forms::get<frmExport>().showExport(); });
+    connect(cmdExport, &QPushButton::clicked, this, [] {
+        // The editor's text export: the export window in its text layout.
+        frmExport &f = Forms::get<frmExport>();
+        f.showExport();
+        f.switchToTextMode();
+    });
     connect(Timer1, &QTimer::timeout, this, &frmHebdo::Timer1_Timer);
     connect(TimerFeel, &QTimer::timeout, this, &frmHebdo::TimerFeel_Timer);
     connect(Timerfocus, &QTimer::timeout, this, [this] {

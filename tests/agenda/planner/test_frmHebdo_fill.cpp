@@ -2,6 +2,7 @@
 
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/EvAgenda.h"
+#include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdo.h"
 #include "platform/Clock.h"
 
@@ -209,6 +210,26 @@ TEST_F(PlannerFillTest, EmptyWeekShownFirstTakesTheCursorAsReference) {
             ASSERT_EQ(w.MSHF->TextMatrix(r, c), "");
     EXPECT_EQ(w.evCourant, 31);
     EXPECT_EQ(w.prochainEv, 51);
+}
+
+TEST_F(PlannerFillTest, ExportButtonsOpenTheExportWindowOnTheWeekShown) {
+    frmHebdo &w = loaded();
+    w.show();
+    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
+    frmExport *f = Forms::find<frmExport>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->textMode());
+    EXPECT_EQ(f->txtDate[0]->text(), "14/03/2005");
+    EXPECT_EQ(f->txtDate[1]->text(), "20/03/2005");
+    Forms::unload<frmExport>();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QTest::mouseClick(w.cmdExport, Qt::LeftButton);
+    f = Forms::find<frmExport>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->textMode());
 }
 
 TEST_F(PlannerFillTest, NoDataFileLeavesTheGridEmpty) {
