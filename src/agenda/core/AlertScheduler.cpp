@@ -1,0 +1,170 @@
+#include "agenda/core/AlertScheduler.h"
+
+#include "agenda/core/frmAlert.h"
+#include "agenda/core/frmAlerteProg.h"
+#include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/AlertRules.h"
+#include "agenda/settings/frmParamAgenda.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+
+#include <QTimer>
+
+bool AlertHost::writeInPlace(long n, const EvAgenda &ev, QString *error) {
+    return AlertRules::writeRecordInPlace(AgendaEngine::dataFile(), n, ev, error);
+}
+
+QPixmap AlertHost::picture(int) const { return QPixmap(); }
+
+namespace {
+
+void erreurDans(const QString &procedure, const QString &description) {
+    Dialogs::msgBox(QStringLiteral("Erreur dans ") + procedure + QLatin1Char('\n') + description, Msg::OkOnly);
+}
+
+}  // namespace
+
+AlertScheduler::AlertScheduler(AlertHost &host, QObject *parent) : QObject(parent), host_(host) {
+    // The settings window switches the alert windows with the agenda group, never creating them.
+    frmParamAgenda::setGroupWindow(frmParamAgenda::GroupSlot::Alert, [] { return Forms::find<frmAlert>(); });
+    frmParamAgenda::setGroupWindow(frmParamAgenda::GroupSlot::AlerteProg,
+                                   [] { return Forms::find<frmAlerteProg>(); });
+    frmParamAgenda::setAlertPauseProbe([] {
+        const frmAlert *w = Forms::find<frmAlert>();
+        return w && w->TimerPause->isActive();
+    });
+}
+
+AlertScheduler::~AlertScheduler() = default;
+
+frmAlert *AlertScheduler::window() const { return window_.data(); }
+
+void AlertScheduler::tick() {
+    if (!host_.editorEnabled())
+        return;
+    TestAlerte();
+}
+
+void AlertScheduler::TestAlerte() {
+    // One alert at a time, and none under the appointment dialog, whatever re-enabled the editor.
+    if (alertOpen_ || progOpen_)
+        return;
+    const long n = host_.numAlerte();
+    const EvAgenda ev = host_.evAlerte();
+    switch (AlertRules::TestAlerte(n, ev, Clock::now())) {
+    case AlertRules::Due::No:
+        return;
+    case AlertRules::Due::Stale:
+        clearStaleFlag(n, ev);
+        return;
+    case AlertRules::Due::Yes:
+        afficherAlerte();
+        return;
+    }
+}
+
+void AlertScheduler::clearStaleFlag(long n, EvAgenda ev) {
+    // An inactive record left marked open would otherwise hold every later alert back for good.
+    ev.alerteEnCours = 0;
+    QString err;
+    if (!host_.writeInPlace(n, ev, &err)) {
+        host_.setAlertTimer(false);
+        erreurDans(QStringLiteral("TestAlerte"), err);
+        return;
+    }
+    host_.readFich();
+}
+
+void AlertScheduler::afficherAlerte() {
+    if (host_.editorHasUnsavedChanges())
+        return;
+    numOpen_ = host_.numAlerte();
+    evOpen_ = host_.evAlerte();
+    alertOpen_ = true;
+    InitAlert(true);
+
+    // A window still closing from the previous alert gives way to a fresh one.
+    if (Forms::exists<frmAlert>())
+        Forms::unload<frmAlert>();
+    frmAlert &w = Forms::get<frmAlert>();
+    w.scheduler = this;
+    window_ = &w;
+    connect(&w, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &AlertScheduler::windowGone); });
+    // Every value is computed before the window shows any of them.
+    const frmAlert::Contenu c = frmAlert::contenuPour(numOpen_, evOpen_, host_.picture(evOpen_.numImage), Clock::now());
+    w.remplir(c);
+    w.show();
+    w.raise();
+}
+
+bool AlertScheduler::InitAlert(bool Debut) {
+    host_.setClicEnab(false);
+    host_.setAlertTimer(false);
+    if (Debut) {
+        AlertRules::startRecord(evOpen_);
+        QString err;
+        if (!host_.writeInPlace(numOpen_, evOpen_, &err))
+            erreurDans(QStringLiteral("InitAlert"), err);
+        host_.setAgendaWindowsEnabled(false);
+        host_.ProgrammeUpload();
+        return true;
+    }
+    if (!alertOpen_) {
+        resumeAgenda();
+        return false;
+    }
+    EvAgenda ev = evOpen_;
+    if (frmAlert *w = window_.data())
+        AlertRules::endRecord(ev, w->valeurs());
+    else
+        ev.alerteEnCours = 0;
+    // A failed rewrite leaves the record marked open on disk: it alerts again.
+    const bool ok = host_.WriteFich(numOpen_, ev);
+    if (ok)
+        evOpen_ = ev;
+    alertOpen_ = false;
+    resumeAgenda();
+    host_.ProgrammeUpload();
+    return ok;
+}
+
+void AlertScheduler::resumeAgenda() {
+    host_.AfficheEvent(host_.readFich());
+    host_.setClicEnab(true);
+    host_.setAlertTimer(true);
+    host_.setAgendaWindowsEnabled(true);
+}
+
+void AlertScheduler::windowGone() {
+    // The window went without its close (destroyed from outside): the agenda runs
+    // again and the record, still open on disk, alerts once more.
+    if (!alertOpen_ || window_)
+        return;
+    alertOpen_ = false;
+    resumeAgenda();
+}
+
+void AlertScheduler::ProgAlerteRdv(const EvAgenda &rdv) {
+    host_.setAgendaWindowsEnabled(false);
+    if (Forms::exists<frmAlerteProg>())
+        Forms::unload<frmAlerteProg>();
+    progOpen_ = true;
+    frmAlerteProg &d = Forms::get<frmAlerteProg>();
+    d.scheduler = this;
+    dialog_ = &d;
+    connect(&d, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] {
+                if (!dialog_)
+                    alerteProgClosed();
+            }); });
+    d.show();
+    d.remplir(rdv);
+}
+
+void AlertScheduler::alerteProgYes() { host_.AddNewEventFromAlerteProg(); }
+
+void AlertScheduler::alerteProgClosed() {
+    if (!progOpen_)
+        return;
+    progOpen_ = false;
+    host_.setAgendaWindowsEnabled(true);
+}

@@ -1,0 +1,101 @@
+#pragma once
+#include "agenda/engine/EvAgenda.h"
+
+#include <QDate>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+
+class frmAlert;
+class frmAlerteProg;
+
+// The agenda's alerts: the one-second due test, the alert window's start and end,
+// and the alert-before-appointment dialog.
+//
+// How frmAgenda wires it (it implements AlertHost and holds one AlertScheduler):
+//   - Timer1 (1000 ms) handler: `if (!isEnabled()) return; AfficheHeure(); alerts.tick();`
+//   - readFich / WriteFich / LoadVar need nothing more: tick() takes numAlerte and
+//     evAlerte from the host each second and ignores them while an alert is open.
+//   - public InitAlert(Debut) forwards to alerts.InitAlert(Debut).
+//   - validation of an appointment, after its successful save: alerts.ProgAlerteRdv(record).
+//   - AddNewEvent(False, False, True) takes its values from alerts' dialog,
+//     Forms::find<frmAlerteProg>()->choix() (hour normalised), and may close it with
+//     frmAlerteProg::fermer(); the host's AddNewEventFromAlerteProg is where it is called.
+//   - the FTP upload asks alertOpen() / Forms::find<frmAlert>() before uploading.
+class AlertHost {
+public:
+    virtual ~AlertHost() = default;
+
+    // The next alert chosen by the last readFich.
+    virtual long numAlerte() const = 0;
+    virtual EvAgenda evAlerte() const = 0;
+    // frmAgenda.Enabled, and frmAgenda.cmdValid visible (unsaved changes).
+    virtual bool editorEnabled() const = 0;
+    virtual bool editorHasUnsavedChanges() const = 0;
+    // frmAgenda.Timer1 on or off; frmAgenda.clicEnab.
+    virtual void setAlertTimer(bool on) = 0;
+    virtual void setClicEnab(bool on) = 0;
+    // The editor and the planner windows, enabled or not.
+    virtual void setAgendaWindowsEnabled(bool on) = 0;
+    // Record n of the data file replaced where it stands (no re-sorting).
+    virtual bool writeInPlace(long n, const EvAgenda &ev, QString *error);
+    // WriteFich mode 0: false when the rewrite failed (the host reported it).
+    virtual bool WriteFich(long a, const EvAgenda &ev) = 0;
+    // readFich: index and next alert rebuilt; returns the next alert (0 = none).
+    virtual long readFich() = 0;
+    virtual void AfficheEvent(long id) = 0;
+    // ProgrammeUpload: the FTP upload countdown when the mirror is on.
+    virtual void ProgrammeUpload() {}
+    // Picture numImage of the editor's picture library; null when there is none.
+    virtual QPixmap picture(int numImage) const;
+    // "Oui" of the alert-before-appointment dialog: AddNewEvent(False, False, True).
+    virtual void AddNewEventFromAlerteProg() {}
+};
+
+class AlertScheduler : public QObject {
+    Q_OBJECT
+public:
+    explicit AlertScheduler(AlertHost &host, QObject *parent = nullptr);
+    ~AlertScheduler() override;
+
+    // One second of frmAgenda.Timer1 (the host has checked its enabled state and
+    // refreshed its clock): tests the next alert and shows it when due.
+    void tick();
+
+    // Start (true) or end (false) of the open alert. The end reads the alert
+    // window back, writes the record in order and looks for the next alert; it
+    // returns false when the record could not be written (it stays open on disk
+    // and alerts again), the agenda being running again in every case.
+    bool InitAlert(bool Debut);
+
+    // Alert before an appointment just saved.
+    void ProgAlerteRdv(const EvAgenda &rdv);
+
+    // From InitAlert(True) to the end of the alert, however it ends.
+    bool alertOpen() const { return alertOpen_; }
+    // While the alert-before-appointment dialog exists.
+    bool alerteProgOpen() const { return progOpen_; }
+    long openRecord() const { return numOpen_; }
+    const EvAgenda &openEvent() const { return evOpen_; }
+    frmAlert *window() const;
+
+    // Called by the dialog (whichever way it closes) and by its "Oui".
+    void alerteProgClosed();
+    void alerteProgYes();
+
+private:
+    void TestAlerte();
+    void afficherAlerte();
+    void clearStaleFlag(long n, EvAgenda ev);
+    void resumeAgenda();
+    void windowGone();
+
+    AlertHost &host_;
+    bool alertOpen_ = false;
+    bool progOpen_ = false;
+    long numOpen_ = 0;
+    EvAgenda evOpen_;
+    QPointer<frmAlert> window_;
+    QPointer<frmAlerteProg> dialog_;
+};
