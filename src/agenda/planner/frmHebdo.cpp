@@ -857,17 +857,17 @@ void frmHebdo::afficheDetails(const QString &texte) {
             Dialogs::msgBox(QStringLiteral("Occupé...\n\nEssayez à nouveau."), Msg::OkOnly);
         signale = true;
     };
-    QFile file(agendaPath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        occupe();
-        return;
-    }
     bool ok = false;
     const int premier = pieces.first().toInt(&ok);
     if (ok)
         evCourant = premier;
     else
         occupe();
+    QFile file(agendaPath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        occupe();
+        return;
+    }
     for (int i = 0; i < pieces.size() - 1; ++i) {
         EvAgenda ev;
         const int numero = pieces.at(i).toInt(&ok);
