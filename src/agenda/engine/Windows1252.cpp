@@ -1,8 +1,8 @@
 #include "agenda/engine/Windows1252.h"
 
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -23,11 +23,16 @@ const std::array<char16_t, 256> &decodeTable() {
     return table;
 }
 
-bool isAscii(QStringView text) {
-    for (QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
+// The reverse of the table: the byte of each character the code page holds, -1 for the others.
+const std::vector<int16_t> &encodeTable() {
+    static const std::vector<int16_t> table = [] {
+        std::vector<int16_t> t(0x10000, -1);
+        const auto &d = decodeTable();
+        for (int i = 0; i < 256; ++i)
+            t[d[i]] = int16_t(i);
+        return t;
+    }();
+    return table;
 }
 
 }  // namespace
@@ -35,26 +40,23 @@ bool isAscii(QStringView text) {
 namespace Windows1252 {
 
 QByteArray encode(QStringView text) {
-    if (isAscii(text)) {
-        QByteArray out(text.size(), Qt::Uninitialized);
-        for (qsizetype i = 0; i < text.size(); ++i)
-            out[i] = char(text.at(i).unicode());
-        return out;
+    // Same bytes as QStringEncoder("windows-1252"), which marks what it cannot
+    // hold with a control byte that a genuine character may also give: here such
+    // a character becomes "?", one per character (a surrogate pair is one).
+    const auto &t = encodeTable();
+    QByteArray out(text.size(), Qt::Uninitialized);
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out[n++] = '?';
+            ++i;
+            continue;
+        }
+        const int16_t b = t[c.unicode()];
+        out[n++] = b < 0 ? '?' : char(b);
     }
-    QStringEncoder enc("windows-1252");
-    QByteArray out = enc.encode(text);
-    if (!enc.hasError())
-        return out;
-    // The converter marks what it cannot hold with a control byte that a genuine
-    // character could also give: redo it one character at a time.
-    out.clear();
-    for (qsizetype i = 0; i < text.size();) {
-        qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
-        QStringEncoder one("windows-1252");
-        const QByteArray b = one.encode(text.mid(i, len));
-        out += (one.hasError() || b.size() != 1) ? QByteArray("?") : b;
-        i += len;
-    }
+    out.truncate(n);
     return out;
 }
 

@@ -81,8 +81,26 @@ TEST(EvAgendaRecord, EveryByteValueOfATitleSurvivesReadAndWrite) {
     // The table agrees with Qt's own converter.
     QStringDecoder dec("windows-1252");
     EXPECT_EQ(Windows1252::decode(all), dec.decode(all));
-    QStringEncoder enc("windows-1252");
     EXPECT_EQ(Windows1252::encode(Windows1252::decode(all)), all);
+}
+
+TEST(Windows1252Codec, EncodesEveryCharacterAsQtsConverterWithQuestionMarksForTheRest) {
+    int held = 0;
+    for (char32_t u = 0; u < 0x10000; ++u) {
+        if (QChar::isSurrogate(u))
+            continue;
+        const QString c = QString(QChar(char16_t(u)));
+        QStringEncoder enc("windows-1252");
+        const QByteArray qt = enc.encode(c);
+        const QByteArray ours = Windows1252::encode(c);
+        if (enc.hasError()) {
+            ASSERT_EQ(ours, QByteArray("?")) << std::hex << unsigned(u);
+        } else {
+            ASSERT_EQ(ours, qt) << std::hex << unsigned(u);
+            ++held;
+        }
+    }
+    EXPECT_EQ(held, 256);
 }
 
 TEST(EvAgendaRecord, AShortBufferReadsAsBlanksAndZeros) {
