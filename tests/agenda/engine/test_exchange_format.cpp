@@ -3,6 +3,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QLocale>
 
 using namespace exchange_test;
 using ExchangeFormat::lireLigne;
@@ -289,7 +290,11 @@ TEST_F(ExchangeExport, WritesWindows1252WithCrLfAndTheExactBytes) {
     writeFile("agenda/agenda.dat", records({maire(), ev("L'Haÿ-les-Roses €", QDate(2008, 11, 27), "08:00:00", "",
                                                          "ligne 1\r\nligne 2", 1, 0)}));
     const QString chemin = tmp->path() + "/export.txt";
+    // Dates are "jj/mm/aaaa" whatever the user's regional settings.
+    const QLocale avant;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const auto r = ExchangeFormat::exporterTexte(chemin, {QDate(2008, 1, 1), QDate(2008, 12, 31), true, true});
+    QLocale::setDefault(avant);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.evenements, 2);
     QFile f(chemin);
