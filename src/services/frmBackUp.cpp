@@ -608,10 +608,10 @@ void frmBackUp::archive() {
     r.maxProgress = maxProgress[size_t(t)];
     walk.archive(r);
     // The roots lose their trailing separator in the boxes too.
-    if (walk.source() != r.source && !r.source.isEmpty())
-        txtSource[size_t(t)]->setText(walk.source());
-    if (walk.destination() != r.destination && !r.destination.isEmpty())
-        txtDestination[size_t(t)]->setText(walk.destination());
+    if (walk.sourceTexte() != r.source)
+        txtSource[size_t(t)]->setText(walk.sourceTexte());
+    if (walk.destinationTexte() != r.destination)
+        txtDestination[size_t(t)]->setText(walk.destinationTexte());
 }
 
 void frmBackUp::suiteArchive() {

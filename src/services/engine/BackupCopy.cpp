@@ -98,15 +98,16 @@ bool copyData(int in, int out, int *err) {
 }  // namespace
 
 bool copyFileSafely(const QString &source, const QString &destination, CopyError *error) {
-    int numero = 0;
-    QString description;
+    const QByteArray src = QFile::encodeName(source);
     // Only regular files are read: opening a pipe or a device could block or disturb it.
-    if (!FileUtils::openableFile(source, &numero, &description)) {
+    struct stat avant {};
+    if (::stat(src.constData(), &avant) != 0)
+        return fail(error, errno);
+    if (!S_ISREG(avant.st_mode)) {
         if (error)
-            *error = {numero, description};
+            *error = {75, FileUtils::errorDescription(75)};
         return false;
     }
-    const QByteArray src = QFile::encodeName(source);
     const QByteArray dst = QFile::encodeName(destination);
 
     const int in = ::open(src.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -69,8 +69,8 @@ void splitName(const QString &name, QString *head, QString *extension) {
 }
 
 bool foldersNested(const QString &a, const QString &b) {
-    const QString ca = canonical(a);
-    const QString cb = canonical(b);
+    const QString ca = canonical(FileUtils::localPath(a));
+    const QString cb = canonical(FileUtils::localPath(b));
     if (ca.isEmpty() || cb.isEmpty())
         return false;
     return inside(ca, cb) || inside(cb, ca);
@@ -99,14 +99,19 @@ void BackupWalk::archive(const TaskRun &run) {
     progressMax = qMax<qint32>(1, run.maxProgress);
     progressCycle = 0;
     liensSignales_.clear();
+    for (FolderMemo &m : memo_)
+        m = FolderMemo();
     finished_ = false;
 
     // One trailing separator goes, so that "\sub" can follow; "/" alone stays the root.
-    source_ = run.source;
-    destination_ = run.destination;
-    for (QString *root : {&source_, &destination_})
+    sourceTexte_ = run.source;
+    destinationTexte_ = run.destination;
+    for (QString *root : {&sourceTexte_, &destinationTexte_})
         if (root->size() > 1 && (root->endsWith(u'\\') || root->endsWith(kSep)))
             root->chop(1);
+    // Relative roots are relative to the program's folder, as for every path of the program.
+    source_ = sourceTexte_.isEmpty() ? QString() : FileUtils::localPath(sourceTexte_);
+    destination_ = destinationTexte_.isEmpty() ? QString() : FileUtils::localPath(destinationTexte_);
 
     // A task that cannot run is reported, never counted as done.
     if (source_.isEmpty() || !find_file::DirExists(source_)) {
@@ -171,7 +176,7 @@ bool BackupWalk::suiteArchive() {
             ++indexParNiveau[size_t(profondeur)];
             const qsizetype cut = cheminRelatif.lastIndexOf(kSep);
             cheminRelatif = cut < 0 ? QString() : cheminRelatif.left(cut);
-            listSubDirs(source_ + cheminRelatif, nomsSousDossiers, false);
+            nomsSousDossiers = subDirs(memoFor(source_ + cheminRelatif));
             nbSousDossiers = int(nomsSousDossiers.size());
             if (indexParNiveau[size_t(profondeur)] <= nbSousDossiers - 1)
                 break;  // handle the parent again, then go into its next subfolder
@@ -179,17 +184,34 @@ bool BackupWalk::suiteArchive() {
     }
 }
 
-void BackupWalk::listSubDirs(const QString &pathSour, QStringList &noms, bool report) {
-    QString dossier = pathSour;
-    QStringList liste;
-    SubDirsToArray(dossier, liste, run_.dirReadOnly, run_.dirHidden);
-    keepOutLoops(withSeparator(pathSour), liste, report);
-    noms = liste;
+BackupWalk::FolderMemo &BackupWalk::memoFor(const QString &pathSour) {
+    FolderMemo &m = memo_[size_t(qBound(0, profondeur, int(memo_.size()) - 1))];
+    struct stat st {};
+    const bool lu = ::stat(QFile::encodeName(pathSour).constData(), &st) == 0;
+    const qint64 mtime = lu ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
+    if (!lu || m.path != pathSour || m.mtimeNs != mtime) {
+        m = FolderMemo();
+        m.path = lu ? pathSour : QString();
+        m.mtimeNs = mtime;
+    }
+    return m;
+}
+
+const QStringList &BackupWalk::subDirs(FolderMemo &memo) {
+    if (!memo.dirsListed) {
+        QString dossier = source_ + cheminRelatif;
+        QStringList liste;
+        SubDirsToArray(dossier, liste, run_.dirReadOnly, run_.dirHidden);
+        keepOutLoops(withSeparator(source_ + cheminRelatif), liste);
+        memo.dirs = liste;
+        memo.dirsListed = true;
+    }
+    return memo.dirs;
 }
 
 // A link to a folder is followed, unless it leads back into the folders being
 // walked (a loop) or into the destination.
-void BackupWalk::keepOutLoops(const QString &pathSour, QStringList &noms, bool report) {
+void BackupWalk::keepOutLoops(const QString &pathSour, QStringList &noms) {
     QStringList chaine;  // the folders from the source root down to pathSour, links resolved
     for (qsizetype i = 0; i < noms.size();) {
         const QString entree = pathSour + noms[i];
@@ -213,7 +235,7 @@ void BackupWalk::keepOutLoops(const QString &pathSour, QStringList &noms, bool r
             ++i;
             continue;
         }
-        if (report && !liensSignales_.contains(entree)) {
+        if (!liensSignales_.contains(entree)) {
             liensSignales_.insert(entree);
             appendLines(dayJournalPath(), {QStringLiteral("????????? lien non suivi (boucle) ") + entree});
         }
@@ -231,23 +253,23 @@ bool BackupWalk::cmp_createFiles(const QString &pathSour, const QString &pathDes
         return false;
     }
 
-    QString ps = pathSour;
-    QString pd = pathDest;
-    CopyError lecture;
-    if (unreadableFolder(ps, &lecture)) {
-        error(QStringLiteral("????????? impossible de lire le dossier ") + ps + errorText(lecture), QString());
-        resultat = false;
+    FolderMemo &memo = memoFor(pathSour);
+    if (!memo.filesListed) {
+        CopyError lecture;
+        if (unreadableFolder(pathSour, &lecture)) {
+            error(QStringLiteral("????????? impossible de lire le dossier ") + pathSour + errorText(lecture), QString());
+            resultat = false;
+        }
+        QString ps = pathSour;
+        QStringList sources;
+        FilesToArray(ps, run_.fileHidden, run_.fileSystem, sources);
+        memo.files = sources;
+        memo.filesListed = resultat;  // a folder that could not be read is tried again
     }
-    QStringList sources;
-    QStringList destinations;
-    FilesToArray(ps, run_.fileHidden, run_.fileSystem, sources);
-    FilesToArray(pd, run_.fileHidden, run_.fileSystem, destinations);
-    ps = withSeparator(ps);
-    pd = withSeparator(pd);
-    // Names written during this pass count too, so a previous copy never lands on a file just copied.
-    QSet<QString> present(destinations.begin(), destinations.end());
+    const QString ps = withSeparator(pathSour);
+    const QString pd = withSeparator(pathDest);
 
-    for (const QString &nom : std::as_const(sources)) {
+    for (const QString &nom : std::as_const(memo.files)) {
         const QString cible = pd + nom;
         if (cible.size() > kMaxChemin) {
             ++nbErreurs;
@@ -269,52 +291,58 @@ bool BackupWalk::cmp_createFiles(const QString &pathSour, const QString &pathDes
             const QString origine = ps + nom;
             CopyError err;
             bool echec = false;
-            if (!present.contains(nom)) {
+            bool aJour = false;
+            struct stat ss {};
+            struct stat ds {};
+            if (::stat(QFile::encodeName(origine).constData(), &ss) != 0) {
+                err = errorFromErrno(errno);
+                echec = true;
+            } else if (!S_ISREG(ss.st_mode)) {
+                // Pipes, sockets and devices are never opened.
+                err = {75, FileUtils::errorDescription(75)};
+                echec = true;
+            } else if (memo.handled.value(nom, -1) == qint64(ss.st_mtim.tv_sec) * 1000000000 + ss.st_mtim.tv_nsec) {
+                // Brought up to date earlier in this task and unchanged since.
+            } else if (::stat(QFile::encodeName(cible).constData(), &ds) != 0 || !S_ISREG(ds.st_mode)) {
                 if (copyFileSafely(origine, cible, &err)) {
                     ++nbFichiersCopies;
-                    present.insert(nom);
                     journal.add(QStringLiteral("copié fichier     ") + cible);
+                    aJour = true;
                 } else {
                     echec = true;
                 }
+            } else if (ss.st_mtim.tv_sec == ds.st_mtim.tv_sec || fonctionsTrov::CmpSameFiles(origine, cible)) {
+                aJour = true;  // same time to the second, or same bytes
             } else {
-                qint64 tSource = 0;
-                qint64 tDestination = 0;
-                int numero = 0;
-                QString description;
-                if (!FileUtils::openableFile(FileUtils::localPath(origine), &numero, &description)) {
-                    err = {numero, description};
+                QString tete;
+                QString extension;
+                splitName(nom, &tete, &extension);
+                int n = 0;
+                QString bak;
+                for (;;) {
+                    bak = tete + QStringLiteral("_bak") + QString::number(n) + extension;
+                    // Whatever holds the name, listed or not, is never overwritten.
+                    if (!existsOnDisk(pd + bak))
+                        break;
+                    ++n;
+                }
+                if ((pd + bak).size() > kMaxChemin) {
+                    ++nbErreurs;  // the file keeps its old copy: the task did not do its work
+                    resultat = false;
+                } else if (!copyFileSafely(cible, pd + bak, &err)) {
                     echec = true;
-                } else if (!modificationSeconds(origine, &tSource) || !modificationSeconds(cible, &tDestination)) {
-                    err = errorFromErrno(errno);
-                    echec = true;
-                } else if (tSource != tDestination && !fonctionsTrov::CmpSameFiles(origine, cible)) {
-                    QString tete;
-                    QString extension;
-                    splitName(nom, &tete, &extension);
-                    int n = 0;
-                    QString bak;
-                    for (;;) {
-                        bak = tete + QStringLiteral("_bak") + QString::number(n) + extension;
-                        if (!present.contains(bak) && !existsOnDisk(pd + bak))
-                            break;
-                        ++n;
-                    }
-                    if ((pd + bak).size() > kMaxChemin) {
-                        ++nbErreurs;  // the file keeps its old copy: the task did not do its work
-                        resultat = false;
-                    } else if (!copyFileSafely(cible, pd + bak, &err)) {
+                } else {
+                    ++nbFichiersBak;
+                    journal.add(QStringLiteral("copié fichier bak ") + pd + bak);
+                    // The new version takes the name in one step: the name never goes missing.
+                    if (copyFileSafely(origine, cible, &err))
+                        aJour = true;
+                    else
                         echec = true;
-                    } else {
-                        ++nbFichiersBak;
-                        present.insert(bak);
-                        journal.add(QStringLiteral("copié fichier bak ") + pd + bak);
-                        // The new version takes the name in one step: the name never goes missing.
-                        if (!copyFileSafely(origine, cible, &err))
-                            echec = true;
-                    }
                 }
             }
+            if (aJour)
+                memo.handled.insert(nom, qint64(ss.st_mtim.tv_sec) * 1000000000 + ss.st_mtim.tv_nsec);
             if (echec) {
                 ++nbErreurs;
                 resultat = false;
@@ -331,28 +359,28 @@ bool BackupWalk::cmp_createFiles(const QString &pathSour, const QString &pathDes
 
 bool BackupWalk::cmp_createDir(const QString &pathSour, const QString &pathDest) {
     JournalBuffer journal;
-    listSubDirs(pathSour, nomsSousDossiers, true);
+    FolderMemo &memo = memoFor(pathSour);
+    nomsSousDossiers = subDirs(memo);
     nbSousDossiers = int(nomsSousDossiers.size());
-    QString pd = pathDest;
-    QStringList presents;
-    SubDirsToArray(pd, presents, run_.dirReadOnly, run_.dirHidden);
-    pd = withSeparator(pathDest);
-    const QSet<QString> dejaLa(presents.begin(), presents.end());
+    const QString pd = withSeparator(pathDest);
     for (const QString &nom : std::as_const(nomsSousDossiers)) {
-        if (dejaLa.contains(nom))
+        if (memo.ensured.contains(nom))
             continue;
+        // Creating it tells at once whether it was missing: no listing of the destination needed.
         const QByteArray chemin = QFile::encodeName(pd + nom);
         if (::mkdir(chemin.constData(), 0777) != 0) {
             const int e = errno;
             struct stat st {};
-            // A folder the listing left out (read-only or hidden) is there already: nothing to create.
-            if (e == EEXIST && ::stat(chemin.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            if (e == EEXIST && ::stat(chemin.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                memo.ensured.insert(nom);
                 continue;
+            }
             const CopyError err = errorFromErrno(e);
             ++nbErreurs;
             journal.add(QStringLiteral("????????? impossible de créer le dossier ") + pd + nom + errorText(err));
             return false;
         }
+        memo.ensured.insert(nom);
         ++nbDossiersCrees;
         journal.add(QStringLiteral("créé dossier      ") + pd + nom);
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -55,8 +56,11 @@ public:
     bool cmp_createDir(const QString &pathSour, const QString &pathDest);
 
     bool finished() const { return finished_; }
+    // The roots as the task uses them (absolute), and as typed without their trailing separator.
     const QString &source() const { return source_; }
     const QString &destination() const { return destination_; }
+    const QString &sourceTexte() const { return sourceTexte_; }
+    const QString &destinationTexte() const { return destinationTexte_; }
     const TaskRun &run() const { return run_; }
 
     // Counters of the task (reset by archive).
@@ -84,15 +88,33 @@ public:
 private:
     void error(const QString &dayLine, const QString &errorLine);
     void finish();
-    void listSubDirs(const QString &pathSour, QStringList &noms, bool report);
-    void keepOutLoops(const QString &pathSour, QStringList &noms, bool report);
+    // What one folder of the walk was found to hold. A parent is handled again on
+    // each return from a subfolder; while its listing is unchanged (same
+    // modification time) the second pass reuses it and only looks again at files
+    // whose time moved, so wide folders do not cost their size on every return.
+    struct FolderMemo {
+        QString path;
+        qint64 mtimeNs = 0;
+        bool filesListed = false;
+        QStringList files;
+        bool dirsListed = false;
+        QStringList dirs;
+        QHash<QString, qint64> handled;  // file -> source time (ns) once up to date
+        QSet<QString> ensured;           // destination subfolders known to be there
+    };
+    FolderMemo &memoFor(const QString &pathSour);
+    const QStringList &subDirs(FolderMemo &memo);
+    void keepOutLoops(const QString &pathSour, QStringList &noms);
 
     TaskRun run_;
     QString source_;
     QString destination_;
+    QString sourceTexte_;
+    QString destinationTexte_;
     QString destinationCanonique_;
     bool finished_ = true;
     QSet<QString> liensSignales_;
+    std::array<FolderMemo, 256> memo_;
 };
 
 }  // namespace backup
