@@ -138,6 +138,11 @@ QString enTete() { return kGuillemet + titres().join(kGuillemet + kSeparateur + 
 
 QString enTeteSansGuillemets() { return titres().join(kSeparateur); }
 
+QString enTeteArchives(const QString &guillemet, const QString &separateur) {
+    return guillemet + (titres() + QStringList{QStringLiteral("Type de Rappel")}).join(guillemet + separateur + guillemet)
+           + guillemet;
+}
+
 bool enTeteAccepte(const QString &ligne) { return ligne == enTete() || ligne == enTeteSansGuillemets(); }
 
 QString marqueurErreur() { return QStringLiteral("&#erReur#"); }

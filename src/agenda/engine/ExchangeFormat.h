@@ -31,6 +31,9 @@ QString libelleRappel(int codeRappel);
 QString enTete();
 QString enTeteSansGuillemets();
 bool enTeteAccepte(const QString &ligne);
+// The header of the archive browser's text exports: the nine titles and "Type de
+// Rappel", each between `guillemet`, joined by `separateur`.
+QString enTeteArchives(const QString &guillemet, const QString &separateur);
 
 // The title of a record that lireLigne could not read ("&#erReur#"), without its padding.
 QString marqueurErreur();

@@ -92,6 +92,12 @@ TEST(ExchangeHeader, WrittenFormAndTheTwoAcceptedForms) {
     };
     for (const auto &c : cas)
         EXPECT_EQ(ExchangeFormat::enTeteAccepte(c.ligne), c.accepte) << c.ligne.toStdString();
+
+    // The archive exports add a tenth title, in their own quote and separator.
+    EXPECT_EQ(ExchangeFormat::enTeteArchives("\"", ";"), quoted + ";\"Type de Rappel\"");
+    EXPECT_EQ(ExchangeFormat::enTeteArchives("", "\t"),
+              "Titre Evénement\tDate\tHeure Début\tHeure fin/save\tCommentaire\tn° image\tCode Rappel\tBeep\t"
+              "RappelSave\tType de Rappel");
 }
 
 TEST(ExchangeCheck, LineCheckTable) {
