@@ -36,11 +36,14 @@ const RdvDuJour *rdvDuJour(const TabRdv &tabRdv, const QDate &jour) {
 }
 
 QString descriptionFichier(const QFileDevice &f, const QString &chemin) {
+    const QFileInfo info(chemin);
     int numero = 57;
-    if (f.error() == QFileDevice::OpenError || f.error() == QFileDevice::PermissionsError) {
-        const QFileInfo info(chemin);
-        numero = QFileInfo(info.absolutePath()).isDir() ? 75 : 76;
-    }
+    if (info.isDir())
+        numero = 75;  // a folder bears the name
+    else if (!QFileInfo(info.absolutePath()).isDir())
+        numero = 76;  // the folder is missing
+    else if (f.error() == QFileDevice::OpenError || f.error() == QFileDevice::PermissionsError)
+        numero = 75;
     return FileUtils::errorDescription(numero) + QStringLiteral(" : ") + QDir::toNativeSeparators(chemin);
 }
 
