@@ -94,7 +94,6 @@ void AlertScheduler::afficherAlerte() {
     const frmAlert::Contenu c = frmAlert::contenuPour(numOpen_, evOpen_, host_.picture(evOpen_.numImage), Clock::now());
     w.remplir(c);
     w.show();
-    w.raise();
 }
 
 bool AlertScheduler::InitAlert(bool Debut) {

@@ -106,7 +106,7 @@ frmAlerteProg::Proposition frmAlerteProg::proposer(int index, const QString &dat
     const QDate d = fonctionsTrov::TexteDate(date);
     const int minutes = kMinutesAvant[size_t(std::clamp(index, 0, 8))];
     if (index >= 6) {
-        p.date = fonctionsTrov::DateTexte(d.addDays(minutes / 1440));
+        p.date = fonctionsTrov::DateTexte(d.addDays(-minutes / 1440));
         p.heure = heure;
         return p;
     }
