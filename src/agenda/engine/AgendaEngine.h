@@ -111,6 +111,12 @@ public:
     };
     WriteOutcome WriteFich(long a, const EvAgenda &ev, int &mode);
 
+    // Several records changed at once (the planner's multi-delete): `bytes` go to
+    // the scratch copy, then replace the data file whole in one step. No re-read.
+    bool replaceDataFile(const QString &scratch, const QByteArray &bytes, QString *error) {
+        return writeScratch(scratch, bytes, error) && replaceWhole(dataFile(), bytes, error);
+    }
+
     struct Outcome {
         bool ok = true;
         QString error;

@@ -209,6 +209,7 @@ Resultat documentRtf(const QList<EvAgenda> &records, const Selection &selection,
     doc.append(titreRtf(aujourdhui));
 
     const Evenements ev = tableEvents(records, selection, progression);
+    res.tabRdv = ev.tabRdv;
     QString fragment, erreur;
     if (!InsertTabl(ev.largeurs, ev.lignes, Rtf::Left, false, &fragment, &erreur, progression)) {
         res.procedure = QStringLiteral("InsertTabl");

@@ -72,6 +72,7 @@ struct Resultat {
     QByteArray octets;  // the file, when ok
     QString procedure;  // where it failed ("InsertTabl"...)
     QString erreur;     // the message to show, when not ok
+    TabRdv tabRdv;      // the appointments of each day, from the events pass
 };
 
 // "\b DETAIL des EVENEMENTS \b0 \par " CR LF "Edition du jj/mm/aaaa \par ".

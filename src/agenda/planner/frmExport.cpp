@@ -383,8 +383,8 @@ bool frmExport::exportRtf(const QString &chemin) {
         return false;
     const ExportDocuments::Selection s = selection();
     const auto p = [this](const QString &t) { progression(t); };
-    tabRdv = ExportDocuments::tableEvents(records, s).tabRdv;
     const ExportDocuments::Resultat r = ExportDocuments::documentRtf(records, s, Clock::today(), p);
+    tabRdv = r.tabRdv;
     if (!r.ok) {
         Dialogs::msgBox(r.erreur, Msg::OkOnly);
         return false;

@@ -4,6 +4,8 @@
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/EvAgenda.h"
 #include "agenda/planner/frmExport.h"
+#include "agenda/planner/frmHebdoEdit.h"
+#include "agenda/planner/frmImport.h"
 #include "agenda/planner/PlannerOptions.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
@@ -324,6 +326,9 @@ void frmHebdo::connectControls() {
     });
     connect(MSHF, &FlexGrid::Click, this, &frmHebdo::MSHF_Click);
     connect(MSHF, &FlexGrid::RightButtonDown, this, &frmHebdo::MSHF_RightButtonDown);
+    // The multi-event list ("Supprimer", "Modifier") and the import button.
+    frmHebdoEdit::connectPlanner(this);
+    frmImport::connectPlanner(this);
 }
 
 void frmHebdo::Form_Load() {

@@ -501,3 +501,53 @@ TEST_F(ExportWindowTest, SettingsGroupEnablingIncludesTheExportWindow) {
     p.EnabledAllForms(true);
     EXPECT_TRUE(Forms::get<frmExport>().isEnabled());
 }
+
+TEST_F(ExportWindowTest, ReadOnlyFolderIsReportedAndOpensNothing) {
+    const QString folder = out + QStringLiteral("/protege");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    if (QFileInfo(folder).isWritable()) {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        GTEST_SKIP() << "folder permissions do not bind this user";
+    }
+    frmExport &f = opened();
+    QTest::mouseClick(f.optFormatExport[0], Qt::LeftButton);
+    dialogs->answerText(folder + QStringLiteral("/doc.rtf"));
+    clickOk(f);
+    settle();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0]->text.startsWith(QStringLiteral("Erreur d'accès au chemin/fichier")));
+    EXPECT_TRUE(boxes()[0]->text.endsWith(QStringLiteral("Erreur dans exportRtf")));
+    EXPECT_TRUE(launcher->opened.isEmpty());
+    EXPECT_TRUE(Forms::exists<frmExport>());
+    expectAgendaEnabled();
+}
+
+TEST_F(ExportWindowTest, ProgressShowsInTheLabelWhileTheExportRuns) {
+    struct Case {
+        bool calendrier;
+        QString dernier;  // the label when the write fails, the document built
+    } cases[] = {
+        {true, QStringLiteral("Exportation calendrier : Décembre 2026")},
+        {false, QStringLiteral("Ecriture du tableau des événements 100 %")},
+    };
+    for (const Case &c : cases) {
+        frmExport &f = opened();
+        f.chkRdv->setChecked(true);
+        f.chkCalen->setChecked(c.calendrier);
+        QTest::mouseClick(f.optFormatExport[0], Qt::LeftButton);
+        QString seen;
+        dialogs->clear();
+        dialogs->onShow = [&](const ShownDialog &d) {
+            if (d.kind == ShownDialog::Message)
+                seen = f.labProg->text();
+        };
+        dialogs->answerText(out + QStringLiteral("/absent/doc.rtf"));
+        clickOk(f);
+        dialogs->onShow = nullptr;
+        settle();
+        EXPECT_EQ(seen, c.dernier);
+        EXPECT_TRUE(f.labProg->text().isEmpty());  // cleared once the export is over
+    }
+}

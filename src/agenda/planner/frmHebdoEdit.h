@@ -1,0 +1,54 @@
+#pragma once
+#include "shell/Forms.h"
+
+#include <QString>
+#include <array>
+
+class QFile;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class frmHebdo;
+
+// The events of the planner's selected cells, each once, with a check box. Its
+// caption, set by the planner, gives the mode: in edit mode a click opens an
+// event in the editor; in delete mode the ticked events go in one rewrite of
+// agenda.dat. While it is open the planner and the editor are disabled; closing
+// it, by any means, enables them again and destroys it.
+class frmHebdoEdit : public Form {
+    Q_OBJECT
+public:
+    frmHebdoEdit();
+
+    static QString titreEdition() { return QStringLiteral("Agenda : Editer un événement"); }
+    static QString titreSuppression() { return QStringLiteral("Agenda : Supprimer des événements"); }
+
+    // The planner's "Supprimer" and "Modifier": disables the planner and the
+    // editor, gives this window its caption, shows it and fills it.
+    static void ouvrirEdition(const QString &titre);
+    // The planner's context-menu commands that open this window.
+    static void connectPlanner(frmHebdo *planner);
+
+    // Fills the list from the planner's selected cells and sets up the mode.
+    void RemplirListe();
+    bool modeEdition() const { return windowTitle() == titreEdition(); }
+
+    QLabel *Label1;
+    QLabel *Label2;
+    std::array<QPushButton *, 3> cmdSelect{};
+    QListWidget *LstItems;
+    QPushButton *cmdOk;
+    QPushButton *cmdCancel;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void ajouteItems(const QString &texteCellule, QFile &fichier, qint64 jourColonne);
+    void cmdSelect_Click(int index);
+    void LstItems_Click(QListWidgetItem *item);
+    void cmdOk_Click();
+    void supprimeCoches();
+};

@@ -1,0 +1,287 @@
+#include "agenda/planner/frmImport.h"
+
+#include "agenda/core/frmAgenda.h"
+#include "agenda/engine/ImportMerge.h"
+#include "agenda/planner/frmExport.h"
+#include "agenda/planner/frmHebdo.h"
+#include "agenda/settings/AgendaWindowsDisabled.h"
+#include "agenda/settings/frmParamAgenda.h"
+#include "common/fonctionsTrov.h"
+#include "platform/Dialogs.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <optional>
+
+namespace {
+
+std::function<void()> &uploadHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+}  // namespace
+
+void scheduleAgendaUpload() {
+    if (uploadHandler())
+        uploadHandler()();
+}
+
+void setAgendaUploadHandler(std::function<void()> handler) { uploadHandler() = std::move(handler); }
+
+frmImport::frmImport() {
+    setWindowTitle(QStringLiteral("Agenda : Importer des événement"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    setTwipsSize(5700, 4560);
+    setFixedSize(size());
+    buildControls();
+
+    connect(CmdSource, &QPushButton::clicked, this, &frmImport::CmdSource_Click);
+    connect(cmdOk, &QPushButton::clicked, this, &frmImport::cmdOk_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmImport::close);
+    labDesc->installEventFilter(this);
+
+    // A window created while the agenda group is switched off joins it switched off.
+    if (const frmParamAgenda *p = Forms::find<frmParamAgenda>())
+        setEnabled(p->isEnabled());
+}
+
+void frmImport::buildControls() {
+    auto label = [&](const char *name, const QString &text, int l, int t, int w, int h, bool gras = false) {
+        auto *lab = new QLabel(text, this);
+        lab->setObjectName(QString::fromLatin1(name));
+        setTwipsGeometry(lab, l, t, w, h);
+        if (gras) {
+            QFont f = lab->font();
+            f.setBold(true);
+            lab->setFont(f);
+        }
+        return lab;
+    };
+    auto bleu = [](QLabel *lab) { lab->setStyleSheet(QStringLiteral("color: rgb(0,0,255);")); };
+
+    labDesc = label("labDesc",
+                    QStringLiteral("Importation d'événements dans l'agenda.    Cliquez ici pour plus d'information"),
+                    120, 120, 5460, 435);
+    labDesc->setWordWrap(true);
+    labDesc->setCursor(Qt::PointingHandCursor);
+    bleu(labDesc);
+
+    Label1 = label("Label1", QStringLiteral("Choisissez un fichier :"), 120, 660, 3000, 255, true);
+
+    CmdSource = new QPushButton(this);
+    CmdSource->setObjectName(QStringLiteral("CmdSource"));
+    CmdSource->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    CmdSource->setToolTip(QStringLiteral("Choisissez le répertoire Source"));
+    setTwipsGeometry(CmdSource, 120, 960, 495, 375);
+
+    txtPath = new QLineEdit(QStringLiteral("Chemin du fichier à importer"), this);
+    txtPath->setObjectName(QStringLiteral("txtPath"));
+    txtPath->setReadOnly(true);
+    setTwipsGeometry(txtPath, 720, 990, 4860, 315);
+
+    labNbEv = label("labNbEv", QString(), 120, 1440, 5460, 465);
+
+    Label[0] = label("Label(0)", QStringLiteral("Dates des événements à importer :"), 120, 1980, 4000, 255, true);
+    Label[1] = label("Label(1)", QStringLiteral("Entre le"), 120, 2310, 840, 255);
+    Label[2] = label("Label(2)", QStringLiteral("et le"), 2400, 2310, 600, 255);
+    Label[3] = label("Label(3)", QStringLiteral("Importer :"), 120, 2790, 2000, 255, true);
+
+    const std::array<std::pair<const char *, const char *>, 2> dates = {
+        std::pair{"dateDeb", "du jj/mm/aaaa"}, std::pair{"dateFin", "au jj/mm/aaaa"}};
+    for (int i = 0; i < 2; ++i) {
+        txtDate[i] = new QLineEdit(QString::fromLatin1(dates[i].first), this);
+        txtDate[i]->setObjectName(QStringLiteral("txtDate%1").arg(i));
+        txtDate[i]->setAlignment(Qt::AlignCenter);
+        txtDate[i]->setToolTip(QString::fromLatin1(dates[i].second));
+        setTwipsGeometry(txtDate[i], i == 0 ? 960 : 3000, 2280, 1260, 315);
+    }
+
+    auto check = [&](const char *name, const QString &text, const QString &tip, bool coche, int l, int t, int w) {
+        auto *c = new QCheckBox(text, this);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setToolTip(tip);
+        c->setChecked(coche);
+        setTwipsGeometry(c, l, t, w, 285);
+        return c;
+    };
+    chkAlerte = check("chkAlerte", QStringLiteral("les Alertes"), QStringLiteral("Tient compte des Alertes"), false,
+                      120, 3090, 1900);
+    chkRdv = check("chkRdv", QStringLiteral("les Rendez-Vous"), QStringLiteral("Tient compte des Rendez-vous"), true,
+                   2160, 3090, 2200);
+    chkDoubl = check("chkDoubl", QStringLiteral("Ignorer les doublons"),
+                     QStringLiteral("N'importe pas l'événement s'il existe déjà dans l'agenda (même nom, même date)"),
+                     true, 120, 3405, 3500);
+
+    cmdOk = new QPushButton(QStringLiteral("Importer"), this);
+    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    cmdOk->setToolTip(QStringLiteral("Importer dans l'agenda"));
+    setTwipsGeometry(cmdOk, 2760, 3960, 1335, 375);
+    cmdCancel = new QPushButton(QStringLiteral("Annuler"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    setTwipsGeometry(cmdCancel, 4245, 3960, 1335, 375);
+
+    labProg = label("labProg", QString(), 120, 4020, 2580, 255);
+    bleu(labProg);
+
+    // Until a file has passed the check, only the file button, the help and Cancel act.
+    for (QWidget *w : {static_cast<QWidget *>(Label[0]), static_cast<QWidget *>(Label[1]),
+                       static_cast<QWidget *>(Label[2]), static_cast<QWidget *>(Label[3]),
+                       static_cast<QWidget *>(txtDate[0]), static_cast<QWidget *>(txtDate[1]),
+                       static_cast<QWidget *>(chkAlerte), static_cast<QWidget *>(chkRdv),
+                       static_cast<QWidget *>(chkDoubl), static_cast<QWidget *>(cmdOk)})
+        w->setEnabled(false);
+}
+
+void frmImport::ouvrir() {
+    frmImport &w = Forms::get<frmImport>();
+    if (!w.isVisible()) {
+        if (const QScreen *s = QGuiApplication::primaryScreen())
+            w.move(s->availableGeometry().center() - w.rect().center());
+    }
+    w.show();
+    w.raise();
+    w.activateWindow();
+}
+
+void frmImport::connectPlanner(frmHebdo *planner) {
+    // The settings window switches the import window with the agenda group and
+    // creates it hidden when it is not open.
+    frmParamAgenda::setGroupWindow(frmParamAgenda::GroupSlot::Import, [] { return &Forms::get<frmImport>(); });
+    QObject::connect(planner->cmdImport, &QPushButton::clicked, planner, [] { frmImport::ouvrir(); });
+}
+
+void frmImport::closeEvent(QCloseEvent *event) {
+    event->accept();
+    Forms::unload<frmImport>();
+}
+
+bool frmImport::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == labDesc && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        labDesc_Click();
+        return true;
+    }
+    return Form::eventFilter(watched, event);
+}
+
+void frmImport::labDesc_Click() {
+    Dialogs::msgBox(ImportMerge::aideFormat(), Msg::OkOnly, ImportMerge::titreAideFormat());
+}
+
+QString frmImport::choisirFichier() { return Forms::get<frmExport>().SaveFileAs(QStringLiteral(".txt"), true); }
+
+void frmImport::focusChemin() {
+    if (isVisible())
+        txtPath->setFocus(Qt::OtherFocusReason);
+}
+
+void frmImport::activeOptions(bool etat) {
+    labNbEv->setVisible(etat);
+    for (QLabel *l : Label)
+        l->setEnabled(etat);
+    for (QWidget *w : {static_cast<QWidget *>(chkAlerte), static_cast<QWidget *>(chkDoubl),
+                       static_cast<QWidget *>(chkRdv), static_cast<QWidget *>(txtDate[0]),
+                       static_cast<QWidget *>(txtDate[1]), static_cast<QWidget *>(cmdOk)})
+        w->setEnabled(etat);
+    if (!etat) {
+        txtDate[0]->clear();
+        txtDate[1]->clear();
+    }
+}
+
+void frmImport::activeControles(bool etat) {
+    for (QWidget *w : {static_cast<QWidget *>(txtDate[0]), static_cast<QWidget *>(txtDate[1]),
+                       static_cast<QWidget *>(chkAlerte), static_cast<QWidget *>(chkRdv),
+                       static_cast<QWidget *>(chkDoubl), static_cast<QWidget *>(cmdOk),
+                       static_cast<QWidget *>(cmdCancel)})
+        w->setEnabled(etat);
+}
+
+void frmImport::CmdSource_Click() {
+    txtPath->setText(QStringLiteral("Choisissez un autre fichier !"));
+    focusChemin();
+
+    const QString chemin = choisirFichier();
+    if (chemin.isEmpty())
+        return;  // cancelled: the options keep their state
+    cheminImport = chemin;
+    activeOptions(false);
+
+    const ImportMerge::Verification v = ImportMerge::verifierFichier(cheminImport);
+    if (v.issue != ImportMerge::IssueVerification::Accepte)
+        return;  // the check has told the user why; the path box keeps asking for another file
+    if (v.analyse.nbEvenements > 0) {
+        txtDate[0]->setText(v.dateDebut);
+        txtDate[1]->setText(v.dateFin);
+        labNbEv->setText(ImportMerge::texteNbEvenements(v.analyse.nbEvenements, v.dateDebut, v.dateFin));
+        activeOptions(true);
+    }
+    txtPath->setText(cheminImport);
+}
+
+void frmImport::cmdOk_Click() {
+    // Both boxes are checked, each wrong one with its own message.
+    QString debut = txtDate[0]->text();
+    QString fin = txtDate[1]->text();
+    const bool debutOk = fonctionsTrov::VerifDate(debut, false);
+    const bool finOk = fonctionsTrov::VerifDate(fin, false);
+    if (!debutOk || !finOk)
+        return;
+    if (fonctionsTrov::TexteDate(fin) < fonctionsTrov::TexteDate(debut)) {
+        Dialogs::msgBox(ImportMerge::messageOrdreDates(), Msg::OkOnly);
+        return;
+    }
+    if (txtPath->text().isEmpty())
+        return;
+
+    {
+        // Every agenda window is switched off for the import and back on, whatever happens.
+        AgendaWindowsDisabled fenetresAgenda;
+        struct ControlesInactifs {
+            frmImport &w;
+            explicit ControlesInactifs(frmImport &f) : w(f) { w.activeControles(false); }
+            ~ControlesInactifs() { w.activeControles(true); }
+        } controles(*this);
+
+        if (importer())
+            Dialogs::msgBox(ImportMerge::messageSucces(nomCopieSecurite), Msg::OkOnly | Msg::Information);
+        else
+            Dialogs::msgBox(ImportMerge::messageEchec(), Msg::OkOnly | Msg::Exclamation);
+    }
+    close();
+}
+
+bool frmImport::importer() {
+    labProg->setText(QStringLiteral("Importation en cours..."));
+    labProg->repaint();
+
+    ImportMerge::OptionsImport options;
+    options.debut = fonctionsTrov::TexteDate(txtDate[0]->text().trimmed());
+    options.fin = fonctionsTrov::TexteDate(txtDate[1]->text().trimmed());
+    options.alertes = chkAlerte->isChecked();
+    options.rendezVous = chkRdv->isChecked();
+    options.ignorerDoublons = chkDoubl->isChecked();
+
+    const ImportMerge::ResultatImport r = ImportMerge::importer(txtPath->text(), options);
+    if (!r.remplace)
+        return false;
+    nomCopieSecurite = r.nomCopieSecurite;
+
+    // The reload must not fetch the FTP server's copy over the new file: the server
+    // gets it through the upload below. (Hold ftpDesactive around this call once
+    // the FTP mirror is in the program.)
+    Forms::get<frmAgenda>().LoadVar();
+    Forms::get<frmHebdo>().RemplirGrille();
+    scheduleAgendaUpload();
+    return true;
+}

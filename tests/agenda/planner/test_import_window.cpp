@@ -1,0 +1,514 @@
+#include "support/TestEnv.h"
+
+#include "agenda/core/frmAgenda.h"
+#include "agenda/engine/EvAgenda.h"
+#include "agenda/engine/ImportMerge.h"
+#include "agenda/planner/frmExport.h"
+#include "agenda/planner/frmHebdo.h"
+#include "agenda/planner/frmImport.h"
+#include "agenda/settings/frmParamAgenda.h"
+#include "platform/Clock.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+EvAgenda record(const QDate &d, const char *debut, const char *fin, int code, const QString &titre) {
+    EvAgenda ev;
+    ev.titre = titre;
+    ev.setDate(d);
+    ev.heureDebut = QString::fromLatin1(debut);
+    ev.heureFin = QString::fromLatin1(fin);
+    ev.commentaire = QStringLiteral("Commentaire de ") + titre;
+    ev.numImage = 1;
+    ev.codeRappel = int16_t(code);
+    ev.normaliseWidths();
+    return ev;
+}
+
+const QString kEnTete = QStringLiteral(
+    "\"Titre Evénement\";\"Date\";\"Heure Début\";\"Heure fin/save\";\"Commentaire\";\"n° image\";\"Code Rappel\";"
+    "\"Beep\";\"RappelSave\"");
+const QString kEnTeteNu =
+    QStringLiteral("Titre Evénement;Date;Heure Début;Heure fin/save;Commentaire;n° image;Code Rappel;Beep;RappelSave");
+const QString kAutreFichier = QStringLiteral("Choisissez un autre fichier !");
+
+// Lines as the exchange file holds them: Windows-1252, each ended by CR LF.
+QByteArray fichierEchange(const QStringList &lignes) {
+    QByteArray out;
+    QStringEncoder enc("windows-1252");
+    for (const QString &l : lignes)
+        out += QByteArray(enc.encode(l)) + "\r\n";
+    return out;
+}
+
+// The titles of a record file, in order, joined by "|".
+std::string titres(const QByteArray &fichier) {
+    QStringList t;
+    for (qsizetype i = 0; i + EvAgenda::kLength <= fichier.size(); i += EvAgenda::kLength)
+        t << EvAgenda::fromBytes(fichier.mid(i, EvAgenda::kLength)).titre.trimmed();
+    return t.join(u'|').toStdString();
+}
+
+class ImportWindowTest : public CorvaneTest {
+protected:
+    void SetUp() override {
+        CorvaneTest::SetUp();
+        setAgendaUploadHandler([this] { ++uploads; });
+        Clock::setFixed(QDateTime(QDate(2008, 11, 26), QTime(14, 30, 0)));  // week of Monday 24/11/2008
+        avant.clear();
+        uploads = 0;
+        for (const EvAgenda &ev : {record(QDate(2008, 11, 20), "09:00:00", "10:00:00", -9, "Banque"),
+                                   record(QDate(2008, 11, 25), "14:30:00", "15:00:00", -8, "Coiffeur"),
+                                   record(QDate(2008, 11, 27), "08:00:00", "        ", 7, "Pharmacie"),
+                                   record(QDate(2008, 12, 5), "18:00:00", "19:00:00", -10, "Conseil")})
+            avant += ev.toBytes();
+        writeFile("agenda/agenda.dat", avant);
+        Forms::get<frmAgenda>();
+        Forms::get<frmHebdo>().show();
+        waitFill();
+        dialogs->clear();
+    }
+
+    void TearDown() override {
+        setAgendaUploadHandler(nullptr);
+        ImportMerge::setAvantRemplacementPourTests(nullptr);
+        CorvaneTest::TearDown();
+    }
+
+    static void waitFill() {
+        frmHebdo &w = Forms::get<frmHebdo>();
+        for (int i = 0; i < 400 && w.TimerFeel->isActive(); ++i)
+            pumpEvents(5);
+        ASSERT_FALSE(w.TimerFeel->isActive());
+    }
+
+    QString ecrireImport(const QStringList &lignes, const QString &nom = QStringLiteral("import.txt")) {
+        const QString chemin = tmp->path() + u'/' + nom;
+        QFile f(chemin);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(fichierEchange(lignes));
+        return chemin;
+    }
+
+    frmImport &ouvert() {
+        frmImport::ouvrir();
+        return Forms::get<frmImport>();
+    }
+
+    // Chooses `chemin` with the window's file button (an empty text cancels the chooser).
+    void choisir(frmImport &w, const QString &chemin) {
+        if (chemin.isEmpty())
+            dialogs->answerCancel();
+        else
+            dialogs->answerText(chemin);
+        QTest::mouseClick(w.CmdSource, Qt::LeftButton);
+    }
+
+    bool optionsActives(const frmImport &w) const {
+        return w.cmdOk->isEnabled() && w.txtDate[0]->isEnabled() && w.txtDate[1]->isEnabled()
+               && w.chkAlerte->isEnabled() && w.chkRdv->isEnabled() && w.chkDoubl->isEnabled()
+               && w.Label[0]->isEnabled() && w.Label[3]->isEnabled();
+    }
+
+    const ShownDialog *message(const QString &debut) const {
+        for (const ShownDialog &d : dialogs->shown)
+            if (d.kind == ShownDialog::Message && d.text.startsWith(debut))
+                return &d;
+        return nullptr;
+    }
+
+    QString copieSecurite() const { return QStringLiteral("agenda/sauvegardes/2008-11-26_14-30-00_save_agenda.dat"); }
+
+    QByteArray avant;
+    int uploads = 0;
+};
+
+TEST_F(ImportWindowTest, OpensInItsInitialState) {
+    frmImport &w = ouvert();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.windowTitle(), "Agenda : Importer des événement");
+    EXPECT_EQ(w.labDesc->text(), "Importation d'événements dans l'agenda.    Cliquez ici pour plus d'information");
+    EXPECT_EQ(w.txtPath->text(), "Chemin du fichier à importer");
+    EXPECT_TRUE(w.txtPath->isReadOnly());
+    EXPECT_EQ(w.txtDate[0]->text(), "dateDeb");
+    EXPECT_EQ(w.txtDate[1]->text(), "dateFin");
+    EXPECT_EQ(w.cmdOk->text(), "Importer");
+    EXPECT_EQ(w.cmdOk->toolTip(), "Importer dans l'agenda");
+    EXPECT_FALSE(w.cmdOk->isEnabled());
+    EXPECT_FALSE(w.txtDate[0]->isEnabled());
+    EXPECT_FALSE(w.chkRdv->isEnabled());
+    EXPECT_FALSE(w.chkAlerte->isChecked());
+    EXPECT_TRUE(w.chkRdv->isChecked());
+    EXPECT_TRUE(w.chkDoubl->isChecked());
+    EXPECT_TRUE(w.CmdSource->isEnabled());
+    EXPECT_TRUE(w.cmdCancel->isEnabled());
+
+    // The blue description gives the format help.
+    QTest::mouseClick(w.labDesc, Qt::LeftButton);
+    ASSERT_NE(dialogs->last(), nullptr);
+    EXPECT_EQ(dialogs->last()->caption, "Format de fichier pour importation");
+    EXPECT_TRUE(dialogs->last()->text.startsWith("Importer des événements :\n\n"));
+
+    // Closing destroys it: the next opening starts afresh.
+    w.txtPath->setText("x");
+    QTest::mouseClick(w.cmdCancel, Qt::LeftButton);
+    EXPECT_EQ(Forms::find<frmImport>(), nullptr);
+    EXPECT_EQ(ouvert().txtPath->text(), "Chemin du fichier à importer");
+}
+
+TEST_F(ImportWindowTest, TheAgendaGroupSwitchesTheWindowAndCreatesItHidden) {
+    frmParamAgenda &p = Forms::get<frmParamAgenda>();
+    p.EnabledAllForms(false);
+    frmImport *w = Forms::find<frmImport>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->isEnabled());
+    p.EnabledAllForms(true);
+    EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(ImportWindowTest, ThePlannersImportButtonOpensTheWindow) {
+    QTest::mouseClick(Forms::get<frmHebdo>().cmdImport, Qt::LeftButton);
+    ASSERT_NE(Forms::find<frmImport>(), nullptr);
+    EXPECT_TRUE(Forms::find<frmImport>()->isVisible());
+}
+
+// Both accepted header forms, each with its line form: the export's (ten fields)
+// and the help's (nine fields and a final ";").
+TEST_F(ImportWindowTest, ImportMergesInOrderAfterASafetyCopyAndReloads) {
+    struct Cas {
+        QString enTete;
+        QString fin;  // what ends each event line
+    };
+    const Cas cas[] = {{kEnTete, QStringLiteral(";\"Rendez-vous\"")}, {kEnTeteNu, QStringLiteral(";")}};
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(c.enTete.toStdString());
+        TearDown();
+        SetUp();
+        const QString chemin = ecrireImport({
+            c.enTete,
+            "\"Garage\";\"20/11/2008\";\"08:00:00\";\"09:00:00\";\"Vidange\";\"12\";\"-9\";\"0\";\"0\"" + c.fin,
+            // Same date and start as "Coiffeur": goes before it.
+            "\"Notaire\";\"25/11/2008\";\"14:30:00\";\"15:00:00\";\"Signature\";\"12\";\"-10\";\"0\";\"0\"" + c.fin,
+            // Already in the agenda (same date and title, another start): passed over.
+            "\"Banque\";\"20/11/2008\";\"11:00:00\";\"12:00:00\";\"\";\"12\";\"-9\";\"0\";\"0\"" + c.fin,
+            // An alert: not imported with the initial settings.
+            "\"Rappel\";\"26/11/2008\";\"10:00:00\";\"\";\"\";\"1\";\"7\";\"1\";\"0\"" + c.fin,
+            "\"Vacances\";\"20/12/2008\";\"09:00:00\";\"18:00:00\";\"Ski\";\"12\";\"-8\";\"0\";\"0\"" + c.fin,
+        });
+        frmImport &w = ouvert();
+        choisir(w, chemin);
+        EXPECT_EQ(dialogs->count(ShownDialog::Message), 0);
+        ASSERT_EQ(dialogs->count(ShownDialog::OpenFile), 1);
+        EXPECT_EQ(dialogs->shown[0].proposed, "Export_26 11 2008.txt");
+        EXPECT_EQ(w.txtPath->text(), chemin);
+        EXPECT_EQ(w.txtDate[0]->text(), "20/11/2008");
+        EXPECT_EQ(w.txtDate[1]->text(), "20/12/2008");
+        EXPECT_TRUE(w.labNbEv->isVisibleTo(&w));
+        EXPECT_EQ(w.labNbEv->text(), "5 événement(s) trouvé(s) dans ce fichier \r\n     datés du 20/11/2008 au 20/12/2008");
+        ASSERT_TRUE(optionsActives(w));
+
+        // While the import runs every agenda window is switched off.
+        bool fenetresInactives = false;
+        QString progression;
+        dialogs->onShow = [&](const ShownDialog &) {
+            fenetresInactives = !Forms::get<frmAgenda>().isEnabled() && !Forms::get<frmHebdo>().isEnabled()
+                                && !Forms::get<frmParamAgenda>().isEnabled() && !w.isEnabled()
+                                && !w.cmdCancel->isEnabled();
+            progression = w.labProg->text();
+        };
+        QTest::mouseClick(w.cmdOk, Qt::LeftButton);
+        dialogs->onShow = nullptr;
+
+        const ShownDialog *succes = message("Les événements ont été importés avec succès !");
+        ASSERT_NE(succes, nullptr);
+        const QString dossier = QDir::toNativeSeparators(dataPath(""));
+        EXPECT_EQ(succes->text,
+                  "Les événements ont été importés avec succès !\n\n"
+                  "Une copie des données avant l'importation a été créée :\n"
+                      + QDir::toNativeSeparators(dataPath("agenda/sauvegardes/2008-11-26_14-30-00_save_agenda.dat"))
+                      + "\n\nVous pouvez revenir en arrière en restaurant ce fichier à la place de\n"
+                      + QDir::toNativeSeparators(dataPath("agenda/agenda.dat"))
+                      + "\n\nUtilisez la fenêtre paramètres, onglet 'Restaurer'");
+        EXPECT_EQ(succes->style & 0x70, int(Msg::Information));
+        EXPECT_TRUE(fenetresInactives);
+        EXPECT_EQ(progression, "Importation en cours...");
+
+        const QByteArray apres = readFile("agenda/agenda.dat");
+        EXPECT_EQ(titres(apres), "Garage|Banque|Notaire|Coiffeur|Pharmacie|Conseil|Vacances");
+        // Agenda records are carried over byte for byte.
+        EXPECT_EQ(apres.mid(EvAgenda::kLength, EvAgenda::kLength), avant.mid(0, EvAgenda::kLength));
+        EXPECT_EQ(apres.mid(3 * EvAgenda::kLength, EvAgenda::kLength), avant.mid(EvAgenda::kLength, EvAgenda::kLength));
+        const EvAgenda notaire = EvAgenda::fromBytes(apres.mid(2 * EvAgenda::kLength, EvAgenda::kLength));
+        EXPECT_EQ(notaire.heureFin, "15:00:00");
+        EXPECT_EQ(notaire.commentaire.trimmed(), "Signature");
+        EXPECT_EQ(notaire.numImage, 12);
+        EXPECT_EQ(notaire.codeRappel, -10);
+
+        EXPECT_EQ(readFile(copieSecurite()), avant);
+        EXPECT_FALSE(QFileInfo::exists(dataPath("agenda/agenda.tmp")));
+
+        // Reloaded: the editor's index, the planner's week, the upload call, the windows back on.
+        frmAgenda &ag = Forms::get<frmAgenda>();
+        EXPECT_EQ(ag.cmbNameEvent->count(), 7);
+        EXPECT_EQ(ag.cmbDate->itemText(2), "25/11/2008 Notaire");
+        EXPECT_TRUE(ag.clicEnab);
+        EXPECT_EQ(uploads, 1);
+        waitFill();
+        frmHebdo &h = Forms::get<frmHebdo>();
+        // Tuesday 25/11 at 14:30: row 14 with the display from 08:00 by 30 minutes.
+        EXPECT_EQ(h.MSHF->TextMatrix(14, 2), "R3, R4, ");
+        EXPECT_TRUE(ag.isEnabled());
+        EXPECT_TRUE(h.isEnabled());
+        EXPECT_TRUE(Forms::get<frmParamAgenda>().isEnabled());
+        EXPECT_EQ(Forms::find<frmImport>(), nullptr);
+    }
+}
+
+TEST_F(ImportWindowTest, OptionsChooseKindsRangeAndDuplicates) {
+    const QStringList lignes = {
+        kEnTete,
+        "\"Banque\";\"20/11/2008\";\"11:00:00\";\"12:00:00\";\"\";\"12\";\"-9\";\"0\";\"0\";\"Rendez-vous\"",
+        "\"Rappel\";\"26/11/2008\";\"10:00:00\";\"\";\"\";\"1\";\"7\";\"1\";\"0\";\"Rappel -> 1 fois\"",
+        "\"Vacances\";\"20/12/2008\";\"09:00:00\";\"18:00:00\";\"Ski\";\"12\";\"-8\";\"0\";\"0\";\"Rendez-vous\"",
+    };
+    QString chemin = ecrireImport(lignes);
+    frmImport &w = ouvert();
+    choisir(w, chemin);
+    ASSERT_TRUE(optionsActives(w));
+    // Alerts on, appointments off, duplicates kept, range ending before "Vacances".
+    QTest::mouseClick(w.chkAlerte, Qt::LeftButton);
+    QTest::mouseClick(w.chkRdv, Qt::LeftButton);
+    QTest::mouseClick(w.chkDoubl, Qt::LeftButton);
+    w.txtDate[1]->setText("30/11/2008");
+    QTest::mouseClick(w.cmdOk, Qt::LeftButton);
+    ASSERT_NE(message("Les événements ont été importés avec succès !"), nullptr);
+    EXPECT_EQ(titres(readFile("agenda/agenda.dat")),
+              "Banque|Coiffeur|Rappel|Pharmacie|Conseil");
+
+    // Duplicates kept and appointments back on: the second "Banque" comes in.
+    TearDown();
+    SetUp();
+    chemin = ecrireImport(lignes);
+    frmImport &v = ouvert();
+    choisir(v, chemin);
+    QTest::mouseClick(v.chkDoubl, Qt::LeftButton);
+    QTest::mouseClick(v.cmdOk, Qt::LeftButton);
+    EXPECT_EQ(titres(readFile("agenda/agenda.dat")),
+              "Banque|Banque|Coiffeur|Pharmacie|Conseil|Vacances");
+}
+
+TEST_F(ImportWindowTest, AFileOutOfOrderIsSortedBeforeTheMerge) {
+    const QString chemin = ecrireImport({
+        kEnTete,
+        "\"Tard\";\"10/12/2008\";\"09:00:00\";\"10:00:00\";\"\";\"12\";\"-9\";\"0\";\"0\";\"Rendez-vous\"",
+        "\"Tot\";\"21/11/2008\";\"09:00:00\";\"10:00:00\";\"\";\"12\";\"-9\";\"0\";\"0\";\"Rendez-vous\"",
+        "\"Matin\";\"10/12/2008\";\"08:00:00\";\"09:00:00\";\"\";\"12\";\"-9\";\"0\";\"0\";\"Rendez-vous\"",
+    });
+    frmImport &w = ouvert();
+    choisir(w, chemin);
+    // The span runs from the earliest date to the latest.
+    EXPECT_EQ(w.txtDate[0]->text(), "21/11/2008");
+    EXPECT_EQ(w.txtDate[1]->text(), "10/12/2008");
+    QTest::mouseClick(w.cmdOk, Qt::LeftButton);
+    EXPECT_EQ(titres(readFile("agenda/agenda.dat")),
+              "Banque|Tot|Coiffeur|Pharmacie|Conseil|Matin|Tard");
+}
+
+TEST_F(ImportWindowTest, AFaultyLineIsReportedWithItsNumberAndNothingChanges) {
+    const QString ligneFautive =
+        QStringLiteral("\"Faux\";\"31/11/2008\";\"09:00:00\";\"\";\"Un commentaire assez long pour dépasser quatre-vingts "
+                       "caractères à l'affichage\";\"1\";\"7\";\"0\";\"0\"");
+    const QString chemin = ecrireImport({
+        kEnTete,
+        "\"Garage\";\"20/11/2008\";\"08:00:00\";\"09:00:00\";\"\";\"12\";\"-9\";\"0\";\"0\";\"Rendez-vous\"",
+        "\"Garage\";\"21/11/2008\";\"08:00:00\";\"09:00:00\";\"\";\"12\";\"-9\";\"0\";\"0\";\"Rendez-vous\"",
+        ligneFautive,
+        "\"Garage\";\"22/11/2008\";\"08:00:00\";\"09:00:00\";\"\";\"12\";\"-9\";\"0\";\"0\";\"Rendez-vous\"",
+    });
+    frmImport &w = ouvert();
+    choisir(w, chemin);
+    ASSERT_EQ(dialogs->count(ShownDialog::Message), 1);
+    const ShownDialog *d = dialogs->last();
+    EXPECT_EQ(d->caption, "Corvane");
+    EXPECT_EQ(d->style & 0x70, int(Msg::Critical));
+    EXPECT_EQ(d->text, "Erreur détectée sur le format du fichier :\n\nLigne 3\n\n" + ligneFautive.left(80)
+                           + "...\n\nImpossible d'importer");
+    EXPECT_EQ(w.txtPath->text(), kAutreFichier);
+    EXPECT_FALSE(optionsActives(w));
+    EXPECT_FALSE(w.labNbEv->isVisibleTo(&w));
+    EXPECT_EQ(w.txtDate[0]->text(), "");
+    EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
+    EXPECT_FALSE(QDir(dataPath("agenda/sauvegardes")).exists() && !QDir(dataPath("agenda/sauvegardes")).isEmpty());
+    EXPECT_EQ(uploads, 0);
+}
+
+TEST_F(ImportWindowTest, UnusableFilesStopTheCheck) {
+    struct Cas {
+        const char *nom;
+        QByteArray contenu;
+        QList<Msg::Answer> reponses;
+        QStringList messages;  // the start of each box shown, in order
+    };
+    const QString ligne =
+        QStringLiteral("\"Garage\";\"20/11/2008\";\"08:00:00\";\"09:00:00\";\"\";\"12\";\"-9\";\"0\";\"0\";");
+    const Cas cas[] = {
+        {"vide", QByteArray(), {}, {"Le format du fichier n'est pas conforme", "Importer des événements :"}},
+        {"en-tête refusé", fichierEchange({kEnTete + ";", ligne}), {Msg::No}, {"Après vérification de la ligne des titres,"}},
+        {"ligne vide", fichierEchange({kEnTete, ligne, ""}), {}, {"Erreur détectée sur le format du fichier :\n\nLigne 2\n"}},
+    };
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(c.nom);
+        const QString chemin = tmp->path() + QStringLiteral("/fichier.txt");
+        QFile f(chemin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.contenu);
+        f.close();
+        dialogs->clear();
+        frmImport &w = ouvert();
+        dialogs->answerText(chemin);
+        for (Msg::Answer a : c.reponses)
+            dialogs->answer(a);
+        QTest::mouseClick(w.CmdSource, Qt::LeftButton);
+        QStringList vus;
+        for (const ShownDialog &d : dialogs->shown)
+            if (d.kind == ShownDialog::Message)
+                vus << d.text;
+        ASSERT_EQ(vus.size(), c.messages.size());
+        for (int i = 0; i < vus.size(); ++i)
+            EXPECT_TRUE(vus[i].startsWith(c.messages[i])) << vus[i].toStdString();
+        EXPECT_EQ(w.txtPath->text(), kAutreFichier);
+        EXPECT_FALSE(optionsActives(w));
+        w.close();
+    }
+    // The header question is titled after the window, and Yes goes on past line 1.
+    dialogs->clear();
+    const QString chemin = ecrireImport({"Titres;de;Calc", ligne});
+    frmImport &w = ouvert();
+    dialogs->answerText(chemin);
+    dialogs->answer(Msg::Yes);
+    QTest::mouseClick(w.CmdSource, Qt::LeftButton);
+    ASSERT_EQ(dialogs->count(ShownDialog::Message), 1);
+    EXPECT_EQ(dialogs->last()->caption, "Corvane - Agenda : Importer des événements");
+    EXPECT_EQ(dialogs->last()->style & 0x7, int(Msg::YesNo));
+    EXPECT_EQ(w.txtPath->text(), chemin);
+    EXPECT_TRUE(optionsActives(w));
+    EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
+}
+
+TEST_F(ImportWindowTest, AHeaderAloneOpensNoOptions) {
+    const QString chemin = ecrireImport({kEnTete});
+    frmImport &w = ouvert();
+    choisir(w, chemin);
+    EXPECT_EQ(dialogs->count(ShownDialog::Message), 0);
+    EXPECT_EQ(w.txtPath->text(), chemin);
+    EXPECT_FALSE(optionsActives(w));
+    EXPECT_FALSE(w.labNbEv->isVisibleTo(&w));
+    EXPECT_EQ(w.txtDate[0]->text(), "");
+    EXPECT_EQ(w.txtDate[1]->text(), "");
+}
+
+TEST_F(ImportWindowTest, CancelInTheChooserChangesNothingButThePathBox) {
+    const QString chemin = ecrireImport({
+        kEnTete,
+        "\"Garage\";\"20/11/2008\";\"08:00:00\";\"09:00:00\";\"\";\"12\";\"-9\";\"0\";\"0\";\"Rendez-vous\"",
+    });
+    frmImport &w = ouvert();
+    choisir(w, QString());  // cancelled at once
+    EXPECT_EQ(w.txtPath->text(), kAutreFichier);
+    EXPECT_FALSE(optionsActives(w));
+    EXPECT_EQ(w.txtDate[0]->text(), "dateDeb");
+    EXPECT_EQ(dialogs->count(ShownDialog::Message), 0);
+
+    choisir(w, chemin);
+    ASSERT_TRUE(optionsActives(w));
+    choisir(w, QString());  // another file asked for, then cancelled: the options stay as they were
+    EXPECT_EQ(w.txtPath->text(), kAutreFichier);
+    EXPECT_TRUE(optionsActives(w));
+    EXPECT_EQ(w.txtDate[0]->text(), "20/11/2008");
+    EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
+    EXPECT_EQ(dialogs->count(ShownDialog::Message), 0);
+
+    // The import then finds no file under that name: a failure, and the agenda stays whole.
+    QTest::mouseClick(w.cmdOk, Qt::LeftButton);
+    ASSERT_NE(dialogs->last(), nullptr);
+    EXPECT_EQ(dialogs->last()->text, "L'importation n'a pas réussi.");
+    EXPECT_EQ(dialogs->last()->style & 0x70, int(Msg::Exclamation));
+    EXPECT_EQ(message("Les événements ont été importés"), nullptr);
+    EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
+    EXPECT_FALSE(QFileInfo::exists(dataPath(copieSecurite())));
+    EXPECT_EQ(uploads, 0);
+    EXPECT_TRUE(Forms::get<frmAgenda>().isEnabled());
+    EXPECT_TRUE(Forms::get<frmHebdo>().isEnabled());
+    EXPECT_TRUE(Forms::get<frmAgenda>().clicEnab);
+    EXPECT_EQ(Forms::find<frmImport>(), nullptr);
+}
+
+TEST_F(ImportWindowTest, AFailedReplacementLeavesTheOldFileAndNeverReportsSuccess) {
+    const QString chemin = ecrireImport({
+        kEnTete,
+        "\"Garage\";\"20/11/2008\";\"08:00:00\";\"09:00:00\";\"\";\"12\";\"-9\";\"0\";\"0\";\"Rendez-vous\"",
+    });
+    ImportMerge::setAvantRemplacementPourTests([](const QString &cible) {
+        return cible.endsWith("agenda.dat") && !cible.contains("sauvegardes") ? QStringLiteral("Disque plein")
+                                                                                : QString();
+    });
+    frmImport &w = ouvert();
+    choisir(w, chemin);
+    QTest::mouseClick(w.cmdOk, Qt::LeftButton);
+    EXPECT_EQ(message("Les événements ont été importés"), nullptr);
+    ASSERT_NE(message("L'importation n'a pas réussi."), nullptr);
+    EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
+    EXPECT_EQ(uploads, 0);
+    EXPECT_EQ(Forms::get<frmAgenda>().cmbNameEvent->count(), 4);
+    EXPECT_TRUE(Forms::get<frmAgenda>().isEnabled());
+    EXPECT_TRUE(Forms::get<frmHebdo>().isEnabled());
+    EXPECT_TRUE(Forms::get<frmParamAgenda>().isEnabled());
+    EXPECT_TRUE(Forms::get<frmAgenda>().clicEnab);
+}
+
+TEST_F(ImportWindowTest, WrongDatesStopTheImport) {
+    const QString chemin = ecrireImport({
+        kEnTete,
+        "\"Garage\";\"20/11/2008\";\"08:00:00\";\"09:00:00\";\"\";\"12\";\"-9\";\"0\";\"0\";\"Rendez-vous\"",
+    });
+    const QString dateIncorrecte =
+        QStringLiteral("La date n'est pas correcte.\nFormat de la date jj/mm/aaaa\nVeuillez rectifier.");
+    struct Cas {
+        const char *debut, *fin;
+        QStringList messages;
+    };
+    const Cas cas[] = {
+        {"31/04/2008", "20/11/2008", {dateIncorrecte}},
+        {"2008-11-20", "29/02/2009", {dateIncorrecte, dateIncorrecte}},
+        {"21/11/2008", "20/11/2008", {"La date de début doit être \nplus petite ou égale à celle de fin"}},
+    };
+    frmImport &w = ouvert();
+    choisir(w, chemin);
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(c.debut);
+        dialogs->clear();
+        w.txtDate[0]->setText(c.debut);
+        w.txtDate[1]->setText(c.fin);
+        QTest::mouseClick(w.cmdOk, Qt::LeftButton);
+        QStringList vus;
+        for (const ShownDialog &d : dialogs->shown)
+            vus << d.text;
+        EXPECT_EQ(vus, c.messages);
+        EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
+        EXPECT_TRUE(w.isVisible());
+    }
+    EXPECT_EQ(uploads, 0);
+}
+
+}  // namespace
