@@ -6,7 +6,9 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -57,6 +59,8 @@ FlexGrid::FlexGrid(QWidget *parent) : QTableWidget(parent) {
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setWordWrap(false);
     setCornerButtonEnabled(false);
+    // The grid scrolls by whole rows: its first visible row is a row, never half of one.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
 
     connect(this, &QTableWidget::itemSelectionChanged, this, [this] {
         if (applying_)
@@ -261,4 +265,17 @@ void FlexGrid::mouseReleaseEvent(QMouseEvent *event) {
         leftPressed_ = false;
         emit Click();
     }
+}
+
+void FlexGrid::wheelEvent(QWheelEvent *event) {
+    // Three rows per notch, whatever the desktop's setting; a row that cannot be
+    // reached (past the first or last) is simply not scrolled to.
+    wheelRest_ += event->angleDelta().y();
+    const int notches = wheelRest_ / 120;
+    wheelRest_ -= notches * 120;
+    if (notches != 0) {
+        QScrollBar *bar = verticalScrollBar();
+        bar->setValue(std::clamp(bar->value() - 3 * notches, bar->minimum(), bar->maximum()));
+    }
+    event->accept();
 }

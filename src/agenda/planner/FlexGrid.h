@@ -68,6 +68,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     QTableWidgetItem *cell(int r, int c) const;  // created on demand for r >= 1
@@ -80,4 +81,5 @@ private:
     bool applying_ = false;
     bool leftPressed_ = false;
     int mouseRow_ = -1, mouseCol_ = -1;
+    int wheelRest_ = 0;  // part of a notch not yet scrolled (fine-grained wheels)
 };

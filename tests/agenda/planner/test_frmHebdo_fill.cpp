@@ -8,6 +8,9 @@
 
 #include <QAction>
 #include <QMouseEvent>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -230,6 +233,36 @@ TEST_F(PlannerFillTest, ExportButtonsOpenTheExportWindowOnTheWeekShown) {
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->isVisible());
     EXPECT_TRUE(f->textMode());
+}
+
+TEST_F(PlannerFillTest, WheelScrollsThreeRowsPerNotch) {
+    frmHebdo &w = loaded();
+    w.show();
+    QWidget *vp = w.MSHF->viewport();
+    auto wheel = [vp](int delta) {
+        const QPointF at(vp->width() / 2.0, vp->height() / 2.0);
+        QWheelEvent e(at, vp->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(vp, &e);
+    };
+    QTest::mouseClick(w.OptReso[0], Qt::LeftButton);  // 145 rows of 5 minutes
+    waitFill(w);
+    ASSERT_EQ(w.MSHF->TopRow(), 1);
+    wheel(-120);
+    EXPECT_EQ(w.MSHF->TopRow(), 4);
+    wheel(-240);
+    EXPECT_EQ(w.MSHF->TopRow(), 10);
+    wheel(120);
+    EXPECT_EQ(w.MSHF->TopRow(), 7);
+    wheel(600);
+    EXPECT_EQ(w.MSHF->TopRow(), 1);  // no further than the first row
+    for (int i = 0; i < 60; ++i)
+        wheel(-120);
+    // No further than the last rows, and no step lost on the way there.
+    EXPECT_EQ(w.MSHF->verticalScrollBar()->value(), w.MSHF->verticalScrollBar()->maximum());
+    EXPECT_GT(w.MSHF->TopRow(), 100);
+    wheel(120);
+    EXPECT_EQ(w.MSHF->verticalScrollBar()->value(), w.MSHF->verticalScrollBar()->maximum() - 3);
 }
 
 TEST_F(PlannerFillTest, NoDataFileLeavesTheGridEmpty) {
