@@ -1,9 +1,11 @@
 #include "agenda/core/AlertScheduler.h"
 
+#include "agenda/core/frmAgenda.h"
 #include "agenda/core/frmAlert.h"
 #include "agenda/core/frmAlerteProg.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/AlertRules.h"
+#include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -167,3 +169,36 @@ void AlertScheduler::alerteProgClosed() {
     progOpen_ = false;
     host_.setAgendaWindowsEnabled(true);
 }
+
+// ---------------------------------------------------------------------------
+// The editor window as the scheduler's host.
+
+long AgendaAlertHost::numAlerte() const { return f_.numAlerte; }
+
+EvAgenda AgendaAlertHost::evAlerte() const { return f_.evAlerte; }
+
+bool AgendaAlertHost::editorEnabled() const { return f_.isEnabled(); }
+
+void AgendaAlertHost::setAlertTimer(bool on) {
+    if (on)
+        f_.Timer1->start();
+    else
+        f_.Timer1->stop();
+}
+
+void AgendaAlertHost::setClicEnab(bool on) { f_.clicEnab = on; }
+
+void AgendaAlertHost::setAgendaWindowsEnabled(bool on) {
+    f_.setEnabled(on);
+    // The planner is created hidden if need be, so that opening it during an alert finds it disabled.
+    Forms::get<frmHebdo>().setEnabled(on);
+}
+
+bool AgendaAlertHost::WriteFich(long a, const EvAgenda &ev) {
+    int mode = 0;
+    return f_.WriteFich(a, ev, mode).ok;
+}
+
+long AgendaAlertHost::readFich() { return f_.readFich(); }
+
+void AgendaAlertHost::AfficheEvent(long id) { f_.AfficheEvent(id); }

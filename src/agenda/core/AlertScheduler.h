@@ -6,23 +6,31 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
+class frmAgenda;
 class frmAlert;
 class frmAlerteProg;
 
 // The agenda's alerts: the one-second due test, the alert window's start and end,
 // and the alert-before-appointment dialog.
 //
-// How frmAgenda wires it (it implements AlertHost and holds one AlertScheduler):
-//   - Timer1 (1000 ms) handler: `if (!isEnabled()) return; AfficheHeure(); alerts.tick();`
-//   - readFich / WriteFich / LoadVar need nothing more: tick() takes numAlerte and
-//     evAlerte from the host each second and ignores them while an alert is open.
-//   - public InitAlert(Debut) forwards to alerts.InitAlert(Debut).
-//   - validation of an appointment, after its successful save: alerts.ProgAlerteRdv(record).
-//   - AddNewEvent(False, False, True) takes its values from alerts' dialog,
-//     Forms::find<frmAlerteProg>()->choix() (hour normalised), and may close it with
-//     frmAlerteProg::fermer(); the host's AddNewEventFromAlerteProg is where it is called.
-//   - the FTP upload asks alertOpen() / Forms::find<frmAlert>() before uploading.
+// How frmAgenda wires it:
+//   - members, made in its constructor (Timer1 exists by then):
+//       AgendaAlertHost alertHost{*this};         // hooks set in Form_Load:
+//         alertHost.unsavedChanges = [this] { return cmdValid->isVisible(); };
+//         alertHost.pictures = [this](int n) { return ImageList1.pixmap(n); };
+//         alertHost.upload = [] { ProgrammeUpload(); };
+//         alertHost.addNewEvent = [this] { AddNewEvent(false, false, true); };
+//       AlertScheduler *alerts = new AlertScheduler(alertHost, this);
+//   - Timer1 (1000 ms) handler: `if (!isEnabled()) return; AfficheHeure(); if (numAlerte > 0) alerts->tick();`
+//   - readFich, WriteFich and LoadVar change nothing for it: tick() reads numAlerte and
+//     evAlerte each second and leaves them alone while an alert is open.
+//   - public InitAlert(Debut): `alerts->InitAlert(Debut);`
+//   - validation, after each successful save of an appointment: `alerts->ProgAlerteRdv(record);`
+//   - AddNewEvent(False, False, True) takes the new alert's title, comment, date and
+//     "hh:mm:ss" time from Forms::find<frmAlerteProg>()->choix(); the dialog closes itself.
+//   - the FTP upload declines while alerts->alertOpen() or frmAlert / frmAlerteProg is visible.
 class AlertHost {
 public:
     virtual ~AlertHost() = default;
@@ -98,4 +106,40 @@ private:
     EvAgenda evOpen_;
     QPointer<frmAlert> window_;
     QPointer<frmAlerteProg> dialog_;
+};
+
+// AlertHost over the editor window: its next alert, Timer1, clicEnab, record
+// engine and enabled state, with the planner. What the editor offers later
+// (unsaved changes, pictures, upload, AddNewEvent) is plugged in through the hooks.
+class AgendaAlertHost : public AlertHost {
+public:
+    explicit AgendaAlertHost(frmAgenda &editor) : f_(editor) {}
+
+    std::function<bool()> unsavedChanges;      // frmAgenda.cmdValid visible
+    std::function<QPixmap(int)> pictures;      // frmAgenda.ImageList1
+    std::function<void()> upload;              // ProgrammeUpload
+    std::function<void()> addNewEvent;         // AddNewEvent(False, False, True)
+
+    long numAlerte() const override;
+    EvAgenda evAlerte() const override;
+    bool editorEnabled() const override;
+    bool editorHasUnsavedChanges() const override { return unsavedChanges && unsavedChanges(); }
+    void setAlertTimer(bool on) override;
+    void setClicEnab(bool on) override;
+    void setAgendaWindowsEnabled(bool on) override;
+    bool WriteFich(long a, const EvAgenda &ev) override;
+    long readFich() override;
+    void AfficheEvent(long id) override;
+    void ProgrammeUpload() override {
+        if (upload)
+            upload();
+    }
+    QPixmap picture(int numImage) const override { return pictures ? pictures(numImage) : QPixmap(); }
+    void AddNewEventFromAlerteProg() override {
+        if (addNewEvent)
+            addNewEvent();
+    }
+
+private:
+    frmAgenda &f_;
 };

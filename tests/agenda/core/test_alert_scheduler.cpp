@@ -9,6 +9,7 @@
 #include "agenda/core/frmAlerteProg.h"
 #include "agenda/core/frmSplashAlert.h"
 #include "agenda/engine/AgendaFixtures.h"
+#include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Clock.h"
 #include "support/TestEnv.h"
@@ -138,7 +139,6 @@ TEST_F(AlertSchedulerTest, TheWindowShowsTheRecord) {
     e.numImage = 500;  // beyond the library: no picture, no error
     e.Beep = 0;
     e.normaliseWidths();
-    writeFile("agenda/agenda.dat", QByteArray(274, ' ') + QByteArray());  // replaced just below
     load({ev(kLundi, "08:00:00", "passé", -7), e});
     second();
     frmAlert *w = alert();
@@ -661,4 +661,34 @@ TEST_F(AlertSchedulerTest, AlertBeforeAnAppointmentYesAndTitleBarClose) {
     EXPECT_EQ(Forms::find<frmAlerteProg>(), nullptr);
     EXPECT_TRUE(host->windowsEnabled);
     EXPECT_FALSE(sched->alerteProgOpen());
+}
+
+// The same road over the real editor window and planner.
+TEST_F(AlertSchedulerTest, OverTheEditorWindow) {
+    at(kLundi, "10:00:00");
+    frmAgenda &f = Forms::get<frmAgenda>();  // a fresh root: the demo record, dated now
+    ASSERT_EQ(f.numAlerte, 1);
+    AgendaAlertHost h(f);
+    int uploads = 0;
+    h.upload = [&] { ++uploads; };
+    AlertScheduler s(h);
+    Clock::advance(1);
+    s.tick();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_FALSE(premiereAlerte);
+    EXPECT_FALSE(f.isEnabled());
+    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_FALSE(f.clicEnab);
+    EXPECT_FALSE(Forms::get<frmHebdo>().isEnabled());
+    EXPECT_EQ(record(1).alerteEnCours, 1);
+    closeAlert();
+    EXPECT_TRUE(f.isEnabled());
+    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_TRUE(f.clicEnab);
+    EXPECT_TRUE(Forms::get<frmHebdo>().isEnabled());
+    EXPECT_EQ(record(1).codeRappel, -7);
+    EXPECT_EQ(record(1).heureDebut, QString("10:00:01"));
+    EXPECT_EQ(f.numAlerte, 0);
+    EXPECT_EQ(f.lastShownEvent(), 0);
+    EXPECT_EQ(uploads, 2);
 }
