@@ -202,11 +202,31 @@ bool InsertTabl(const QList<double> &largeurs, const TableTextes &tabText, int a
     return Rtf::tableFragment(table, fragment, erreur, chaqueLigne);
 }
 
+void AjouteRtf(Rtf::Document &doc, const QString &texte) { doc.append(texte); }
+
+bool calendrierRtf(Rtf::Document &doc, const Selection &selection, const TabRdv &tabRdv, QString *erreur,
+                   const Progression &progression) {
+    const QList<double> largeurs(7, 2.6);
+    for (const QDate &mois : moisExportes(selection.debut, selection.fin)) {
+        AjouteRtf(doc, titreMoisRtf(mois));
+        if (progression)
+            progression(texteProgressionCalendrier(mois));
+        QString fragment, description;
+        if (!InsertTabl(largeurs, grilleMois(mois, tabRdv, true), Rtf::Left, true, &fragment, &description)) {
+            if (erreur)
+                *erreur = messageInsertTabl(description);
+            return false;
+        }
+        AjouteRtf(doc, fragment);
+    }
+    return true;
+}
+
 Resultat documentRtf(const QList<EvAgenda> &records, const Selection &selection, const QDate &aujourdhui,
                      const Progression &progression) {
     Resultat res;
     Rtf::Document doc;
-    doc.append(titreRtf(aujourdhui));
+    AjouteRtf(doc, titreRtf(aujourdhui));
 
     const Evenements ev = tableEvents(records, selection, progression);
     res.tabRdv = ev.tabRdv;
@@ -216,21 +236,11 @@ Resultat documentRtf(const QList<EvAgenda> &records, const Selection &selection,
         res.erreur = messageInsertTabl(erreur);
         return res;
     }
-    doc.append(fragment);
+    AjouteRtf(doc, fragment);
 
-    if (selection.calendrier) {
-        const QList<double> largeurs(7, 2.6);
-        for (const QDate &mois : moisExportes(selection.debut, selection.fin)) {
-            doc.append(titreMoisRtf(mois));
-            if (progression)
-                progression(texteProgressionCalendrier(mois));
-            if (!InsertTabl(largeurs, grilleMois(mois, ev.tabRdv, true), Rtf::Left, true, &fragment, &erreur)) {
-                res.procedure = QStringLiteral("InsertTabl");
-                res.erreur = messageInsertTabl(erreur);
-                return res;
-            }
-            doc.append(fragment);
-        }
+    if (selection.calendrier && !calendrierRtf(doc, selection, ev.tabRdv, &res.erreur, progression)) {
+        res.procedure = QStringLiteral("InsertTabl");
+        return res;
     }
     res.ok = true;
     res.octets = doc.fileBytes();

@@ -12,6 +12,10 @@
 // (which records go out, and the appointments of each day), the RTF document
 // (title, events table, month calendars), the HTML page and the CSV file of
 // month calendars, and the page head taken from css\style.css.
+namespace Rtf {
+class Document;
+}
+
 namespace ExportDocuments {
 
 // What the export window's controls ask for.
@@ -84,6 +88,13 @@ QString messageInsertTabl(const QString &description);
 // One bordered table fragment (InsertTabl); progress on rows 1, 11, 21... unless notProgLab.
 bool InsertTabl(const QList<double> &largeurs, const TableTextes &tabText, int align, bool notProgLab,
                 QString *fragment, QString *erreur, const Progression &progression = {});
+
+// Appends one raw RTF fragment at the end of the document.
+void AjouteRtf(Rtf::Document &doc, const QString &texte);
+// Appends the month calendars, each its title then its table; false with the
+// message of the table that could not be built.
+bool calendrierRtf(Rtf::Document &doc, const Selection &selection, const TabRdv &tabRdv, QString *erreur,
+                   const Progression &progression = {});
 
 // The whole RTF file: title block, events table, then one titled calendar per month.
 Resultat documentRtf(const QList<EvAgenda> &records, const Selection &selection, const QDate &aujourdhui,
