@@ -436,3 +436,51 @@ TEST_F(EngineTest, VerificationLeavesAFileWithoutAnyRecordForTheReader) {
     EXPECT_EQ(engine.readFich().numAlerte, 1);
     EXPECT_EQ(data().size(), 274);
 }
+
+// Hand-made files (the record reader's fuzz seeds): each loads to a clean record
+// set, or is left for the question of readFich, and still takes a change.
+TEST_F(EngineTest, HandMadeFilesLoadToACleanRecordSet) {
+    const QString source = qEnvironmentVariable("CORVANE_TEST_SOURCE",
+                                                QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../..");
+    const QDir seeds(source + "/fuzz/records/corpus");
+    const QStringList names = seeds.entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 10);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile f(seeds.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        put(bytes);
+        dialogs->clear();
+        qint64 dropped = 0;
+        const QByteArray valid = AgendaRecords::verified(bytes, &dropped);
+
+        ASSERT_TRUE(engine.VerifAgenda().ok);
+        const auto r = engine.readFich();
+        ASSERT_TRUE(r.ok);
+        EXPECT_TRUE(dialogs->shown.empty());
+        if (bytes.size() >= 1 && bytes.size() <= 9) {
+            EXPECT_TRUE(r.tooShort);
+            EXPECT_EQ(data(), bytes);
+            continue;
+        }
+        const qint64 n = RecordFile::recordCount(bytes.size());
+        if (n == 0 && !bytes.isEmpty()) {
+            EXPECT_EQ(data(), bytes);  // nothing counted, nothing rewritten
+            EXPECT_EQ(engine.index().count(), 0);
+        } else if (!valid.isEmpty()) {
+            EXPECT_EQ(data(), valid);  // every valid record kept, in order
+            EXPECT_EQ(engine.index().count(), valid.size() / 274);
+        } else {
+            EXPECT_EQ(data().size(), 274);  // nothing valid: the demo agenda
+        }
+        const long before = engine.index().count();
+        int mode = 1;
+        const auto add = engine.WriteFich(0, ev(D2, "12:00:00", "ajout"), mode);
+        ASSERT_TRUE(add.ok);
+        EXPECT_EQ(engine.index().count(), before + 1);
+        mode = 2;
+        ASSERT_TRUE(engine.WriteFich(add.numero, EvAgenda(), mode).ok);
+        EXPECT_EQ(engine.index().count(), std::max(before, 1L));
+    }
+}
