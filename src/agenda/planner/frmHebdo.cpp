@@ -6,6 +6,8 @@
 #include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdoEdit.h"
 #include "agenda/planner/frmImport.h"
+#include "agenda/planner/frmHebdoEdit.h"
+#include "agenda/planner/frmImport.h"
 #include "agenda/planner/PlannerOptions.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
@@ -277,8 +279,9 @@ void frmHebdo::buildControls() {
     menuDel = menuGrille->addAction(QStringLiteral("Supprimer"));
     menuDel->setShortcut(QKeySequence(Qt::Key_Delete));
     MenuEdit = menuGrille->addAction(QStringLiteral("Modifier"));
-    // The editor's add command and the multi-event list are not part of the
-    // program yet: their items stay disabled rather than pretend to work.
+    // Each item stays off until the window it opens hooks it up (the
+    // multi-event list does so for "Supprimer" and "Modifier"; the editor's
+    // add command does not exist yet, so both add items stay off).
     for (QAction *a : {menuRdvAdd, menuAlerteAdd, menuDel, MenuEdit})
         a->setEnabled(false);
 }
@@ -318,6 +321,8 @@ void frmHebdo::connectControls() {
         f.showExport();
         f.switchToTextMode();
     });
+    frmHebdoEdit::connectPlanner(this);
+    frmImport::connectPlanner(this);
     connect(Timer1, &QTimer::timeout, this, &frmHebdo::Timer1_Timer);
     connect(TimerFeel, &QTimer::timeout, this, &frmHebdo::TimerFeel_Timer);
     connect(Timerfocus, &QTimer::timeout, this, [this] {
