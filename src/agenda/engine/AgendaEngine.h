@@ -101,8 +101,9 @@ public:
     bool CreatNewAgendaFile(QString *error = nullptr);
 
     // Update (mode 0), add (1) or delete (2), then re-read. After a successful add
-    // `mode` is 0. On failure agenda.dat is untouched, the index is not rebuilt
-    // and `numero` is 0.
+    // `mode` is 0. An add appends after every record of the file, whatever `a`;
+    // an update or delete of a record the file does not hold fails. On failure
+    // agenda.dat is untouched, the index is not rebuilt and `numero` is 0.
     struct WriteOutcome {
         bool ok = false;
         long numero = 0;
@@ -123,7 +124,8 @@ public:
         bool ran = false;       // the cleaning ran (15 days passed), or the verification rewrote the file
         qint64 records = 0;     // records archived by the cleaning, dropped by the verification
     };
-    // Keeps only the valid records, cleaned; a read or write failure keeps the old file.
+    // Keeps only the valid records, cleaned; a read or write failure keeps the old
+    // file. A file too short to count one record is left for readFich.
     Outcome VerifAgenda();
     // Archives the records older than `moisArchivage` × 30 days, every 15 days at most.
     Outcome NettoyageAgenda(int moisArchivage);
