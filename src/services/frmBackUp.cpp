@@ -61,8 +61,12 @@ frmBackUp::frmBackUp() {
 
     walk.onFile = [this](const QString &rel, const QString &nom) {
         info->setText(rel + u'\n' + nom);
-        // Lets the window repaint; the tick guard keeps a second step out.
-        QCoreApplication::processEvents();
+        // Lets the window repaint (at screen pace: pumping for every small file
+        // would cost more than the copy); the tick guard keeps a second step out.
+        if (!pompe_.isValid() || pompe_.elapsed() >= 15) {
+            QCoreApplication::processEvents();
+            pompe_.start();
+        }
     };
     walk.onFolder = [this](const QString &rel) { info->setText(rel); };
     walk.onExamined = [this] {

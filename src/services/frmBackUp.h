@@ -4,6 +4,7 @@
 #include "shell/Forms.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <array>
 
 class QCheckBox;
@@ -140,4 +141,5 @@ private:
     bool enEtape_ = false;          // a tick is running (the walk pumps messages)
     bool enPause_ = false;          // the PAUSE box is open
     QDate jourDesDrapeaux_;         // day the scheduler's flags belong to
+    QElapsedTimer pompe_;           // last message pump during a step
 };

@@ -524,3 +524,78 @@ TEST_F(BackupWindowTest, PauseHoldsTheWalk) {
     tickUntilIdle(w);
     EXPECT_EQ(tree(dst), tree(src));
 }
+
+TEST_F(BackupWindowTest, CountdownAppearsOneHourAhead) {
+    struct Case { QTime now; bool countdown; } cases[] = {
+        {QTime(10, 59, 59), false},
+        {QTime(11, 0, 0), true},
+        {QTime(11, 59, 59), true},
+    };
+    Registry::write("back_up\\Settings\\jour1", "1");
+    for (const Case &c : cases) {
+        Clock::setFixed(QDateTime(kLundi, c.now));
+        frmBackUp &w = window();
+        w.Timer1_Timer();
+        EXPECT_EQ(Forms::find<frmBackUpAlert>() != nullptr, c.countdown) << c.now.toString().toStdString();
+        EXPECT_FALSE(w.sauvegardeDeclenchee);
+        Forms::unloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(BackupWindowTest, HoveringShowsATaskWithoutChangingTheChosenOne) {
+    frmBackUp &w = window();
+    w.show();
+    w.choisirTache(4);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(w.chkT[11], &enter);
+    EXPECT_EQ(w.tacheCourante, 11);
+    EXPECT_FALSE(w.f_fich[11]->isHidden());
+    EXPECT_EQ(w.tacheChoisie, 4);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.Frame2, &move);
+    EXPECT_EQ(w.tacheCourante, 4);
+    EXPECT_TRUE(w.f_fich[11]->isHidden());
+}
+
+TEST_F(BackupWindowTest, RealTimersCarryACopyToItsEnd) {
+    for (int i = 0; i < 6; ++i)
+        put(src + QString("/d%1/e%2/f.txt").arg(i % 2).arg(i), QByteArray(1000 + i, 'x'));
+    frmBackUp &w = window();
+    w.show();
+    setTask(w, 3, src + "/", dst, true);
+    w.choisirTache(3);
+    w.Slider1->setValue(1);
+    QTest::mouseClick(w.cmdCopy, Qt::LeftButton);
+    for (int i = 0; i < 200 && (w.copieEnCours() || w.demarrerParcours); ++i)
+        pumpEvents(50);
+    EXPECT_FALSE(w.copieEnCours());
+    EXPECT_EQ(tree(dst), tree(src));
+    EXPECT_EQ(w.txtSource[3]->text(), src);  // the root lost its trailing separator in the box
+    EXPECT_EQ(w.Timer1->interval(), 1000);
+    EXPECT_EQ(w.l_mess->text(), "Tâche 3 effectuée avec succès.");
+}
+
+TEST_F(BackupWindowTest, ElapsedTimesAgainstTheLastRuns) {
+    Clock::setFixed(QDateTime(kLundi, QTime(23, 59, 30)));
+    put(src + "/f.txt", "f");
+    frmBackUp &w = window();
+    setTask(w, 0, src, dst, true);
+    w.choisirTache(0);
+    QTest::mouseClick(w.cmdCopy, Qt::LeftButton);
+    EXPECT_TRUE(w.Timer2->isActive());
+    Clock::advance(65);
+    w.chrono();
+    EXPECT_EQ(w.lTpsTache->text(), "Tâche 0    0:01:05 / inconnu");
+    EXPECT_EQ(w.lTpsTot->text(), "Total       0:01:05 / 0:00:00");
+    w.maxTime[0] = 3725;
+    w.chrono();
+    EXPECT_EQ(w.lTpsTache->text(), "Tâche 0    0:01:05 / 1:02:05");
+    // Across midnight: the header in the first day's journal, the summary in the second's.
+    Clock::advance(5);
+    tickUntilIdle(w);
+    EXPECT_FLOAT_EQ(w.maxTime[0], 70.0f);
+    EXPECT_TRUE(journal().contains("Journal de la sauvegarde tache 0 du 12-14-2026 à 23:59:30"));
+    EXPECT_TRUE(journal(kLundi.addDays(1)).contains("TACHE 0 : Sauvegarde terminée avec succès en 1 min 10s\r\n"));
+    EXPECT_FALSE(w.Timer2->isActive());
+}
