@@ -6,8 +6,6 @@
 #include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdoEdit.h"
 #include "agenda/planner/frmImport.h"
-#include "agenda/planner/frmHebdoEdit.h"
-#include "agenda/planner/frmImport.h"
 #include "agenda/planner/PlannerOptions.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
@@ -331,9 +329,6 @@ void frmHebdo::connectControls() {
     });
     connect(MSHF, &FlexGrid::Click, this, &frmHebdo::MSHF_Click);
     connect(MSHF, &FlexGrid::RightButtonDown, this, &frmHebdo::MSHF_RightButtonDown);
-    // The multi-event list ("Supprimer", "Modifier") and the import button.
-    frmHebdoEdit::connectPlanner(this);
-    frmImport::connectPlanner(this);
 }
 
 void frmHebdo::Form_Load() {
