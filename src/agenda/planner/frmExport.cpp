@@ -131,29 +131,33 @@ void frmExport::buildControls() {
 
     cmdCancel = new QPushButton(QStringLiteral("Annuler"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    setTwipsGeometry(cmdCancel, 2640, 2760, 1215, 375);
+    setTwipsGeometry(cmdCancel, 2280, 2760, 1215, 375);
     cmdOk = new QPushButton(QStringLiteral("Exporter"), this);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));
     cmdOk->setToolTip(
         QStringLiteral("Exporter vers un fichier .rtf (le chemin de sauvegarde va vous être demandé)"));
-    setTwipsGeometry(cmdOk, 3960, 2760, 1215, 375);
+    setTwipsGeometry(cmdOk, 3600, 2760, 1575, 375);
 
     Frame1 = new QGroupBox(QStringLiteral("Format de l''exportation"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     setTwipsGeometry(Frame1, 120, 3360, 5055, 645);
+    // Six controls share the frame's two rows: a notch smaller than the window's font.
+    QFont small = Frame1->font();
+    small.setPixelSize(10);
+    Frame1->setFont(small);
     const char *optNames[3] = {"optFormatExport(0)", "optFormatExport(1)", "optFormatExport(2)"};
     const QString optTexts[3] = {QStringLiteral(".rtf"), QStringLiteral(".html"), QStringLiteral(".csv")};
-    const int optLefts[3] = {120, 840, 1620};
+    const int optLefts[3] = {120, 810, 1575};
     for (int i = 0; i < 3; ++i) {
         optFormatExport[i] = new QRadioButton(optTexts[i], Frame1);
         optFormatExport[i]->setObjectName(QString::fromLatin1(optNames[i]));
-        setTwipsGeometry(optFormatExport[i], optLefts[i], 195, 735, 225);
+        setTwipsGeometry(optFormatExport[i], optLefts[i], 225, 735, 210);
     }
     optFormatExport[1]->setChecked(true);
-    chkTabComptes = check(Frame1, "chkTabComptes", QStringLiteral("tableau des comptes"), 2400, 195, 2535, 225);
-    chkOpenCssDir = check(Frame1, "chkOpenCssDir", QStringLiteral("ouvrir le dossier css"), 120, 420, 2175, 210);
-    labInfoExport = label(Frame1, "labInfoExport", QStringLiteral("Cliquez ici pour plus d'infos export"), 2400, 420,
-                          2595, 210);
+    chkTabComptes = check(Frame1, "chkTabComptes", QStringLiteral("tableau des comptes"), 2400, 225, 2595, 210);
+    chkOpenCssDir = check(Frame1, "chkOpenCssDir", QStringLiteral("ouvrir le dossier css"), 120, 420, 1935, 210);
+    labInfoExport = label(Frame1, "labInfoExport", QStringLiteral("Cliquez ici pour plus d'infos export"), 2100, 420,
+                          2895, 210);
     labInfoExport->setStyleSheet(blue + QStringLiteral(" background: transparent;"));
     labInfoExport->setCursor(Qt::PointingHandCursor);
     labInfoExport->installEventFilter(this);
