@@ -4,6 +4,8 @@
 #include "agenda/engine/EvAgenda.h"
 #include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdo.h"
+#include "agenda/planner/frmHebdoEdit.h"
+#include "agenda/planner/frmImport.h"
 #include "platform/Clock.h"
 
 #include <QAction>
@@ -331,8 +333,11 @@ TEST_F(PlannerFillTest, RightClickSelectsTheCellAndOpensTheMenu) {
     const QStringList items = {w.menuRdvAdd->text(), w.menuAlerteAdd->text(), w.menuDel->text(),
                                w.MenuEdit->text()};
     EXPECT_EQ(items, QStringList({"Ajouter Rendez-vous", "Ajouter Alerte", "Supprimer", "Modifier"}));
-    // The commands whose windows are not there yet stay off.
+    // The editor's add command is not there yet: both add items stay off.
     EXPECT_FALSE(w.menuAlerteAdd->isEnabled());
+    EXPECT_FALSE(w.menuRdvAdd->isEnabled());
+    EXPECT_TRUE(w.menuDel->isEnabled());
+    EXPECT_TRUE(w.MenuEdit->isEnabled());
     w.menuGrille->hide();
 
     // A block keeps its place under a right-click.
@@ -501,6 +506,26 @@ TEST_F(PlannerWithEditorTest, SearchTextGoesToTheEditorAndAResultMovesTheWeek) {
     waitFill(w);
     EXPECT_EQ(w.MSHF->Row(), 25);
     EXPECT_EQ(w.MSHF->Col(), 7);
+}
+
+TEST_F(PlannerWithEditorTest, MenuAndImportButtonOpenTheirWindows) {
+    frmAgenda &ag = editor();
+    frmHebdo &w = loaded();
+    w.show();
+    QTest::mouseClick(w.MSHF->viewport(), Qt::LeftButton, {}, cellCentre(w, 3, 2));
+    w.MenuEdit->trigger();
+    frmHebdoEdit *list = Forms::find<frmHebdoEdit>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->windowTitle(), "Agenda : Editer un événement");
+    EXPECT_FALSE(w.isEnabled());
+    EXPECT_FALSE(ag.isEnabled());
+    list->close();
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(ag.isEnabled());
+
+    QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    ASSERT_NE(Forms::find<frmImport>(), nullptr);
+    EXPECT_TRUE(Forms::find<frmImport>()->isVisible());
 }
 
 }  // namespace
