@@ -302,7 +302,11 @@ void frmBackUp::Form_Load() {
         chkT[size_t(i)]->setChecked(t.ticked);
     }
     // 6.
-    txtHeure->setText(s.heure);
+    // A time stored in its short form ("9:00") is read in its full form, the only one the scheduler runs.
+    QString heure = s.heure;
+    if (!fonctionsTrov::VerifHeure(heure, true))
+        heure = s.heure;
+    txtHeure->setText(heure);
     chkShow->setChecked(s.montrer);
     for (int d = 0; d < 7; ++d)
         jour[size_t(d)]->setChecked(s.jours[size_t(d)]);
@@ -583,7 +587,6 @@ void frmBackUp::cmdCopy_Click() {
         debutSauvegarde = debutTache;
     }
     Label9->setText(texte);
-    l_mess->hide();
     // 5.
     demarrerParcours = true;
     Timer1->setInterval(Slider1->value());

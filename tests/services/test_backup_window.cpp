@@ -599,3 +599,14 @@ TEST_F(BackupWindowTest, ElapsedTimesAgainstTheLastRuns) {
     EXPECT_TRUE(journal(kLundi.addDays(1)).contains("TACHE 0 : Sauvegarde terminée avec succès en 1 min 10s\r\n"));
     EXPECT_FALSE(w.Timer2->isActive());
 }
+
+TEST_F(BackupWindowTest, StoredShortTimeIsReadInFullAndRuns) {
+    Clock::setFixed(QDateTime(kLundi, QTime(9, 0, 0)));
+    Registry::write("back_up\\Settings\\Heure", "9:00");
+    Registry::write("back_up\\Settings\\jour1", "1");
+    frmBackUp &w = window();
+    EXPECT_EQ(w.txtHeure->text(), "09:00:00");
+    EXPECT_TRUE(w.heureValide);
+    w.Timer1_Timer();
+    EXPECT_TRUE(w.sauvegardeDeclenchee);
+}
