@@ -80,9 +80,6 @@ void AlertScheduler::clearStaleFlag(long n, EvAgenda ev) {
 void AlertScheduler::afficherAlerte() {
     if (host_.editorHasUnsavedChanges())
         return;
-    numOpen_ = host_.numAlerte();
-    evOpen_ = host_.evAlerte();
-    alertOpen_ = true;
     InitAlert(true);
 
     // A window still closing from the previous alert gives way to a fresh one.
@@ -102,6 +99,12 @@ bool AlertScheduler::InitAlert(bool Debut) {
     host_.setClicEnab(false);
     host_.setAlertTimer(false);
     if (Debut) {
+        // The alert keeps its own record number and copy: no re-read meanwhile can move them.
+        if (!alertOpen_) {
+            numOpen_ = host_.numAlerte();
+            evOpen_ = host_.evAlerte();
+            alertOpen_ = true;
+        }
         AlertRules::startRecord(evOpen_);
         QString err;
         if (!host_.writeInPlace(numOpen_, evOpen_, &err))

@@ -53,6 +53,8 @@ frmAlert::frmAlert() {
     ChkSon->setObjectName("ChkSon");
     setTwipsGeometry(ChkSon, 1800, 120, 495, 495);
     ChkSon->setChecked(true);
+    // A picture check box: the whole box is the indicator.
+    ChkSon->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }").arg(tw(495) - 2));
 
     Image1 = new QLabel(this);
     Image1->setObjectName("Image1");

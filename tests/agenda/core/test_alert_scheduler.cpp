@@ -692,3 +692,27 @@ TEST_F(AlertSchedulerTest, OverTheEditorWindow) {
     EXPECT_EQ(f.lastShownEvent(), 0);
     EXPECT_EQ(uploads, 2);
 }
+
+TEST_F(AlertSchedulerTest, TheSoundBoxSilencesOnlyThisShowing) {
+    param->txtTempo[3]->setText("1");  // a one-second wait keeps the test short
+    param->txtTempo[0]->setText("1");
+    at(kLundi, "12:00:00");
+    EvAgenda e = ev(kLundi, "09:00:00", "sans son", 2);
+    e.Beep = 0;
+    load({e});
+    second();
+    frmAlert *w = alert();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->ChkSon->isChecked());
+    tone->notes.clear();  // the flash's beep
+    pumpEvents(1300);
+    EXPECT_TRUE(tone->notes.empty());
+    QTest::mouseClick(w->ChkSon, Qt::LeftButton);
+    ASSERT_TRUE(w->ChkSon->isChecked());
+    pumpEvents(1500);
+    ASSERT_EQ(tone->notes.size(), 3u);
+    EXPECT_EQ(tone->notes[0].frequency, 2093);
+    EXPECT_EQ(tone->notes[0].duration, 50);
+    closeAlert();
+    EXPECT_EQ(record(1).Beep, 0);  // the record's own flag is not changed
+}
