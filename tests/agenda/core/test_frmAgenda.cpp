@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QSlider>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 using fixtures::ev;
@@ -180,4 +181,20 @@ TEST_F(FrmAgendaTest, AFailedCleaningIsReportedAndTheAgendaStillLoads) {
     EXPECT_EQ(f.cmbNameEvent->count(), 2);
     EXPECT_TRUE(f.Timer1->isActive());
     EXPECT_TRUE(f.clicEnab);
+}
+
+TEST_F(FrmAgendaTest, AnUnreadableDataFileIsReportedAtEachStepAndTheAgendaStaysUsable) {
+    QDir().mkpath(dataPath("agenda/agenda.dat"));  // a folder where the file should be
+    frmAgenda &f = Forms::get<frmAgenda>();
+    QStringList firstLines;
+    for (const ShownDialog &d : dialogs->shown) {
+        EXPECT_EQ(d.caption, QStringLiteral("Corvane"));
+        firstLines << d.text.section(u'\n', 0, 0);
+    }
+    EXPECT_EQ(firstLines, (QStringList{"Erreur dans frmAgenda_load", "Erreur dans VerifAgenda", "Erreur dans readFich"}));
+    EXPECT_EQ(f.cmbNameEvent->count(), 0);
+    EXPECT_EQ(f.numAlerte, 0);
+    EXPECT_TRUE(f.clicEnab);
+    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_TRUE(QFileInfo(dataPath("agenda/agenda.dat")).isDir());
 }
