@@ -27,6 +27,14 @@ namespace {
 
 QString heureTexte(const QTime &t) { return t.toString(QStringLiteral("HH:mm:ss")); }
 
+// The comment as the rich-text box gives it back: line breaks as CR LF, so a
+// comment goes back to the record as it came (and counts as it is stored).
+QString texteBrut(const QTextEdit *box) {
+    QString t = box->toPlainText();
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return t;
+}
+
 // Artwork of the reminder buttons is ours to choose: short captions stand for it.
 const std::array<const char *, 8> kOptionCaptions = {"", "5 min", "15 min", "1 h", "Jour", "Semaine", "Mois", "1 fois"};
 const std::array<std::array<int, 2>, 8> kOptionPlaces = {{{0, 0}, {5380, 1500}, {5380, 1740}, {5380, 1985},
@@ -232,7 +240,7 @@ AlertRules::WindowValues frmAlert::valeurs() const {
     v.heure = txtHh->text();
     v.date = fonctionsTrov::TexteDate(txtDay->text().trimmed());
     v.titre = txtName->text();
-    v.commentaire = rtbComment->toPlainText();
+    v.commentaire = texteBrut(rtbComment);
     v.option = optionChoisie();
     v.manualEdit = ManualEdit;
     return v;
@@ -306,7 +314,7 @@ void frmAlert::txtDay_Change() {
 }
 
 void frmAlert::rtbComment_Change() {
-    labCharReste->setText(QString::number(EvAgenda::kCommentaire - rtbComment->toPlainText().size()));
+    labCharReste->setText(QString::number(EvAgenda::kCommentaire - texteBrut(rtbComment).size()));
 }
 
 void frmAlert::FocusOff() { Command1->setFocus(); }

@@ -716,3 +716,17 @@ TEST_F(AlertSchedulerTest, TheSoundBoxSilencesOnlyThisShowing) {
     closeAlert();
     EXPECT_EQ(record(1).Beep, 0);  // the record's own flag is not changed
 }
+
+TEST_F(AlertSchedulerTest, TheCommentAndTitleGoBackAsTheyCame) {
+    at(kLundi, "12:00:00");
+    EvAgenda e = ev(kLundi, "09:00:00", "Rappel RDV", 2);
+    e.commentaire = QStringLiteral("Rendez-vous 15/12/2025 de 14:00:00 à 15:00:00\r\nApporter le dossier");
+    e.normaliseWidths();
+    load({e});
+    second();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->labCharReste->text(), QString::number(200 - 66));
+    closeAlert();
+    EXPECT_EQ(record(1).commentaire, e.commentaire);
+    EXPECT_EQ(record(1).titre, e.titre);
+}
