@@ -64,6 +64,8 @@ rm -rf "$WORK"/dst-*
 mkdir -p "$WORK/dst-engine" "$WORK/dst-window" "$WORK/home"
 export CORVANE_HOME="$WORK/home"
 
+t0=$(date +%s%N); cp -a "$SRC" "$WORK/dst-cp0"; t1=$(date +%s%N); sync
+awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%-34s %8.2f s\n", "cp -a (no sync)", (b - a) / 1e9 }'
 timed "cp -a (+ sync)"                   cp -a "$SRC" "$WORK/dst-cp"
 timed "rsync -a, first run (+ sync)"     rsync -a "$SRC/" "$WORK/dst-rsync/"
 timed "rsync -a, unchanged run"          rsync -a "$SRC/" "$WORK/dst-rsync/"

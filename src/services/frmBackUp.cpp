@@ -57,7 +57,7 @@ frmBackUp::frmBackUp() {
     maxProgress.fill(10);
     maxTime.fill(-1.0f);
     buildControls();
-    setFixedSize(660, 600);
+    setFixedSize(660, 622);
 
     walk.onFile = [this](const QString &rel, const QString &nom) {
         info->setText(rel + u'\n' + nom);
@@ -106,15 +106,15 @@ void frmBackUp::buildTaskFrame(int i) {
     CmdDestination[size_t(i)]->setGeometry(596, 81, 36, 24);
 
     Label7[size_t(i)] = new QLabel(QStringLiteral("Tenir compte des ->>"), f);
-    Label7[size_t(i)]->setGeometry(10, 116, 130, 20);
+    Label7[size_t(i)]->setGeometry(10, 116, 132, 20);
     chk_dir_hid[size_t(i)] = new QCheckBox(QStringLiteral("dossiers cachés"), f);
-    chk_dir_hid[size_t(i)]->setGeometry(140, 116, 120, 20);
+    chk_dir_hid[size_t(i)]->setGeometry(142, 116, 116, 20);
     chk_dir_read_only[size_t(i)] = new QCheckBox(QStringLiteral("dossiers lecture seule"), f);
-    chk_dir_read_only[size_t(i)]->setGeometry(262, 116, 150, 20);
+    chk_dir_read_only[size_t(i)]->setGeometry(260, 116, 150, 20);
     chk_file_hid[size_t(i)] = new QCheckBox(QStringLiteral("fichiers cachés"), f);
-    chk_file_hid[size_t(i)]->setGeometry(414, 116, 110, 20);
+    chk_file_hid[size_t(i)]->setGeometry(412, 116, 108, 20);
     chk_file_sys[size_t(i)] = new QCheckBox(QStringLiteral("fichiers Système"), f);
-    chk_file_sys[size_t(i)]->setGeometry(526, 116, 115, 20);
+    chk_file_sys[size_t(i)]->setGeometry(520, 116, 122, 20);
 
     // Clicking a folder box checks the task's folders.
     txtSource[size_t(i)]->installEventFilter(this);
@@ -157,73 +157,73 @@ void frmBackUp::buildControls() {
 
     f_heure = new QGroupBox(
         QStringLiteral("Programmation de l'heure de la sauvegarde automatique (commune à toutes les tâches)"), this);
-    f_heure->setGeometry(8, 316, 644, 112);
+    f_heure->setGeometry(8, 316, 644, 136);
     jourSem1 = new QLabel(f_heure);
     jourSem1->setGeometry(10, 20, 250, 18);
     Label3 = new QLabel(QStringLiteral("Sauvegarder tous les"), f_heure);
-    Label3->setGeometry(10, 42, 140, 20);
+    Label3->setGeometry(10, 40, 200, 20);
     static const char *const noms[7] = {"dimanches", "lundis", "mardis", "mercredis", "jeudis", "vendredis", "samedis"};
     for (int d = 0; d < 7; ++d) {
         jour[size_t(d)] = new QCheckBox(QString::fromUtf8(noms[d]), f_heure);
-        jour[size_t(d)]->setGeometry(150 + d * 70, 42, 70, 20);
+        jour[size_t(d)]->setGeometry(10 + d * 90, 60, 90, 20);
     }
     Label4 = new QLabel(QStringLiteral("à"), f_heure);
-    Label4->setGeometry(10, 70, 20, 20);
+    Label4->setGeometry(10, 90, 20, 20);
     txtHeure = new QLineEdit(QStringLiteral("12:00:00"), f_heure);
-    txtHeure->setGeometry(30, 68, 80, 22);
+    txtHeure->setGeometry(30, 88, 80, 22);
     txtHeure->setAlignment(Qt::AlignCenter);
     txtHeure->setToolTip(QStringLiteral("Heure de déclenchement (heure : minute : seconde)"));
     cmdOk = new QPushButton(QStringLiteral("OK"), f_heure);
-    cmdOk->setGeometry(112, 68, 32, 22);
+    cmdOk->setGeometry(112, 88, 32, 22);
     Label5 = new QLabel(QStringLiteral("hh:mm:ss"), f_heure);
-    Label5->setGeometry(150, 70, 60, 20);
+    Label5->setGeometry(150, 90, 60, 20);
     Label6 = new QLabel(QStringLiteral("heure"), f_heure);
-    Label6->setGeometry(220, 70, 40, 20);
+    Label6->setGeometry(220, 90, 40, 20);
     l_time = new QLabel(f_heure);
-    l_time->setGeometry(262, 70, 70, 20);
+    l_time->setGeometry(262, 90, 70, 20);
     chkShow = new QCheckBox(QStringLiteral("Montrer cette fenêtre"), f_heure);
-    chkShow->setGeometry(340, 68, 160, 20);
+    chkShow->setGeometry(340, 86, 200, 20);
     chkShow->setToolTip(QStringLiteral("Afficher cette fenêtre quand la sauvegarde automantique se déclenche"));
     ChkTilde = new QCheckBox(QStringLiteral("Ignorer les fichiers ~*.*"), f_heure);
-    ChkTilde->setGeometry(340, 88, 180, 20);
+    ChkTilde->setGeometry(340, 108, 200, 20);
     ChkTilde->setToolTip(QStringLiteral("Ignorer les fichiers temporaires de winWord commençant par  ~"));
     connect(txtHeure, &QLineEdit::textChanged, this, [this] { txtHeure_Change(); });
     connect(cmdOk, &QPushButton::clicked, cmdOk, &QWidget::hide);
 
     info = new QLabel(QStringLiteral("fichier en cours....."), this);
-    info->setGeometry(8, 432, 644, 36);
+    info->setGeometry(8, 456, 644, 36);
     info->setStyleSheet(QStringLiteral("color: #800000;"));
     Label9 = new QLabel(QStringLiteral("tache en cours"), this);
-    Label9->setGeometry(8, 470, 420, 18);
+    Label9->setGeometry(8, 494, 420, 18);
     labNbreFileCopy = new QLabel(this);
-    labNbreFileCopy->setGeometry(440, 470, 210, 18);
+    labNbreFileCopy->setGeometry(440, 494, 210, 18);
     ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setGeometry(8, 490, 644, 12);
+    ProgressBar1->setGeometry(8, 514, 644, 12);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->hide();
     ProgressBar2 = new QProgressBar(this);
-    ProgressBar2->setGeometry(8, 504, 644, 8);
+    ProgressBar2->setGeometry(8, 528, 644, 8);
     ProgressBar2->setRange(0, 300);
     ProgressBar2->setTextVisible(false);
     ProgressBar2->hide();
     l_mess = new QLabel(this);
-    l_mess->setGeometry(8, 514, 400, 18);
+    l_mess->setGeometry(8, 540, 230, 18);
     l_mess->hide();
     Label10 = new QLabel(QStringLiteral("Programmation déclenchée... Archivage en cours..."), this);
-    Label10->setGeometry(240, 514, 410, 18);
+    Label10->setGeometry(240, 540, 412, 18);
     Label10->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     Label10->hide();
 
     cmdAide = new QPushButton(QStringLiteral("Aide"), this);
-    cmdAide->setGeometry(8, 540, 60, 50);
+    cmdAide->setGeometry(8, 564, 60, 50);
     cmdValid = new QPushButton(QStringLiteral("VALIDER"), this);
-    cmdValid->setGeometry(74, 540, 110, 50);
+    cmdValid->setGeometry(74, 564, 110, 50);
     cmdValid->setToolTip(QStringLiteral("Réduire et Enregistrer les changements et rendre actif Back Up"));
     cmdValid->setStyleSheet(QStringLiteral("background-color: #00C000; font-weight: bold;"));
     cmdCopy = new QPushButton(QStringLiteral("démarrer tout de suite"), this);
-    cmdCopy->setGeometry(190, 540, 160, 50);
+    cmdCopy->setGeometry(190, 564, 160, 50);
     Slider1 = new QSlider(Qt::Horizontal, this);
-    Slider1->setGeometry(360, 556, 120, 20);
+    Slider1->setGeometry(360, 580, 120, 20);
     Slider1->setRange(1, 100);
     Slider1->setSingleStep(1);
     Slider1->setPageStep(5);
@@ -231,10 +231,10 @@ void frmBackUp::buildControls() {
     Slider1->setValue(2);
     Slider1->setToolTip(QStringLiteral("Temporisation du programme. Defaut = 2 (rapide)"));
     cmdPause = new QPushButton(QStringLiteral("PAUSE"), this);
-    cmdPause->setGeometry(488, 540, 70, 50);
+    cmdPause->setGeometry(488, 564, 70, 50);
     cmdPause->hide();
     cmdQuit = new QPushButton(QStringLiteral("Quitter"), this);
-    cmdQuit->setGeometry(566, 540, 86, 50);
+    cmdQuit->setGeometry(566, 564, 86, 50);
     cmdQuit->setToolTip(
         QStringLiteral("Quiite Back Up sans enregistrer les changements. Back Up ne sera plus actif."));
 
