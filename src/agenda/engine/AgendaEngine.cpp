@@ -344,6 +344,14 @@ bool AgendaEngine::replaceWhole(const QString &target, const QByteArray &bytes, 
     return true;
 }
 
+bool AgendaEngine::replaceDataFile(const QString &scratch, const QByteArray &bytes, QString *error) {
+    QString err;
+    const bool ok = (scratch.isEmpty() || writeScratch(scratch, bytes, &err)) && replaceWhole(dataFile(), bytes, &err);
+    if (error)
+        *error = err;
+    return ok;
+}
+
 bool AgendaEngine::CreatNewAgendaFile(QString *error) {
     QString err;
     const bool ok = replaceWhole(dataFile(), AgendaRecords::demoRecord().toBytes(), &err);

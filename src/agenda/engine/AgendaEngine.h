@@ -112,12 +112,6 @@ public:
     };
     WriteOutcome WriteFich(long a, const EvAgenda &ev, int &mode);
 
-    // Several records changed at once (the planner's multi-delete): `bytes` go to
-    // the scratch copy, then replace the data file whole in one step. No re-read.
-    bool replaceDataFile(const QString &scratch, const QByteArray &bytes, QString *error) {
-        return writeScratch(scratch, bytes, error) && replaceWhole(dataFile(), bytes, error);
-    }
-
     struct Outcome {
         bool ok = true;
         QString error;
@@ -129,6 +123,13 @@ public:
     Outcome VerifAgenda();
     // Archives the records older than `moisArchivage` × 30 days, every 15 days at most.
     Outcome NettoyageAgenda(int moisArchivage);
+
+    // Puts a whole new content in place of agenda.dat for the windows that rewrite
+    // it entirely (multi-delete, import, restore): the scratch copy is written
+    // first (none when `scratch` is empty), then the data file is replaced in one
+    // step. On failure the old file stands and `error` says why. The index is not
+    // rebuilt: the caller re-reads (readFich or LoadVar).
+    bool replaceDataFile(const QString &scratch, const QByteArray &bytes, QString *error);
 
     const AgendaIndex &index() const { return index_; }
 

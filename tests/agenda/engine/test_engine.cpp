@@ -484,3 +484,20 @@ TEST_F(EngineTest, HandMadeFilesLoadToACleanRecordSet) {
         EXPECT_EQ(engine.index().count(), std::max(before, 1L));
     }
 }
+
+TEST_F(EngineTest, WholeFileReplacementByOtherWindows) {
+    putFour();
+    const QByteArray before = data();
+    const QByteArray nouveau = fixtures::file({ev(D1, "09:00:00", "seul")});
+    const QString scratch = dataPath("agenda/agenda.tmp");
+    QString erreur;
+    engine.beforeReplace = [](const QString &) { return QStringLiteral("Disque plein"); };
+    EXPECT_FALSE(engine.replaceDataFile(scratch, nouveau, &erreur));
+    EXPECT_EQ(erreur, QStringLiteral("Disque plein"));
+    EXPECT_EQ(data(), before);
+    engine.beforeReplace = nullptr;
+    EXPECT_TRUE(engine.replaceDataFile(scratch, nouveau, &erreur));
+    EXPECT_EQ(data(), nouveau);
+    EXPECT_EQ(readFile("agenda/agenda.tmp"), nouveau);
+    EXPECT_EQ(engine.index().count(), 4);  // until the caller re-reads
+}
