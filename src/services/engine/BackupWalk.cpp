@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <ctime>
 
 namespace backup {
 
@@ -189,7 +190,12 @@ BackupWalk::FolderMemo &BackupWalk::memoFor(const QString &pathSour) {
     struct stat st {};
     const bool lu = ::stat(QFile::encodeName(pathSour).constData(), &st) == 0;
     const qint64 mtime = lu ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
-    if (!lu || m.path != pathSour || m.mtimeNs != mtime) {
+    // A folder changed within the last two seconds may change again without its
+    // time moving (file system clocks are coarse): its listing is not reused.
+    struct timespec maintenant {};
+    ::clock_gettime(CLOCK_REALTIME, &maintenant);
+    const qint64 age = qint64(maintenant.tv_sec) * 1000000000 + maintenant.tv_nsec - mtime;
+    if (!lu || m.path != pathSour || m.mtimeNs != mtime || age < 2000000000LL) {
         m = FolderMemo();
         m.path = lu ? pathSour : QString();
         m.mtimeNs = mtime;

@@ -58,6 +58,15 @@ std::map<QString, QByteArray> tree(const QString &root) {
 
 QString decode(const QByteArray &b) { return QStringDecoder("windows-1252").decode(b); }
 
+// Dates every folder below `root` (itself included) in the past, as in a tree left alone for a while.
+void ageFolders(const QString &root) {
+    struct utimbuf t {time_t(1690000000), time_t(1690000000)};
+    ::utime(QFile::encodeName(root).constData(), &t);
+    for (const QFileInfo &fi : QDir(root).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (!fi.isSymLink())
+            ageFolders(fi.filePath());
+}
+
 }  // namespace
 
 class BackupEngineTest : public CorvaneTest {
@@ -499,5 +508,55 @@ TEST_F(BackupEngineTest, FirstStartHasTheDefaults) {
         EXPECT_FALSE(t.ticked);
         EXPECT_EQ(t.maxProgress, 10);
         EXPECT_EQ(t.maxTime, -1.0f);
+    }
+}
+
+TEST_F(BackupEngineTest, ParentHandledAgainSeesChangesMadeMeanwhile) {
+    put(src + "/r.txt", "v1", 1700000000);
+    put(src + "/a/f.txt", "a");
+    put(src + "/b/g.txt", "b");
+    put(src + "/c/h.txt", "c");
+    ageFolders(src);  // listings of unchanged folders are reused on the returns
+    BackupWalk w;
+    w.onFolder = [&](const QString &rel) {
+        if (rel == "/a" || rel == "/b") {
+            if (get(src + "/r.txt") == "v1") {
+                // While the walk is inside the first subfolder, the parent changes.
+                put(src + "/r.txt", "v2", 1700000100);
+                put(src + "/nouveau.txt", "n", 1700000100);
+            }
+        }
+    };
+    runAll(w, task());
+    EXPECT_EQ(w.nbErreurs, 0);
+    EXPECT_EQ(get(dst + "/r.txt"), "v2");
+    EXPECT_EQ(get(dst + "/r_bak0.txt"), "v1");
+    EXPECT_EQ(get(dst + "/nouveau.txt"), "n");
+    EXPECT_EQ(w.nbFichiersBak, 1);
+    EXPECT_EQ(tree(dst).size(), tree(src).size() + 1);
+}
+
+TEST_F(BackupEngineTest, ReusedListingsGiveTheSameWalkAndCounts) {
+    for (const char *d : {"a/a1", "a/a2", "a/a3", "b/b1", "b/b2"})
+        put(src + "/" + d + "/f.txt", "f");
+    put(src + "/racine.txt", "r");
+    put(src + "/a/fa.txt", "a");
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            ageFolders(src);
+            QDir(dst).removeRecursively();
+            QDir().mkpath(dst);
+        }
+        BackupWalk w;
+        std::map<QString, int> passes;
+        w.onFile = [&](const QString &rel, const QString &nom) { ++passes[rel + "/" + nom]; };
+        runAll(w, task());
+        EXPECT_EQ(passes["/racine.txt"], 2) << pass;
+        EXPECT_EQ(passes["/a/fa.txt"], 3) << pass;
+        EXPECT_EQ(w.nbFichiersVus, 10) << pass;  // racine twice, fa three times, five leaves
+        EXPECT_EQ(w.nbFichiersCopies, 7) << pass;
+        EXPECT_EQ(w.nbDossiersCrees, 7) << pass;
+        EXPECT_EQ(w.progressValue, 10) << pass;
+        EXPECT_EQ(tree(dst), tree(src)) << pass;
     }
 }
