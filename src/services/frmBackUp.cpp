@@ -428,7 +428,11 @@ bool frmBackUp::eventFilter(QObject *watched, QEvent *event) {
 
 void frmBackUp::closeEvent(QCloseEvent *event) {
     // No close box: the window goes only by VALIDER (hidden) or Quitter (unloaded).
-    event->ignore();
+    // A close asked by the program itself (its end) is let through.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        Form::closeEvent(event);
 }
 
 // ---------------------------------------------------------------------------

@@ -73,6 +73,9 @@ bool frmBackUpAlert::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void frmBackUpAlert::closeEvent(QCloseEvent *event) {
-    // No close box: the countdown closes itself.
-    event->ignore();
+    // No close box: the countdown closes itself (a close asked by the program's end passes).
+    if (event->spontaneous())
+        event->ignore();
+    else
+        Form::closeEvent(event);
 }
