@@ -698,7 +698,7 @@ void frmBackUp::Timer1_Timer() {
         return;
     const QScopedValueRollback<bool> etape(enEtape_, true);
     // 1.
-    if (lancerTacheSuivante) {
+    if (lancerTacheSuivante && !copieEnCours() && !demarrerParcours) {
         cmdCopy_Click();
         lancerTacheSuivante = false;
         return;
