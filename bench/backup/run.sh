@@ -51,32 +51,40 @@ find "$SRC" -mindepth 1 -type d | wc -l | sed 's/^/folders: /'
 cat $(find "$SRC" -type f) >/dev/null 2>&1 || true   # warm cache for everyone
 sync
 
-timed() {  # label, command...
+RUNS=${RUNS:-3}
+RESULTS="$WORK/results"
+: >"$RESULTS"
+timed() {  # label, command...   (every copy ends on disk: sync after each)
     local t0 t1
     t0=$(date +%s%N)
     "${@:2}" >"$WORK/last.log" 2>&1 || { echo "$1 failed:"; cat "$WORK/last.log"; }
     sync
     t1=$(date +%s%N)
-    awk -v l="$1" -v a="$t0" -v b="$t1" 'BEGIN { printf "%-34s %8.2f s\n", l, (b - a) / 1e9 }'
+    awk -v l="$1" -v a="$t0" -v b="$t1" 'BEGIN { printf "%s\t%.3f\n", l, (b - a) / 1e9 }' >>"$RESULTS"
 }
-
-rm -rf "$WORK"/dst-*
-mkdir -p "$WORK/dst-engine" "$WORK/dst-window" "$WORK/home"
 export CORVANE_HOME="$WORK/home"
+mkdir -p "$CORVANE_HOME"
 
-t0=$(date +%s%N); cp -a "$SRC" "$WORK/dst-cp0"; t1=$(date +%s%N); sync
-awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%-34s %8.2f s\n", "cp -a (no sync)", (b - a) / 1e9 }'
-timed "cp -a (+ sync)"                   cp -a "$SRC" "$WORK/dst-cp"
-timed "rsync -a, first run (+ sync)"     rsync -a "$SRC/" "$WORK/dst-rsync/"
-timed "rsync -a, unchanged run"          rsync -a "$SRC/" "$WORK/dst-rsync/"
-timed "backup engine, first run"         "$BUILD/bin/bench_backup" engine "$SRC" "$WORK/dst-engine"
-cat "$WORK/last.log"
-timed "backup engine, unchanged run"     "$BUILD/bin/bench_backup" engine "$SRC" "$WORK/dst-engine"
-cat "$WORK/last.log"
-timed "backup window, first run"         "$BUILD/bin/bench_backup" window "$SRC" "$WORK/dst-window"
-cat "$WORK/last.log"
-timed "backup window, unchanged run"     "$BUILD/bin/bench_backup" window "$SRC" "$WORK/dst-window"
-cat "$WORK/last.log"
+for round in $(seq 1 "$RUNS"); do
+    rm -rf "$WORK"/dst-*
+    mkdir -p "$WORK/dst-engine" "$WORK/dst-window"
+    t0=$(date +%s%N); cp -a "$SRC" "$WORK/dst-cp0"; t1=$(date +%s%N); sync
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%s\t%.3f\n", "1 cp -a (no sync)", (b - a) / 1e9 }' >>"$RESULTS"
+    timed "2 cp -a (+ sync)"                 cp -a "$SRC" "$WORK/dst-cp"
+    timed "3 rsync -a, first run"            rsync -a "$SRC/" "$WORK/dst-rsync/"
+    timed "4 rsync -a, unchanged run"        rsync -a "$SRC/" "$WORK/dst-rsync/"
+    timed "5 backup engine, first run"       "$BUILD/bin/bench_backup" engine "$SRC" "$WORK/dst-engine"
+    timed "6 backup engine, unchanged run"   "$BUILD/bin/bench_backup" engine "$SRC" "$WORK/dst-engine"
+    timed "7 backup window, first run"       "$BUILD/bin/bench_backup" window "$SRC" "$WORK/dst-window"
+    timed "8 backup window, unchanged run"   "$BUILD/bin/bench_backup" window "$SRC" "$WORK/dst-window"
+    echo "round $round done"
+done
+
+echo "best and median of $RUNS rounds (seconds):"
+sort -t$'\t' -k1,1 -k2,2n "$RESULTS" | awk -F'\t' '
+    { v[$1] = v[$1] " " $2; n[$1]++ }
+    END { for (k in v) { split(substr(v[k], 2), a, " "); printf "%s\tbest %7.2f   median %7.2f\n", k, a[1], a[int((n[k] + 1) / 2)] } }' |
+    sort | awk -F'\t' '{ printf "%-32s %s\n", substr($1, 3), $2 }'
 
 if diff -r "$SRC" "$WORK/dst-engine" >/dev/null && diff -r "$SRC" "$WORK/dst-window" >/dev/null; then
     echo "destinations identical to the source"
