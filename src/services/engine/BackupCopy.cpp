@@ -97,13 +97,13 @@ bool copyData(int in, int out, int *err) {
 
 }  // namespace
 
-bool copyFileSafely(const QString &source, const QString &destination, CopyError *error) {
+bool copyFileSafely(const QString &source, const QString &destination, CopyError *error, bool sourceIsRegular) {
     const QByteArray src = QFile::encodeName(source);
     // Only regular files are read: opening a pipe or a device could block or disturb it.
     struct stat avant {};
-    if (::stat(src.constData(), &avant) != 0)
+    if (!sourceIsRegular && ::stat(src.constData(), &avant) != 0)
         return fail(error, errno);
-    if (!S_ISREG(avant.st_mode)) {
+    if (!sourceIsRegular && !S_ISREG(avant.st_mode)) {
         if (error)
             *error = {75, FileUtils::errorDescription(75)};
         return false;

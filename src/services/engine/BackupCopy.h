@@ -14,7 +14,10 @@ struct CopyError {
 // Copies `source` to `destination` (replacing it), keeping the source's
 // modification time and permission bits. False with the error on failure; the
 // destination is then as it was.
-bool copyFileSafely(const QString &source, const QString &destination, CopyError *error);
+// `sourceIsRegular` tells that the caller has just found the source a regular
+// file, which saves looking again (the open file is checked all the same).
+bool copyFileSafely(const QString &source, const QString &destination, CopyError *error,
+                    bool sourceIsRegular = false);
 
 // The classic error number and description of a system error code.
 CopyError errorFromErrno(int e);

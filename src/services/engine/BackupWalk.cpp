@@ -310,7 +310,7 @@ bool BackupWalk::cmp_createFiles(const QString &pathSour, const QString &pathDes
             } else if (memo.handled.value(nom, -1) == qint64(ss.st_mtim.tv_sec) * 1000000000 + ss.st_mtim.tv_nsec) {
                 // Brought up to date earlier in this task and unchanged since.
             } else if (::stat(QFile::encodeName(cible).constData(), &ds) != 0 || !S_ISREG(ds.st_mode)) {
-                if (copyFileSafely(origine, cible, &err)) {
+                if (copyFileSafely(origine, cible, &err, true)) {
                     ++nbFichiersCopies;
                     journal.add(QStringLiteral("copié fichier     ") + cible);
                     aJour = true;
