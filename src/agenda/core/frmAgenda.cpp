@@ -1,5 +1,7 @@
 #include "agenda/core/frmAgenda.h"
 
+#include "agenda/core/AnalogClock.h"
+#include "agenda/engine/EventSearch.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
@@ -8,6 +10,10 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QSlider>
 #include <QTimer>
 
@@ -18,6 +24,18 @@ namespace {
 // "Erreur dans <procédure>", a line feed, then the description, in an OK box titled "Corvane".
 void reportFailure(const QString &procedure, const QString &description) {
     Dialogs::msgBox(QStringLiteral("Erreur dans ") + procedure + u'\n' + description, Msg::OkOnly);
+}
+
+// Every record of the data file, in file order (empty when it cannot be read).
+QList<EvAgenda> readRecords() {
+    QList<EvAgenda> out;
+    QFile f(AgendaEngine::dataFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QByteArray bytes = RecordFile::counted(f.readAll());
+    for (qsizetype o = 0; o + EvAgenda::kLength <= bytes.size(); o += EvAgenda::kLength)
+        out.append(EvAgenda::fromBytes(bytes.constData() + o, EvAgenda::kLength));
+    return out;
 }
 
 QString versionCaption() {
@@ -34,20 +52,17 @@ struct ClicEnabGuard {
 }  // namespace
 
 frmAgenda::frmAgenda() {
-    setWindowTitle(QStringLiteral("Corvane Agenda"));
-    cmbNameEvent = new QComboBox(this);
-    cmbNameEvent->setObjectName(QStringLiteral("cmbNameEvent"));
-    cmbDate = new QComboBox(this);
-    cmbDate->setObjectName(QStringLiteral("cmbDate"));
-    cmbDate->setEditable(true);
-    cmbDate->setInsertPolicy(QComboBox::NoInsert);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &frmAgenda::Timer1_Timer);
+    buildControls();
+    connectControls();
+    wireSearch();
 }
 
+frmAgenda::~frmAgenda() = default;
+
 void frmAgenda::Form_Load() {
+    clock->Horloge(QString());
+    ImageList1.ChargeImages();
+    HScrollImage->setMaximum(ImageList1.count());
     InitAgenda();
     LoadVar();
 }
@@ -82,6 +97,8 @@ void frmAgenda::LoadVar() {
     AfficheEvent(readFich());
     Timer1->start();
     clicEnab = true;
+    FocusOff();
+    Timerfocus->start();
 }
 
 void frmAgenda::fillIndexLists() {
@@ -91,8 +108,15 @@ void frmAgenda::fillIndexLists() {
         box->clear();
         box->addItems(box == cmbNameEvent ? idx.titres : idx.dates);
     }
+    lastDateIndex_ = cmbDate->currentIndex();
+    {
+        const QSignalBlocker block(UpDownEvent);
+        UpDownEvent->setRange(1, std::max(1, int(idx.count())));
+    }
     numAlerte = idx.numAlerte;
     evAlerte = idx.numAlerte ? idx.evAlerte : EvAgenda();
+    // Search results name records by number: a new reading makes them stale.
+    search_->setEvents(readRecords());
 }
 
 bool frmAgenda::askAboutShortFile() {
@@ -140,6 +164,8 @@ long frmAgenda::readFich() {
 
 frmAgenda::WriteResult frmAgenda::WriteFich(long a, const EvAgenda &ev, int &mode) {
     ClicEnabGuard guard(clicEnab);
+    // A new record being created ends with any write of the file.
+    cmdNew->show();
     const AgendaEngine::WriteOutcome r = engine_.WriteFich(a, ev, mode);
     if (!r.ok) {
         reportFailure(QStringLiteral("WriteFich"), r.error);
@@ -151,7 +177,4 @@ frmAgenda::WriteResult frmAgenda::WriteFich(long a, const EvAgenda &ev, int &mod
     return {true, r.numero};
 }
 
-void frmAgenda::AfficheEvent(long id) { lastShownEvent_ = id; }
 
-// The alert check of each second.
-void frmAgenda::Timer1_Timer() {}

@@ -1,37 +1,68 @@
 #pragma once
+#include "agenda/core/PictureLibrary.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "shell/Forms.h"
 
+#include <QDate>
+#include <array>
+#include <functional>
+
+class AnalogClock;
+class EventSearch;
+class MonthView;
+class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QSpinBox;
+class QTextEdit;
 class QTimer;
+class QToolButton;
 
 // Set when the agenda starts; the first showing of the alert window clears it and skips its flash.
 extern bool premiereAlerte;
 
 // The agenda editor window. It holds the record engine and publishes the
 // agenda's shared state: the record length, the clicks-enabled flag and the
-// record index (cmbNameEvent, cmbDate) that the other windows read.
+// record index (cmbNameEvent, cmbDate) that the other windows read. It shows
+// one record at a time; its user handlers act only while clicEnab is True.
 class frmAgenda : public Form {
     Q_OBJECT
 public:
     frmAgenda();
+    ~frmAgenda() override;
     void Form_Load() override;
 
-    long lRecord = 0;        // 274 once the engine is started
     bool clicEnab = false;   // the agenda windows' user events act only while true
+    long lRecord = 0;        // 274 once the engine is started
 
-    // The record index, one item per record in file order (item i = record i + 1).
-    QComboBox *cmbNameEvent;  // titles as stored; its count is the record count
-    QComboBox *cmbDate;       // "jj/mm/aaaa", a blank, the trimmed title; also the search box
-
-    // The next alert: its record number (0 = none) and a copy of the record.
-    long numAlerte = 0;
-    EvAgenda evAlerte;
-
-    QTimer *Timer1;  // the one-second alert check
-
+    // Help bubbles of the editor and the planner on or off.
+    void ToolTipActiv(bool Flag);
+    // Agenda settings in the registry (Agenda\Settings\...).
+    void writeRegistre();
+    void readRegistre();
+    // The export window in its text layout.
+    void ExportTxt();
+    // The import window.
+    void ImportEv();
+    // A new alert (or appointment with Rdv), from the editor, the planner's cell
+    // (FromHebdo) or the alert-before-appointment dialog (FromAlerteProg).
+    void AddNewEvent(bool Rdv = false, bool FromHebdo = false, bool FromAlerteProg = false);
+    // (Re)loads the agenda: verification, index, next alert shown, alert timer on.
+    void LoadVar();
+    // Shows record `id` in the editor's fields (-1: nothing; 0: record 1 with "Plus d'alerte !").
+    void AfficheEvent(long id);
     // Rebuilds the index from agenda\agenda.dat and returns the next alert's record (0 = none).
     long readFich();
+    // Relative-date phrase ("A faire Demain"...).
+    static QString AFairePour(const QDate &date1, int Options = 0);
+
     // Update (mode 0), add (1) or delete (2) record `a`, keeping the file in order.
     // After a successful add `mode` is 0. `ok` is false when the rewrite failed:
     // agenda.dat is then unchanged and the failure was reported.
@@ -40,28 +71,144 @@ public:
         long numero = 0;  // where `ev` now stands; for a delete, the record now at `a`
     };
     WriteResult WriteFich(long a, const EvAgenda &ev, int &mode);
-    // (Re)loads the agenda: verification, index, next alert shown, alert timer on.
-    void LoadVar();
-    // Shows record `id` in the editor's fields.
-    void AfficheEvent(long id);
+
+    // The record last asked of AfficheEvent, and the one on display (0 = none).
     long lastShownEvent() const { return lastShownEvent_; }
+    long numEvCourant() const { return numEvCourant_; }
+    QString titreEvCourant() const { return titreEvCourant_; }
+    // Changes pending: the validate button is shown.
+    bool hasPendingChanges() const;
+    // The appointment layout is on.
+    bool appointmentLayout() const;
 
     AgendaEngine &engine() { return engine_; }
+    PictureLibrary ImageList1;
+    EventSearch *search() const { return search_; }
 
-    // Agenda settings in the registry (Agenda\Settings\...).
-    void writeRegistre();
-    void readRegistre();
+    // Where the alerts plug in. alertCheck runs each second while the editor is
+    // enabled and a next alert exists; offerAlertBeforeAppointment runs after each
+    // successful save of an appointment (never after a failed one).
+    std::function<void()> alertCheck;
+    std::function<void(const EvAgenda &)> offerAlertBeforeAppointment;
+
+    // The next alert: its record number (0 = none) and a copy of the record.
+    long numAlerte = 0;
+    EvAgenda evAlerte;
+
+    // Controls, named as the agenda windows know them.
+    QLabel *labToday;
+    QProgressBar *ProgressBar1;
+    QLabel *Label1;
+    QComboBox *cmbDate;       // "jj/mm/aaaa", a blank, the trimmed title; also the search box
+    QLabel *LabListDay;
+    QListWidget *listDay;
+    QLabel *labListArchive;
+    QListWidget *ListResult;
+    QLineEdit *TxtIdEvt;
+    QSpinBox *UpDownEvent;
+    QLabel *labNumbEvent;
+    QComboBox *cmbNameEvent;  // titles as stored; its count is the record count
+    QLabel *Image1;
+    QScrollBar *HScrollImage;
+    QLineEdit *TxtImag;
+    QPushButton *cmdAddIm;
+    QLabel *PictureRdv;
+    QPushButton *ChkSon;      // checkable: checked = beep
+    QLabel *LabDate;
+    QLabel *LabJourSem;
+    QLineEdit *txtDate;
+    QLabel *LabHeureDeb;
+    QLabel *LabHeureFin;
+    std::array<QLineEdit *, 2> txtHeure{};
+    QLabel *LabHeure;
+    QLabel *LabDuJour;
+    std::array<QToolButton *, 8> OptionRap{};  // indices 2 to 7 (the reminder code)
+    QGroupBox *frameRdv;
+    std::array<QRadioButton *, 3> OptRdv{};
+    QTextEdit *rtbComment;
+    QLabel *LabReste;
+    QPushButton *cmdNew;
+    QPushButton *cmdDel;
+    QPushButton *cmdClose;
+    QCheckBox *chkOption;     // tristate: unchecked 0, checked 1, partially checked = grey 2
+    QPushButton *cmdParam;
+    QPushButton *cmdExport;
+    QPushButton *cmdImport;
+    QPushButton *cmdValid;
+    QPushButton *cmdHebdo;
+    QPushButton *cmdMoinsMois;
+    MonthView *MonthView1;
+    QPushButton *cmdPlusMois;
+    QPushButton *Command1;
+    AnalogClock *clock;
+
+    QTimer *Timer1;      // the one-second clock and alert check
+    QTimer *Timerfocus;  // focus parking retry
+
+    // Handlers, public so that the planner and the tests reach the same paths as a click.
+    void cmdValid_Click();
+    void cmdNew_Click() { AddNewEvent(); }
+    void cmdDel_Click();
+    void cmdClose_Click();
+    void TxtIdEvt_Enter();
+    void FocusOff();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
     void Timer1_Timer();
 
 private:
+    // Layout and wiring (frmAgendaLayout.cpp).
+    void buildControls();
+    void connectControls();
+    void wireSearch();
+
+    // The engine's side.
     void InitAgenda();
     void NettoyageAgenda();
     void VerifAgenda();
     void fillIndexLists();
     bool askAboutShortFile();
 
+    // Display and navigation.
+    void ModeRdv(bool rdv);
+    void AfficheListJour(int position, const QDate &date);
+    void MajLabelsDate(const QDate &date);
+    void ValideDate();
+    void choixEvent();
+    void AfficheHeure();
+    void showMarker();
+    void dropMarker();
+    void selectInRefilledList(QListWidget *list, int row);
+    void listClicked(QListWidget *list, int row);
+
+    // Creating, validating and deleting.
+    long ValiderEvent(long numero);
+    bool VerifChangements();
+    void SupprimeEvent(long numero, const QString &titre);
+    // Where the shown record stands in the data file now (0 when it is gone; the
+    // user was told and the editor refreshed).
+    long locateShownRecord(bool forDeletion);
+
+    struct RecordKey {
+        double dateEv = 0;
+        QString heureDebut;
+        QString titre;
+        bool operator==(const RecordKey &o) const {
+            return dateEv == o.dateEv && heureDebut == o.heureDebut && titre == o.titre;
+        }
+    };
+    static RecordKey keyOf(const EvAgenda &ev) { return {ev.dateEv, ev.heureDebut, ev.titre}; }
+
     AgendaEngine engine_;
+    EventSearch *search_ = nullptr;
     long lastShownEvent_ = -1;
+    long numEvCourant_ = 0;
+    QString titreEvCourant_;
+    RecordKey shownKey_;
+    bool hasShownKey_ = false;
+    int lastDateIndex_ = -1;
 };

@@ -1,0 +1,563 @@
+// The editor window's record area: showing a record, moving between records,
+// the pending-change marker, and creating, validating and deleting records.
+#include "agenda/core/AgendaTooltips.h"
+#include "agenda/core/AnalogClock.h"
+#include "agenda/core/frmAgenda.h"
+#include "agenda/core/frmAlerteProg.h"
+#include "agenda/engine/RelativeDate.h"
+#include "agenda/planner/frmExport.h"
+#include "agenda/planner/frmHebdo.h"
+#include "agenda/planner/frmImport.h"
+#include "agenda/planner/MonthView.h"
+#include "common/fonctionsTrov.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// Clicks stay off for the span of a procedure and come back on every way out.
+struct ClicksOff {
+    bool &flag;
+    explicit ClicksOff(bool &f) : flag(f) { flag = false; }
+    ~ClicksOff() { flag = true; }
+};
+
+// Record `n` (from 1) of the data file, read for this one use.
+bool readRecord(long n, EvAgenda *ev, QString *error) {
+    QFile f(AgendaEngine::dataFile());
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = f.errorString();
+        return false;
+    }
+    const qint64 count = RecordFile::recordCount(f.size());
+    if (n < 1 || n > count || !f.seek(qint64(n - 1) * EvAgenda::kLength)) {
+        *error = QStringLiteral("Numéro d'enregistrement incorrect");
+        return false;
+    }
+    *ev = EvAgenda::fromBytes(f.read(EvAgenda::kLength));
+    return true;
+}
+
+QString rtrim(const QString &s) {
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == u' ')
+        --n;
+    return s.left(n);
+}
+
+}  // namespace
+
+QString frmAgenda::AFairePour(const QDate &date1, int Options) { return RelativeDate::AFairePour(date1, Options); }
+
+bool frmAgenda::hasPendingChanges() const { return !cmdValid->isHidden(); }
+
+bool frmAgenda::appointmentLayout() const { return !PictureRdv->isHidden(); }
+
+// ---------------------------------------------------------------- display
+
+void frmAgenda::AfficheEvent(long id) {
+    lastShownEvent_ = id;
+    if (id == -1)
+        return;
+    const long count = cmbNameEvent->count();
+    if (count < 1)
+        return;  // an empty agenda has no record to show
+    if (id > count)
+        id = count;
+    ClicksOff off(clicEnab);
+    QString etat;
+    if (id <= 0) {
+        id = 1;
+        etat = QStringLiteral("Plus d'alerte !");
+    }
+    labToday->setText(etat);
+    numEvCourant_ = id;
+    UpDownEvent->setValue(int(id));
+    TxtIdEvt->setText(QString::number(id));
+
+    EvAgenda ev;
+    QString erreur;
+    if (!readRecord(id, &ev, &erreur)) {
+        Dialogs::msgBox(QStringLiteral("Erreur dans AfficheEvent(%1)\n").arg(id) + erreur, Msg::OkOnly);
+        hasShownKey_ = false;
+        return;
+    }
+    shownKey_ = keyOf(ev);
+    hasShownKey_ = true;
+    titreEvCourant_ = rtrim(ev.titre);
+
+    cmbNameEvent->setCurrentIndex(int(id - 1));
+    cmbDate->setCurrentIndex(int(id - 1));
+    cmbNameEvent->setEditText(ev.titre.trimmed());
+    rtbComment->clear();
+    rtbComment->setPlainText(ev.commentaire.trimmed());
+    labNumbEvent->setText(QStringLiteral("Evénement n° %1 / %2").arg(id).arg(count));
+
+    const QDate date = ev.date();
+    HScrollImage->setValue(ImageList1.displayNumber(ev.numImage));
+    Image1->setPixmap(ImageList1.pixmap(HScrollImage->value()));
+    TxtImag->setText(QString::number(HScrollImage->value()));
+    ChkSon->setChecked(ev.Beep == 1);
+    txtDate->setText(date.isValid() ? fonctionsTrov::DateTexte(date) : QString());
+    txtHeure[0]->setText(ev.heureDebut);
+    txtHeure[1]->setText(ev.heureFin);
+    if (date.isValid())
+        MonthView1->setValue(date);
+
+    const int code = ev.codeRappel;
+    ModeRdv(code < -7);
+    if (code < -7) {
+        labToday->setText(QStringLiteral("Rendez-vous"));
+        // A code below -10 comes only from a foreign file: it shows as the normal priority.
+        const int priorite = Rappel::isAppointment(code) ? -code - 8 : 1;
+        for (QRadioButton *b : OptRdv)
+            b->setChecked(false);
+        OptRdv[priorite]->setChecked(true);
+    } else {
+        for (int i = 2; i <= 7; ++i)
+            OptionRap[i]->setChecked(false);
+        if (code < 0)
+            labToday->setText(labToday->text() + u'\n' + QStringLiteral("Evénement déjà déclenché (inactif)"));
+        else
+            labToday->setText(labToday->text() + QStringLiteral("Evénement actif") + u'\n'
+                              + RelativeDate::AFairePour(date, 0));
+        const int a = std::abs(code);
+        OptionRap[(a < 2 || a > 7) ? 2 : a]->setChecked(true);
+    }
+
+    AfficheListJour(int(id - 1), QDate());
+    LabDate->setText(RelativeDate::AFairePour(date, 0));
+    LabJourSem->setText(QStringLiteral("Pour ") + (date.isValid() ? fonctionsTrov::NomJour(date) : QString()));
+}
+
+void frmAgenda::ModeRdv(bool rdv) {
+    setTwipsGeometry(txtHeure[1], 7200, rdv ? 2320 : 4920, 1215, 315);
+    if (!rdv)
+        txtHeure[1]->lower();  // behind the comment box
+    else
+        txtHeure[1]->raise();
+    LabHeureDeb->setText(rdv ? QStringLiteral("De") : QStringLiteral("à"));
+    LabHeureFin->setVisible(rdv);
+    PictureRdv->setVisible(rdv);
+    ChkSon->setVisible(!rdv);
+    LabDuJour->setVisible(!rdv);
+    for (int i = 2; i <= 7; ++i)
+        OptionRap[i]->setVisible(!rdv);
+    frameRdv->setVisible(rdv);
+}
+
+void frmAgenda::AfficheListJour(int position, const QDate &date) {
+    const QString texte = date.isValid() ? fonctionsTrov::DateTexte(date) : cmbDate->itemText(position).left(10);
+    listDay->clear();
+    for (int i = 0; i < cmbDate->count(); ++i) {
+        const QString item = cmbDate->itemText(i);
+        if (item.left(10) == texte) {
+            auto *ligne = new QListWidgetItem(item, listDay);
+            ligne->setData(Qt::UserRole, i);
+        }
+    }
+    if (listDay->count() == 0) {
+        // No record stands behind this line: a click on it does nothing.
+        auto *ligne = new QListWidgetItem(QStringLiteral("Aucun événement pour le ") + texte, listDay);
+        ligne->setData(Qt::UserRole, -1);
+    }
+    LabListDay->setText(QStringLiteral("Tous les événements du ") + texte + QStringLiteral(" :"));
+}
+
+void frmAgenda::MajLabelsDate(const QDate &date) {
+    AfficheListJour(0, date);
+    LabDate->setText(RelativeDate::AFairePour(date, 0));
+    LabJourSem->setText(QStringLiteral("Pour ") + fonctionsTrov::NomJour(date));
+}
+
+void frmAgenda::ValideDate() {
+    QString texte = txtDate->text();
+    if (fonctionsTrov::VerifDate(texte, false)) {
+        txtHeure[0]->selectAll();
+        txtHeure[0]->setFocus(Qt::OtherFocusReason);
+        const QDate d = fonctionsTrov::TexteDate(texte);
+        MonthView1->setValue(d);
+        MajLabelsDate(MonthView1->value());
+    } else {
+        txtDate->setCursorPosition(0);
+        txtDate->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void frmAgenda::choixEvent() {
+    const int pos = cmbNameEvent->currentIndex();
+    if (pos < 0)
+        return;
+    if (!VerifChangements())
+        AfficheEvent(pos + 1);
+}
+
+void frmAgenda::listClicked(QListWidget *list, int row) {
+    if (!clicEnab || row < 0 || row >= list->count())
+        return;
+    bool ok = false;
+    const int pos = list->item(row)->data(Qt::UserRole).toInt(&ok);
+    if (!ok || pos < 0 || pos >= cmbNameEvent->count())
+        return;  // "Aucun événement..." lines name no record
+    if (cmbNameEvent->currentIndex() == pos) {
+        // Already the selected title: the pick still goes through the question.
+        choixEvent();
+    } else {
+        cmbNameEvent->setCurrentIndex(pos);
+    }
+    selectInRefilledList(list, row);
+}
+
+void frmAgenda::selectInRefilledList(QListWidget *list, int row) {
+    const bool was = clicEnab;
+    clicEnab = false;
+    if (row < list->count())
+        list->setCurrentRow(row);
+    clicEnab = was;
+}
+
+void frmAgenda::TxtIdEvt_Enter() {
+    if (!clicEnab)
+        return;
+    // Only a whole positive number names a record; anything else leaves the display as it is.
+    bool ok = false;
+    const QString t = TxtIdEvt->text().trimmed();
+    long n = t.toLong(&ok);
+    if (!ok || n < 0)
+        return;
+    if (n == 0)
+        n = 1;
+    const long count = cmbNameEvent->count();
+    if (n > count)
+        n = count;
+    if (n < 1)
+        return;
+    AfficheEvent(n);
+}
+
+void frmAgenda::showMarker() { cmdValid->show(); }
+
+void frmAgenda::dropMarker() {
+    cmdValid->hide();
+    LabReste->hide();
+}
+
+void frmAgenda::FocusOff() {
+    if (isVisible() && isActiveWindow() && Command1->isEnabled()) {
+        Command1->setFocus(Qt::OtherFocusReason);
+        Timerfocus->stop();
+    } else {
+        Timerfocus->start();
+    }
+}
+
+void frmAgenda::AfficheHeure() {
+    if (!isVisible())
+        return;
+    const QString t = Clock::time().toString(QStringLiteral("HH:mm:ss"));
+    LabHeure->setText(t);
+    clock->Horloge(t);
+    LabDuJour->setText(RelativeDate::dayLabel(Clock::today()));
+}
+
+// The clock and the alert check of each second; a disabled editor holds both.
+void frmAgenda::Timer1_Timer() {
+    if (!isEnabled())
+        return;
+    AfficheHeure();
+    if (numAlerte > 0 && alertCheck)
+        alertCheck();
+}
+
+bool frmAgenda::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == txtDate && event->type() == QEvent::FocusOut && clicEnab) {
+        // Leaving the box checks it; a message box taking the focus does not.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            ValideDate();
+    }
+    return Form::eventFilter(watched, event);
+}
+
+void frmAgenda::closeEvent(QCloseEvent *event) {
+    // Never unloaded: the window only hides.
+    event->ignore();
+    hide();
+}
+
+void frmAgenda::cmdClose_Click() {
+    if (!VerifChangements())
+        hide();
+}
+
+// ---------------------------------------------------------------- tooltips
+
+void frmAgenda::ToolTipActiv(bool Flag) {
+    AgendaTooltips::ToolTipActiv(Flag, this, Forms::find<frmHebdo>());
+    if (clicEnab)
+        writeRegistre();
+    FocusOff();
+}
+
+// ---------------------------------------------------------------- changes
+
+long frmAgenda::locateShownRecord(bool forDeletion) {
+    const long n = numEvCourant_;
+    QFile f(AgendaEngine::dataFile());
+    QByteArray bytes;
+    if (f.open(QIODevice::ReadOnly))
+        bytes = RecordFile::counted(f.readAll());
+    const long count = long(bytes.size() / EvAgenda::kLength);
+    auto keyAt = [&](long i) {
+        return keyOf(EvAgenda::fromBytes(bytes.constData() + (i - 1) * EvAgenda::kLength, EvAgenda::kLength));
+    };
+    if (hasShownKey_) {
+        if (n >= 1 && n <= count && keyAt(n) == shownKey_)
+            return n;
+        // The file was rewritten elsewhere: the record may stand at another number now.
+        for (long i = 1; i <= count; ++i)
+            if (keyAt(i) == shownKey_) {
+                numEvCourant_ = i;
+                return i;
+            }
+    }
+    Dialogs::msgBox(QStringLiteral("L'événement n°%1 a été modifié ou supprimé entre-temps :\n").arg(n) + titreEvCourant_
+                        + QStringLiteral("\n\n")
+                        + (forDeletion ? QStringLiteral("Rien n'a été supprimé.")
+                                       : QStringLiteral("Vos changements n'ont pas été enregistrés.")),
+                    Msg::OkOnly | Msg::Exclamation, QStringLiteral("Agenda"));
+    dropMarker();
+    cmdNew->show();
+    readFich();
+    AfficheEvent(std::min(std::max(n, 1L), long(cmbNameEvent->count())));
+    return 0;
+}
+
+long frmAgenda::ValiderEvent(long numero) {
+    ClicksOff off(clicEnab);
+
+    QString debut = txtHeure[0]->text();
+    if (!fonctionsTrov::VerifHeure(debut, false))
+        return -1;
+    txtHeure[0]->setText(debut);
+    QString dateTexte = txtDate->text();
+    if (!fonctionsTrov::VerifDate(dateTexte, false))
+        return -1;
+
+    EvAgenda ev;
+    ev.titre = titreEvCourant_;
+    ev.setDate(fonctionsTrov::TexteDate(dateTexte));
+    ev.heureDebut = debut.left(EvAgenda::kHeure);
+    ev.commentaire = rtbComment->toPlainText();
+    ev.numImage = int16_t(HScrollImage->value());
+    ev.RappelSave = 0;
+    ev.alerteEnCours = 0;
+    const bool rdv = appointmentLayout();
+    if (!rdv) {
+        ev.heureFin = QString();
+        ev.Beep = ChkSon->isChecked() ? 1 : 0;
+        ev.codeRappel = 7;
+        for (int i = 2; i <= 7; ++i)
+            if (OptionRap[i]->isChecked()) {
+                ev.codeRappel = int16_t(i);
+                break;
+            }
+    } else {
+        QString fin = txtHeure[1]->text();
+        if (!fonctionsTrov::VerifHeure(fin, false))
+            return -1;
+        txtHeure[1]->setText(fin);
+        ev.heureFin = fin.left(EvAgenda::kHeure);
+        if (!(ev.heureDebut < ev.heureFin)) {
+            Dialogs::msgBox(QStringLiteral("L'heure du début de rendez-vous doit être\nplus petite que celle de fin"),
+                            Msg::OkOnly, QStringLiteral("Agenda : Erreur heures de rendez-vous"));
+            return -1;
+        }
+        ev.Beep = 0;
+        ev.codeRappel = Rappel::RdvNormale;
+        for (int i = 0; i < 3; ++i)
+            if (OptRdv[i]->isChecked()) {
+                ev.codeRappel = int16_t(-8 - i);
+                break;
+            }
+    }
+    ev.normaliseWidths();
+
+    // The user's edit goes to the record shown, wherever it stands now, or nowhere.
+    const long ici = locateShownRecord(false);
+    if (ici < 1)
+        return -1;
+    int mode = AgendaRecords::Update;
+    const WriteResult r = WriteFich(ici, ev, mode);
+    if (!r.ok)
+        return -1;  // reported by WriteFich; the fields and the marker stay
+    dropMarker();
+    clicEnab = true;
+    if (rdv && offerAlertBeforeAppointment)
+        offerAlertBeforeAppointment(ev);
+    return r.numero;
+}
+
+void frmAgenda::cmdValid_Click() {
+    if (!clicEnab)
+        return;
+    {
+        ClicksOff off(clicEnab);
+        const long n = ValiderEvent(numEvCourant_);
+        if (n > 0)
+            AfficheEvent(n);
+    }
+    if (frmHebdo *h = Forms::find<frmHebdo>(); h && h->isVisible())
+        h->RemplirGrille();
+}
+
+bool frmAgenda::VerifChangements() {
+    ClicksOff off(clicEnab);
+    if (!hasPendingChanges())
+        return false;
+    const Msg::Answer rep = Dialogs::msgBox(
+        QStringLiteral("L'événement n°%1 a été changé :\n").arg(numEvCourant_) + titreEvCourant_
+            + QStringLiteral("\n\nVoulez-vous d 'abord y enregistrer les changements ?"),
+        Msg::YesNoCancel, QStringLiteral("Agenda : Enregistrer les changements"));
+    if (rep == Msg::No) {
+        dropMarker();
+        cmdNew->show();
+        return false;
+    }
+    if (rep == Msg::Yes) {
+        const long n = ValiderEvent(numEvCourant_);
+        clicEnab = false;
+        if (n > 0) {
+            AfficheEvent(n);
+            clicEnab = false;
+            dropMarker();
+            if (frmHebdo *h = Forms::find<frmHebdo>(); h && h->isVisible())
+                h->RemplirGrille();
+            return true;
+        }
+    }
+    // Cancel, or a save that failed: back to the record shown, changes kept.
+    const int pos = int(numEvCourant_ - 1);
+    if (pos >= 0 && pos < cmbNameEvent->count()) {
+        cmbDate->setCurrentIndex(pos);
+        cmbNameEvent->setCurrentIndex(pos);
+        UpDownEvent->setValue(int(numEvCourant_));
+    }
+    cmbNameEvent->setEditText(titreEvCourant_);
+    return true;
+}
+
+void frmAgenda::cmdDel_Click() {
+    if (!clicEnab)
+        return;
+    SupprimeEvent(numEvCourant_, titreEvCourant_);
+}
+
+void frmAgenda::SupprimeEvent(long numero, const QString &titre) {
+    if (cmbNameEvent->count() == 1) {
+        Dialogs::msgBox(QStringLiteral("Vous ne pouvez pas supprimer le dernier élément"), Msg::OkOnly,
+                        QStringLiteral("Agenda"));
+        return;
+    }
+    if (Dialogs::msgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer l'événement n°%1\n").arg(numero) + titre,
+                        Msg::YesNo, QStringLiteral("Agenda : Confirmer la suppression"))
+        != Msg::Yes)
+        return;
+    const long ici = locateShownRecord(true);
+    if (ici >= 1) {
+        int mode = AgendaRecords::Delete;
+        const WriteResult r = WriteFich(ici, EvAgenda(), mode);
+        if (r.ok)
+            AfficheEvent(r.numero);
+    }
+    if (frmHebdo *h = Forms::find<frmHebdo>(); h && h->isVisible())
+        h->RemplirGrille();
+}
+
+// ---------------------------------------------------------------- creation
+
+void frmAgenda::AddNewEvent(bool Rdv, bool FromHebdo, bool FromAlerteProg) {
+    clicEnab = false;
+    if (VerifChangements()) {
+        clicEnab = true;
+        return;
+    }
+    ClicksOff off(clicEnab);
+    if (isHidden())
+        show();
+
+    EvAgenda ev;
+    ev.titre = Rdv ? QStringLiteral("titre du rendez-vous") : QStringLiteral("titre de l'événement");
+    ev.commentaire = Rdv ? QStringLiteral("Commentaire pour le Rendez-vous :") : QStringLiteral("Commentaire pour l'événement :");
+    ev.numImage = Rdv ? PictureLibrary::kRendezVous : PictureLibrary::kAlerte;
+    ev.codeRappel = Rdv ? Rappel::RdvNormale : int16_t(-Rappel::Once);
+    ev.Beep = Rdv ? 0 : 1;
+    ev.heureFin = QString();
+    ev.setDate(Clock::today());
+    ev.heureDebut = QStringLiteral("12:00:00");
+
+    if (FromHebdo) {
+        frmHebdo &h = Forms::get<frmHebdo>();
+        FlexGrid *g = h.MSHF;
+        ev.setDate(fonctionsTrov::OleVersDate(double(g->ColData(g->Col()))));
+        ev.heureDebut = g->TextMatrix(g->Row(), 0) + QStringLiteral(":00");
+        if (Rdv) {
+            qint64 fin = fonctionsTrov::HeureEnSec(g->TextMatrix(g->RowSel(), 0) + QStringLiteral(":00")) + h.Reso - 60;
+            ev.heureFin = fonctionsTrov::SecEnHeure(fin, false);
+        }
+    } else if (FromAlerteProg) {
+        if (frmAlerteProg *d = Forms::find<frmAlerteProg>()) {
+            const frmAlerteProg::Choix c = d->choix();
+            ev.titre = c.titre;
+            ev.commentaire = c.commentaire.left(EvAgenda::kCommentaire);
+            ev.setDate(c.date);
+            ev.heureDebut = c.heure;
+            ev.numImage = 13;
+            d->fermer();
+        }
+    }
+    ev.normaliseWidths();
+
+    int mode = AgendaRecords::Add;
+    const WriteResult r = WriteFich(cmbNameEvent->count() + 1, ev, mode);
+    if (!r.ok)
+        return;  // nothing was added: no marker, no creation caption
+    clicEnab = false;
+    AfficheEvent(r.numero);
+    clicEnab = false;
+    cmbNameEvent->lineEdit()->selectAll();
+    cmbNameEvent->setFocus(Qt::OtherFocusReason);
+    labNumbEvent->setText(QStringLiteral("Création de l'événement n°%1").arg(r.numero));
+    cmdNew->hide();
+    showMarker();
+}
+
+// ---------------------------------------------------------------- other windows
+
+void frmAgenda::ExportTxt() {
+    frmExport &f = Forms::get<frmExport>();
+    f.showExport();
+    f.switchToTextMode();
+}
+
+void frmAgenda::ImportEv() {
+    frmImport &f = Forms::get<frmImport>();
+    f.show();
+    f.raise();
+}

@@ -1,0 +1,523 @@
+// The editor window's controls: where they stand (in twips) and what each
+// handler is tied to.
+#include "agenda/core/AgendaTooltips.h"
+#include "agenda/core/AnalogClock.h"
+#include "agenda/core/frmAgenda.h"
+#include "agenda/engine/EventSearch.h"
+#include "agenda/planner/MonthView.h"
+#include "agenda/planner/frmHebdo.h"
+#include "agenda/settings/frmParamAgenda.h"
+#include "common/fonctionsTrov.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// A combo box that says when its list drops down (the agenda turns clicks back on then).
+class DropDownCombo : public QComboBox {
+public:
+    DropDownCombo(QWidget *parent, std::function<void()> onDropDown)
+        : QComboBox(parent), onDropDown_(std::move(onDropDown)) {}
+    void showPopup() override {
+        if (onDropDown_)
+            onDropDown_();
+        QComboBox::showPopup();
+    }
+private:
+    std::function<void()> onDropDown_;
+};
+
+QIcon standardIcon(QWidget *w, QStyle::StandardPixmap p) { return w->style()->standardIcon(p); }
+
+}  // namespace
+
+void frmAgenda::buildControls() {
+    setWindowTitle(QStringLiteral("Corvane : Edition Agenda"));
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setTwipsSize(11850, 7020);
+    setFixedSize(size());
+
+    auto label = [this](const char *name, const QString &text, int l, int t, int w, int h) {
+        auto *lab = new QLabel(text, this);
+        lab->setObjectName(QString::fromLatin1(name));
+        setTwipsGeometry(lab, l, t, w, h);
+        return lab;
+    };
+    auto button = [this](const char *name, const QString &text, QStyle::StandardPixmap icon, int l, int t, int w,
+                         int h) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        if (icon != QStyle::SP_CustomBase)
+            b->setIcon(standardIcon(this, icon));
+        setTwipsGeometry(b, l, t, w, h);
+        return b;
+    };
+
+    // Left column: state, search box and date list, events of one day, search results.
+    labToday = label("labToday", QString(), 120, 120, 3375, 615);
+    {
+        QFont f = labToday->font();
+        f.setBold(true);
+        labToday->setFont(f);
+        labToday->setAutoFillBackground(true);
+        QPalette p = labToday->palette();
+        p.setColor(QPalette::Window, QColor(0, 96, 96));
+        p.setColor(QPalette::WindowText, QColor(255, 255, 192));
+        labToday->setPalette(p);
+        labToday->setWordWrap(true);
+    }
+    Label1 = label("Label1", QStringLiteral("Tapez ici votre recherche ou cliquez sur la liste :"), 120, 840, 3375, 255);
+    auto *dates = new DropDownCombo(this, [this] { clicEnab = true; });
+    cmbDate = dates;
+    cmbDate->setObjectName(QStringLiteral("cmbDate"));
+    cmbDate->setEditable(true);
+    cmbDate->setInsertPolicy(QComboBox::NoInsert);
+    cmbDate->setCompleter(nullptr);  // the typed text is a search, never completed from the list
+    cmbDate->setMaxVisibleItems(20);
+    setTwipsGeometry(cmbDate, 120, 1080, 3375, 315);
+    LabListDay = label("LabListDay", QStringLiteral("Tous les événements du jour :"), 120, 1500, 3375, 255);
+    listDay = new QListWidget(this);
+    listDay->setObjectName(QStringLiteral("listDay"));
+    setTwipsGeometry(listDay, 120, 1740, 3375, 1815);
+    labListArchive = label("labListArchive", QStringLiteral("Evénéments Recherchés :"), 120, 3660, 3375, 255);
+    labListArchive->setWordWrap(true);
+    ListResult = new QListWidget(this);
+    ListResult->setObjectName(QStringLiteral("ListResult"));
+    setTwipsGeometry(ListResult, 120, 3900, 3375, 1695);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    setTwipsGeometry(ProgressBar1, 120, 5700, 3375, 255);
+    ProgressBar1->hide();
+
+    // The record: number, title, picture, date and times.
+    TxtIdEvt = new QLineEdit(this);
+    TxtIdEvt->setObjectName(QStringLiteral("TxtIdEvt"));
+    TxtIdEvt->setAlignment(Qt::AlignCenter);
+    {
+        QPalette p = TxtIdEvt->palette();
+        p.setColor(QPalette::Base, QColor(224, 255, 255));
+        TxtIdEvt->setPalette(p);
+    }
+    setTwipsGeometry(TxtIdEvt, 3720, 120, 735, 315);
+    UpDownEvent = new QSpinBox(this);
+    UpDownEvent->setObjectName(QStringLiteral("UpDownEvent"));
+    UpDownEvent->setRange(1, 1);
+    setTwipsGeometry(UpDownEvent, 4455, 120, 300, 315);
+    labNumbEvent = label("labNumbEvent", QString(), 4860, 120, 3540, 315);
+    {
+        QFont f = labNumbEvent->font();
+        f.setBold(true);
+        f.setPointSize(12);
+        labNumbEvent->setFont(f);
+        QPalette p = labNumbEvent->palette();
+        p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+        labNumbEvent->setPalette(p);
+    }
+    auto *titres = new DropDownCombo(this, [this] { clicEnab = true; });
+    cmbNameEvent = titres;
+    cmbNameEvent->setObjectName(QStringLiteral("cmbNameEvent"));
+    cmbNameEvent->setEditable(true);
+    cmbNameEvent->setInsertPolicy(QComboBox::NoInsert);
+    cmbNameEvent->setCompleter(nullptr);
+    cmbNameEvent->setMaxVisibleItems(20);
+    {
+        QPalette p = cmbNameEvent->palette();
+        p.setColor(QPalette::Text, QColor(0, 0, 128));
+        cmbNameEvent->setPalette(p);
+    }
+    setTwipsGeometry(cmbNameEvent, 3720, 600, 4680, 315);
+
+    Image1 = label("Image1", QString(), 3720, 1080, 1500, 975);
+    Image1->setScaledContents(true);
+    HScrollImage = new QScrollBar(Qt::Horizontal, this);
+    HScrollImage->setObjectName(QStringLiteral("HScrollImage"));
+    HScrollImage->setRange(1, PictureLibrary::kBuiltIn);
+    setTwipsGeometry(HScrollImage, 3720, 2100, 1080, 255);
+    TxtImag = new QLineEdit(this);
+    TxtImag->setObjectName(QStringLiteral("TxtImag"));
+    TxtImag->setAlignment(Qt::AlignCenter);
+    setTwipsGeometry(TxtImag, 4800, 2085, 420, 285);
+    cmdAddIm = button("cmdAddIm", QStringLiteral("+"), QStyle::SP_CustomBase, 5280, 1080, 315, 315);
+
+    PictureRdv = label("PictureRdv", QString(), 6360, 1080, 600, 600);
+    PictureRdv->setPixmap(standardIcon(this, QStyle::SP_FileDialogInfoView).pixmap(32, 32));
+    PictureRdv->hide();
+    ChkSon = button("ChkSon", QString(), QStyle::SP_MediaVolume, 6360, 1080, 600, 600);
+    ChkSon->setCheckable(true);
+    ChkSon->setIconSize(QSize(28, 28));
+
+    LabDate = label("LabDate", QString(), 7080, 480, 3000, 255);
+    LabJourSem = label("LabJourSem", QString(), 7080, 780, 2400, 255);
+    txtDate = new QLineEdit(this);
+    txtDate->setObjectName(QStringLiteral("txtDate"));
+    txtDate->setAlignment(Qt::AlignCenter);
+    setTwipsGeometry(txtDate, 7200, 1200, 1215, 315);
+    LabHeureDeb = label("LabHeureDeb", QStringLiteral("à"), 6840, 1920, 330, 255);
+    LabHeureDeb->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    txtHeure[0] = new QLineEdit(this);
+    txtHeure[0]->setObjectName(QStringLiteral("txtHeure_0"));
+    txtHeure[0]->setAlignment(Qt::AlignCenter);
+    setTwipsGeometry(txtHeure[0], 7200, 1900, 1215, 315);
+    LabHeureFin = label("LabHeureFin", QStringLiteral("à"), 6840, 2340, 330, 255);
+    LabHeureFin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabHeureFin->hide();
+    txtHeure[1] = new QLineEdit(this);
+    txtHeure[1]->setObjectName(QStringLiteral("txtHeure_1"));
+    txtHeure[1]->setAlignment(Qt::AlignCenter);
+    setTwipsGeometry(txtHeure[1], 7200, 4920, 1215, 315);
+
+    // The clock and its two labels.
+    clock = new AnalogClock(this);
+    clock->setObjectName(QStringLiteral("clock"));
+    LabHeure = label("LabHeure", QString(), 5640, 2400, 780, 255);
+    LabDuJour = label("LabDuJour", QStringLiteral("Aujourd'hui"), 6480, 2400, 2000, 255);
+    for (QLabel *l : {LabHeure, LabDuJour}) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, QColor(0, 0, 255));
+        l->setPalette(p);
+    }
+
+    // Recurrence of an alert, two rows of three picture buttons; index = reminder code.
+    static const char *const legendes[8] = {"", "", "15 min", "1 heure", "1 jour", "1 sem.", "1 mois", "1 fois"};
+    static const QStyle::StandardPixmap images[8] = {
+        QStyle::SP_CustomBase, QStyle::SP_CustomBase, QStyle::SP_BrowserReload, QStyle::SP_MediaSeekForward,
+        QStyle::SP_ArrowForward, QStyle::SP_MediaSkipForward, QStyle::SP_FileDialogContentsView,
+        QStyle::SP_DialogApplyButton};
+    for (int i = 2; i <= 7; ++i) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QStringLiteral("OptionRap_%1").arg(i));
+        b->setCheckable(true);
+        b->setAutoExclusive(false);  // the display turns them all off before it picks one
+        b->setText(QString::fromUtf8(legendes[i]));
+        b->setIcon(standardIcon(this, images[i]));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        const int col = (i - 2) % 3, row = (i - 2) / 3;
+        setTwipsGeometry(b, 3720 + col * 720, 2760 + row * 570, 690, 540);
+        OptionRap[i] = b;
+    }
+    frameRdv = new QGroupBox(QStringLiteral("Priorité"), this);
+    frameRdv->setObjectName(QStringLiteral("frameRdv"));
+    setTwipsGeometry(frameRdv, 3720, 2760, 2160, 1110);
+    static const char *const priorites[3] = {"Basse", "Normale", "Haute"};
+    for (int i = 0; i < 3; ++i) {
+        OptRdv[i] = new QRadioButton(QString::fromUtf8(priorites[i]), frameRdv);
+        OptRdv[i]->setObjectName(QStringLiteral("OptRdv_%1").arg(i));
+        OptRdv[i]->setAutoExclusive(false);
+        OptRdv[i]->setGeometry(tw(120), tw(240 + i * 270), tw(1800), tw(255));
+    }
+    OptRdv[1]->setChecked(true);
+    frameRdv->hide();
+
+    rtbComment = new QTextEdit(this);
+    rtbComment->setObjectName(QStringLiteral("rtbComment"));
+    rtbComment->setAcceptRichText(false);
+    setTwipsGeometry(rtbComment, 3720, 3960, 4680, 1560);
+    LabReste = label("LabReste", QString(), 7680, 3720, 720, 255);
+    LabReste->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabReste->hide();
+
+    // Bottom row, the two-by-two block and the validate button over it.
+    cmdNew = button("cmdNew", QString(), QStyle::SP_FileIcon, 3720, 5640, 855, 735);
+    cmdDel = button("cmdDel", QString(), QStyle::SP_TrashIcon, 4680, 5640, 855, 735);
+    Command1 = button("Command1", QString(), QStyle::SP_CustomBase, 5700, 5700, 150, 150);
+    cmdClose = button("cmdClose", QString(), QStyle::SP_DialogCloseButton, 5640, 5640, 855, 735);
+    chkOption = new QCheckBox(this);
+    chkOption->setObjectName(QStringLiteral("chkOption"));
+    chkOption->setTristate(true);
+    chkOption->setCheckState(Qt::PartiallyChecked);  // design value 2
+    setTwipsGeometry(chkOption, 6720, 5640, 495, 375);
+    cmdParam = button("cmdParam", QString(), QStyle::SP_FileDialogDetailedView, 7215, 5640, 495, 375);
+    cmdExport = button("cmdExport", QString(), QStyle::SP_ArrowUp, 6720, 6015, 495, 375);
+    cmdImport = button("cmdImport", QString(), QStyle::SP_ArrowDown, 7215, 6015, 495, 375);
+    cmdValid = button("cmdValid", QString(), QStyle::SP_DialogSaveButton, 6720, 5640, 990, 750);
+    cmdValid->hide();
+
+    // Right: the planner button and the calendar.
+    cmdHebdo = button("cmdHebdo", QStringLiteral("Semainier"), QStyle::SP_FileDialogListView, 8640, 120, 3000, 495);
+    cmdMoinsMois = button("cmdMoinsMois", QStringLiteral("<<"), QStyle::SP_CustomBase, 8640, 720, 495, 315);
+    cmdPlusMois = button("cmdPlusMois", QStringLiteral(">>"), QStyle::SP_CustomBase, 11145, 720, 495, 315);
+    MonthView1 = new MonthView(this);
+    MonthView1->setObjectName(QStringLiteral("MonthView1"));
+    setTwipsGeometry(MonthView1, 8640, 1080, 3000, 5640);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    Timerfocus = new QTimer(this);
+    Timerfocus->setObjectName(QStringLiteral("Timerfocus"));
+    Timerfocus->setInterval(500);
+
+    // Design tooltips of the controls outside the switch's tables.
+    TxtIdEvt->setToolTip(QStringLiteral("n° de l'événement (Entrée pour l'afficher)"));
+    cmdHebdo->setToolTip(QStringLiteral("Semainier"));
+    chkOption->setToolTip(AgendaTooltips::switchTooltip());
+    AgendaTooltips::apply(this, AgendaTooltips::Window::Editor, true);
+}
+
+void frmAgenda::connectControls() {
+    connect(Timer1, &QTimer::timeout, this, &frmAgenda::Timer1_Timer);
+    connect(Timerfocus, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            FocusOff();
+    });
+
+    // Title box: typing, and a pick in the list.
+    connect(cmbNameEvent->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &t) {
+        if (!clicEnab)
+            return;
+        if (t.size() > EvAgenda::kTitre) {
+            clicEnab = false;
+            cmbNameEvent->lineEdit()->setText(t.left(EvAgenda::kTitre));
+            cmbNameEvent->lineEdit()->setCursorPosition(EvAgenda::kTitre);
+            clicEnab = true;
+        }
+        titreEvCourant_ = cmbNameEvent->currentText();
+        showMarker();
+    });
+    connect(cmbNameEvent, &QComboBox::currentIndexChanged, this, [this](int) {
+        if (clicEnab)
+            choixEvent();
+    });
+
+    // Date list: a pick moves the title list; typing is a search.
+    connect(cmbDate, &QComboBox::currentIndexChanged, this, [this](int i) {
+        lastDateIndex_ = i;
+        if (!clicEnab || i < 0)
+            return;
+        cmbNameEvent->setCurrentIndex(i);
+    });
+    connect(cmbDate, &QComboBox::editTextChanged, this, [this](const QString &t) {
+        // A pick in the list sets the text too: that is no search.
+        if (cmbDate->currentIndex() != lastDateIndex_ || !clicEnab)
+            return;
+        labNumbEvent->setText(EventSearch::typingCaption(t));
+        search_->start(t);
+    });
+
+    connect(UpDownEvent, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!clicEnab)
+            return;
+        cmbNameEvent->setCurrentIndex(v - 1);
+        UpDownEvent->setFocus(Qt::OtherFocusReason);
+    });
+    connect(TxtIdEvt, &QLineEdit::returnPressed, this, &frmAgenda::TxtIdEvt_Enter);
+    connect(listDay, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { listClicked(listDay, listDay->row(item)); });
+    connect(ListResult, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { listClicked(ListResult, ListResult->row(item)); });
+
+    connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) {
+        if (!clicEnab || !d.isValid())
+            return;
+        clicEnab = false;
+        txtDate->setText(fonctionsTrov::DateTexte(d));
+        showMarker();
+        AfficheListJour(0, d);
+        txtDate->selectAll();
+        txtDate->setFocus(Qt::OtherFocusReason);
+        MajLabelsDate(d);
+        clicEnab = true;
+    });
+    auto stepCalendar = [this](int mois) {
+        if (!clicEnab)
+            return;
+        int m = MonthView1->Month() + mois, a = MonthView1->Year();
+        if (m < 1) {
+            m += 12;
+            --a;
+        } else if (m > 12) {
+            m -= 12;
+            ++a;
+        }
+        MonthView1->setFirstMonth(a, m);
+        FocusOff();
+    };
+    connect(cmdMoinsMois, &QPushButton::clicked, this, [stepCalendar] { stepCalendar(-3); });
+    connect(cmdPlusMois, &QPushButton::clicked, this, [stepCalendar] { stepCalendar(3); });
+
+    connect(txtDate, &QLineEdit::textChanged, this, [this](const QString &t) {
+        if (clicEnab)
+            showMarker();
+        QString texte = t;
+        if (fonctionsTrov::VerifDate(texte, true))
+            MajLabelsDate(fonctionsTrov::TexteDate(texte));
+    });
+    connect(txtDate, &QLineEdit::returnPressed, this, [this] {
+        if (clicEnab)
+            ValideDate();
+    });
+    txtDate->installEventFilter(this);
+    for (QLineEdit *h : txtHeure)
+        connect(h, &QLineEdit::textChanged, this, [this] {
+            if (clicEnab)
+                showMarker();
+        });
+
+    connect(ChkSon, &QPushButton::toggled, this, [this](bool on) {
+        ChkSon->setIcon(style()->standardIcon(on ? QStyle::SP_MediaVolume : QStyle::SP_MediaVolumeMuted));
+        if (clicEnab) {
+            showMarker();
+            FocusOff();
+        }
+    });
+    for (int i = 2; i <= 7; ++i)
+        connect(OptionRap[i], &QToolButton::toggled, this, [this, i](bool on) {
+            if (!on)
+                return;
+            // One recurrence at a time.
+            for (int j = 2; j <= 7; ++j)
+                if (j != i && OptionRap[j]->isChecked()) {
+                    const QSignalBlocker b(OptionRap[j]);
+                    OptionRap[j]->setChecked(false);
+                }
+            if (clicEnab)
+                showMarker();
+            FocusOff();
+        });
+    for (int i = 0; i < 3; ++i)
+        connect(OptRdv[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (!on)
+                return;
+            for (int j = 0; j < 3; ++j)
+                if (j != i && OptRdv[j]->isChecked()) {
+                    const QSignalBlocker b(OptRdv[j]);
+                    OptRdv[j]->setChecked(false);
+                }
+            if (clicEnab)
+                showMarker();
+            FocusOff();
+        });
+
+    connect(HScrollImage, &QScrollBar::valueChanged, this, [this](int v) {
+        Image1->setPixmap(ImageList1.pixmap(v));
+        const bool was = clicEnab;
+        clicEnab = false;  // TxtImag follows without sending the number back
+        TxtImag->setText(QString::number(v));
+        clicEnab = was;
+        if (clicEnab)
+            showMarker();
+    });
+    connect(TxtImag, &QLineEdit::textChanged, this, [this](const QString &t) {
+        if (!clicEnab)
+            return;
+        bool ok = false;
+        const int v = t.trimmed().toInt(&ok);
+        if (ok && v >= HScrollImage->minimum() && v <= HScrollImage->maximum())
+            HScrollImage->setValue(v);
+    });
+    connect(cmdAddIm, &QPushButton::clicked, this, [this] {
+        const int n = ImageList1.addPicture(clicEnab);
+        if (n > 0) {
+            HScrollImage->setMaximum(ImageList1.count());
+            HScrollImage->setValue(n);
+        }
+    });
+
+    connect(rtbComment, &QTextEdit::textChanged, this, [this] {
+        const int n = int(rtbComment->toPlainText().size());
+        QPalette p = rtbComment->palette();
+        p.setColor(QPalette::Base, n > EvAgenda::kCommentaire ? QColor(255, 128, 128) : palette().color(QPalette::Base));
+        rtbComment->setPalette(p);
+        LabReste->setText(QString::number(EvAgenda::kCommentaire - n));
+        if (clicEnab) {
+            showMarker();
+            LabReste->show();
+        }
+    });
+
+    connect(cmdValid, &QPushButton::clicked, this, &frmAgenda::cmdValid_Click);
+    connect(cmdNew, &QPushButton::clicked, this, &frmAgenda::cmdNew_Click);
+    connect(cmdDel, &QPushButton::clicked, this, &frmAgenda::cmdDel_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &frmAgenda::cmdClose_Click);
+    connect(cmdExport, &QPushButton::clicked, this, &frmAgenda::ExportTxt);
+    connect(cmdImport, &QPushButton::clicked, this, &frmAgenda::ImportEv);
+    connect(cmdHebdo, &QPushButton::clicked, this, [] {
+        frmHebdo &h = Forms::get<frmHebdo>();
+        h.show();
+        h.raise();
+    });
+    connect(cmdParam, &QPushButton::clicked, this, [this] {
+        FocusOff();
+        frmParamAgenda &p = Forms::get<frmParamAgenda>();
+        p.show();
+        p.raise();
+    });
+    connect(chkOption, &QCheckBox::stateChanged, this, [this] {
+        FocusOff();
+        const int valeur = chkOption->checkState() == Qt::Checked ? 1 : chkOption->checkState() == Qt::Unchecked ? 0 : 2;
+        frmHebdo &h = Forms::get<frmHebdo>();
+        if (h.chkOptionValue() != valeur) {
+            h.chkOption->setTristate(true);
+            h.chkOption->setCheckState(chkOption->checkState());
+        }
+        ToolTipActiv(AgendaTooltips::isOn(valeur));
+    });
+}
+
+void frmAgenda::wireSearch() {
+    search_ = new EventSearch(this);
+    search_->setClicksEnabled([this] { return clicEnab; });
+    connect(search_, &EventSearch::restarted, this, [this](const QString &s) {
+        ListResult->clear();
+        frmHebdo &h = Forms::get<frmHebdo>();
+        clicEnab = false;
+        const int caret = h.cmbSearch->lineEdit() ? h.cmbSearch->lineEdit()->cursorPosition() : 0;
+        h.cmbSearch->clear();
+        h.cmbSearch->setEditText(s);
+        if (h.cmbSearch->lineEdit())
+            h.cmbSearch->lineEdit()->setCursorPosition(std::min(caret, int(s.size())));
+        clicEnab = true;
+    });
+    connect(search_, &EventSearch::found, this, [this](const QString &texte, int numero) {
+        auto *item = new QListWidgetItem(texte, ListResult);
+        item->setData(Qt::UserRole, numero - 1);
+        frmHebdo &h = Forms::get<frmHebdo>();
+        const bool was = clicEnab;
+        clicEnab = false;
+        const QString garde = h.cmbSearch->currentText();
+        h.cmbSearch->addItem(texte, numero);
+        h.cmbSearch->setEditText(garde);
+        clicEnab = was;
+    });
+    connect(search_, &EventSearch::finished, this, [this](const QString &label, const QString &frame, int count) {
+        labListArchive->setText(label);
+        frmHebdo &h = Forms::get<frmHebdo>();
+        h.frameSearch->setTitle(frame);
+        if (count == 0) {
+            ListResult->addItem(EventSearch::noResultItem());
+            const bool was = clicEnab;
+            clicEnab = false;
+            const QString garde = h.cmbSearch->currentText();
+            h.cmbSearch->addItem(EventSearch::noResultItem(), 0);
+            h.cmbSearch->setEditText(garde);
+            clicEnab = was;
+        }
+    });
+    connect(search_, &EventSearch::invalidated, this, [this] {
+        const bool was = clicEnab;
+        clicEnab = false;
+        ListResult->clear();
+        // The planner's list only needs emptying when the planner exists.
+        if (frmHebdo *h = Forms::find<frmHebdo>()) {
+            const QString garde = h->cmbSearch->currentText();
+            h->cmbSearch->clear();
+            h->cmbSearch->setEditText(garde);
+        }
+        clicEnab = was;
+    });
+}

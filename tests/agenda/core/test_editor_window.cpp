@@ -1,0 +1,689 @@
+// The agenda editor window driven as a user would: showing records, moving
+// through them, the pending-change marker and its question, creating,
+// validating and deleting, with agenda.dat checked byte for byte.
+#include "agenda/core/frmAgenda.h"
+#include "agenda/engine/AgendaFixtures.h"
+#include "agenda/engine/EventSearch.h"
+#include "agenda/planner/MonthView.h"
+#include "agenda/planner/frmHebdo.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+using fixtures::ev;
+
+namespace {
+
+const QDate kMercredi(2030, 5, 1);
+
+class EditorWindowTest : public CorvaneTest {
+protected:
+    void SetUp() override {
+        CorvaneTest::SetUp();
+        Clock::setFixed(QDateTime(kMercredi, QTime(8, 15, 42)));
+        // Cleaned today: no archiving during the tests.
+        writeFile("tmp-agenda/lastClean.txt", "01/05/2030\r\nJJ/MM/AAAA\r\n");
+    }
+
+    // The agenda of most tests: an old inactive alert, an appointment, a weekly alert.
+    frmAgenda &open(std::initializer_list<EvAgenda> records = {}) {
+        if (records.size() == 0)
+            writeFile("agenda/agenda.dat", fixtures::file({ev(QDate(2030, 4, 30), "09:00:00", "Ancien", -7),
+                                                          rdv(QDate(2030, 5, 2), "10:00:00", "11:30:00", "Dentiste", -9),
+                                                          ev(QDate(2030, 5, 6), "07:30:00", "Poubelles", 5)}));
+        else
+            writeFile("agenda/agenda.dat", fixtures::file(records));
+        frmAgenda &f = Forms::get<frmAgenda>();
+        f.offerAlertBeforeAppointment = [this](const EvAgenda &e) { offers.push_back(e); };
+        f.show();
+        pumpEvents(0);
+        return f;
+    }
+    static EvAgenda rdv(const QDate &d, const QString &debut, const QString &fin, const QString &titre, int code) {
+        EvAgenda e = ev(d, debut, titre, code);
+        e.heureFin = fin;
+        e.Beep = 0;
+        e.numImage = 12;
+        return e;
+    }
+    EvAgenda record(int n) const { return fixtures::recordOf(readFile("agenda/agenda.dat"), n); }
+    QStringList titles() const { return fixtures::titles(readFile("agenda/agenda.dat")); }
+    static void type(QLineEdit *box, const QString &text) {
+        box->selectAll();
+        keys(box, text);
+    }
+    // Typed characters, accents included.
+    static void keys(QWidget *w, const QString &text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &release);
+        }
+    }
+    // A radio button answers a click on its circle or its text.
+    static void click(QAbstractButton *b) {
+        if (qobject_cast<QRadioButton *>(b))
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+        else
+            QTest::mouseClick(b, Qt::LeftButton);
+    }
+    static QStringList items(const QListWidget *l) {
+        QStringList out;
+        for (int i = 0; i < l->count(); ++i)
+            out << l->item(i)->text();
+        return out;
+    }
+    static void clickRow(QListWidget *l, int row) {
+        const QRect r = l->visualItemRect(l->item(row));
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    std::vector<EvAgenda> offers;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- display
+
+TEST_F(EditorWindowTest, LoadShowsTheNextAlertWithItsLayoutAndDayList) {
+    frmAgenda &f = open();
+    EXPECT_EQ(f.numEvCourant(), 3);
+    EXPECT_EQ(f.labNumbEvent->text(), QStringLiteral("Evénement n° 3 / 3"));
+    EXPECT_EQ(f.cmbNameEvent->currentText(), QStringLiteral("Poubelles"));
+    EXPECT_EQ(f.TxtIdEvt->text(), QStringLiteral("3"));
+    EXPECT_EQ(f.UpDownEvent->value(), 3);
+    EXPECT_EQ(f.UpDownEvent->maximum(), 3);
+    EXPECT_EQ(f.labToday->text(), QStringLiteral("Evénement actif\nA faire dans 5 jours"));
+    EXPECT_TRUE(f.OptionRap[5]->isChecked());
+    EXPECT_FALSE(f.frameRdv->isVisible());
+    EXPECT_TRUE(f.ChkSon->isVisible());
+    EXPECT_EQ(f.LabHeureDeb->text(), QStringLiteral("à"));
+    EXPECT_EQ(f.txtDate->text(), QStringLiteral("06/05/2030"));
+    EXPECT_EQ(f.txtHeure[0]->text(), QStringLiteral("07:30:00"));
+    EXPECT_EQ(f.LabJourSem->text(), QStringLiteral("Pour lundi"));
+    EXPECT_EQ(f.LabDate->text(), QStringLiteral("A faire dans 5 jours"));
+    EXPECT_EQ(items(f.listDay), QStringList{"06/05/2030 Poubelles"});
+    EXPECT_EQ(f.LabListDay->text(), QStringLiteral("Tous les événements du 06/05/2030 :"));
+    EXPECT_EQ(f.rtbComment->toPlainText(), QStringLiteral("commentaire de Poubelles"));
+    EXPECT_FALSE(f.hasPendingChanges());
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(EditorWindowTest, EachReminderCodeShowsItsLayoutStateAndButton) {
+    struct Case {
+        int code;
+        bool rdv;
+        QString state;
+        int bouton;  // OptionRap index, or OptRdv index for appointments
+    };
+    const QString actif = QStringLiteral("Evénement actif\nA faire Demain");
+    const QString inactif = QStringLiteral("\nEvénement déjà déclenché (inactif)");
+    const std::vector<Case> cases = {
+        {2, false, actif, 2},  {7, false, actif, 7},   {1, false, actif, 2},   {0, false, actif, 2},
+        {-4, false, inactif, 4}, {-1, false, inactif, 2}, {-8, true, "Rendez-vous", 0}, {-9, true, "Rendez-vous", 1},
+        {-10, true, "Rendez-vous", 2}, {-14, true, "Rendez-vous", 1},  // a foreign code: the normal priority
+    };
+    std::vector<EvAgenda> evs;
+    for (const Case &c : cases)
+        evs.push_back(ev(QDate(2030, 5, 2), "09:00:00", QString("code %1").arg(c.code), c.code));
+    QByteArray bytes;
+    for (const EvAgenda &e : evs)
+        bytes += e.toBytes();
+    writeFile("agenda/agenda.dat", bytes);
+    frmAgenda &f = Forms::get<frmAgenda>();
+    f.show();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        f.AfficheEvent(long(i + 1));
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(f.labToday->text(), c.state);
+        EXPECT_EQ(f.appointmentLayout(), c.rdv);
+        EXPECT_EQ(f.frameRdv->isVisible(), c.rdv);
+        EXPECT_EQ(f.OptionRap[2]->isVisible(), !c.rdv);
+        EXPECT_EQ(f.LabHeureFin->isVisible(), c.rdv);
+        EXPECT_EQ(f.LabDuJour->isVisible(), !c.rdv);
+        EXPECT_EQ(f.LabHeureDeb->text(), c.rdv ? QStringLiteral("De") : QStringLiteral("à"));
+        if (c.rdv) {
+            for (int b = 0; b < 3; ++b)
+                EXPECT_EQ(f.OptRdv[b]->isChecked(), b == c.bouton);
+        } else {
+            for (int b = 2; b <= 7; ++b)
+                EXPECT_EQ(f.OptionRap[b]->isChecked(), b == c.bouton) << b;
+        }
+    }
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_FALSE(f.hasPendingChanges());
+}
+
+TEST_F(EditorWindowTest, AfficheEventBoundsAndPictureNumbers) {
+    EvAgenda zero = ev(QDate(2030, 5, 2), "09:00:00", "zero");
+    zero.numImage = 0;
+    EvAgenda loin = ev(QDate(2030, 5, 3), "09:00:00", "loin");
+    loin.numImage = 500;
+    frmAgenda &f = open({zero, loin});
+    f.AfficheEvent(0);
+    EXPECT_EQ(f.numEvCourant(), 1);
+    EXPECT_TRUE(f.labToday->text().startsWith(QStringLiteral("Plus d'alerte !Evénement actif\n")));
+    EXPECT_EQ(f.HScrollImage->value(), 1);
+    EXPECT_EQ(f.TxtImag->text(), QStringLiteral("1"));
+    f.AfficheEvent(-1);
+    EXPECT_EQ(f.numEvCourant(), 1);
+    f.AfficheEvent(9);
+    EXPECT_EQ(f.numEvCourant(), 2);
+    EXPECT_EQ(f.HScrollImage->value(), f.ImageList1.count());
+    EXPECT_FALSE(f.Image1->pixmap().isNull());
+    EXPECT_FALSE(f.hasPendingChanges());
+}
+
+// ---------------------------------------------------------------- navigation
+
+TEST_F(EditorWindowTest, EveryControlMovesThroughTheRecords) {
+    frmAgenda &f = open();
+    f.cmbNameEvent->setCurrentIndex(0);  // a pick in the title list
+    EXPECT_EQ(f.numEvCourant(), 1);
+    f.cmbDate->setCurrentIndex(1);  // a pick in the date list
+    EXPECT_EQ(f.numEvCourant(), 2);
+    EXPECT_EQ(f.cmbNameEvent->currentIndex(), 1);
+    EXPECT_TRUE(f.appointmentLayout());
+    QTest::keyClick(f.UpDownEvent, Qt::Key_Up);
+    EXPECT_EQ(f.numEvCourant(), 3);
+    QTest::keyClick(f.UpDownEvent, Qt::Key_Down);
+    EXPECT_EQ(f.numEvCourant(), 2);
+
+    // The record-number box: 0 is the first, past the end the last, other texts nothing.
+    const std::vector<std::pair<QString, long>> numbers = {
+        {"1", 1}, {"0", 1}, {"99", 3}, {"abc", 3}, {"-2", 3}, {"2.5", 3}, {" 2 ", 2}};
+    for (const auto &[texte, attendu] : numbers) {
+        type(f.TxtIdEvt, texte);
+        QTest::keyClick(f.TxtIdEvt, Qt::Key_Return);
+        EXPECT_EQ(f.numEvCourant(), attendu) << texte.toStdString();
+    }
+
+    // The day list.
+    f.AfficheEvent(1);
+    EXPECT_EQ(items(f.listDay), QStringList{"30/04/2030 Ancien"});
+    EXPECT_FALSE(f.hasPendingChanges());
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(EditorWindowTest, DayListAndCalendar) {
+    frmAgenda &f = open({ev(QDate(2030, 5, 2), "09:00:00", "matin"), ev(QDate(2030, 5, 2), "18:00:00", "soir"),
+                         ev(QDate(2030, 1, 15), "09:00:00", "janvier")});
+    f.AfficheEvent(1);
+    ASSERT_EQ(items(f.listDay), (QStringList{"02/05/2030 matin", "02/05/2030 soir"}));
+    clickRow(f.listDay, 1);
+    EXPECT_EQ(f.numEvCourant(), 2);
+    EXPECT_EQ(f.listDay->currentRow(), 1);
+
+    // A calendar click writes the date and marks the record, and lists that day.
+    emit f.MonthView1->DateClick(QDate(2030, 5, 9));
+    EXPECT_EQ(f.txtDate->text(), QStringLiteral("09/05/2030"));
+    EXPECT_TRUE(f.hasPendingChanges());
+    EXPECT_EQ(items(f.listDay), QStringList{"Aucun événement pour le 09/05/2030"});
+    EXPECT_EQ(f.LabJourSem->text(), QStringLiteral("Pour jeudi"));
+    EXPECT_EQ(record(2).dateEv, ev(QDate(2030, 5, 2), "", "").dateEv);
+    // The "Aucun événement" line names no record.
+    clickRow(f.listDay, 0);
+    EXPECT_EQ(f.numEvCourant(), 2);
+    EXPECT_TRUE(dialogs->shown.empty());
+
+    // Three months at a time, across the years.
+    f.MonthView1->setFirstMonth(2030, 1);
+    click(f.cmdMoinsMois);
+    EXPECT_EQ(f.MonthView1->Month(), 10);
+    EXPECT_EQ(f.MonthView1->Year(), 2029);
+    f.MonthView1->setFirstMonth(2030, 11);
+    click(f.cmdPlusMois);
+    EXPECT_EQ(f.MonthView1->Month(), 2);
+    EXPECT_EQ(f.MonthView1->Year(), 2031);
+}
+
+TEST_F(EditorWindowTest, SearchListsResultsAndAClickShowsOne) {
+    frmAgenda &f = open();
+    f.cmbDate->lineEdit()->selectAll();
+    QTest::keyClicks(f.cmbDate->lineEdit(), QStringLiteral("dent"));
+    EXPECT_EQ(f.labNumbEvent->text(), QStringLiteral("Recherche de dent..."));
+    pumpEvents(100);
+    ASSERT_EQ(items(f.ListResult), QStringList{"02/05/2030 Dentiste"});
+    EXPECT_EQ(f.labListArchive->text(), QStringLiteral("Recherche de dent : 1 événement trouvé"));
+    frmHebdo &h = Forms::get<frmHebdo>();
+    EXPECT_EQ(h.frameSearch->title(), QStringLiteral("Recherche de dent : 1 événement trouvé"));
+    ASSERT_EQ(h.cmbSearch->count(), 1);
+    EXPECT_EQ(h.cmbSearch->itemData(0).toInt(), 2);
+    clickRow(f.ListResult, 0);
+    EXPECT_EQ(f.numEvCourant(), 2);
+
+    // Renumbering the records drops the results and runs the search again.
+    int mode = 1;
+    ASSERT_TRUE(f.WriteFich(4, ev(QDate(2030, 4, 1), "09:00:00", "Premier"), mode).ok);
+    EXPECT_EQ(f.ListResult->count(), 0);
+    pumpEvents(100);
+    ASSERT_EQ(f.ListResult->count(), 1);
+    EXPECT_EQ(f.ListResult->item(0)->data(Qt::UserRole).toInt(), 2);  // Dentiste is record 3 now
+
+    f.cmbDate->lineEdit()->selectAll();
+    QTest::keyClicks(f.cmbDate->lineEdit(), QStringLiteral("zzz"));
+    pumpEvents(100);
+    EXPECT_EQ(items(f.ListResult), QStringList{"Aucun événement trouvé."});
+    EXPECT_EQ(h.frameSearch->title(), QStringLiteral("Recherche de zzz(Pas trouvé)"));
+}
+
+// ---------------------------------------------------------------- the marker
+
+TEST_F(EditorWindowTest, EditsShowTheMarkerAndDisplayDoesNot) {
+    frmAgenda &f = open();
+    struct Edit {
+        const char *what;
+        std::function<void()> act;
+    };
+    const std::vector<Edit> edits = {
+        {"title", [&] { QTest::keyClicks(f.cmbNameEvent->lineEdit(), "x"); }},
+        {"date", [&] { QTest::keyClicks(f.txtDate, "1"); }},
+        {"start", [&] { QTest::keyClicks(f.txtHeure[0], "1"); }},
+        {"picture", [&] { f.HScrollImage->setValue(f.HScrollImage->value() + 1); }},
+        {"beep", [&] { click(f.ChkSon); }},
+        {"recurrence", [&] { click(f.OptionRap[3]); }},
+        {"comment", [&] { QTest::keyClicks(f.rtbComment, "x"); }},
+    };
+    for (const Edit &e : edits) {
+        f.AfficheEvent(3);
+        f.cmdValid->hide();
+        e.act();
+        EXPECT_TRUE(f.hasPendingChanges()) << e.what;
+        f.AfficheEvent(1);
+        EXPECT_TRUE(f.hasPendingChanges()) << e.what;  // display leaves it
+    }
+    EXPECT_TRUE(f.cmdValid->geometry() == QRect(f.chkOption->geometry().topLeft(), f.cmdImport->geometry().bottomRight()));
+}
+
+TEST_F(EditorWindowTest, TitleIsCutAtFortyAndALongCommentTurnsRed) {
+    frmAgenda &f = open();
+    f.cmbNameEvent->lineEdit()->selectAll();
+    QTest::keyClicks(f.cmbNameEvent->lineEdit(), QString(45, u'a'));
+    EXPECT_EQ(f.cmbNameEvent->currentText(), QString(40, u'a'));
+    EXPECT_EQ(f.titreEvCourant(), QString(40, u'a'));
+    f.rtbComment->clear();
+    QTest::keyClicks(f.rtbComment, QString(201, u'c'));
+    EXPECT_EQ(f.LabReste->text(), QStringLiteral("-1"));
+    EXPECT_TRUE(f.LabReste->isVisible());
+    EXPECT_EQ(f.rtbComment->palette().color(QPalette::Base), QColor(255, 128, 128));
+}
+
+// ---------------------------------------------------------------- creating and validating
+
+TEST_F(EditorWindowTest, AnAlertForInTwoMinutesIsCreatedValidatedAndListed) {
+    frmAgenda &f = open();
+    click(f.cmdNew);
+    // Today at noon goes between the appointment of tomorrow and yesterday's alert.
+    EXPECT_EQ(f.labNumbEvent->text(), QStringLiteral("Création de l'événement n°2"));
+    EXPECT_TRUE(f.hasPendingChanges());
+    EXPECT_TRUE(f.cmdNew->isHidden());
+    EXPECT_TRUE(f.cmbNameEvent->hasFocus());
+    EXPECT_EQ(f.cmbNameEvent->lineEdit()->selectedText(), QStringLiteral("titre de l'événement"));
+    EXPECT_EQ(f.labToday->text(), QStringLiteral("\nEvénement déjà déclenché (inactif)"));
+    EXPECT_TRUE(f.OptionRap[7]->isChecked());
+    EvAgenda cree = ev(kMercredi, "12:00:00", "titre de l'événement", -7);
+    cree.commentaire = QStringLiteral("Commentaire pour l'événement :");
+    cree.normaliseWidths();
+    ASSERT_EQ(titles(), (QStringList{"Ancien", "titre de l'événement", "Dentiste", "Poubelles"}));
+    EXPECT_EQ(readFile("agenda/agenda.dat").mid(274, 274), cree.toBytes());
+
+    keys(f.cmbNameEvent->lineEdit(), QStringLiteral("Appeler Zoé"));
+    type(f.txtHeure[0], QStringLiteral("8:17:42"));
+    click(f.cmdValid);
+    EXPECT_TRUE(dialogs->shown.empty());
+    EvAgenda attendu = cree;
+    attendu.titre = QStringLiteral("Appeler Zoé");
+    attendu.heureDebut = QStringLiteral("08:17:42");
+    attendu.codeRappel = 7;
+    attendu.normaliseWidths();
+    const QByteArray d = readFile("agenda/agenda.dat");
+    ASSERT_EQ(d.size(), 4 * 274);
+    EXPECT_EQ(d.mid(274, 274), attendu.toBytes());
+    EXPECT_EQ(f.txtHeure[0]->text(), QStringLiteral("08:17:42"));
+    EXPECT_FALSE(f.hasPendingChanges());
+    EXPECT_FALSE(f.cmdNew->isHidden());
+    EXPECT_EQ(f.cmbDate->itemText(1), QStringLiteral("01/05/2030 Appeler Zoé"));
+    EXPECT_EQ(f.cmbNameEvent->itemText(1), QStringLiteral("Appeler Zoé").leftJustified(40));
+    EXPECT_EQ(f.labNumbEvent->text(), QStringLiteral("Evénement n° 2 / 4"));
+    EXPECT_EQ(f.labToday->text(), QStringLiteral("Evénement actif\nA faire Aujourd'hui"));
+    EXPECT_EQ(items(f.listDay), QStringList{"01/05/2030 Appeler Zoé"});
+    EXPECT_EQ(f.numAlerte, 2);  // the next alert now
+    EXPECT_TRUE(offers.empty());
+}
+
+TEST_F(EditorWindowTest, AnAppointmentChangesPriorityThenIsDeletedOnConfirmation) {
+    frmAgenda &f = open();
+    f.cmbDate->setCurrentIndex(1);
+    ASSERT_TRUE(f.appointmentLayout());
+    EXPECT_TRUE(f.OptRdv[1]->isChecked());
+    EXPECT_EQ(f.txtHeure[1]->text(), QStringLiteral("11:30:00"));
+    click(f.OptRdv[2]);
+    EXPECT_TRUE(f.hasPendingChanges());
+    click(f.cmdValid);
+    EvAgenda attendu = rdv(QDate(2030, 5, 2), "10:00:00", "11:30:00", "Dentiste", -10);
+    attendu.normaliseWidths();
+    EXPECT_EQ(readFile("agenda/agenda.dat").mid(274, 274), attendu.toBytes());
+    ASSERT_EQ(offers.size(), 1u);  // the alert before it is offered
+    EXPECT_EQ(offers[0], attendu);
+    EXPECT_TRUE(f.OptRdv[2]->isChecked());
+
+    // No keeps it; Yes deletes it and shows the record that followed.
+    dialogs->answer(Msg::No);
+    click(f.cmdDel);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Agenda : Confirmer la suppression"));
+    EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Etes-vous sûr(e) de vouloir supprimer l'événement n°2\nDentiste"));
+    EXPECT_EQ(titles().size(), 3);
+    dialogs->answer(Msg::Yes);
+    click(f.cmdDel);
+    EXPECT_EQ(titles(), (QStringList{"Ancien", "Poubelles"}));
+    EXPECT_EQ(f.numEvCourant(), 2);
+    EXPECT_EQ(f.cmbNameEvent->currentText(), QStringLiteral("Poubelles"));
+
+    // The last record goes to the new last one; the only record stays.
+    dialogs->answer(Msg::Yes);
+    click(f.cmdDel);
+    EXPECT_EQ(titles(), QStringList{"Ancien"});
+    EXPECT_EQ(f.numEvCourant(), 1);
+    click(f.cmdDel);
+    EXPECT_EQ(dialogs->last()->text, QStringLiteral("Vous ne pouvez pas supprimer le dernier élément"));
+    EXPECT_EQ(dialogs->last()->caption, QStringLiteral("Agenda"));
+    EXPECT_EQ(titles(), QStringList{"Ancien"});
+}
+
+TEST_F(EditorWindowTest, AnAppointmentFromThePlannerCellTakesItsDayAndRows) {
+    frmAgenda &f = open();
+    frmHebdo &h = Forms::get<frmHebdo>();
+    FlexGrid *g = h.MSHF;
+    const int r = 3;
+    g->setRow(r);
+    g->setCol(4);
+    g->setRowSel(r + 2);
+    const QDate jour = fonctionsTrov::OleVersDate(double(g->ColData(4)));
+    const QString debut = g->TextMatrix(r, 0) + QStringLiteral(":00");
+    qint64 s = fonctionsTrov::HeureEnSec(g->TextMatrix(r + 2, 0) + QStringLiteral(":00")) + h.Reso - 60;
+    const QString fin = fonctionsTrov::SecEnHeure(s, false);
+    f.AddNewEvent(true, true, false);
+    const long n = f.numEvCourant();
+    const EvAgenda e = record(int(n));
+    EXPECT_EQ(e.titre.trimmed(), QStringLiteral("titre du rendez-vous"));
+    EXPECT_EQ(e.date(), jour);
+    EXPECT_EQ(e.heureDebut, debut);
+    EXPECT_EQ(e.heureFin.trimmed(), fin);
+    EXPECT_EQ(e.codeRappel, -9);
+    EXPECT_EQ(e.numImage, 12);
+    EXPECT_EQ(e.Beep, 0);
+    EXPECT_EQ(e.commentaire.trimmed(), QStringLiteral("Commentaire pour le Rendez-vous :"));
+    EXPECT_TRUE(f.appointmentLayout());
+    EXPECT_TRUE(f.hasPendingChanges());
+}
+
+TEST_F(EditorWindowTest, EveryCheckOfTheValidationHasItsMessage) {
+    struct Case {
+        int record;  // 3 alert, 2 appointment
+        QString date, debut, fin;
+        QString caption, text;
+    };
+    const QString heure = QStringLiteral("L'heure n'est pas correcte.\nFormat de l'heure hh:mm:ss ou hh:mm\nVeuillez rectifier.");
+    const QString date = QStringLiteral("La date n'est pas correcte.\nFormat de la date jj/mm/aaaa\nVeuillez rectifier.");
+    const QString ordre = QStringLiteral("L'heure du début de rendez-vous doit être\nplus petite que celle de fin");
+    const std::vector<Case> cases = {
+        {3, "06/05/2030", "25:00", "", "Format de l'Heure", heure},
+        {3, "06/05/2030", "", "", "Format de l'Heure", heure},
+        {3, "31/04/2030", "07:30:00", "", "Format de la date", date},
+        {3, "29/02/2031", "07:30:00", "", "Format de la date", date},
+        {3, "6/5/2030", "07:30:00", "", "Format de la date", date},
+        {2, "02/05/2030", "10:00:00", "9h", "Format de l'Heure", heure},
+        {2, "02/05/2030", "10:00:00", "10:00", "Agenda : Erreur heures de rendez-vous", ordre},
+        {2, "02/05/2030", "10:00:00", "09:59:59", "Agenda : Erreur heures de rendez-vous", ordre},
+    };
+    frmAgenda &f = open();
+    const QByteArray avant = readFile("agenda/agenda.dat");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + " " + c.debut.toStdString() + " " + c.date.toStdString());
+        f.AfficheEvent(c.record);
+        f.txtDate->setText(c.date);
+        f.txtHeure[0]->setText(c.debut);
+        if (c.record == 2)
+            f.txtHeure[1]->setText(c.fin);
+        dialogs->clear();
+        click(f.cmdValid);
+        ASSERT_EQ(dialogs->shown.size(), 1u);
+        EXPECT_EQ(dialogs->shown[0].caption, c.caption);
+        EXPECT_EQ(dialogs->shown[0].text, c.text);
+        EXPECT_TRUE(f.hasPendingChanges());
+        EXPECT_EQ(f.txtDate->text(), c.date);
+        EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
+        EXPECT_TRUE(f.clicEnab);
+    }
+    EXPECT_TRUE(offers.empty());
+
+    // A time of hours and minutes is written back whole and stored so.
+    f.AfficheEvent(2);
+    f.txtHeure[0]->setText("9:30");
+    dialogs->clear();
+    click(f.cmdValid);
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_EQ(record(2).heureDebut, QStringLiteral("09:30:00"));
+}
+
+TEST_F(EditorWindowTest, ValidationStoresDefaultsCodesAndCutsTheComment) {
+    EvAgenda cinq = ev(QDate(2030, 5, 3), "09:00:00", "cinq minutes", 1);
+    frmAgenda &f = open({cinq, rdv(QDate(2030, 5, 4), "10:00:00", "11:00:00", "rdv", -8)});
+    f.AfficheEvent(1);
+    f.rtbComment->setPlainText(QString(250, u'z'));
+    click(f.cmdValid);
+    EXPECT_EQ(record(1).codeRappel, 2);  // in five minutes shows and saves as every 15 minutes
+    EXPECT_EQ(record(1).commentaire, QString(200, u'z'));
+    // No button chosen: once for an alert, normal for an appointment.
+    f.AfficheEvent(1);
+    f.OptionRap[2]->setChecked(false);
+    click(f.cmdValid);
+    EXPECT_EQ(record(1).codeRappel, 7);
+    f.AfficheEvent(2);
+    f.OptRdv[0]->setChecked(false);
+    f.txtHeure[1]->setText("11:00:00");
+    click(f.cmdValid);
+    EXPECT_EQ(record(2).codeRappel, -9);
+}
+
+// ---------------------------------------------------------------- pending changes
+
+TEST_F(EditorWindowTest, LeavingAChangedRecordAsksFirst) {
+    frmAgenda &f = open();
+    const QString question = QStringLiteral("L'événement n°3 a été changé :\nPoubelles vertes\n\nVoulez-vous d 'abord y enregistrer les changements ?");
+    QTest::keyClicks(f.cmbNameEvent->lineEdit(), QStringLiteral(" vertes"));
+    const QByteArray avant = readFile("agenda/agenda.dat");
+
+    // Annuler: the lists go back, the changes stay.
+    dialogs->answer(Msg::Cancel);
+    f.cmbDate->setCurrentIndex(0);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Agenda : Enregistrer les changements"));
+    EXPECT_EQ(dialogs->shown[0].text, question);
+    EXPECT_EQ(dialogs->shown[0].style & 7, int(Msg::YesNoCancel));
+    EXPECT_EQ(f.numEvCourant(), 3);
+    EXPECT_EQ(f.cmbNameEvent->currentIndex(), 2);
+    EXPECT_EQ(f.cmbDate->currentIndex(), 2);
+    EXPECT_EQ(f.cmbNameEvent->currentText(), QStringLiteral("Poubelles vertes"));
+    EXPECT_TRUE(f.hasPendingChanges());
+    EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
+
+    // Oui with a wrong date: its message, and the record stays.
+    f.txtDate->setText("32/05/2030");
+    dialogs->answer(Msg::Yes);
+    f.cmbNameEvent->setCurrentIndex(0);
+    EXPECT_EQ(dialogs->last()->caption, QStringLiteral("Format de la date"));
+    EXPECT_EQ(f.numEvCourant(), 3);
+    EXPECT_EQ(f.cmbNameEvent->currentIndex(), 2);
+    EXPECT_TRUE(f.hasPendingChanges());
+
+    // Oui: saved and shown at its place; the pick is not shown.
+    f.txtDate->setText("06/05/2030");
+    dialogs->answer(Msg::Yes);
+    f.cmbNameEvent->setCurrentIndex(0);
+    EXPECT_EQ(record(3).titre.trimmed(), QStringLiteral("Poubelles vertes"));
+    EXPECT_EQ(f.numEvCourant(), 3);
+    EXPECT_FALSE(f.hasPendingChanges());
+
+    // Non: dropped, the pick is shown, the file kept.
+    QTest::keyClicks(f.cmbNameEvent->lineEdit(), QStringLiteral("!"));
+    const QByteArray sauve = readFile("agenda/agenda.dat");
+    dialogs->answer(Msg::No);
+    f.cmbNameEvent->setCurrentIndex(0);
+    EXPECT_EQ(f.numEvCourant(), 1);
+    EXPECT_FALSE(f.hasPendingChanges());
+    EXPECT_EQ(readFile("agenda/agenda.dat"), sauve);
+
+    // The record-number box asks nothing.
+    QTest::keyClicks(f.cmbNameEvent->lineEdit(), QStringLiteral("!"));
+    dialogs->clear();
+    type(f.TxtIdEvt, "2");
+    QTest::keyClick(f.TxtIdEvt, Qt::Key_Return);
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_EQ(f.numEvCourant(), 2);
+    EXPECT_TRUE(f.hasPendingChanges());
+}
+
+TEST_F(EditorWindowTest, NewWhileChangesArePendingAsksAndCancelCreatesNothing) {
+    frmAgenda &f = open();
+    QTest::keyClicks(f.rtbComment, QStringLiteral("!"));
+    const QByteArray avant = readFile("agenda/agenda.dat");
+    dialogs->answer(Msg::Cancel);
+    click(f.cmdNew);
+    EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
+    EXPECT_EQ(f.numEvCourant(), 3);
+    dialogs->answer(Msg::No);
+    click(f.cmdNew);
+    EXPECT_EQ(titles().size(), 4);
+    EXPECT_EQ(f.labNumbEvent->text(), QStringLiteral("Création de l'événement n°2"));
+
+    // Closing with changes pending asks too; Non hides the window.
+    dialogs->answer(Msg::Cancel);
+    click(f.cmdClose);
+    EXPECT_TRUE(f.isVisible());
+    dialogs->answer(Msg::No);
+    click(f.cmdClose);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(titles().size(), 4);  // the new record stays as created
+}
+
+// ---------------------------------------------------------------- failures
+
+TEST_F(EditorWindowTest, AFailedWriteIsNeverShownAsSaved) {
+    frmAgenda &f = open();
+    f.cmbDate->setCurrentIndex(1);
+    click(f.OptRdv[0]);
+    const QByteArray avant = readFile("agenda/agenda.dat");
+    f.engine().beforeReplace = [](const QString &) { return QStringLiteral("Disque plein"); };
+    ASSERT_TRUE(f.hasPendingChanges());
+    ASSERT_TRUE(f.OptRdv[0]->isChecked());
+    click(f.cmdValid);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Erreur dans WriteFich\nDisque plein"));
+    EXPECT_TRUE(f.hasPendingChanges());
+    EXPECT_TRUE(f.OptRdv[0]->isChecked());
+    EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
+    EXPECT_TRUE(offers.empty());
+    EXPECT_TRUE(f.clicEnab);
+
+    // A creation that cannot be written leaves no marker and no creation caption.
+    dialogs->answer(Msg::No);  // drop the priority change
+    dialogs->answer(Msg::Ok);
+    click(f.cmdNew);
+    EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
+    EXPECT_FALSE(f.hasPendingChanges());
+    EXPECT_FALSE(f.cmdNew->isHidden());
+    EXPECT_FALSE(f.labNumbEvent->text().startsWith(QStringLiteral("Création")));
+    EXPECT_TRUE(f.clicEnab);
+
+    // A deletion that cannot be written keeps the record.
+    dialogs->answer(Msg::Yes);
+    click(f.cmdDel);
+    EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
+}
+
+TEST_F(EditorWindowTest, AnEditNeverLandsOnAnotherRecordAfterARewriteElsewhere) {
+    frmAgenda &f = open();
+    f.cmbDate->setCurrentIndex(1);  // Dentiste, record 2
+    click(f.OptRdv[2]);
+    // Another window puts a record before it, without the editor's reading.
+    const QByteArray autre = fixtures::file({ev(QDate(2030, 4, 1), "08:00:00", "Inséré"), record(1), record(2), record(3)});
+    writeFile("agenda/agenda.dat", autre);
+    click(f.cmdValid);
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_EQ(titles(), (QStringList{"Inséré", "Ancien", "Dentiste", "Poubelles"}));
+    EXPECT_EQ(record(2).codeRappel, -7);   // Ancien untouched
+    EXPECT_EQ(record(3).codeRappel, -10);  // the edit went to Dentiste
+    EXPECT_EQ(f.numEvCourant(), 3);
+
+    // Deleted elsewhere: told, nothing written, the display refreshed.
+    click(f.OptRdv[0]);
+    const QByteArray sans = fixtures::file({record(1), record(2), record(4)});
+    writeFile("agenda/agenda.dat", sans);
+    click(f.cmdValid);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Agenda"));
+    EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("L'événement n°3 a été modifié ou supprimé entre-temps :\nDentiste\n\n"
+                                                     "Vos changements n'ont pas été enregistrés."));
+    EXPECT_EQ(readFile("agenda/agenda.dat"), sans);
+    EXPECT_FALSE(f.hasPendingChanges());
+    EXPECT_EQ(f.cmbNameEvent->count(), 3);
+    EXPECT_EQ(f.cmbNameEvent->currentText(), QStringLiteral("Poubelles"));
+
+    // The same for a deletion.
+    f.AfficheEvent(1);
+    writeFile("agenda/agenda.dat", fixtures::file({record(2), record(3)}));
+    dialogs->clear();
+    dialogs->answer(Msg::Yes);
+    click(f.cmdDel);
+    ASSERT_EQ(dialogs->shown.size(), 2u);
+    EXPECT_TRUE(dialogs->shown[1].text.endsWith(QStringLiteral("Rien n'a été supprimé.")));
+    EXPECT_EQ(titles(), (QStringList{"Ancien", "Poubelles"}));
+}
+
+// ---------------------------------------------------------------- switches and other windows
+
+TEST_F(EditorWindowTest, TheTooltipSwitchFollowsBothWindowsAndIsSaved) {
+    frmAgenda &f = open();
+    f.chkOption->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(f.cmdNew->toolTip().isEmpty());
+    EXPECT_EQ(Forms::get<frmHebdo>().chkOptionValue(), 0);
+    f.chkOption->setCheckState(Qt::Checked);
+    EXPECT_EQ(f.cmdNew->toolTip(), QStringLiteral("Ajouter un événement Validez chaque case avec Entrée"));
+    EXPECT_EQ(f.labNumbEvent->toolTip(), QStringLiteral("n° d'enregistrement dans le fichier agenda.dat"));
+    EXPECT_EQ(Forms::get<frmHebdo>().chkOptionValue(), 1);
+    EXPECT_EQ(f.chkOption->toolTip(), QStringLiteral("Activer/ Désactiver les bulles d'aide"));
+    // Saved with the other agenda settings.
+    EXPECT_EQ(Registry::read(QStringLiteral("Agenda\\Settings\\chkBullesAide")), QStringLiteral("1"));
+}
+
+TEST_F(EditorWindowTest, AValidationRefillsAVisiblePlanner) {
+    frmAgenda &f = open();
+    frmHebdo &h = Forms::get<frmHebdo>();
+    h.show();
+    pumpEvents(200);
+    f.AfficheEvent(3);
+    click(f.OptionRap[4]);
+    click(f.cmdValid);
+    EXPECT_EQ(h.prochainEv, 1);  // the fill starts again from record 1
+    EXPECT_EQ(record(3).codeRappel, 4);
+}
