@@ -277,10 +277,8 @@ void frmHebdo::buildControls() {
     menuDel = menuGrille->addAction(QStringLiteral("Supprimer"));
     menuDel->setShortcut(QKeySequence(Qt::Key_Delete));
     MenuEdit = menuGrille->addAction(QStringLiteral("Modifier"));
-    // Each item stays off until the window it opens hooks it up (the
-    // multi-event list does so for "Supprimer" and "Modifier"; the editor's
-    // add command does not exist yet, so both add items stay off).
-    for (QAction *a : {menuRdvAdd, menuAlerteAdd, menuDel, MenuEdit})
+    // "Supprimer" and "Modifier" stay off until the multi-event list hooks them up.
+    for (QAction *a : {menuDel, MenuEdit})
         a->setEnabled(false);
 }
 
@@ -318,6 +316,15 @@ void frmHebdo::connectControls() {
         frmExport &f = Forms::get<frmExport>();
         f.showExport();
         f.switchToTextMode();
+    });
+    // The editor creates the event at the selected slot and shows it for editing.
+    connect(menuRdvAdd, &QAction::triggered, this, [this] {
+        if (!chargement)
+            Forms::get<frmAgenda>().AddNewEvent(true, true, false);
+    });
+    connect(menuAlerteAdd, &QAction::triggered, this, [this] {
+        if (!chargement)
+            Forms::get<frmAgenda>().AddNewEvent(false, true, false);
     });
     frmHebdoEdit::connectPlanner(this);
     frmImport::connectPlanner(this);
@@ -670,8 +677,12 @@ int frmHebdo::chkOptionValue() const {
 
 void frmHebdo::chkOption_Click() {
     enleveFocus();
-    // Both agenda windows' bubbles follow the switch; grey counts as off.
-    AgendaTooltips::ToolTipActiv(AgendaTooltips::isOn(chkOptionValue()), Forms::find<frmAgenda>(), this);
+    // The editor keeps the same switch; its ToolTipActiv sets both windows'
+    // bubbles (grey counts as off) and stores the setting.
+    frmAgenda &ag = Forms::get<frmAgenda>();
+    if (ag.chkOption->checkState() != chkOption->checkState())
+        ag.chkOption->setCheckState(chkOption->checkState());
+    ag.ToolTipActiv(AgendaTooltips::isOn(chkOptionValue()));
 }
 
 void frmHebdo::enleveFocus() {
@@ -920,7 +931,7 @@ void frmHebdo::MSHF_RightButtonDown(const QPoint &pos) {
     }
     if (MSHF->Row() < 1 || MSHF->Col() < 1)
         return;
-    // "Ajouter Rendez-vous" needs a block within one day column; both add
-    // commands also wait for the editor's add procedure, so they stay off.
+    // An appointment needs a block within one day column.
+    menuRdvAdd->setEnabled(MSHF->ColSel() == MSHF->Col());
     menuGrille->popup(MSHF->viewport()->mapToGlobal(pos));
 }

@@ -7,8 +7,10 @@
 #include "agenda/planner/frmHebdoEdit.h"
 #include "agenda/planner/frmImport.h"
 #include "platform/Clock.h"
+#include "platform/Registry.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -333,9 +335,8 @@ TEST_F(PlannerFillTest, RightClickSelectsTheCellAndOpensTheMenu) {
     const QStringList items = {w.menuRdvAdd->text(), w.menuAlerteAdd->text(), w.menuDel->text(),
                                w.MenuEdit->text()};
     EXPECT_EQ(items, QStringList({"Ajouter Rendez-vous", "Ajouter Alerte", "Supprimer", "Modifier"}));
-    // The editor's add command is not there yet: both add items stay off.
-    EXPECT_FALSE(w.menuAlerteAdd->isEnabled());
-    EXPECT_FALSE(w.menuRdvAdd->isEnabled());
+    EXPECT_TRUE(w.menuAlerteAdd->isEnabled());
+    EXPECT_TRUE(w.menuRdvAdd->isEnabled());
     EXPECT_TRUE(w.menuDel->isEnabled());
     EXPECT_TRUE(w.MenuEdit->isEnabled());
     w.menuGrille->hide();
@@ -347,6 +348,9 @@ TEST_F(PlannerFillTest, RightClickSelectsTheCellAndOpensTheMenu) {
     EXPECT_EQ(w.MSHF->Row(), 6);
     EXPECT_EQ(w.MSHF->RowSel(), 8);
     EXPECT_EQ(w.MSHF->ColSel(), 5);
+    // An appointment needs a block within one day column.
+    EXPECT_FALSE(w.menuRdvAdd->isEnabled());
+    EXPECT_TRUE(w.menuAlerteAdd->isEnabled());
     w.menuGrille->hide();
 
     // The time column opens nothing.
@@ -526,6 +530,69 @@ TEST_F(PlannerWithEditorTest, MenuAndImportButtonOpenTheirWindows) {
     QTest::mouseClick(w.cmdImport, Qt::LeftButton);
     ASSERT_NE(Forms::find<frmImport>(), nullptr);
     EXPECT_TRUE(Forms::find<frmImport>()->isVisible());
+}
+
+TEST_F(PlannerWithEditorTest, AddCommandsCreateTheEventAtTheSelectedSlot) {
+    frmAgenda &ag = editor();
+    frmHebdo &w = loaded();
+    w.show();
+    // Tuesday 15/03, 11:30 to 12:30, dragged from the bottom.
+    QTest::mouseClick(w.MSHF->viewport(), Qt::LeftButton, {}, cellCentre(w, 10, 2));
+    QTest::mouseClick(w.MSHF->viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCentre(w, 8, 2));
+    QTest::mousePress(w.MSHF->viewport(), Qt::RightButton, {}, cellCentre(w, 9, 2));
+    ASSERT_TRUE(w.menuRdvAdd->isEnabled());
+    w.menuGrille->hide();
+    w.menuRdvAdd->trigger();
+    ASSERT_EQ(ag.cmbNameEvent->count(), 51);
+
+    const QByteArray bytes = readFile("agenda/agenda.dat");
+    ASSERT_EQ(bytes.size(), 51 * EvAgenda::kLength);
+    bool found = false;
+    for (int i = 0; i < 51; ++i) {
+        const EvAgenda ev = EvAgenda::fromBytes(bytes.mid(i * EvAgenda::kLength, EvAgenda::kLength));
+        if (ev.titre.trimmed() != "titre du rendez-vous")
+            continue;
+        found = true;
+        EXPECT_EQ(ev.date(), QDate(2005, 3, 15));
+        EXPECT_EQ(ev.heureDebut, "11:30:00");
+        EXPECT_EQ(ev.heureFin, "12:59:00");  // one minute before the slot after the block
+        EXPECT_EQ(ev.codeRappel, -9);
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(PlannerWithEditorTest, TooltipSwitchTurnsBetweenOffAndOnOnly) {
+    frmAgenda &ag = editor();
+    frmHebdo &w = loaded();
+    w.show();
+    const QPoint box(6, w.chkOption->height() / 2);
+    // The editor's load gives both switches its setting.
+    EXPECT_EQ(w.chkOption->checkState(), ag.chkOption->checkState());
+    if (w.chkOption->checkState() != Qt::Unchecked)
+        QTest::mouseClick(w.chkOption, Qt::LeftButton, {}, box);
+    ASSERT_EQ(w.chkOption->checkState(), Qt::Unchecked);
+    EXPECT_EQ(ag.chkOption->checkState(), Qt::Unchecked);
+    EXPECT_EQ(w.chkOptionValue(), 0);
+    EXPECT_EQ(w.cmdActu->toolTip(), "");
+    EXPECT_EQ(w.MSHF->toolTip(), "");
+    EXPECT_EQ(w.TxtHdeb[0]->toolTip(), "");
+    EXPECT_EQ(Registry::read("Agenda\\Settings\\chkBullesAide"), "0");
+    // The switch itself and the two search boxes keep their bubbles.
+    EXPECT_EQ(w.chkOption->toolTip(), "Activer/ Désactiver les bulles d'aide");
+    EXPECT_EQ(w.txtEvSearch->toolTip(), "Tapez le n° de l'événement à trouver");
+    EXPECT_EQ(w.cmbSearch->toolTip(), "Taper votre recherche ici puis cliquez dans la liste");
+
+    QTest::mouseClick(w.chkOption, Qt::LeftButton, {}, box);
+    EXPECT_EQ(w.chkOption->checkState(), Qt::Checked);
+    EXPECT_EQ(ag.chkOption->checkState(), Qt::Checked);
+    EXPECT_EQ(w.chkOptionValue(), 1);
+    EXPECT_EQ(w.cmdActu->toolTip(), "Actualiser la grille");
+    EXPECT_EQ(w.OptReso[3]->toolTip(), "Résoltion de la grille");
+    EXPECT_EQ(w.cmdScroll[1]->toolTip(), "Alerte Suivante");
+    EXPECT_EQ(Registry::read("Agenda\\Settings\\chkBullesAide"), "1");
+
+    QTest::mouseClick(w.chkOption, Qt::LeftButton, {}, box);
+    EXPECT_EQ(w.chkOption->checkState(), Qt::Unchecked);  // never grey from a click
 }
 
 }  // namespace

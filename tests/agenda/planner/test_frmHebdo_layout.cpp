@@ -333,30 +333,6 @@ TEST_F(PlannerLayoutTest, LeavingAnHourBoxChecksItToo) {
     EXPECT_EQ(w.nbLignes, 21);
 }
 
-TEST_F(PlannerLayoutTest, TooltipSwitchTurnsBetweenOffAndOnOnly) {
-    frmHebdo &w = planner();
-    w.show();
-    EXPECT_EQ(w.chkOption->checkState(), Qt::PartiallyChecked);
-    QTest::mouseClick(w.chkOption, Qt::LeftButton, {}, QPoint(6, w.chkOption->height() / 2));
-    EXPECT_EQ(w.chkOption->checkState(), Qt::Checked);
-    QTest::mouseClick(w.chkOption, Qt::LeftButton, {}, QPoint(6, w.chkOption->height() / 2));
-    EXPECT_EQ(w.chkOption->checkState(), Qt::Unchecked);
-    QTest::mouseClick(w.chkOption, Qt::LeftButton, {}, QPoint(6, w.chkOption->height() / 2));
-    EXPECT_EQ(w.chkOption->checkState(), Qt::Checked);
-    EXPECT_EQ(w.chkOptionValue(), 1);
-    EXPECT_EQ(w.cmdActu->toolTip(), "Actualiser la grille");
-    EXPECT_EQ(w.OptReso[3]->toolTip(), "Résoltion de la grille");
-    EXPECT_EQ(w.cmdScroll[1]->toolTip(), "Alerte Suivante");
-    QTest::mouseClick(w.chkOption, Qt::LeftButton, {}, QPoint(6, w.chkOption->height() / 2));
-    EXPECT_EQ(w.cmdActu->toolTip(), "");
-    EXPECT_EQ(w.MSHF->toolTip(), "");
-    EXPECT_EQ(w.TxtHdeb[0]->toolTip(), "");
-    // The switch itself and the two search boxes keep their bubbles.
-    EXPECT_EQ(w.chkOption->toolTip(), "Activer/ Désactiver les bulles d'aide");
-    EXPECT_EQ(w.txtEvSearch->toolTip(), "Tapez le n° de l'événement à trouver");
-    EXPECT_EQ(w.cmbSearch->toolTip(), "Taper votre recherche ici puis cliquez dans la liste");
-}
-
 TEST_F(PlannerLayoutTest, EndAtTheDayLimitMovesTheStartBack) {
     frmHebdo &w = planner();
     w.show();
