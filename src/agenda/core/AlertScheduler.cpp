@@ -39,6 +39,27 @@ AlertScheduler::AlertScheduler(AlertHost &host, QObject *parent) : QObject(paren
 
 AlertScheduler::~AlertScheduler() = default;
 
+AlertScheduler *AlertScheduler::attachTo(frmAgenda &f) {
+    if (AlertScheduler *existing = of(f))
+        return existing;
+    auto host = std::make_unique<AgendaAlertHost>(f);
+    host->unsavedChanges = [&f] { return f.hasPendingChanges(); };
+    host->pictures = [&f](int n) { return f.ImageList1.pixmap(n); };
+    host->addNewEvent = [&f] { f.AddNewEvent(false, false, true); };
+    auto *s = new AlertScheduler(*host, &f);
+    s->setObjectName(QStringLiteral("alertScheduler"));
+    s->ownedHost_ = std::move(host);
+    f.alertCheck = [s] { s->tick(); };
+    f.offerAlertBeforeAppointment = [s](const EvAgenda &rdv) { s->ProgAlerteRdv(rdv); };
+    return s;
+}
+
+AgendaAlertHost *AlertScheduler::agendaHost() const { return static_cast<AgendaAlertHost *>(ownedHost_.get()); }
+
+AlertScheduler *AlertScheduler::of(frmAgenda &f) {
+    return f.findChild<AlertScheduler *>(QStringLiteral("alertScheduler"), Qt::FindDirectChildrenOnly);
+}
+
 frmAlert *AlertScheduler::window() const { return window_.data(); }
 
 void AlertScheduler::tick() {

@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
+class AgendaAlertHost;
 class frmAgenda;
 class frmAlert;
 class frmAlerteProg;
@@ -15,22 +17,19 @@ class frmAlerteProg;
 // The agenda's alerts: the one-second due test, the alert window's start and end,
 // and the alert-before-appointment dialog.
 //
-// How frmAgenda wires it:
-//   - members, made in its constructor (Timer1 exists by then):
-//       AgendaAlertHost alertHost{*this};         // hooks set in Form_Load:
-//         alertHost.unsavedChanges = [this] { return cmdValid->isVisible(); };
-//         alertHost.pictures = [this](int n) { return ImageList1.pixmap(n); };
-//         alertHost.upload = [] { ProgrammeUpload(); };
-//         alertHost.addNewEvent = [this] { AddNewEvent(false, false, true); };
-//       AlertScheduler *alerts = new AlertScheduler(alertHost, this);
-//   - Timer1 (1000 ms) handler: `if (!isEnabled()) return; AfficheHeure(); if (numAlerte > 0) alerts->tick();`
-//   - readFich, WriteFich and LoadVar change nothing for it: tick() reads numAlerte and
-//     evAlerte each second and leaves them alone while an alert is open.
-//   - public InitAlert(Debut): `alerts->InitAlert(Debut);`
-//   - validation, after each successful save of an appointment: `alerts->ProgAlerteRdv(record);`
-//   - AddNewEvent(False, False, True) takes the new alert's title, comment, date and
-//     "hh:mm:ss" time from Forms::find<frmAlerteProg>()->choix(); the dialog closes itself.
-//   - the FTP upload declines while alerts->alertOpen() or frmAlert / frmAlerteProg is visible.
+// How frmAgenda wires it: one call at the end of its Form_Load (before LoadVar
+// starts Timer1), `AlertScheduler::attachTo(*this);`, which sets
+//   - frmAgenda.alertCheck (run by Timer1 each second while the editor is enabled,
+//     after AfficheHeure, when numAlerte > 0) to tick();
+//   - frmAgenda.offerAlertBeforeAppointment (after each successful appointment save)
+//     to ProgAlerteRdv(record);
+// and gives the scheduler an AgendaAlertHost over the editor (pending changes from
+// hasPendingChanges(), pictures from ImageList1, "Oui" to AddNewEvent(False, False,
+// True), which takes its values from Forms::find<frmAlerteProg>()->choix() and
+// closes the dialog with fermer()). The editor's public InitAlert(Debut), where it
+// is wanted, forwards to AlertScheduler::of(*this)->InitAlert(Debut).
+// The FTP upload's countdown plugs into AgendaAlertHost::upload, and declines
+// while frmAlert or frmAlerteProg is visible.
 class AlertHost {
 public:
     virtual ~AlertHost() = default;
@@ -67,6 +66,14 @@ public:
     explicit AlertScheduler(AlertHost &host, QObject *parent = nullptr);
     ~AlertScheduler() override;
 
+    // The alerts of the editor window: a scheduler owned by it, over an
+    // AgendaAlertHost of its own, plugged into the editor's alert hooks.
+    static AlertScheduler *attachTo(frmAgenda &editor);
+    // The scheduler attached to the editor window, if any.
+    static AlertScheduler *of(frmAgenda &editor);
+    // The host the scheduler made for itself by attachTo (null otherwise).
+    AgendaAlertHost *agendaHost() const;
+
     // One second of frmAgenda.Timer1 (the host has checked its enabled state and
     // refreshed its clock): tests the next alert and shows it when due.
     void tick();
@@ -99,6 +106,7 @@ private:
     void resumeAgenda();
     void windowGone();
 
+    std::unique_ptr<AlertHost> ownedHost_;
     AlertHost &host_;
     bool alertOpen_ = false;
     bool progOpen_ = false;

@@ -668,12 +668,16 @@ TEST_F(AlertSchedulerTest, OverTheEditorWindow) {
     at(kLundi, "10:00:00");
     frmAgenda &f = Forms::get<frmAgenda>();  // a fresh root: the demo record, dated now
     ASSERT_EQ(f.numAlerte, 1);
-    AgendaAlertHost h(f);
+    f.Timer1->stop();  // the test gives the seconds
+    AlertScheduler *s = AlertScheduler::attachTo(f);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(AlertScheduler::attachTo(f), s);
+    EXPECT_EQ(AlertScheduler::of(f), s);
     int uploads = 0;
-    h.upload = [&] { ++uploads; };
-    AlertScheduler s(h);
+    s->agendaHost()->upload = [&] { ++uploads; };
     Clock::advance(1);
-    s.tick();
+    ASSERT_TRUE(f.alertCheck);
+    f.alertCheck();
     ASSERT_NE(alert(), nullptr);
     EXPECT_FALSE(premiereAlerte);
     EXPECT_FALSE(f.isEnabled());
@@ -691,6 +695,37 @@ TEST_F(AlertSchedulerTest, OverTheEditorWindow) {
     EXPECT_EQ(f.numAlerte, 0);
     EXPECT_EQ(f.lastShownEvent(), 0);
     EXPECT_EQ(uploads, 2);
+}
+
+// An appointment saved in the editor offers the alert before it; "Oui" creates it through the editor.
+TEST_F(AlertSchedulerTest, OverTheEditorWindowTheAppointmentOffer) {
+    at(kLundi, "07:00:00");
+    writeFile("agenda/agenda.dat", fixtures::file({ev(kLundi.addDays(3), "09:00:00", "plus tard", 2)}));
+    frmAgenda &f = Forms::get<frmAgenda>();
+    f.Timer1->stop();
+    AlertScheduler *s = AlertScheduler::attachTo(f);
+    ASSERT_TRUE(f.offerAlertBeforeAppointment);
+    EvAgenda rdv = ev(kLundi, "14:00:00", "Banque", -10);
+    rdv.heureFin = "15:00:00";
+    f.offerAlertBeforeAppointment(rdv);
+    frmAlerteProg *d = Forms::find<frmAlerteProg>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(s->alerteProgOpen());
+    EXPECT_FALSE(f.isEnabled());
+    QTest::mouseClick(d->cmdYes, Qt::LeftButton);
+    pumpEvents(20);
+    EXPECT_EQ(Forms::find<frmAlerteProg>(), nullptr);
+    EXPECT_FALSE(s->alerteProgOpen());
+    EXPECT_TRUE(f.isEnabled());
+    const QStringList t = titles();
+    const int n = int(t.indexOf(QString(rdv.titre).trimmed())) + 1;
+    ASSERT_GT(n, 0) << t.join(",").toStdString();
+    const EvAgenda a = record(n);
+    EXPECT_EQ(a.heureDebut, QString("13:00:00"));
+    EXPECT_EQ(a.date(), kLundi);
+    EXPECT_EQ(a.codeRappel, -7);
+    EXPECT_EQ(a.numImage, 13);
+    EXPECT_TRUE(a.commentaire.startsWith("Rendez-vous 15/12/2025 de 14:00:00 à 15:00:00\r\n"));
 }
 
 TEST_F(AlertSchedulerTest, TheSoundBoxSilencesOnlyThisShowing) {
