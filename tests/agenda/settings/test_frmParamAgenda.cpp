@@ -545,6 +545,8 @@ TEST_F(SettingsWindow, CleaningReminderComesAbove300Backups) {
 TEST_F(SettingsWindow, EnabledAllFormsSwitchesEveryAgendaWindowThenTheClicks) {
     QWidget importWindow, exportWindow;
     std::vector<std::string> order;
+    // The planner registers the import window when it loads: load it first so the stand-ins below stay.
+    Forms::get<frmHebdo>();
     frmParamAgenda::setGroupWindow(frmParamAgenda::GroupSlot::Alert, [&order]() -> QWidget * {
         order.push_back("alert");
         return nullptr;  // no alert shown: left alone, not created
