@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -331,6 +332,16 @@ TEST_F(PlannerLayoutTest, LeavingAnHourBoxChecksItToo) {
     EXPECT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(w.TxtHdeb[0]->text(), "08:00");
     EXPECT_EQ(w.nbLignes, 21);
+}
+
+TEST_F(PlannerLayoutTest, ClockLabelShowsTodayWhileVisible) {
+    frmHebdo &w = planner();
+    EXPECT_EQ(w.labJour->text(), "Aujourd'hui :  vendredi");  // hidden: the design text stays
+    w.show();
+    EXPECT_EQ(w.labJour->text(), "Aujourd'hui : mercredi\n16/03/2005  09:00:00");
+    Clock::advance(3600 * 15 + 61);
+    pumpEvents(1100);
+    EXPECT_EQ(w.labJour->text(), "Aujourd'hui : jeudi\n17/03/2005  00:01:01");
 }
 
 TEST_F(PlannerLayoutTest, EndAtTheDayLimitMovesTheStartBack) {
