@@ -10,10 +10,18 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 
+#include <QFile>
 #include <QTimer>
 
 bool AlertHost::writeInPlace(long n, const EvAgenda &ev, QString *error) {
     return AlertRules::writeRecordInPlace(AgendaEngine::dataFile(), n, ev, error);
+}
+
+long AlertHost::locateRecord(long hint, const EvAgenda &onDisk) {
+    QFile f(AgendaEngine::dataFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return AlertRules::findRecord(f.readAll(), onDisk, hint);
 }
 
 QPixmap AlertHost::picture(int) const { return QPixmap(); }
@@ -126,9 +134,12 @@ bool AlertScheduler::InitAlert(bool Debut) {
             evOpen_ = host_.evAlerte();
             alertOpen_ = true;
         }
+        evOnDisk_ = evOpen_;
         AlertRules::startRecord(evOpen_);
         QString err;
-        if (!host_.writeInPlace(numOpen_, evOpen_, &err))
+        if (host_.writeInPlace(numOpen_, evOpen_, &err))
+            evOnDisk_ = evOpen_;
+        else
             erreurDans(QStringLiteral("InitAlert"), err);
         host_.setAgendaWindowsEnabled(false);
         host_.ProgrammeUpload();
@@ -143,8 +154,11 @@ bool AlertScheduler::InitAlert(bool Debut) {
         AlertRules::endRecord(ev, w->valeurs());
     else
         ev.alerteEnCours = 0;
+    // The record is written where it stands now: a rewrite by another window
+    // during the alert may have moved it, or taken it away (nothing is written then).
     // A failed rewrite leaves the record marked open on disk: it alerts again.
-    const bool ok = host_.WriteFich(numOpen_, ev);
+    const long a = host_.locateRecord(numOpen_, evOnDisk_);
+    const bool ok = a > 0 && host_.WriteFich(a, ev);
     if (ok)
         evOpen_ = ev;
     alertOpen_ = false;

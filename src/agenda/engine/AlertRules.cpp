@@ -124,6 +124,21 @@ OptionProposal propose(int option, const QDateTime &now, const QString &heureEve
     return out;
 }
 
+long findRecord(const QByteArray &file, const EvAgenda &ev, long hint) {
+    EvAgenda copy = ev;
+    copy.normaliseWidths();
+    const QByteArray wanted = copy.toBytes();
+    const QByteArray records = RecordFile::counted(file);
+    const long count = long(records.size() / EvAgenda::kLength);
+    auto at = [&](long n) { return records.mid(qsizetype(n - 1) * EvAgenda::kLength, EvAgenda::kLength); };
+    if (hint >= 1 && hint <= count && at(hint) == wanted)
+        return hint;
+    for (long n = 1; n <= count; ++n)
+        if (at(n) == wanted)
+            return n;
+    return 0;
+}
+
 bool writeRecordInPlace(const QString &path, long n, const EvAgenda &ev, QString *error) {
     auto fail = [&](const QString &why) {
         if (error)

@@ -765,3 +765,35 @@ TEST_F(AlertSchedulerTest, TheCommentAndTitleGoBackAsTheyCame) {
     EXPECT_EQ(record(1).commentaire, e.commentaire);
     EXPECT_EQ(record(1).titre, e.titre);
 }
+
+TEST_F(AlertSchedulerTest, ARewriteDuringTheAlertDoesNotMisplaceItsEnd) {
+    at(kLundi, "12:00:00");
+    load({ev(kLundi, "09:00:00", "alerte", 2), ev(kLundi, "10:00:00", "matin", -9)});
+    second();
+    ASSERT_NE(alert(), nullptr);
+    ASSERT_EQ(sched->openRecord(), 1);
+    // The settings window gave the editor back, and a save put a record before it.
+    int mode = AgendaRecords::Add;
+    ASSERT_TRUE(host->engine.WriteFich(3, ev(kLundi, "08:00:00", "nouveau", -9), mode).ok);
+    ASSERT_EQ(titles(), QStringList({"nouveau", "alerte", "matin"}));
+    closeAlert();
+    EXPECT_EQ(titles(), QStringList({"nouveau", "matin", "alerte"}));
+    EXPECT_EQ(record(1).titre.trimmed(), QString("nouveau"));
+    EXPECT_EQ(record(2).codeRappel, -9);
+    EXPECT_EQ(record(3).alerteEnCours, 0);
+    EXPECT_EQ(record(3).heureDebut, QString("12:15:01"));
+
+    // A file replaced whole meanwhile, without the record: nothing of it is written over another.
+    second();
+    EXPECT_EQ(alert(), nullptr);
+    at(kLundi, "13:00:00");
+    second();
+    ASSERT_NE(alert(), nullptr);
+    const QByteArray autre = fixtures::file({ev(kLundi, "07:00:00", "restauré", -9)});
+    writeFile("agenda/agenda.dat", autre);
+    host->readFich();
+    closeAlert();
+    EXPECT_EQ(readFile("agenda/agenda.dat"), autre);
+    EXPECT_TRUE(host->timerOn);
+    EXPECT_TRUE(host->windowsEnabled);
+}

@@ -142,6 +142,10 @@ TEST_F(AlertRulesTest, WriteInPlaceReplacesOneRecordOnly) {
     EXPECT_FALSE(writeRecordInPlace(dataPath("agenda/agenda.dat"), 4, e, &err));
     EXPECT_FALSE(writeRecordInPlace(dataPath("agenda/agenda.dat"), 0, e, &err));
     EXPECT_EQ(readFile("agenda/agenda.dat"), apres);
+    EXPECT_EQ(findRecord(apres, e, 2), 2);
+    EXPECT_EQ(findRecord(apres, e, 1), 2);
+    EXPECT_EQ(findRecord(avant, e, 2), 0);
+    EXPECT_EQ(findRecord(apres, fixtures::recordOf(avant, 1), 7), 1);
     EXPECT_FALSE(writeRecordInPlace(dataPath("agenda/absent.dat"), 1, e, &err));
     EXPECT_FALSE(QFile::exists(dataPath("agenda/absent.dat")));
 }
