@@ -121,6 +121,8 @@ QString Document::header() {
         "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036"
         "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n"
         "{\\colortbl ;\\red0\\green0\\blue0;}\r\n"
+        // A4 with 1 cm side margins: the widest events table (19.2 cm) fits the page.
+        "\\paperw11906\\paperh16838\\margl567\\margr567\\margt851\\margb851\r\n"
         "\\viewkind4\\uc1\\pard\\f0\\fs20 ");
 }
 
