@@ -1,5 +1,6 @@
 #include "agenda/core/frmAgenda.h"
 
+#include "agenda/core/AlertScheduler.h"
 #include "agenda/core/AnalogClock.h"
 #include "agenda/engine/EventSearch.h"
 #include "agenda/settings/frmParamAgenda.h"
@@ -64,7 +65,14 @@ void frmAgenda::Form_Load() {
     ImageList1.ChargeImages();
     HScrollImage->setMaximum(ImageList1.count());
     InitAgenda();
+    // The alerts plug into Timer1 and the appointment saves before the first tick.
+    AlertScheduler::attachTo(*this);
     LoadVar();
+}
+
+void frmAgenda::InitAlert(bool Debut) {
+    if (AlertScheduler *s = AlertScheduler::of(*this))
+        s->InitAlert(Debut);
 }
 
 void frmAgenda::InitAgenda() {

@@ -60,6 +60,8 @@ public:
     void AfficheEvent(long id);
     // Rebuilds the index from agenda\agenda.dat and returns the next alert's record (0 = none).
     long readFich();
+    // Start (True) or end (False) of the open alert.
+    void InitAlert(bool Debut);
     // Relative-date phrase ("A faire Demain"...).
     static QString AFairePour(const QDate &date1, int Options = 0);
 

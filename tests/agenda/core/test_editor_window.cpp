@@ -1,7 +1,9 @@
 // The agenda editor window driven as a user would: showing records, moving
 // through them, the pending-change marker and its question, creating,
 // validating and deleting, with agenda.dat checked byte for byte.
+#include "agenda/core/AlertScheduler.h"
 #include "agenda/core/frmAgenda.h"
+#include "agenda/core/frmAlerteProg.h"
 #include "agenda/engine/AgendaFixtures.h"
 #include "agenda/engine/EventSearch.h"
 #include "agenda/planner/MonthView.h"
@@ -225,7 +227,7 @@ TEST_F(EditorWindowTest, EveryControlMovesThroughTheRecords) {
 
 TEST_F(EditorWindowTest, DayListAndCalendar) {
     frmAgenda &f = open({ev(QDate(2030, 5, 2), "09:00:00", "matin"), ev(QDate(2030, 5, 2), "18:00:00", "soir"),
-                         ev(QDate(2030, 1, 15), "09:00:00", "janvier")});
+                         ev(QDate(2030, 1, 15), "09:00:00", "janvier", -7)});
     f.AfficheEvent(1);
     ASSERT_EQ(items(f.listDay), (QStringList{"02/05/2030 matin", "02/05/2030 soir"}));
     clickRow(f.listDay, 1);
@@ -407,6 +409,38 @@ TEST_F(EditorWindowTest, AnAppointmentChangesPriorityThenIsDeletedOnConfirmation
     EXPECT_EQ(dialogs->last()->text, QStringLiteral("Vous ne pouvez pas supprimer le dernier élément"));
     EXPECT_EQ(dialogs->last()->caption, QStringLiteral("Agenda"));
     EXPECT_EQ(titles(), QStringList{"Ancien"});
+}
+
+TEST_F(EditorWindowTest, SavingAnAppointmentOffersAnAlertAndOuiCreatesIt) {
+    frmAgenda &f = open();
+    AlertScheduler *s = AlertScheduler::of(f);
+    ASSERT_NE(s, nullptr);
+    f.offerAlertBeforeAppointment = [s](const EvAgenda &r) { s->ProgAlerteRdv(r); };
+    f.cmbDate->setCurrentIndex(1);
+    click(f.OptRdv[2]);
+    click(f.cmdValid);
+    frmAlerteProg *d = Forms::find<frmAlerteProg>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(f.isEnabled());
+    EXPECT_EQ(d->txtHeure->text(), QStringLiteral("9:00:00"));
+    QTest::mouseClick(d->cmdYes, Qt::LeftButton);
+    pumpEvents(0);
+    EXPECT_EQ(Forms::find<frmAlerteProg>(), nullptr);
+    EXPECT_TRUE(f.isEnabled());
+    EXPECT_EQ(titles(), (QStringList{"Ancien", "Dentiste", "Dentiste", "Poubelles"}));
+    const EvAgenda a = record(2);
+    EXPECT_EQ(a.date(), QDate(2030, 5, 2));
+    EXPECT_EQ(a.heureDebut, QStringLiteral("09:00:00"));
+    EXPECT_EQ(a.codeRappel, -7);
+    EXPECT_EQ(a.numImage, 13);
+    EXPECT_EQ(a.Beep, 1);
+    EXPECT_EQ(a.heureFin, QString(8, u' '));
+    const QString resume = QStringLiteral("Rendez-vous 02/05/2030 de 10:00:00 à 11:30:00\r\ncommentaire de Dentiste");
+    EXPECT_EQ(a.commentaire, (resume + QString(200, u' ')).left(200));
+    EXPECT_EQ(record(3).codeRappel, -10);
+    EXPECT_EQ(f.labNumbEvent->text(), QStringLiteral("Création de l'événement n°2"));
+    EXPECT_TRUE(f.hasPendingChanges());
+    EXPECT_TRUE(f.OptionRap[7]->isChecked());
 }
 
 TEST_F(EditorWindowTest, AnAppointmentFromThePlannerCellTakesItsDayAndRows) {
