@@ -212,5 +212,7 @@ private:
     QString titreEvCourant_;
     RecordKey shownKey_;
     bool hasShownKey_ = false;
+    int16_t shownNumImage_ = 1;  // the shown record's picture number, as stored
+    bool pictureChosen_ = false; // the user moved the picture chooser since
     int lastDateIndex_ = -1;
 };

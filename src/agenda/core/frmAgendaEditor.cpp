@@ -110,9 +110,13 @@ void frmAgenda::AfficheEvent(long id) {
     labNumbEvent->setText(QStringLiteral("Evénement n° %1 / %2").arg(id).arg(count));
 
     const QDate date = ev.date();
+    // A number the library does not hold shows no picture, and the record keeps
+    // it unless the user picks one: the picture may come back at the next start.
+    shownNumImage_ = ev.numImage;
+    pictureChosen_ = false;
     HScrollImage->setValue(ImageList1.displayNumber(ev.numImage));
-    Image1->setPixmap(ImageList1.pixmap(HScrollImage->value()));
-    TxtImag->setText(QString::number(HScrollImage->value()));
+    Image1->setPixmap(ImageList1.pixmap(ev.numImage));
+    TxtImag->setText(QString::number(ev.numImage));
     ChkSon->setChecked(ev.Beep == 1);
     txtDate->setText(date.isValid() ? fonctionsTrov::DateTexte(date) : QString());
     txtHeure[0]->setText(ev.heureDebut);
@@ -365,7 +369,7 @@ long frmAgenda::ValiderEvent(long numero) {
     ev.setDate(fonctionsTrov::TexteDate(dateTexte));
     ev.heureDebut = debut.left(EvAgenda::kHeure);
     ev.commentaire = rtbComment->toPlainText();
-    ev.numImage = int16_t(HScrollImage->value());
+    ev.numImage = pictureChosen_ ? int16_t(HScrollImage->value()) : shownNumImage_;
     ev.RappelSave = 0;
     ev.alerteEnCours = 0;
     const bool rdv = appointmentLayout();

@@ -409,8 +409,10 @@ void frmAgenda::connectControls() {
         clicEnab = false;  // TxtImag follows without sending the number back
         TxtImag->setText(QString::number(v));
         clicEnab = was;
-        if (clicEnab)
+        if (clicEnab) {
+            pictureChosen_ = true;
             showMarker();
+        }
     });
     connect(TxtImag, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (!clicEnab)

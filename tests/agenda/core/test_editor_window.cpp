@@ -179,19 +179,39 @@ TEST_F(EditorWindowTest, AfficheEventBoundsAndPictureNumbers) {
     zero.numImage = 0;
     EvAgenda loin = ev(QDate(2030, 5, 3), "09:00:00", "loin");
     loin.numImage = 500;
-    frmAgenda &f = open({zero, loin});
+    EvAgenda trois = ev(QDate(2030, 5, 4), "09:00:00", "trois");
+    trois.numImage = 3;
+    frmAgenda &f = open({zero, loin, trois});
     f.AfficheEvent(0);
     EXPECT_EQ(f.numEvCourant(), 1);
     EXPECT_TRUE(f.labToday->text().startsWith(QStringLiteral("Plus d'alerte !Evénement actif\n")));
-    EXPECT_EQ(f.HScrollImage->value(), 1);
-    EXPECT_EQ(f.TxtImag->text(), QStringLiteral("1"));
     f.AfficheEvent(-1);
     EXPECT_EQ(f.numEvCourant(), 1);
     f.AfficheEvent(9);
-    EXPECT_EQ(f.numEvCourant(), 2);
-    EXPECT_EQ(f.HScrollImage->value(), f.ImageList1.count());
+    EXPECT_EQ(f.numEvCourant(), 3);
+    EXPECT_EQ(f.HScrollImage->value(), 3);
+    EXPECT_EQ(f.TxtImag->text(), QStringLiteral("3"));
+    EXPECT_EQ(f.Image1->pixmap().toImage(), f.ImageList1.pixmap(3).toImage());
+
+    // Numbers the library does not hold: no picture, and the number survives a save.
+    for (int n : {1, 2}) {
+        f.AfficheEvent(n);
+        EXPECT_TRUE(f.Image1->pixmap().isNull()) << n;
+        EXPECT_GE(f.HScrollImage->value(), 1);
+        EXPECT_LE(f.HScrollImage->value(), f.ImageList1.count());
+        click(f.OptionRap[3]);
+        click(f.cmdValid);
+    }
+    EXPECT_EQ(record(1).numImage, 0);
+    EXPECT_EQ(record(2).numImage, 500);
+    // A picture chosen by the user replaces it.
+    f.AfficheEvent(2);
+    f.HScrollImage->setValue(5);
+    EXPECT_EQ(f.TxtImag->text(), QStringLiteral("5"));
     EXPECT_FALSE(f.Image1->pixmap().isNull());
-    EXPECT_FALSE(f.hasPendingChanges());
+    click(f.cmdValid);
+    EXPECT_EQ(record(2).numImage, 5);
+    EXPECT_TRUE(dialogs->shown.empty());
 }
 
 // ---------------------------------------------------------------- navigation
