@@ -277,6 +277,42 @@ TEST_F(EditorWindowTest, DayListAndCalendar) {
     EXPECT_EQ(f.MonthView1->Year(), 2031);
 }
 
+TEST_F(EditorWindowTest, TheDateBoxIsCheckedOnEnterAndWhenLeft) {
+    frmAgenda &f = open();
+    f.txtDate->setFocus();
+    type(f.txtDate, QStringLiteral("15/08/2030"));
+    QTest::keyClick(f.txtDate, Qt::Key_Return);
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_EQ(f.MonthView1->value(), QDate(2030, 8, 15));
+    EXPECT_EQ(f.LabJourSem->text(), QStringLiteral("Pour jeudi"));
+    EXPECT_EQ(f.LabListDay->text(), QStringLiteral("Tous les événements du 15/08/2030 :"));
+    EXPECT_EQ(f.txtHeure[0]->selectedText(), QStringLiteral("07:30:00"));
+    EXPECT_TRUE(f.hasPendingChanges());
+
+    type(f.txtDate, QStringLiteral("31/06/2030"));
+    QTest::keyClick(f.txtDate, Qt::Key_Return);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Format de la date"));
+    EXPECT_EQ(f.txtDate->cursorPosition(), 0);
+    EXPECT_EQ(f.MonthView1->value(), QDate(2030, 8, 15));  // nothing else changes
+}
+
+TEST_F(EditorWindowTest, DropDownsTurnClicksOnAndTheCloseBoxOnlyHides) {
+    frmAgenda &f = open();
+    for (QComboBox *c : {f.cmbDate, f.cmbNameEvent}) {
+        f.clicEnab = false;
+        c->showPopup();
+        EXPECT_TRUE(f.clicEnab);
+        c->hidePopup();
+    }
+    QTest::keyClicks(f.rtbComment, QStringLiteral("!"));
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(dialogs->shown.empty());  // no question from the close box
+    EXPECT_EQ(Forms::find<frmAgenda>(), &f);
+    EXPECT_TRUE(f.hasPendingChanges());
+}
+
 TEST_F(EditorWindowTest, SearchListsResultsAndAClickShowsOne) {
     frmAgenda &f = open();
     f.cmbDate->lineEdit()->selectAll();
@@ -299,6 +335,12 @@ TEST_F(EditorWindowTest, SearchListsResultsAndAClickShowsOne) {
     pumpEvents(100);
     ASSERT_EQ(f.ListResult->count(), 1);
     EXPECT_EQ(f.ListResult->item(0)->data(Qt::UserRole).toInt(), 2);  // Dentiste is record 3 now
+
+    // The planner's box searches through the editor's.
+    h.cmbSearch->setEditText(QStringLiteral("poub"));
+    pumpEvents(100);
+    EXPECT_EQ(items(f.ListResult), QStringList{"06/05/2030 Poubelles"});
+    EXPECT_EQ(h.cmbSearch->currentText(), QStringLiteral("poub"));
 
     f.cmbDate->lineEdit()->selectAll();
     QTest::keyClicks(f.cmbDate->lineEdit(), QStringLiteral("zzz"));
