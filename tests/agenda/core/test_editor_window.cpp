@@ -7,7 +7,10 @@
 #include "agenda/engine/AgendaFixtures.h"
 #include "agenda/engine/EventSearch.h"
 #include "agenda/planner/MonthView.h"
+#include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdo.h"
+#include "agenda/planner/frmImport.h"
+#include "agenda/settings/frmParamAgenda.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "support/TestEnv.h"
@@ -782,4 +785,23 @@ TEST_F(EditorWindowTest, AValidationRefillsAVisiblePlanner) {
     click(f.cmdValid);
     EXPECT_EQ(h.prochainEv, 1);  // the fill starts again from record 1
     EXPECT_EQ(record(3).codeRappel, 4);
+}
+
+TEST_F(EditorWindowTest, TheButtonsOpenTheOtherAgendaWindows) {
+    frmAgenda &f = open();
+    QTest::keyClicks(f.rtbComment, QStringLiteral("!"));  // none of them asks about changes
+    click(f.cmdExport);
+    frmExport *e = Forms::find<frmExport>();
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(e->windowTitle(), QStringLiteral("Exporter l'Agenda -> fichier.txt"));
+    click(f.cmdImport);
+    ASSERT_NE(Forms::find<frmImport>(), nullptr);
+    EXPECT_TRUE(Forms::find<frmImport>()->isVisible());
+    click(f.cmdHebdo);
+    EXPECT_TRUE(Forms::get<frmHebdo>().isVisible());
+    click(f.cmdParam);
+    EXPECT_TRUE(Forms::get<frmParamAgenda>().isVisible());
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_TRUE(f.hasPendingChanges());
 }
