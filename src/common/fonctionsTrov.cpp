@@ -15,17 +15,6 @@ namespace fonctionsTrov {
 
 namespace {
 
-// Blanks are spaces only, as typed in the entry fields.
-QString trimBlanks(const QString &texte) {
-    qsizetype debut = 0;
-    qsizetype fin = texte.size();
-    while (debut < fin && texte.at(debut) == u' ')
-        ++debut;
-    while (fin > debut && texte.at(fin - 1) == u' ')
-        --fin;
-    return texte.mid(debut, fin - debut);
-}
-
 // A group of ASCII digits only: a sign, a blank or a letter makes it "not a number".
 bool lireNombre(QStringView groupe, int *valeur) {
     if (groupe.isEmpty())
@@ -55,6 +44,18 @@ constexpr qint64 kOlePremierJour = -657434;  // 01/01/100
 constexpr qint64 kOleDernierJour = 2958465;  // 31/12/9999
 
 }  // namespace
+
+QStringView trimBlanks(QStringView texte) {
+    qsizetype debut = 0;
+    qsizetype fin = texte.size();
+    while (debut < fin && texte.at(debut) == u' ')
+        ++debut;
+    while (fin > debut && texte.at(fin - 1) == u' ')
+        --fin;
+    return texte.mid(debut, fin - debut);
+}
+
+QString trimBlanks(const QString &texte) { return trimBlanks(QStringView(texte)).toString(); }
 
 QString NettoieTexteCsv(const QString &texte) {
     QString r = texte;

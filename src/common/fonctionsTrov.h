@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // Shared date, time and text procedures. Dates as text are always "jj/mm/aaaa",
 // times "hh:mm:ss", month and weekday names French, whatever the locale.
@@ -22,6 +23,11 @@ QString soustraire(const QString &heure, qint64 minutes);
 QString NomEstampille(const QString &nom);
 bool CmpSameFiles(const QString &fichier1, const QString &fichier2);
 QString ChampCsv(QString texte, const QString &guillemet);
+
+// Blanks are spaces only: what the entry fields and the records' padding leave
+// at both ends. Tabs and line breaks stay.
+QString trimBlanks(const QString &texte);
+QStringView trimBlanks(QStringView texte);
 
 // The fixed text forms, whatever the locale.
 QString DateTexte(const QDate &d);                    // "jj/mm/aaaa"

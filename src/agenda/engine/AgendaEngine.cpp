@@ -19,15 +19,6 @@ namespace {
 
 constexpr qint64 L = RecordFile::lRecord;
 
-QString trimBlanks(const QString &s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == u' ')
-        ++b;
-    while (e > b && s.at(e - 1) == u' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
 double readDouble(const char *p) {
     const quint64 bits = qFromLittleEndian<quint64>(p);
     double d;
@@ -75,6 +66,15 @@ QByteArray counted(const QByteArray &file) {
         return file.left(n * L);
     QByteArray out = file;
     out.append(EvAgenda::blankBytes().constData() + (file.size() % L), L - (file.size() % L));
+    return out;
+}
+
+QList<EvAgenda> records(const QByteArray &file) {
+    const QByteArray recs = counted(file);
+    QList<EvAgenda> out;
+    out.reserve(recs.size() / L);
+    for (qsizetype o = 0; o + L <= recs.size(); o += L)
+        out.append(EvAgenda::fromBytes(recs.constData() + o, L));
     return out;
 }
 

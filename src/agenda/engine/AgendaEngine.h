@@ -2,6 +2,7 @@
 #include "agenda/engine/EvAgenda.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,6 +19,8 @@ qint64 recordCount(qint64 length);
 // The counted records, whole: a counted but incomplete last record is completed
 // with blanks (texts) and zeros (numbers), bytes beyond the count are left out.
 QByteArray counted(const QByteArray &file);
+// The counted records of `file` as values, in file order.
+QList<EvAgenda> records(const QByteArray &file);
 // The date value of record n (from 1) of a `counted` buffer, read in place.
 double dateAt(const QByteArray &records, qint64 n);
 

@@ -6,16 +6,6 @@
 namespace {
 // Mixed case, so no lower-cased search text ever equals it: the first search always starts afresh.
 const QString kNoSearchYet = QStringLiteral("DernièreRecherChe en cOurs");
-
-// Blanks at both ends only, as the title's padding.
-QString trimBlanks(const QString &t) {
-    qsizetype b = 0, e = t.size();
-    while (b < e && t.at(b) == u' ')
-        ++b;
-    while (e > b && t.at(e - 1) == u' ')
-        --e;
-    return t.mid(b, e - b);
-}
 }  // namespace
 
 SearchRecord SearchRecord::fromEvAgenda(const EvAgenda &ev) {
@@ -107,7 +97,7 @@ void EventSearch::TestRecherche(const SearchRecord &ev) {
     if (!matches(ev, derniereRecherche_))
         return;
     SearchResult res;
-    res.texte = ev.dateTexte + QLatin1Char(' ') + trimBlanks(ev.titre);
+    res.texte = ev.dateTexte + QLatin1Char(' ') + fonctionsTrov::trimBlanks(ev.titre);
     res.numero = posRecherche_;
     results_.append(res);
     Q_EMIT found(res.texte, res.numero);

@@ -55,17 +55,6 @@ const QStringList &titres() {
     return t;
 }
 
-// Blanks are spaces only, as ChampCsv trims them on the way out.
-QStringView sansBlancs(QStringView t) {
-    qsizetype debut = 0;
-    qsizetype fin = t.size();
-    while (debut < fin && t.at(debut) == u' ')
-        ++debut;
-    while (fin > debut && t.at(fin - 1) == u' ')
-        --fin;
-    return t.mid(debut, fin - debut);
-}
-
 // Cut or blank-padded to the width the record stores.
 QString largeurFixe(QStringView t, int largeur) {
     QString r = t.left(largeur).toString();
@@ -77,7 +66,7 @@ QString largeurFixe(QStringView t, int largeur) {
 // A whole number as a spreadsheet writes it: blanks around, an optional sign,
 // ASCII digits only. Eighteen digits at most, so the value never overflows.
 bool lireEntier(QStringView texte, qint64 *valeur) {
-    QStringView t = sansBlancs(texte);
+    QStringView t = fonctionsTrov::trimBlanks(texte);
     bool negatif = false;
     if (!t.isEmpty() && (t.front() == u'-' || t.front() == u'+')) {
         negatif = t.front() == u'-';
@@ -112,8 +101,6 @@ QDate lireDate(QStringView texte) {
     return fonctionsTrov::TexteDate(t);
 }
 
-bool estRendezVous(const EvAgenda &r) { return r.codeRappel < -7; }
-
 QString descriptionErreur(const QFileDevice &f) {
     switch (f.error()) {
     case QFileDevice::NoError: return QString();
@@ -134,6 +121,8 @@ QString libelleRappel(int codeRappel) {
     return Rappel::label(codeRappel);
 }
 
+bool estRendezVous(const EvAgenda &record) { return record.codeRappel < -7; }
+
 QString enTete() { return kGuillemet + titres().join(kGuillemet + kSeparateur + kGuillemet) + kGuillemet; }
 
 QString enTeteSansGuillemets() { return titres().join(kSeparateur); }
@@ -147,7 +136,9 @@ bool enTeteAccepte(const QString &ligne) { return ligne == enTete() || ligne == 
 
 QString marqueurErreur() { return QStringLiteral("&#erReur#"); }
 
-bool estMarqueurErreur(const EvAgenda &record) { return sansBlancs(record.titre) == marqueurErreur(); }
+bool estMarqueurErreur(const EvAgenda &record) {
+    return fonctionsTrov::trimBlanks(record.titre) == marqueurErreur();
+}
 
 LigneVerifiee verifieLigne(const QString &ligne) {
     LigneVerifiee r;
@@ -198,22 +189,22 @@ EvAgenda lireLigne(const QString &ligne) {
         return r;
     };
     // Field by field, so that a failure keeps what was read before it.
-    r.titre = largeurFixe(sansBlancs(champs.at(0)), EvAgenda::kTitre);
+    r.titre = largeurFixe(fonctionsTrov::trimBlanks(champs.at(0)), EvAgenda::kTitre);
     if (champs.size() < 2)
         return echec();
-    const QDate date = lireDate(sansBlancs(champs.at(1)));
+    const QDate date = lireDate(fonctionsTrov::trimBlanks(champs.at(1)));
     if (!date.isValid())
         return echec();
     r.setDate(date);
     if (champs.size() < 3)
         return echec();
-    r.heureDebut = largeurFixe(sansBlancs(champs.at(2)), EvAgenda::kHeure);
+    r.heureDebut = largeurFixe(fonctionsTrov::trimBlanks(champs.at(2)), EvAgenda::kHeure);
     if (champs.size() < 4)
         return echec();
-    r.heureFin = largeurFixe(sansBlancs(champs.at(3)), EvAgenda::kHeure);
+    r.heureFin = largeurFixe(fonctionsTrov::trimBlanks(champs.at(3)), EvAgenda::kHeure);
     if (champs.size() < 5)
         return echec();
-    r.commentaire = largeurFixe(sansBlancs(champs.at(4)), EvAgenda::kCommentaire);
+    r.commentaire = largeurFixe(fonctionsTrov::trimBlanks(champs.at(4)), EvAgenda::kCommentaire);
     int16_t *nombres[4] = {&r.numImage, &r.codeRappel, &r.Beep, &r.RappelSave};
     for (int i = 0; i < 4; ++i) {
         if (champs.size() < 6 + i || !lireEntier16(champs.at(5 + i), nombres[i]))
@@ -280,12 +271,7 @@ ResultatExport exporterTexte(const QString &chemin, const SelectionExport &selec
             return resultat;
         }
         // The records the agenda counts, as its index does (an incomplete last one completed).
-        const QByteArray enregistrements = RecordFile::counted(octets);
-        const qsizetype nombre = enregistrements.size() / EvAgenda::kLength;
-        records.reserve(nombre);
-        for (qsizetype i = 0; i < nombre; ++i)
-            records.append(
-                EvAgenda::fromBytes(enregistrements.constData() + i * EvAgenda::kLength, EvAgenda::kLength));
+        records = RecordFile::records(octets);
     }
 
     const QByteArray contenu = texteExport(records, selection, &resultat.evenements);

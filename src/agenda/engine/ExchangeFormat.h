@@ -25,6 +25,9 @@ namespace ExchangeFormat {
 // The label of field 10: "Rendez-vous" for every code below -7, "Inactif" for
 // -1 to -7, "Rappel 5'"... for 1 to 7, empty otherwise.
 QString libelleRappel(int codeRappel);
+// The same rule for the selections of the export and the import: any code below
+// -7 is an appointment, the others are alerts.
+bool estRendezVous(const EvAgenda &record);
 
 // The header the text export writes (nine quoted titles joined by ";"), and the
 // bare form of the same titles, the only two first lines the import takes as is.

@@ -108,11 +108,7 @@ bool lireAgenda(QList<EvAgenda> *records, QString *erreur) {
             *erreur = descriptionFichier(f, chemin);
         return false;
     }
-    const QByteArray enregistrements = RecordFile::counted(octets);
-    const qsizetype nombre = enregistrements.size() / EvAgenda::kLength;
-    records->reserve(nombre);
-    for (qsizetype i = 0; i < nombre; ++i)
-        records->append(EvAgenda::fromBytes(enregistrements.constData() + i * EvAgenda::kLength, EvAgenda::kLength));
+    *records = RecordFile::records(octets);
     return true;
 }
 

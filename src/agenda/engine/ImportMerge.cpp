@@ -78,18 +78,6 @@ qint64 moment(const EvAgenda &r) {
     return r.date().toJulianDay() * 86400 + secondes;
 }
 
-bool estRendezVous(const EvAgenda &r) { return r.codeRappel < -7; }
-
-QString trimBlancs(const QString &t) {
-    qsizetype debut = 0;
-    qsizetype fin = t.size();
-    while (debut < fin && t.at(debut) == u' ')
-        ++debut;
-    while (fin > debut && t.at(fin - 1) == u' ')
-        --fin;
-    return t.mid(debut, fin - debut);
-}
-
 QString avecChemin(const QString &description, const QString &chemin) {
     return description + QStringLiteral(" : ") + QDir::toNativeSeparators(chemin);
 }
@@ -129,7 +117,7 @@ void setAvantRemplacementPourTests(std::function<QString(const QString &cible)> 
 }
 
 QString cleDoublon(const EvAgenda &record) {
-    return fonctionsTrov::DateTexte(record.date()) + u' ' + trimBlancs(record.titre);
+    return fonctionsTrov::DateTexte(record.date()) + u' ' + fonctionsTrov::trimBlanks(record.titre);
 }
 
 AnalyseFichier analyserFichier(const QString &chemin) {
@@ -313,12 +301,8 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options) {
     }
     // The records the agenda counts, as its index does (an incomplete last one completed).
     const QByteArray enregistrements = RecordFile::counted(ancien);
-    const qsizetype nbAgenda = enregistrements.size() / EvAgenda::kLength;
-    std::vector<EvAgenda> agenda;
-    agenda.reserve(size_t(nbAgenda));
-    for (qsizetype i = 0; i < nbAgenda; ++i)
-        agenda.push_back(
-            EvAgenda::fromBytes(enregistrements.constData() + i * EvAgenda::kLength, EvAgenda::kLength));
+    const QList<EvAgenda> agenda = RecordFile::records(ancien);
+    const qsizetype nbAgenda = agenda.size();
     // The duplicates are looked for in the editor's date list as the agenda stands
     // before the import: two equal lines of the file are both imported.
     QSet<QString> cles;
@@ -338,15 +322,14 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options) {
             break;
         if (d < options.debut)
             continue;
-        if (estRendezVous(r) ? !options.rendezVous : !options.alertes)
+        if (ExchangeFormat::estRendezVous(r) ? !options.rendezVous : !options.alertes)
             continue;
         if (options.ignorerDoublons && cles.contains(cleDoublon(r))) {
             ++res.doublons;
             continue;
         }
         while (courant < nbAgenda
-               && fonctionsTrov::TestChrono(agenda[size_t(courant)].date(), agenda[size_t(courant)].heureDebut, d,
-                                            r.heureDebut)) {
+               && fonctionsTrov::TestChrono(agenda[courant].date(), agenda[courant].heureDebut, d, r.heureDebut)) {
             nouveau.append(enregistrements.constData() + courant * EvAgenda::kLength, EvAgenda::kLength);
             ++courant;
         }
