@@ -126,6 +126,18 @@ QString errorDescription(int numero) {
     }
 }
 
+bool appendText(const QString &chemin, const QString &text) {
+    QStringEncoder encodeur("windows-1252");
+    const QByteArray octets = encodeur.encode(text);
+    QDir().mkpath(QFileInfo(chemin).absolutePath());
+    QFile f(chemin);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const bool ok = f.write(octets) == octets.size();
+    f.close();
+    return ok && f.error() == QFileDevice::NoError;
+}
+
 }  // namespace FileUtils
 
 namespace find_file {
@@ -308,16 +320,7 @@ bool append(const QString &text) {
     const QTime t = Clock::time();
     const QString ligne = deuxChiffres(t.hour()) + u':' + deuxChiffres(t.minute()) + u':' + deuxChiffres(t.second())
                           + u' ' + text + QStringLiteral("\r\n");
-    QStringEncoder encodeur("windows-1252");
-    const QByteArray octets = encodeur.encode(ligne);
-    const QString chemin = path();
-    QDir().mkpath(QFileInfo(chemin).absolutePath());
-    QFile f(chemin);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const bool ok = f.write(octets) == octets.size();
-    f.close();
-    return ok && f.error() == QFileDevice::NoError;
+    return FileUtils::appendText(path(), ligne);
 }
 
 bool appendError(int number, const QString &description, const QString &tag, const QString &chemin) {

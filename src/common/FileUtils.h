@@ -46,4 +46,7 @@ int attributes(const QString &local, int *numero = nullptr);
 bool openableFile(const QString &local, int *numero, QString *description);
 // The French description of a classic error number ("Fichier introuvable" for 53...).
 QString errorDescription(int numero);
+// Adds `text` at the end of the file (Windows-1252), making its folder first.
+// False when the file cannot be opened or written whole.
+bool appendText(const QString &chemin, const QString &text);
 }  // namespace FileUtils

@@ -1,13 +1,11 @@
 #include "services/engine/BackupJournal.h"
 
+#include "common/FileUtils.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace backup {
 
@@ -33,15 +31,7 @@ bool appendLines(const QString &path, const QStringList &lines) {
     QString text;
     for (const QString &l : lines)
         text += l + QStringLiteral("\r\n");
-    QStringEncoder enc("windows-1252");
-    const QByteArray bytes = enc.encode(text);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const bool ok = f.write(bytes) == bytes.size();
-    f.close();
-    return ok && f.error() == QFileDevice::NoError;
+    return FileUtils::appendText(path, text);
 }
 
 QString readText(const QString &path) {
