@@ -1,3 +1,4 @@
+#include "support/PlannerFixtures.h"
 #include "support/TestEnv.h"
 
 #include "agenda/core/frmAgenda.h"
@@ -22,18 +23,7 @@
 
 namespace {
 
-EvAgenda record(const QDate &d, const char *debut, const char *fin, int code, const QString &titre) {
-    EvAgenda ev;
-    ev.titre = titre;
-    ev.setDate(d);
-    ev.heureDebut = QString::fromLatin1(debut);
-    ev.heureFin = QString::fromLatin1(fin);
-    ev.commentaire = QStringLiteral("Commentaire de ") + titre;
-    ev.numImage = 1;
-    ev.codeRappel = int16_t(code);
-    ev.normaliseWidths();
-    return ev;
-}
+using namespace planner_fixtures;
 
 const QString kFormatDate = QStringLiteral("Format de la date");
 const QString kDateIncorrecte =
@@ -44,11 +34,9 @@ protected:
     void SetUp() override {
         CorvaneTest::SetUp();
         Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(9, 0)));  // week of Monday 14/12/2026
-        QByteArray bytes;
-        for (const EvAgenda &ev : {record(QDate(2026, 12, 15), "09:00:00", "10:30:00", -9, "Dentiste {Dr} \\ <b>&"),
-                                   record(QDate(2026, 12, 17), "08:15:00", "        ", 7, "Garage")})
-            bytes += ev.toBytes();
-        writeFile("agenda/agenda.dat", bytes);
+        writeFile("agenda/agenda.dat",
+                  recordFile({record(QDate(2026, 12, 15), "09:00:00", "10:30:00", -9, "Dentiste {Dr} \\ <b>&"),
+                              record(QDate(2026, 12, 17), "08:15:00", "        ", 7, "Garage")}));
         out = tmp->path() + QStringLiteral("/exports");
         QDir().mkpath(out);
     }

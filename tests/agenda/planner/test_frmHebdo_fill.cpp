@@ -1,3 +1,4 @@
+#include "support/PlannerFixtures.h"
 #include "support/TestEnv.h"
 
 #include "agenda/core/frmAgenda.h"
@@ -26,17 +27,7 @@
 
 namespace {
 
-EvAgenda record(const QDate &d, const char *debut, const char *fin, int code, const QString &titre) {
-    EvAgenda ev;
-    ev.titre = titre;
-    ev.setDate(d);
-    ev.heureDebut = QString::fromLatin1(debut);
-    ev.heureFin = QString::fromLatin1(fin);
-    ev.commentaire = QStringLiteral("Commentaire de ") + titre;
-    ev.codeRappel = int16_t(code);
-    ev.normaliseWidths();
-    return ev;
-}
+using namespace planner_fixtures;
 
 const QString kHyphens(96, u'-');
 
@@ -65,22 +56,13 @@ protected:
         records.push_back(record(QDate(2005, 3, 20), "21:00:00", "22:00:00", -9, "Soirée"));               // 48
         records.push_back(record(QDate(2005, 3, 21), "09:00:00", "        ", 7, "Semaine suivante"));      // 49
         records.push_back(record(QDate(2005, 4, 4), "09:00:00", "        ", 7, "Avril"));                  // 50
-        QByteArray bytes;
-        for (const EvAgenda &ev : records)
-            bytes += ev.toBytes();
-        writeFile("agenda/agenda.dat", bytes);
+        writeFile("agenda/agenda.dat", recordFile(records));
     }
 
     frmHebdo &loaded() {
         frmHebdo &w = Forms::get<frmHebdo>();
         waitFill(w);
         return w;
-    }
-
-    static void waitFill(frmHebdo &w) {
-        for (int i = 0; i < 300 && w.TimerFeel->isActive(); ++i)
-            pumpEvents(5);
-        ASSERT_FALSE(w.TimerFeel->isActive());
     }
 
     static QPoint cellCentre(frmHebdo &w, int r, int c) {

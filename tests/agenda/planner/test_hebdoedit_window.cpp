@@ -1,3 +1,4 @@
+#include "support/PlannerFixtures.h"
 #include "support/TestEnv.h"
 
 #include "agenda/core/frmAgenda.h"
@@ -20,18 +21,7 @@
 
 namespace {
 
-EvAgenda record(const QDate &d, const char *debut, const char *fin, int code, const QString &titre) {
-    EvAgenda ev;
-    ev.titre = titre;
-    ev.setDate(d);
-    ev.heureDebut = QString::fromLatin1(debut);
-    ev.heureFin = QString::fromLatin1(fin);
-    ev.commentaire = QStringLiteral("Commentaire de ") + titre;
-    ev.numImage = 1;
-    ev.codeRappel = int16_t(code);
-    ev.normaliseWidths();
-    return ev;
-}
+using namespace planner_fixtures;
 
 // Records of the week of Monday 14/03/2005, shown from 08:00 by 30 minutes: 09:00 is row 3,
 // 10:00 row 5, 14:00 row 13. Alerts are inactive so that none goes off.
@@ -42,20 +32,6 @@ EvAgenda evCourrier() { return record(QDate(2005, 3, 15), "09:00:00", "        "
 EvAgenda evDentiste() { return record(QDate(2005, 3, 15), "10:30:00", "11:29:00", -8, "Dentiste"); }    // col 2, rows 6-7
 EvAgenda evTrain() { return record(QDate(2005, 3, 16), "14:00:00", "        ", -7, "Train"); }           // col 3, row 13
 EvAgenda evApres() { return record(QDate(2005, 3, 21), "09:00:00", "        ", -7, "Après"); }
-
-QByteArray fichier(const std::vector<EvAgenda> &records) {
-    QByteArray b;
-    for (const EvAgenda &ev : records)
-        b += ev.toBytes();
-    return b;
-}
-
-std::string titres(const QByteArray &f) {
-    QStringList t;
-    for (qsizetype i = 0; i + EvAgenda::kLength <= f.size(); i += EvAgenda::kLength)
-        t << EvAgenda::fromBytes(f.mid(i, EvAgenda::kLength)).titre.trimmed();
-    return t.join(u'|').toStdString();
-}
 
 class HebdoEditTest : public CorvaneTest {
 protected:
@@ -73,20 +49,13 @@ protected:
 
     frmHebdo &charger(const std::vector<EvAgenda> &records = {evAvant(), evReunion(), evCafe(), evCourrier(), evDentiste(), evTrain(),
                                                               evApres()}) {
-        writeFile("agenda/agenda.dat", fichier(records));
+        writeFile("agenda/agenda.dat", recordFile(records));
         Forms::get<frmAgenda>();
         frmHebdo &w = Forms::get<frmHebdo>();
         w.show();
-        waitFill();
+        waitFill(w);
         dialogs->clear();
         return w;
-    }
-
-    static void waitFill() {
-        frmHebdo &w = Forms::get<frmHebdo>();
-        for (int i = 0; i < 400 && w.TimerFeel->isActive(); ++i)
-            pumpEvents(5);
-        ASSERT_FALSE(w.TimerFeel->isActive());
     }
 
     static QPoint centre(frmHebdo &w, int r, int c) {
@@ -156,8 +125,8 @@ TEST_F(HebdoEditTest, TickedEventsOfTheSelectedCellsAreDeletedTogether) {
     QTest::mouseClick(e->cmdOk, Qt::LeftButton);
 
     const QByteArray apres = readFile("agenda/agenda.dat");
-    EXPECT_EQ(titres(apres), "Avant|Café|Courrier|Train|Après");
-    EXPECT_EQ(apres, fichier({evAvant(), evCafe(), evCourrier(), evTrain(), evApres()}));
+    EXPECT_EQ(titles(apres), "Avant|Café|Courrier|Train|Après");
+    EXPECT_EQ(apres, recordFile({evAvant(), evCafe(), evCourrier(), evTrain(), evApres()}));
     EXPECT_NE(apres, avant);
     EXPECT_FALSE(QFileInfo::exists(dataPath("agenda/agenda.tmp")));
     EXPECT_EQ(dialogs->count(ShownDialog::Message), 0);
@@ -173,7 +142,7 @@ TEST_F(HebdoEditTest, TickedEventsOfTheSelectedCellsAreDeletedTogether) {
     EXPECT_TRUE(ag.isEnabled());
     EXPECT_TRUE(ag.clicEnab);
     EXPECT_TRUE(w.isVisible());
-    waitFill();
+    waitFill(w);
     EXPECT_EQ(w.MSHF->TextMatrix(5, 1), "2, ");
     EXPECT_EQ(w.MSHF->TextMatrix(6, 1), "");
     EXPECT_EQ(w.MSHF->TextMatrix(3, 2), "3, ");
@@ -258,10 +227,10 @@ TEST_F(HebdoEditTest, ARecordRenumberedBehindTheListsBackIsNotDeletedByMistake) 
         ASSERT_NE(e, nullptr);
         cocher(*e, 0);  // 2 Réunion
         cocher(*e, 2);  // 5 Dentiste
-        writeFile("agenda/agenda.dat", fichier(c.entreTemps));
+        writeFile("agenda/agenda.dat", recordFile(c.entreTemps));
         QTest::mouseClick(e->cmdOk, Qt::LeftButton);
         EXPECT_EQ(dialogs->count(ShownDialog::Message), 0);
-        EXPECT_EQ(titres(readFile("agenda/agenda.dat")), c.reste);
+        EXPECT_EQ(titles(readFile("agenda/agenda.dat")), c.reste);
         EXPECT_EQ(Forms::get<frmAgenda>().cmbNameEvent->count(), int(c.entreTemps.size()) - 2);
         EXPECT_EQ(uploads, 1);
     }
@@ -274,7 +243,7 @@ TEST_F(HebdoEditTest, ATickedRecordGoneBehindTheListsBackStopsTheDelete) {
     cocher(*e, 0);  // 2 Réunion
     cocher(*e, 2);  // 5 Dentiste
     // Dentiste has gone; its number now names Train.
-    const QByteArray entreTemps = fichier({evAvant(), evReunion(), evCafe(), evCourrier(), evTrain(), evApres()});
+    const QByteArray entreTemps = recordFile({evAvant(), evReunion(), evCafe(), evCourrier(), evTrain(), evApres()});
     writeFile("agenda/agenda.dat", entreTemps);
     QTest::mouseClick(e->cmdOk, Qt::LeftButton);
 
@@ -290,7 +259,7 @@ TEST_F(HebdoEditTest, ATickedRecordGoneBehindTheListsBackStopsTheDelete) {
     EXPECT_TRUE(Forms::get<frmAgenda>().isEnabled());
     // The planner shows the agenda as it now is.
     EXPECT_EQ(Forms::get<frmAgenda>().cmbNameEvent->count(), 6);
-    waitFill();
+    waitFill(w);
     EXPECT_EQ(w.MSHF->TextMatrix(6, 2), "");
     EXPECT_EQ(w.MSHF->TextMatrix(13, 3), "5, ");
 }
@@ -299,7 +268,7 @@ TEST_F(HebdoEditTest, AStaleCellDoesNotListTheRecordItsNumberNowNames) {
     frmHebdo &w = charger();
     // Réunion has gone since the fill: in Monday's cells 2 now names Café (a Monday
     // record, offered) and 3 names Courrier (a Tuesday); in Tuesday's, 5 names Train (a Wednesday).
-    writeFile("agenda/agenda.dat", fichier({evAvant(), evCafe(), evCourrier(), evDentiste(), evTrain(), evApres()}));
+    writeFile("agenda/agenda.dat", recordFile({evAvant(), evCafe(), evCourrier(), evDentiste(), evTrain(), evApres()}));
     frmHebdoEdit *e = ouvrirDepuisLaGrille(w, 5, 1, 7, 2, w.menuDel);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(elements(*e), QStringList({element(2, evCafe())}));

@@ -1,3 +1,4 @@
+#include "support/PlannerFixtures.h"
 #include "support/TestEnv.h"
 
 #include "agenda/core/frmAgenda.h"
@@ -22,18 +23,7 @@
 
 namespace {
 
-EvAgenda record(const QDate &d, const char *debut, const char *fin, int code, const QString &titre) {
-    EvAgenda ev;
-    ev.titre = titre;
-    ev.setDate(d);
-    ev.heureDebut = QString::fromLatin1(debut);
-    ev.heureFin = QString::fromLatin1(fin);
-    ev.commentaire = QStringLiteral("Commentaire de ") + titre;
-    ev.numImage = 1;
-    ev.codeRappel = int16_t(code);
-    ev.normaliseWidths();
-    return ev;
-}
+using namespace planner_fixtures;
 
 const QString kEnTete = QStringLiteral(
     "\"Titre Evénement\";\"Date\";\"Heure Début\";\"Heure fin/save\";\"Commentaire\";\"n° image\";\"Code Rappel\";"
@@ -51,31 +41,21 @@ QByteArray fichierEchange(const QStringList &lignes) {
     return out;
 }
 
-// The titles of a record file, in order, joined by "|".
-std::string titres(const QByteArray &fichier) {
-    QStringList t;
-    for (qsizetype i = 0; i + EvAgenda::kLength <= fichier.size(); i += EvAgenda::kLength)
-        t << EvAgenda::fromBytes(fichier.mid(i, EvAgenda::kLength)).titre.trimmed();
-    return t.join(u'|').toStdString();
-}
-
 class ImportWindowTest : public CorvaneTest {
 protected:
     void SetUp() override {
         CorvaneTest::SetUp();
         setAgendaUploadHandler([this] { ++uploads; });
         Clock::setFixed(QDateTime(QDate(2008, 11, 26), QTime(14, 30, 0)));  // week of Monday 24/11/2008
-        avant.clear();
         uploads = 0;
-        for (const EvAgenda &ev : {record(QDate(2008, 11, 20), "09:00:00", "10:00:00", -9, "Banque"),
-                                   record(QDate(2008, 11, 25), "14:30:00", "15:00:00", -8, "Coiffeur"),
-                                   record(QDate(2008, 11, 27), "08:00:00", "        ", 7, "Pharmacie"),
-                                   record(QDate(2008, 12, 5), "18:00:00", "19:00:00", -10, "Conseil")})
-            avant += ev.toBytes();
+        avant = recordFile({record(QDate(2008, 11, 20), "09:00:00", "10:00:00", -9, "Banque"),
+                            record(QDate(2008, 11, 25), "14:30:00", "15:00:00", -8, "Coiffeur"),
+                            record(QDate(2008, 11, 27), "08:00:00", "        ", 7, "Pharmacie"),
+                            record(QDate(2008, 12, 5), "18:00:00", "19:00:00", -10, "Conseil")});
         writeFile("agenda/agenda.dat", avant);
         Forms::get<frmAgenda>();
         Forms::get<frmHebdo>().show();
-        waitFill();
+        waitFill(Forms::get<frmHebdo>());
         dialogs->clear();
     }
 
@@ -83,13 +63,6 @@ protected:
         setAgendaUploadHandler(nullptr);
         ImportMerge::setAvantRemplacementPourTests(nullptr);
         CorvaneTest::TearDown();
-    }
-
-    static void waitFill() {
-        frmHebdo &w = Forms::get<frmHebdo>();
-        for (int i = 0; i < 400 && w.TimerFeel->isActive(); ++i)
-            pumpEvents(5);
-        ASSERT_FALSE(w.TimerFeel->isActive());
     }
 
     QString ecrireImport(const QStringList &lignes, const QString &nom = QStringLiteral("import.txt")) {
@@ -245,7 +218,7 @@ TEST_F(ImportWindowTest, ImportMergesInOrderAfterASafetyCopyAndReloads) {
         EXPECT_EQ(progression, "Importation en cours...");
 
         const QByteArray apres = readFile("agenda/agenda.dat");
-        EXPECT_EQ(titres(apres), "Garage|Banque|Notaire|Coiffeur|Pharmacie|Conseil|Vacances");
+        EXPECT_EQ(titles(apres), "Garage|Banque|Notaire|Coiffeur|Pharmacie|Conseil|Vacances");
         // Agenda records are carried over byte for byte.
         EXPECT_EQ(apres.mid(EvAgenda::kLength, EvAgenda::kLength), avant.mid(0, EvAgenda::kLength));
         EXPECT_EQ(apres.mid(3 * EvAgenda::kLength, EvAgenda::kLength), avant.mid(EvAgenda::kLength, EvAgenda::kLength));
@@ -264,7 +237,7 @@ TEST_F(ImportWindowTest, ImportMergesInOrderAfterASafetyCopyAndReloads) {
         EXPECT_EQ(ag.cmbDate->itemText(2), "25/11/2008 Notaire");
         EXPECT_TRUE(ag.clicEnab);
         EXPECT_EQ(uploads, 1);
-        waitFill();
+        waitFill(Forms::get<frmHebdo>());
         frmHebdo &h = Forms::get<frmHebdo>();
         // Tuesday 25/11 at 14:30: row 14 with the display from 08:00 by 30 minutes.
         EXPECT_EQ(h.MSHF->TextMatrix(14, 2), "R3, R4, ");
@@ -293,7 +266,7 @@ TEST_F(ImportWindowTest, OptionsChooseKindsRangeAndDuplicates) {
     w.txtDate[1]->setText("30/11/2008");
     QTest::mouseClick(w.cmdOk, Qt::LeftButton);
     ASSERT_NE(message("Les événements ont été importés avec succès !"), nullptr);
-    EXPECT_EQ(titres(readFile("agenda/agenda.dat")),
+    EXPECT_EQ(titles(readFile("agenda/agenda.dat")),
               "Banque|Coiffeur|Rappel|Pharmacie|Conseil");
 
     // Duplicates kept and appointments back on: the second "Banque" comes in.
@@ -304,7 +277,7 @@ TEST_F(ImportWindowTest, OptionsChooseKindsRangeAndDuplicates) {
     choisir(v, chemin);
     QTest::mouseClick(v.chkDoubl, Qt::LeftButton);
     QTest::mouseClick(v.cmdOk, Qt::LeftButton);
-    EXPECT_EQ(titres(readFile("agenda/agenda.dat")),
+    EXPECT_EQ(titles(readFile("agenda/agenda.dat")),
               "Banque|Banque|Coiffeur|Pharmacie|Conseil|Vacances");
 }
 
@@ -321,7 +294,7 @@ TEST_F(ImportWindowTest, AFileOutOfOrderIsSortedBeforeTheMerge) {
     EXPECT_EQ(w.txtDate[0]->text(), "21/11/2008");
     EXPECT_EQ(w.txtDate[1]->text(), "10/12/2008");
     QTest::mouseClick(w.cmdOk, Qt::LeftButton);
-    EXPECT_EQ(titres(readFile("agenda/agenda.dat")),
+    EXPECT_EQ(titles(readFile("agenda/agenda.dat")),
               "Banque|Tot|Coiffeur|Pharmacie|Conseil|Matin|Tard");
 }
 
