@@ -1,3 +1,4 @@
+#include "support/FileFixtures.h"
 #include "support/TestEnv.h"
 
 #include "platform/Clock.h"
@@ -27,37 +28,14 @@
 
 namespace {
 
+using file_fixtures::decode;
+using file_fixtures::get;
+using file_fixtures::tree;
+
+// The source files are dated in the past unless a test dates them itself.
 void put(const QString &path, const QByteArray &bytes, qint64 mtime = 1700000000) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
-    struct utimbuf t {time_t(mtime), time_t(mtime)};
-    ::utime(QFile::encodeName(path).constData(), &t);
+    file_fixtures::put(path, bytes, mtime);
 }
-
-QByteArray get(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
-}
-
-std::map<QString, QByteArray> tree(const QString &root) {
-    std::map<QString, QByteArray> out;
-    QDir base(root);
-    std::function<void(const QString &)> walk = [&](const QString &dir) {
-        for (const QFileInfo &fi : QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            if (fi.isDir())
-                walk(fi.filePath());
-            else
-                out[base.relativeFilePath(fi.filePath())] = get(fi.filePath());
-        }
-    };
-    walk(root);
-    return out;
-}
-
-QString decode(const QByteArray &b) { return QStringDecoder("windows-1252").decode(b); }
 
 const QDate kLundi(2026, 12, 14);
 

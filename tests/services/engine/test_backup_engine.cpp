@@ -1,3 +1,4 @@
+#include "support/FileFixtures.h"
 #include "support/TestEnv.h"
 
 #include "common/FileUtils.h"
@@ -23,40 +24,7 @@ using namespace backup;
 
 namespace {
 
-void put(const QString &path, const QByteArray &bytes, qint64 mtime = 0) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-    f.close();
-    if (mtime) {
-        struct utimbuf t {time_t(mtime), time_t(mtime)};
-        ::utime(QFile::encodeName(path).constData(), &t);
-    }
-}
-
-QByteArray get(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
-}
-
-// Every file below `root`, relative, with its bytes.
-std::map<QString, QByteArray> tree(const QString &root) {
-    std::map<QString, QByteArray> out;
-    QDir base(root);
-    std::function<void(const QString &)> walk = [&](const QString &dir) {
-        for (const QFileInfo &fi : QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            if (fi.isDir())
-                walk(fi.filePath());
-            else
-                out[base.relativeFilePath(fi.filePath())] = get(fi.filePath());
-        }
-    };
-    walk(root);
-    return out;
-}
-
-QString decode(const QByteArray &b) { return QStringDecoder("windows-1252").decode(b); }
+using namespace file_fixtures;
 
 // Dates every folder below `root` (itself included) in the past, as in a tree left alone for a while.
 void ageFolders(const QString &root) {
