@@ -13,6 +13,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -51,6 +53,8 @@ void frmAgenda::buildControls() {
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setTwipsSize(11850, 7020);
     setFixedSize(size());
+    if (const QScreen *ecran = QGuiApplication::primaryScreen())
+        move(ecran->availableGeometry().center() - rect().center());
 
     auto label = [this](const char *name, const QString &text, int l, int t, int w, int h) {
         auto *lab = new QLabel(text, this);
@@ -81,7 +85,12 @@ void frmAgenda::buildControls() {
         labToday->setPalette(p);
         labToday->setWordWrap(true);
     }
-    Label1 = label("Label1", QStringLiteral("Tapez ici votre recherche ou cliquez sur la liste :"), 120, 840, 3375, 255);
+    Label1 = label("Label1", QStringLiteral("Tapez ici votre recherche ou cliquez sur la liste :"), 120, 780, 3375, 285);
+    {
+        QFont f = Label1->font();
+        f.setPointSizeF(f.pointSizeF() * 0.78);
+        Label1->setFont(f);
+    }
     auto *dates = new DropDownCombo(this, [this] { clicEnab = true; });
     cmbDate = dates;
     cmbDate->setObjectName(QStringLiteral("cmbDate"));
@@ -140,7 +149,7 @@ void frmAgenda::buildControls() {
         p.setColor(QPalette::Text, QColor(0, 0, 128));
         cmbNameEvent->setPalette(p);
     }
-    setTwipsGeometry(cmbNameEvent, 3720, 600, 4680, 315);
+    setTwipsGeometry(cmbNameEvent, 3720, 540, 4680, 315);
 
     Image1 = label("Image1", QString(), 3720, 1080, 1500, 975);
     Image1->setScaledContents(true);
@@ -154,15 +163,16 @@ void frmAgenda::buildControls() {
     setTwipsGeometry(TxtImag, 4800, 2085, 420, 285);
     cmdAddIm = button("cmdAddIm", QStringLiteral("+"), QStyle::SP_CustomBase, 5280, 1080, 315, 315);
 
-    PictureRdv = label("PictureRdv", QString(), 6360, 1080, 600, 600);
+    PictureRdv = label("PictureRdv", QString(), 6300, 1500, 480, 480);
     PictureRdv->setPixmap(standardIcon(this, QStyle::SP_FileDialogInfoView).pixmap(32, 32));
     PictureRdv->hide();
-    ChkSon = button("ChkSon", QString(), QStyle::SP_MediaVolume, 6360, 1080, 600, 600);
+    ChkSon = button("ChkSon", QString(), QStyle::SP_MediaVolume, 6300, 1500, 480, 480);
     ChkSon->setCheckable(true);
     ChkSon->setIconSize(QSize(28, 28));
 
-    LabDate = label("LabDate", QString(), 7080, 480, 3000, 255);
-    LabJourSem = label("LabJourSem", QString(), 7080, 780, 2400, 255);
+    LabDate = label("LabDate", QString(), 5760, 930, 2640, 255);
+    LabDate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabJourSem = label("LabJourSem", QString(), 5760, 1230, 1380, 255);
     txtDate = new QLineEdit(this);
     txtDate->setObjectName(QStringLiteral("txtDate"));
     txtDate->setAlignment(Qt::AlignCenter);
@@ -193,7 +203,7 @@ void frmAgenda::buildControls() {
     }
 
     // Recurrence of an alert, two rows of three picture buttons; index = reminder code.
-    static const char *const legendes[8] = {"", "", "15 min", "1 heure", "1 jour", "1 sem.", "1 mois", "1 fois"};
+    static const char *const legendes[8] = {"", "", "15 min", "1 h", "1 jour", "1 sem.", "1 mois", "1 fois"};
     static const QStyle::StandardPixmap images[8] = {
         QStyle::SP_CustomBase, QStyle::SP_CustomBase, QStyle::SP_BrowserReload, QStyle::SP_MediaSeekForward,
         QStyle::SP_ArrowForward, QStyle::SP_MediaSkipForward, QStyle::SP_FileDialogContentsView,
