@@ -272,6 +272,15 @@ void frmAgenda::buildControls() {
     Timerfocus->setObjectName(QStringLiteral("Timerfocus"));
     Timerfocus->setInterval(500);
 
+    // Picture buttons leave the focus where it is: leaving the date box checks it,
+    // and a click on a button must not raise that check before its own.
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{
+             cmdNew, cmdDel, cmdClose, cmdValid, cmdParam, cmdExport, cmdImport, cmdHebdo, cmdAddIm, ChkSon,
+             cmdMoinsMois, cmdPlusMois})
+        b->setFocusPolicy(Qt::NoFocus);
+    for (int i = 2; i <= 7; ++i)
+        OptionRap[i]->setFocusPolicy(Qt::NoFocus);
+
     // Design tooltips of the controls outside the switch's tables.
     TxtIdEvt->setToolTip(QStringLiteral("n° de l'événement (Entrée pour l'afficher)"));
     cmdHebdo->setToolTip(QStringLiteral("Semainier"));

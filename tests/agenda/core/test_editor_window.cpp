@@ -298,6 +298,15 @@ TEST_F(EditorWindowTest, TheDateBoxIsCheckedOnEnterAndWhenLeft) {
     EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Format de la date"));
     EXPECT_EQ(f.txtDate->cursorPosition(), 0);
     EXPECT_EQ(f.MonthView1->value(), QDate(2030, 8, 15));  // nothing else changes
+
+    // A click on the validate button gives one message, its own.
+    f.activateWindow();
+    f.txtDate->setFocus();
+    dialogs->clear();
+    click(f.cmdValid);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Format de la date"));
+    EXPECT_TRUE(f.hasPendingChanges());
 }
 
 TEST_F(EditorWindowTest, DropDownsTurnClicksOnAndTheCloseBoxOnlyHides) {
