@@ -214,6 +214,9 @@ TEST_F(AgendaRegistry, TheReadRunsWithClicksOffAndGivesTheFlagBack) {
     store("chkBullesAide", "0");
     frmAgenda &a = Forms::get<frmAgenda>();
     QCheckBox *option = tooltipSwitch(a);
+    // The editor's own load already read "0": start from another state so the read changes it.
+    a.clicEnab = false;
+    option->setCheckState(Qt::Checked);
     bool clicksDuringRead = true;
     QObject::connect(option, &QCheckBox::stateChanged, option, [&] { clicksDuringRead = a.clicEnab; });
     a.clicEnab = true;

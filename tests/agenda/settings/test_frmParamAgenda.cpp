@@ -545,8 +545,10 @@ TEST_F(SettingsWindow, CleaningReminderComesAbove300Backups) {
 TEST_F(SettingsWindow, EnabledAllFormsSwitchesEveryAgendaWindowThenTheClicks) {
     QWidget importWindow, exportWindow;
     std::vector<std::string> order;
-    // The planner registers the import window when it loads: load it first so the stand-ins below stay.
+    // The planner and the editor register the import and alert windows when they load:
+    // load them first so the stand-ins below stay.
     Forms::get<frmHebdo>();
+    Forms::get<frmAgenda>();
     frmParamAgenda::setGroupWindow(frmParamAgenda::GroupSlot::Alert, [&order]() -> QWidget * {
         order.push_back("alert");
         return nullptr;  // no alert shown: left alone, not created
