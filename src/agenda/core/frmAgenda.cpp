@@ -29,14 +29,10 @@ void reportFailure(const QString &procedure, const QString &description) {
 
 // Every record of the data file, in file order (empty when it cannot be read).
 QList<EvAgenda> readRecords() {
-    QList<EvAgenda> out;
     QFile f(AgendaEngine::dataFile());
     if (!f.open(QIODevice::ReadOnly))
-        return out;
-    const QByteArray bytes = RecordFile::counted(f.readAll());
-    for (qsizetype o = 0; o + EvAgenda::kLength <= bytes.size(); o += EvAgenda::kLength)
-        out.append(EvAgenda::fromBytes(bytes.constData() + o, EvAgenda::kLength));
-    return out;
+        return {};
+    return RecordFile::records(f.readAll());
 }
 
 QString versionCaption() {

@@ -104,9 +104,9 @@ void frmAgenda::AfficheEvent(long id) {
 
     cmbNameEvent->setCurrentIndex(int(id - 1));
     cmbDate->setCurrentIndex(int(id - 1));
-    cmbNameEvent->setEditText(ev.titre.trimmed());
+    cmbNameEvent->setEditText(fonctionsTrov::trimBlanks(ev.titre));
     rtbComment->clear();
-    rtbComment->setPlainText(ev.commentaire.trimmed());
+    rtbComment->setPlainText(fonctionsTrov::trimBlanks(ev.commentaire));
     labNumbEvent->setText(QStringLiteral("Evénement n° %1 / %2").arg(id).arg(count));
 
     const QDate date = ev.date();
@@ -324,13 +324,11 @@ void frmAgenda::ToolTipActiv(bool Flag) {
 long frmAgenda::locateShownRecord(bool forDeletion) {
     const long n = numEvCourant_;
     QFile f(AgendaEngine::dataFile());
-    QByteArray bytes;
+    QList<EvAgenda> records;
     if (f.open(QIODevice::ReadOnly))
-        bytes = RecordFile::counted(f.readAll());
-    const long count = long(bytes.size() / EvAgenda::kLength);
-    auto keyAt = [&](long i) {
-        return keyOf(EvAgenda::fromBytes(bytes.constData() + (i - 1) * EvAgenda::kLength, EvAgenda::kLength));
-    };
+        records = RecordFile::records(f.readAll());
+    const long count = long(records.size());
+    auto keyAt = [&](long i) { return keyOf(records.at(i - 1)); };
     if (hasShownKey_) {
         if (n >= 1 && n <= count && keyAt(n) == shownKey_)
             return n;
