@@ -215,6 +215,14 @@ TEST_F(EditorWindowTest, AfficheEventBoundsAndPictureNumbers) {
     click(f.cmdValid);
     EXPECT_EQ(record(2).numImage, 5);
     EXPECT_TRUE(dialogs->shown.empty());
+
+    // The number box moves the chooser; other texts are ignored.
+    for (const auto &[texte, attendu] : std::vector<std::pair<QString, int>>{
+             {"7", 7}, {"abc", 7}, {"0", 7}, {"999", 9}, {"2", 2}}) {  // "999": its "9" moves, the rest is out of range
+        type(f.TxtImag, texte);
+        EXPECT_EQ(f.HScrollImage->value(), attendu) << texte.toStdString();
+    }
+    EXPECT_TRUE(f.hasPendingChanges());
 }
 
 // ---------------------------------------------------------------- navigation
