@@ -2,6 +2,8 @@
 
 #include "platform/Dialogs.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -34,6 +36,35 @@ void SetTopMost(QWidget *window, bool actif) {
 }
 
 }  // namespace AlwaysOnTheTop
+
+void keepOnScreen(QWidget *window) {
+    if (!window || !window->isWindow())
+        return;
+    // Before its first mapping the frame is not known yet: the client area stands for it.
+    const QRect cadre = window->frameGeometry();
+    QScreen *ecran = QGuiApplication::screenAt(cadre.center());
+    if (!ecran)
+        ecran = window->screen();
+    if (!ecran)
+        ecran = QGuiApplication::primaryScreen();
+    if (!ecran)
+        return;
+    const QRect libre = ecran->availableGeometry();
+    if (libre.contains(cadre))
+        return;
+    auto decalage = [](int debut, int fin, int libreDebut, int libreFin) {
+        int d = 0;
+        if (fin > libreFin)
+            d = libreFin - fin;
+        if (debut + d < libreDebut)
+            d = libreDebut - debut;
+        return d;
+    };
+    const QPoint d(decalage(cadre.left(), cadre.right(), libre.left(), libre.right()),
+                   decalage(cadre.top(), cadre.bottom(), libre.top(), libre.bottom()));
+    if (!d.isNull())
+        window->move(window->pos() + d);  // pos() and move() both take the frame's corner
+}
 
 namespace Transparence {
 

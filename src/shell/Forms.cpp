@@ -1,8 +1,27 @@
 #include "shell/Forms.h"
 
+#include "common/WindowHelpers.h"
+
+#include <QShowEvent>
+#include <QTimer>
 #include <map>
 
 Form::Form(QWidget *parent) : QWidget(parent) {}
+
+void Form::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // A restore from the taskbar shows the window where the user left it.
+    if (!isWindow() || event->spontaneous())
+        return;
+    // A place the program gave is checked before the window appears...
+    if (testAttribute(Qt::WA_Moved))
+        keepOnScreen(this);
+    // ...a place the desktop chooses is only known once it has mapped the window, frame included.
+    QTimer::singleShot(kDesktopPlacementDelayMs, this, [this] {
+        if (isVisible())
+            keepOnScreen(this);
+    });
+}
 
 void Form::setTwipsSize(int widthTwips, int heightTwips) { resize(tw(widthTwips), tw(heightTwips)); }
 

@@ -17,6 +17,13 @@ public:
     static int tw(int twips) { return (twips + 7) / 15; }
     void setTwipsSize(int widthTwips, int heightTwips);
     void setTwipsGeometry(QWidget *w, int left, int top, int width, int height);
+
+    // Time the desktop takes to place a newly mapped window and report its frame.
+    static constexpr int kDesktopPlacementDelayMs = 200;
+
+protected:
+    // A window shown partly off its screen is brought back inside it (see keepOnScreen).
+    void showEvent(QShowEvent *event) override;
 };
 
 namespace Forms {

@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 #include <QWidget>
 
@@ -154,4 +156,46 @@ TEST_F(WindowHelpersTest, InputBoxPassWordMasksAndTellsCancelFromEmpty) {
     EXPECT_EQ(InputBoxPassWord("p", "c"), "CancelUserPassWord");
     dialogs->answerText("");
     EXPECT_EQ(InputBoxPassWord("p", "c"), "");
+}
+
+TEST_F(WindowHelpersTest, KeepOnScreenBringsBackAWindowThatSticksOutAndLeavesOneThatFits) {
+    const QRect libre = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Cas {
+        const char *quoi;
+        QRect avant;
+        QPoint apres;  // top-left corner once checked
+    } cas[] = {
+        {"tient", QRect(libre.left() + 40, libre.top() + 30, 200, 100), QPoint(libre.left() + 40, libre.top() + 30)},
+        {"coin bas-droit exact", QRect(libre.right() - 199, libre.bottom() - 99, 200, 100),
+         QPoint(libre.right() - 199, libre.bottom() - 99)},
+        {"dépasse en bas", QRect(libre.left() + 2, libre.bottom() - 60, 200, 100),
+         QPoint(libre.left() + 2, libre.bottom() - 99)},
+        {"dépasse à droite", QRect(libre.right() - 50, libre.top() + 10, 200, 100),
+         QPoint(libre.right() - 199, libre.top() + 10)},
+        {"dépasse en haut à gauche", QRect(libre.left() - 30, libre.top() - 20, 200, 100), libre.topLeft()},
+        {"plus haute que l'écran", QRect(libre.left() + 10, libre.top() + 50, 200, libre.height() + 40),
+         QPoint(libre.left() + 10, libre.top())},
+    };
+    for (const auto &c : cas) {
+        QWidget w;
+        w.setGeometry(c.avant);
+        keepOnScreen(&w);
+        EXPECT_EQ(w.frameGeometry().topLeft(), c.apres) << c.quoi;
+        EXPECT_EQ(w.size(), c.avant.size()) << c.quoi;
+    }
+    // Once shown, with whatever frame the desktop gives.
+    QWidget montree;
+    montree.setGeometry(libre.left() + 2, libre.bottom() - 80, 300, 200);
+    montree.show();
+    pumpEvents(20);
+    keepOnScreen(&montree);
+    EXPECT_TRUE(libre.contains(montree.frameGeometry())) << montree.frameGeometry().y();
+    EXPECT_EQ(montree.size(), QSize(300, 200));
+
+    QWidget parent;
+    QWidget enfant(&parent);
+    enfant.setGeometry(5000, 5000, 10, 10);
+    keepOnScreen(&enfant);  // not a window: stays where its parent put it
+    EXPECT_EQ(enfant.pos(), QPoint(5000, 5000));
+    keepOnScreen(nullptr);
 }
