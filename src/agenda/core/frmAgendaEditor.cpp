@@ -501,8 +501,11 @@ void frmAgenda::AddNewEvent(bool Rdv, bool FromHebdo, bool FromAlerteProg) {
         return;
     }
     ClicksOff off(clicEnab);
+    // Opened from the planner or an alert: the new event comes in front, not behind them.
     if (isHidden())
         show();
+    raise();
+    activateWindow();
 
     EvAgenda ev;
     ev.titre = Rdv ? QStringLiteral("titre du rendez-vous") : QStringLiteral("titre de l'événement");

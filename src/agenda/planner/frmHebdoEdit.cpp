@@ -209,7 +209,10 @@ void frmHebdoEdit::LstItems_Click(QListWidgetItem *item) {
     if (!agenda.clicEnab || !modeEdition() || !item)
         return;
     agenda.AfficheEvent(long(item->data(kNumero).toLongLong()));
+    // The editor comes in front of the planner it was opened from.
     agenda.show();
+    agenda.raise();
+    agenda.activateWindow();
     close();
 }
 

@@ -822,3 +822,22 @@ TEST_F(EditorWindowTest, TheButtonsOpenTheOtherAgendaWindows) {
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_TRUE(f.hasPendingChanges());
 }
+
+TEST_F(EditorWindowTest, ANewEventFromThePlannerBringsTheEditorInFront) {
+    frmAgenda &f = open();
+    frmHebdo &h = Forms::get<frmHebdo>();
+    for (const bool editeurCache : {false, true}) {
+        if (editeurCache)
+            f.hide();
+        h.show();
+        h.raise();
+        h.activateWindow();
+        pumpEvents(20);
+        ASSERT_EQ(QApplication::activeWindow(), &h);
+        dialogs->answer(Msg::No);  // the second time, the first new event is left unsaved
+        f.AddNewEvent(false, true, false);
+        pumpEvents(20);
+        EXPECT_TRUE(f.isVisible()) << editeurCache;
+        EXPECT_EQ(QApplication::activeWindow(), &f) << editeurCache;
+    }
+}

@@ -8,6 +8,7 @@
 #include "agenda/planner/frmImport.h"
 #include "platform/Clock.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
@@ -326,3 +327,19 @@ TEST_F(HebdoEditTest, AFailedRewriteLeavesTheOldFileAndSaysSo) {
 }
 
 }  // namespace
+
+TEST_F(HebdoEditTest, TheEventClickedInTheListComesInFrontOfThePlanner) {
+    frmHebdo &w = charger();
+    frmAgenda &ag = Forms::get<frmAgenda>();
+    ag.show();  // open already, behind the planner
+    w.raise();
+    w.activateWindow();
+    pumpEvents(20);
+    frmHebdoEdit *e = ouvrirDepuisLaGrille(w, 5, 1, 7, 2, w.MenuEdit);
+    ASSERT_NE(e, nullptr);
+    QListWidget *liste = e->LstItems;
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualItemRect(liste->item(2)).center());
+    pumpEvents(20);
+    EXPECT_EQ(ag.lastShownEvent(), 5);
+    EXPECT_EQ(QApplication::activeWindow(), &ag);
+}
