@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextEdit>
 #include <QRegularExpression>
 #include <QTimer>
@@ -128,6 +130,7 @@ frmAlert::frmAlert() {
     cmdClose = new QPushButton(QStringLiteral("Fermer"), this);
     cmdClose->setObjectName("cmdClose");
     setTwipsGeometry(cmdClose, 5640, 4270, 855, 495);
+    fitButtons();
     connect(cmdClose, &QPushButton::clicked, this, &frmAlert::cmdClose_Click);
     connect(CmdPause, &QPushButton::clicked, this, &frmAlert::CmdPause_Click);
     connect(ChkSon, &QCheckBox::clicked, this, &frmAlert::FocusOff);
@@ -379,4 +382,30 @@ void frmAlert::closeEvent(QCloseEvent *event) {
     event->ignore();
     if (!closing_ && isVisible())
         cmdClose_Click();
+}
+
+int frmAlert::buttonWidthFor(QPushButton *b) {
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    const QSize texte(b->fontMetrics().horizontalAdvance(b->text()), b->fontMetrics().height());
+    // The style's own margins and frame, without its minimum width for dialog buttons.
+    const int marges = 2 * (b->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, b)
+                            + b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, b));
+    return texte.width() + marges;
+}
+
+void frmAlert::fitButtons() {
+    // "Pause" and "Fermer" share the corner under the hour box; they keep its right
+    // edge and take from the comment box whatever width their captions need.
+    const int droite = cmdClose->geometry().right();
+    const int fermer = std::max(cmdClose->width(), buttonWidthFor(cmdClose));
+    const int pause = std::max(CmdPause->width(), buttonWidthFor(CmdPause));
+    cmdClose->setGeometry(droite + 1 - fermer, cmdClose->y(), fermer, cmdClose->height());
+    CmdPause->setGeometry(cmdClose->x() - pause, CmdPause->y(), pause, CmdPause->height());
+    const int finCommentaire = CmdPause->x() - tw(105);
+    if (rtbComment->geometry().right() >= finCommentaire)
+        rtbComment->resize(finCommentaire - rtbComment->x(), rtbComment->height());
+    // Command1 stays hidden under the close button.
+    Command1->move(cmdClose->geometry().center() - Command1->rect().center());
 }

@@ -89,6 +89,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The width a button needs to show its caption whole.
+    static int buttonWidthFor(QPushButton *b);
+    void fitButtons();
     void OptionRap_Click(int n);
     void AjouteDuree(int seconds);
     void JourOuvre(int n);

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 const std::array<int, 9> frmAlerteProg::kMinutesAvant = {5, 15, 30, 60, 120, 240, 1440, 2880, 10080};
 
@@ -50,8 +52,8 @@ frmAlerteProg::frmAlerteProg() {
         groupe->addButton(b, i);
         OptRappel[size_t(i)] = b;
     }
-    label(this, "labMinutes", QStringLiteral("minutes avant"), 840, 1560, 1200, 240);
-    label(this, "labHeures", QStringLiteral("heure(s) avant"), 2760, 1560, 1200, 240);
+    labMinutes = label(this, "labMinutes", QStringLiteral("minutes avant"), 840, 1560, 1200, 240);
+    labHeures = label(this, "labHeures", QStringLiteral("heure(s) avant"), 2760, 1560, 1200, 240);
     OptRappel[3]->setChecked(true);
     connect(groupe, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on)
@@ -86,11 +88,109 @@ frmAlerteProg::frmAlerteProg() {
     connect(cmdYes, &QPushButton::clicked, this, &frmAlerteProg::cmdYes_Click);
     connect(cmdNo, &QPushButton::clicked, this, &frmAlerteProg::cmdNo_Click);
 
+    fitTexts();
     if (const QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 }
 
 frmAlerteProg::~frmAlerteProg() = default;
+
+namespace {
+
+// The width a read-only box needs to show `sample` whole, frame and margins included.
+int lineEditWidthFor(QLineEdit *box, const QString &sample) {
+    QStyleOptionFrame opt;
+    opt.initFrom(box);
+    opt.rect = box->rect();
+    opt.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box);
+    const QMargins marges = box->textMargins() + box->contentsMargins();
+    // 2 px of the box's own margin each side, 2 more for the cursor.
+    const int texte = box->fontMetrics().horizontalAdvance(sample) + 4 + 2 + marges.left() + marges.right();
+    return box->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(texte, box->height()), box).width();
+}
+
+}  // namespace
+
+void frmAlerteProg::fitTexts() {
+    // The design places stay the least each control gets; larger fonts push
+    // the columns right and the rows down, and the window grows to hold them.
+    const int marge = tw(120);
+    const int ecart = 6;
+    auto largeur = [](QWidget *w) { return w->sizeHint().width(); };
+    auto hauteur = [](QWidget *w, int minimum) { return std::max(minimum, w->sizeHint().height()); };
+
+    int ligne = tw(240);
+    for (QRadioButton *b : OptRappel)
+        ligne = std::max(ligne, b->sizeHint().height());
+    ligne = std::max({ligne, labMinutes->sizeHint().height(), labHeures->sizeHint().height()});
+
+    // Three columns of three options; the first two name their unit on the middle row.
+    const int designGauche[3] = {tw(240), tw(2160), tw(3840)};
+    const int designHaut = tw(1320);
+    QLabel *unite[2] = {labMinutes, labHeures};
+    const int designUnite[2] = {tw(840), tw(2760)};
+    int x = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int gauche = std::max(designGauche[c], x);
+        int larg = 0;
+        for (int r = 0; r < 3; ++r)
+            larg = std::max(larg, largeur(OptRappel[size_t(c * 3 + r)]));
+        for (int r = 0; r < 3; ++r)
+            OptRappel[size_t(c * 3 + r)]->setGeometry(gauche, designHaut + r * ligne, larg, ligne);
+        x = gauche + larg;
+        if (c < 2) {
+            const int u = std::max(designUnite[c], x);
+            unite[c]->setGeometry(u, designHaut + ligne, largeur(unite[c]), ligne);
+            x = u + largeur(unite[c]);
+        }
+        x += 2 * ecart;
+    }
+    // "pour le <date> à <heure>", each box as wide as the longest text it shows.
+    const int h = std::max({tw(285), txtDate->sizeHint().height(), Label5->sizeHint().height()});
+    txtDate->resize(std::max(tw(900), lineEditWidthFor(txtDate, QStringLiteral("00/00/0000"))), h);
+    txtHeure->resize(std::max(tw(900), lineEditWidthFor(txtHeure, QStringLiteral("00:00:00"))), h);
+    Label5->resize(largeur(Label5), h);
+    Label6->resize(largeur(Label6), h);
+    const int xDate = std::max(tw(2160), tw(1200) + Label5->width() + ecart);
+    const int xA = std::max(tw(3120), xDate + txtDate->width() + ecart);
+    const int xHeure = std::max(tw(3600), xA + Label6->width() + ecart);
+
+    const int largeurLigneDate = std::max(tw(5505), xHeure + txtHeure->width() + marge);
+    const int largeurFenetre = std::max({largeurLigneDate, x - 2 * ecart + marge, largeur(Label3) + 2 * marge});
+    // In a widened window the date row and the buttons stay centred as designed.
+    const int recentrage = (largeurFenetre - largeurLigneDate) / 2;
+    const int interieur = largeurFenetre - 2 * marge;
+
+    labTitre->setGeometry(marge, tw(120), interieur, std::max(tw(615), labTitre->heightForWidth(interieur)));
+    Label3->setGeometry(marge, std::max(tw(960), labTitre->geometry().bottom() + 1 + ecart), largeur(Label3),
+                        hauteur(Label3, tw(255)));
+    if (Label3->geometry().bottom() + ecart > designHaut)  // a taller title pushes the options down
+        for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (qobject_cast<QRadioButton *>(w) || w == labMinutes || w == labHeures)
+                w->move(w->x(), w->y() + Label3->geometry().bottom() + ecart - designHaut);
+    const int finOptions = OptRappel[2]->geometry().bottom() + 1;
+
+    // The question goes on two lines when the window is too narrow for it.
+    Label4->setWordWrap(largeur(Label4) > interieur);
+    const int hautQuestion = std::max(tw(2160), finOptions + ecart);
+    Label4->setGeometry(marge, hautQuestion, interieur,
+                        std::max(tw(255), Label4->wordWrap() ? Label4->heightForWidth(interieur) : hauteur(Label4, 0)));
+
+    const int hautDate = std::max(tw(2520), Label4->geometry().bottom() + 1 + ecart);
+    Label5->move(tw(1200) + recentrage, hautDate);
+    txtDate->move(xDate + recentrage, hautDate);
+    Label6->move(xA + recentrage, hautDate);
+    txtHeure->move(xHeure + recentrage, hautDate);
+
+    // The buttons keep their places under the date row, the window's bottom margin with them.
+    const int hautBoutons = std::max(tw(3240), hautDate + h + 2 * ecart);
+    const int hautBouton = hauteur(cmdYes, tw(375));
+    const int recentrageBoutons = (largeurFenetre - tw(5505)) / 2;
+    cmdYes->setGeometry(tw(960) + recentrageBoutons, hautBoutons, tw(1215), hautBouton);
+    cmdNo->setGeometry(tw(3120) + recentrageBoutons, hautBoutons, tw(1215), hautBouton);
+    const int basDesign = tw(3855) - tw(3240) - tw(375);
+    setFixedSize(largeurFenetre, std::max(tw(3855), hautBoutons + hautBouton + basDesign));
+}
 
 void frmAlerteProg::remplir(const EvAgenda &rdv) {
     labTitre->setText(rdv.titre);

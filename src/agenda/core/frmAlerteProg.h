@@ -57,6 +57,8 @@ public:
     QLabel *labTitre;
     QLabel *Label3;
     std::array<QRadioButton *, 9> OptRappel{};
+    QLabel *labMinutes;
+    QLabel *labHeures;
     QLabel *Label4;
     QLabel *Label5;
     QLineEdit *txtDate;
@@ -69,6 +71,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Widens and moves the controls so every text shows whole in the dialog's font.
+    void fitTexts();
+
     QButtonGroup *groupe;
     bool ferme_ = false;
 };
