@@ -1,5 +1,6 @@
 #include "shell/frmMain.h"
 #include "shell/Forms.h"
+#include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -9,6 +10,8 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName("Corvane");
     QApplication::setOrganizationName("halvenir");
     QApplication::setQuitOnLastWindowClosed(false);  // a tray program: hidden windows keep it alive
+    // Qt's own dialogs and buttons speak French too (file choosers, standard buttons).
+    Dialogs::loadQtFrench();
 
     QStringList args = app.arguments();
     args.removeFirst();

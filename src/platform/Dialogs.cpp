@@ -1,7 +1,11 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -80,6 +84,7 @@ public:
         QFileDialog dlg(ownerWidget(), caption, folder, filter);
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(QFileDialog::AnyFile);
+        Dialogs::frenchLabels(dlg);
         if (!proposed.isEmpty())
             dlg.selectFile(proposed);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
@@ -91,6 +96,7 @@ public:
                      const QString &filter, bool confirmOverwrite) override {
         QFileDialog dlg(ownerWidget(), caption, folder, filter);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
+        Dialogs::frenchLabels(dlg);
         if (!confirmOverwrite)
             dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
         if (!proposed.isEmpty())
@@ -101,7 +107,14 @@ public:
     }
 
     QString folder(const QString &title, const QString &start) override {
-        return QFileDialog::getExistingDirectory(ownerWidget(), title, start);
+        // The same chooser as QFileDialog::getExistingDirectory, with our labels.
+        QFileDialog dlg(ownerWidget(), title, start);
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly, true);
+        Dialogs::frenchLabels(dlg);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return QString();
+        return dlg.selectedFiles().first();
     }
 };
 
@@ -109,6 +122,36 @@ QtDialogs g_qt;
 DialogBackend *g_backend = nullptr;
 
 }  // namespace
+
+namespace Dialogs {
+
+bool loadQtFrench() {
+    static QTranslator *charge = nullptr;
+    if (charge)
+        return true;
+    auto *t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(t)) {
+        delete t;
+        return false;
+    }
+    charge = t;
+    return true;
+}
+
+void frenchLabels(QFileDialog &dlg) {
+    dlg.setLabelText(QFileDialog::LookIn, QStringLiteral("Regarder dans :"));
+    dlg.setLabelText(QFileDialog::FileName, dlg.fileMode() == QFileDialog::Directory ? QStringLiteral("Dossier :")
+                                                                                      : QStringLiteral("Nom du fichier :"));
+    dlg.setLabelText(QFileDialog::FileType, QStringLiteral("Type de fichier :"));
+    dlg.setLabelText(QFileDialog::Accept, dlg.fileMode() == QFileDialog::Directory ? QStringLiteral("Choisir")
+                                          : dlg.acceptMode() == QFileDialog::AcceptSave ? QStringLiteral("Enregistrer")
+                                                                                         : QStringLiteral("Ouvrir"));
+    dlg.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
+}
+
+}  // namespace Dialogs
 
 namespace Dialogs {
 

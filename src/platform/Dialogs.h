@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class QFileDialog;
 class QWidget;
 
 // Every message box, input box, file and folder chooser of the program goes
@@ -84,6 +85,12 @@ QString chooseFolder(const QString &title, const QString &start = QString());
 
 // Turns CR LF, CR and LF into "\n".
 QString normaliseBreaks(const QString &text);
+
+// Loads Qt's own French texts (file dialogs, standard buttons, context menus) into
+// the application, once; false when the translation is not installed.
+bool loadQtFrench();
+// Gives a Qt file dialog French labels whether or not Qt's translation is installed.
+void frenchLabels(QFileDialog &dlg);
 
 void setBackend(DialogBackend *backend);  // null: the Qt dialogs
 DialogBackend *backend();
