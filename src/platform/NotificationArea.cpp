@@ -1,10 +1,13 @@
 #include "platform/NotificationArea.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -49,7 +52,8 @@ class WindowArea : public NotificationArea {
 public:
     explicit WindowArea(QMenu *menu) {
         window_.setWindowTitle("Corvane");
-        window_.setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint);
+        // Not on top of everything: the program's own windows open over it.
+        window_.setWindowFlags(Qt::Tool | Qt::WindowTitleHint);
         auto *lay = new QHBoxLayout(&window_);
         icon_ = new QLabel(&window_);
         button_ = new QToolButton(&window_);
@@ -61,7 +65,13 @@ public:
     }
     void add(const QIcon &icon, const QString &tip) override {
         modify(icon, tip);
+        const bool premiere = !window_.testAttribute(Qt::WA_Moved);
+        if (premiere)
+            placeTopRight();
         window_.show();
+        // The frame is only known once the desktop has mapped the window: square it up then.
+        if (premiere)
+            QTimer::singleShot(200, &window_, [this] { placeTopRight(); });
     }
     void modify(const QIcon &icon, const QString &tip) override {
         icon_->setPixmap(icon.pixmap(16, 16));
@@ -75,6 +85,18 @@ public:
             menu->popup(QCursor::pos());
     }
 private:
+    // In the corner where a notification area usually sits, clear of the windows
+    // the program opens in the middle of the screen.
+    void placeTopRight() {
+        window_.adjustSize();
+        const QScreen *ecran = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
+        if (!ecran)
+            return;
+        const QRect libre = ecran->availableGeometry();
+        const int largeur = std::max(window_.frameGeometry().width(), window_.width());
+        window_.move(libre.right() + 1 - largeur, libre.top());
+    }
+
     QWidget window_;
     QLabel *icon_;
     QToolButton *button_;

@@ -2,11 +2,20 @@
 
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
+#include "platform/Dialogs.h"
+#include "platform/NotificationArea.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 #include "shell/Forms.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+#include <QScreen>
 
 class PlatformTest : public CorvaneTest {};
 
@@ -128,4 +137,64 @@ TEST_F(PlatformTest, LauncherNeverRunsUsrBinWriteAndSkipsMissingPrograms) {
     qputenv("PATH", oldPath);
     for (const auto &c : Launcher::candidatesFor("write"))
         EXPECT_NE(c.program, "write");
+}
+
+TEST_F(PlatformTest, WithoutANotificationAreaTheMenuWindowSitsInTheTopRightCorner) {
+    // Under the offscreen desktop there is no notification area: the real fallback is used.
+    NotificationArea::setFactoryForTests(nullptr);
+    QMenu menu;
+    std::unique_ptr<NotificationArea> zone = NotificationArea::create(&menu);
+    QPixmap image(16, 16);
+    image.fill(Qt::blue);
+    zone->add(QIcon(image), QStringLiteral("Corvane"));
+    pumpEvents(300);
+    QWidget *fenetre = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == "Corvane" && w->isVisible())
+            fenetre = w;
+    ASSERT_NE(fenetre, nullptr);
+    // Other windows may come over it (the about box, the planner).
+    EXPECT_FALSE(fenetre->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    const QRect libre = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(fenetre->frameGeometry().topRight(), libre.topRight());
+    // Taken away and back: it comes back where it was left.
+    fenetre->move(libre.left() + 50, libre.top() + 60);
+    const QPoint laissee = fenetre->pos();
+    zone->remove();
+    zone->add(QIcon(image), QStringLiteral("Corvane"));
+    pumpEvents(300);
+    EXPECT_EQ(fenetre->pos(), laissee);
+}
+
+TEST_F(PlatformTest, FileChoosersSpeakFrench) {
+    struct Cas {
+        QFileDialog::FileMode mode;
+        QFileDialog::AcceptMode acceptation;
+        QString valider, nom;
+    } cas[] = {
+        {QFileDialog::AnyFile, QFileDialog::AcceptOpen, "Ouvrir", "Nom du fichier :"},
+        {QFileDialog::AnyFile, QFileDialog::AcceptSave, "Enregistrer", "Nom du fichier :"},
+        {QFileDialog::Directory, QFileDialog::AcceptOpen, "Choisir", "Dossier :"},
+    };
+    for (const auto &c : cas) {
+        QFileDialog dlg;
+        dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+        dlg.setFileMode(c.mode);
+        dlg.setAcceptMode(c.acceptation);
+        Dialogs::frenchLabels(dlg);
+        EXPECT_EQ(dlg.labelText(QFileDialog::LookIn), "Regarder dans :");
+        EXPECT_EQ(dlg.labelText(QFileDialog::FileName), c.nom);
+        EXPECT_EQ(dlg.labelText(QFileDialog::FileType), "Type de fichier :");
+        EXPECT_EQ(dlg.labelText(QFileDialog::Accept), c.valider);
+        EXPECT_EQ(dlg.labelText(QFileDialog::Reject), "Annuler");
+    }
+
+    // Qt's own texts (the chooser's tooltips, columns and context menu) in French as well.
+    ASSERT_TRUE(Dialogs::loadQtFrench());
+    EXPECT_TRUE(Dialogs::loadQtFrench());  // once is enough
+    QFileDialog brut;
+    brut.setOption(QFileDialog::DontUseNativeDialog, true);
+    EXPECT_NE(brut.labelText(QFileDialog::LookIn), "Look in:");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), brut.labelText(QFileDialog::LookIn));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Annuler");
 }
