@@ -109,6 +109,8 @@ public:
     QLineEdit *TxtIdEvt;
     QSpinBox *UpDownEvent;
     QLabel *labNumbEvent;
+    // The widest caption labNumbEvent takes: a creation with a six-digit number.
+    static QString longestRecordNumberCaption();
     QComboBox *cmbNameEvent;  // titles as stored; its count is the record count
     QLabel *Image1;
     QScrollBar *HScrollImage;
@@ -165,6 +167,7 @@ private Q_SLOTS:
 private:
     // Layout and wiring (frmAgendaLayout.cpp).
     void buildControls();
+    void fitRecordNumberLabel();
     void connectControls();
     void wireSearch();
 

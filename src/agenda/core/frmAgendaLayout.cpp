@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -27,6 +28,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -265,6 +268,8 @@ void frmAgenda::buildControls() {
     MonthView1->setObjectName(QStringLiteral("MonthView1"));
     setTwipsGeometry(MonthView1, 8640, 1080, 3000, 5640);
 
+    fitRecordNumberLabel();
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
@@ -286,6 +291,24 @@ void frmAgenda::buildControls() {
     cmdHebdo->setToolTip(QStringLiteral("Semainier"));
     chkOption->setToolTip(AgendaTooltips::switchTooltip());
     AgendaTooltips::apply(this, AgendaTooltips::Window::Editor, true);
+}
+
+QString frmAgenda::longestRecordNumberCaption() {
+    return QStringLiteral("Création de l'événement n°999999");
+}
+
+void frmAgenda::fitRecordNumberLabel() {
+    // The design's 12-point bold outruns the design width on this platform's fonts:
+    // the label reaches to the planner button, then its type shrinks until the
+    // longest caption it takes fits.
+    static constexpr int kSmallestPoints = 7;
+    const int room = cmdHebdo->x() - tw(60) - labNumbEvent->x();
+    labNumbEvent->resize(std::max(labNumbEvent->width(), room), labNumbEvent->height());
+    QFont f = labNumbEvent->font();
+    const QString longest = longestRecordNumberCaption();
+    while (f.pointSize() > kSmallestPoints && QFontMetrics(f).horizontalAdvance(longest) > labNumbEvent->width())
+        f.setPointSize(f.pointSize() - 1);
+    labNumbEvent->setFont(f);
 }
 
 void frmAgenda::connectControls() {
@@ -518,7 +541,7 @@ void frmAgenda::wireSearch() {
     connect(search_, &EventSearch::finished, this, [this](const QString &label, const QString &frame, int count) {
         labListArchive->setText(label);
         frmHebdo &h = Forms::get<frmHebdo>();
-        h.frameSearch->setTitle(frame);
+        h.setSearchCaption(frame);
         if (count == 0) {
             ListResult->addItem(EventSearch::noResultItem());
             const bool was = clicEnab;

@@ -20,6 +20,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -69,6 +71,32 @@ int appointmentPriority(int code) { return code < -7 ? std::min(-code - 7, 3) : 
 // 15 matches "15, " or "R15, ", never "115, ".
 bool cellHolds(const QString &texte, int numero) {
     return QString(QStringLiteral(", ") + texte).remove(u'R').contains(QStringLiteral(", %1, ").arg(numero));
+}
+
+// Width a control needs to show its whole caption in its own type: the style's
+// hint (indicator, margins), never less than the text itself.
+int captionWidth(const QWidget *w, const QString &text) {
+    return std::max(w->sizeHint().width(), w->fontMetrics().horizontalAdvance(text));
+}
+
+// Width an entry box needs to show a text whole, frame and inner margins included.
+int boxWidthFor(const QLineEdit *box, const QString &text) {
+    const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+    const QMargins m = box->textMargins();
+    return box->fontMetrics().horizontalAdvance(text) + 2 * frame + m.left() + m.right() + 4;
+}
+
+// A label that leads into the box on its right: it moves left first (not past
+// minLeft), then the box's left edge moves right; the box keeps its right edge.
+void fitLabelBeforeBox(QLabel *label, QWidget *box, int minLeft) {
+    const int need = captionWidth(label, label->text());
+    if (label->width() >= need && label->geometry().right() < box->x())
+        return;
+    const int boxRight = box->x() + box->width();
+    const int labelLeft = std::max(minLeft, std::min(label->x(), box->x() - need));
+    const int boxLeft = std::max(box->x(), labelLeft + need);
+    label->setGeometry(labelLeft, label->y(), boxLeft - labelLeft, label->height());
+    box->setGeometry(boxLeft, box->y(), boxRight - boxLeft, box->height());
 }
 
 // The tooltip switch: the user toggles it between off and on; only code sets
@@ -262,6 +290,7 @@ void frmHebdo::buildControls() {
     }
     txtDate->installEventFilter(this);
     txtEvSearch->installEventFilter(this);
+    fitCaptions();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -280,6 +309,62 @@ void frmHebdo::buildControls() {
     // "Supprimer" and "Modifier" stay off until the multi-event list hooks them up.
     for (QAction *a : {menuDel, MenuEdit})
         a->setEnabled(false);
+}
+
+void frmHebdo::fitCaptions() {
+    // The search frame's children keep the window's type when its caption's type shrinks.
+    for (QWidget *w : std::initializer_list<QWidget *>{cmbSearch, Label7, txtEvSearch})
+        w->setFont(font());
+    fitLabelBeforeBox(Label7, txtEvSearch, cmbSearch->x());
+
+    // The resolution buttons: two columns, each as wide as its longest caption,
+    // the second one starting where the first ends at the soonest.
+    int columnEnd = 0;
+    for (int col = 0; col < 2; ++col) {
+        int right = 0;
+        for (QRadioButton *b : {OptReso[size_t(col * 2)], OptReso[size_t(col * 2 + 1)]}) {
+            const int left = std::max(b->x(), columnEnd);
+            b->setGeometry(left, b->y(), std::max(b->width(), captionWidth(b, b->text())),
+                           std::max(b->height(), b->sizeHint().height()));
+            right = std::max(right, b->x() + b->width());
+        }
+        columnEnd = right;
+    }
+
+    // The hour labels end where the hour boxes begin; both boxes share one left edge
+    // and keep their right edge, as wide as an hour needs.
+    const int boxRight = TxtHdeb[0]->x() + TxtHdeb[0]->width();
+    int boxLeft = TxtHdeb[0]->x();
+    for (QLabel *lab : {Label2, Label3})
+        boxLeft = std::max(boxLeft, columnEnd + captionWidth(lab, lab->text()));
+    const int boxWidth = std::max(boxRight - boxLeft, boxWidthFor(TxtHdeb[0], QStringLiteral("00:00")));
+    for (int i = 0; i < 2; ++i) {
+        QLabel *lab = i == 0 ? Label2 : Label3;
+        const int left = std::max(columnEnd, std::min(lab->x(), boxLeft - captionWidth(lab, lab->text())));
+        lab->setGeometry(left, lab->y(), boxLeft - left, lab->height());
+        TxtHdeb[size_t(i)]->setGeometry(boxLeft, TxtHdeb[size_t(i)]->y(), boxWidth, TxtHdeb[size_t(i)]->height());
+    }
+}
+
+void frmHebdo::setSearchCaption(const QString &caption) {
+    // The caption names the user's search and may outrun the frame: a smaller type
+    // first, then its middle left out, so the count or "(Pas trouvé)" still shows.
+    static constexpr int kSmallestPixels = 8;
+    const int room = searchCaptionRoom();
+    QFont f = font();
+    int pixels = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    f.setPixelSize(pixels);
+    while (pixels > kSmallestPixels && QFontMetrics(f).horizontalAdvance(caption) > room)
+        f.setPixelSize(--pixels);
+    frameSearch->setFont(f);
+    const QFontMetrics fm(f);
+    frameSearch->setTitle(fm.horizontalAdvance(caption) > room ? fm.elidedText(caption, Qt::ElideMiddle, room)
+                                                               : caption);
+}
+
+int frmHebdo::searchCaptionRoom() const {
+    // The title starts 6 pixels in (the frame's style sheet); as much is kept at the right.
+    return frameSearch->width() - 2 * 6 - 2;
 }
 
 void frmHebdo::connectControls() {
@@ -706,6 +791,10 @@ void frmHebdo::Timer1_Timer() {
 // ---------------------------------------------------------------- fill
 
 void frmHebdo::RemplirGrille() {
+    // The details shown came from a cell of the old fill: the record may be gone or
+    // renumbered. A record to select brings its details back when the fill ends.
+    rtbOut[0]->clear();
+    rtbOut[1]->clear();
     MSHF->setUpdatesEnabled(false);
     for (int r = 1; r <= nbLignes; ++r)
         for (int c = 1; c <= 7; ++c) {

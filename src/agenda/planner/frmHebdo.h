@@ -59,10 +59,14 @@ public:
     // Shows the week holding d: headers, day numbers, refill, date box.
     void MonthView1_DateClick(const QDate &d);
 
-    // Empties the day cells and starts the fill from record 1.
+    // Empties the day cells and the details boxes and starts the fill from record 1.
     void RemplirGrille();
     // Shows the details of the records listed in a cell text.
     void afficheDetails(const QString &texte);
+    // The search frame's caption, in a smaller type when the window's is too wide for it.
+    void setSearchCaption(const QString &caption);
+    // Pixels the search frame's caption may take.
+    int searchCaptionRoom() const;
 
     // Enter in the date box: move to the date typed.
     void allerALaDate();
@@ -128,6 +132,9 @@ protected:
 
 private:
     void buildControls();
+    // Sizes are given for the classic dialog font; wider platform fonts get room
+    // from the texts' own measures.
+    void fitCaptions();
     void connectControls();
     bool readOptions();
     void OptReso_Click(int index);

@@ -162,6 +162,31 @@ TEST_F(PlannerFillTest, ClickOnACellShowsItsRecordsAsPlainText) {
     EXPECT_TRUE(dialogs->shown.empty());
 }
 
+TEST_F(PlannerFillTest, RefillEmptiesTheDetailsOfTheCellClickedBefore) {
+    frmHebdo &w = loaded();
+    w.show();
+    QTest::mouseClick(w.MSHF->viewport(), Qt::LeftButton, {}, cellCentre(w, 5, 1));
+    ASSERT_TRUE(w.rtbOut[1]->toPlainText().startsWith("[n° 42]"));
+
+    // Record 42 deleted behind the grid, then the grid refreshed: its details go with it.
+    records.erase(records.begin() + 41);
+    writeFile("agenda/agenda.dat", recordFile(records));
+    QTest::mouseClick(w.cmdActu, Qt::LeftButton);
+    EXPECT_EQ(w.rtbOut[1]->toPlainText(), "");
+    waitFill(w);
+    EXPECT_EQ(w.MSHF->TextMatrix(5, 1), "");
+    EXPECT_EQ(w.rtbOut[0]->toPlainText(), "");
+    EXPECT_EQ(w.rtbOut[1]->toPlainText(), "");
+
+    // Another week empties them too.
+    QTest::mouseClick(w.MSHF->viewport(), Qt::LeftButton, {}, cellCentre(w, 3, 2));
+    ASSERT_FALSE(w.rtbOut[0]->toPlainText().isEmpty());
+    w.MonthView1_DateClick(QDate(2005, 3, 22));
+    waitFill(w);
+    EXPECT_EQ(w.rtbOut[0]->toPlainText(), "");
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
 TEST_F(PlannerFillTest, DetailsOfARecordBeyondTheFileSayBusy) {
     frmHebdo &w = loaded();
     w.afficheDetails("41, 99, 98, ");

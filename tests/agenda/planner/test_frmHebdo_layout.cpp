@@ -6,8 +6,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -147,6 +151,88 @@ TEST_F(PlannerLayoutTest, RowOfATimeStaysWithinTheGrid) {
     };
     for (const auto &[heure, row] : cases)
         EXPECT_EQ(w.ligneHeure(QString::fromLatin1(heure)), row) << heure;
+}
+
+// ------------------------------------------------------------- captions
+
+// Where the frame's style draws its caption.
+QRect captionRect(const QGroupBox *frame) {
+    QStyleOptionGroupBox opt;
+    opt.initFrom(frame);
+    opt.text = frame->title();
+    opt.textAlignment = frame->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    opt.lineWidth = 1;
+    return frame->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, frame);
+}
+
+int advance(const QWidget *w, const QString &text) { return w->fontMetrics().horizontalAdvance(text); }
+
+TEST_F(PlannerLayoutTest, EveryCaptionOfTheSettingsAndSearchFramesShowsWhole) {
+    frmHebdo &w = planner();
+    w.show();
+    for (QRadioButton *b : w.OptReso) {
+        SCOPED_TRACE(b->text().toStdString());
+        EXPECT_GE(b->width(), b->sizeHint().width());
+        EXPECT_GT(b->width(), advance(b, b->text()));
+        EXPECT_TRUE(w.Frame1->rect().contains(b->geometry()));
+    }
+    // Each label leads into its box without running under it or over a button.
+    const std::tuple<QLabel *, QWidget *, QWidget *> leads[] = {
+        {w.Label2, w.TxtHdeb[0], w.OptReso[2]},
+        {w.Label3, w.TxtHdeb[1], w.OptReso[3]},
+        {w.Label7, w.txtEvSearch, nullptr},
+    };
+    for (const auto &[label, box, before] : leads) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_GE(label->width(), advance(label, label->text()));
+        EXPECT_GE(label->width(), label->sizeHint().width());
+        EXPECT_FALSE(label->geometry().intersects(box->geometry()));
+        if (before)
+            EXPECT_FALSE(label->geometry().intersects(before->geometry()));
+        EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry()));
+        EXPECT_TRUE(box->parentWidget()->rect().contains(box->geometry()));
+    }
+    // The order stays: buttons, then "Debut ->"/"fin ->", then the hour boxes in one column.
+    EXPECT_LT(w.OptReso[0]->x(), w.OptReso[2]->x());
+    EXPECT_EQ(w.TxtHdeb[0]->x(), w.TxtHdeb[1]->x());
+    EXPECT_GT(w.TxtHdeb[0]->width(), advance(w.TxtHdeb[0], "20:00"));
+    EXPECT_EQ(w.Label7->x(), w.cmbSearch->x());
+    EXPECT_GT(w.txtEvSearch->width(), advance(w.txtEvSearch, "999999"));
+}
+
+TEST_F(PlannerLayoutTest, SearchCaptionFitsTheFrameInASmallerTypeOrCutInTheMiddle) {
+    frmHebdo &w = planner();
+    w.show();
+    const QString designCaption = w.frameSearch->title();
+    EXPECT_EQ(designCaption, "Rechercher des événements ");
+    EXPECT_TRUE(w.frameSearch->rect().contains(captionRect(w.frameSearch)));
+
+    for (const char *caption : {"Recherche de 15/12/2026 dentiste(Pas trouvé)",
+                                "Recherche de réunion : 12 événements trouvés", "Recherche de x(Pas trouvé)"}) {
+        SCOPED_TRACE(caption);
+        w.setSearchCaption(QString::fromUtf8(caption));
+        EXPECT_EQ(w.frameSearch->title(), QString::fromUtf8(caption));
+        const QRect r = captionRect(w.frameSearch);
+        EXPECT_GE(r.width(), QFontMetrics(w.frameSearch->font()).horizontalAdvance(w.frameSearch->title()));
+        EXPECT_TRUE(w.frameSearch->rect().contains(r));
+        EXPECT_GE(w.frameSearch->font().pixelSize(), 8);
+        // The frame's own controls keep the window's type.
+        EXPECT_EQ(w.cmbSearch->font().pixelSize(), w.font().pixelSize());
+        EXPECT_EQ(w.Label7->font().pixelSize(), w.font().pixelSize());
+    }
+    // A short caption takes the window's type back.
+    w.setSearchCaption("Recherche de x(Pas trouvé)");
+    EXPECT_EQ(w.frameSearch->font().pixelSize(), w.font().pixelSize());
+
+    // Too long for any readable type: the middle goes, the outcome stays.
+    const QString longCaption = "Recherche de " + QString(120, u'w') + "(Pas trouvé)";
+    w.setSearchCaption(longCaption);
+    EXPECT_TRUE(w.frameSearch->title().startsWith("Recherche de "));
+    EXPECT_TRUE(w.frameSearch->title().endsWith("(Pas trouvé)"));
+    EXPECT_TRUE(w.frameSearch->rect().contains(captionRect(w.frameSearch)));
+    EXPECT_LE(QFontMetrics(w.frameSearch->font()).horizontalAdvance(w.frameSearch->title()),
+              w.searchCaptionRoom());
 }
 
 // ------------------------------------------------------------- options file
