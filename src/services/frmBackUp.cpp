@@ -591,6 +591,8 @@ void frmBackUp::cmdCopy_Click() {
         debutSauvegarde = debutTache;
     }
     Label9->setText(texte);
+    // The time labels show their running text from the start, not their placeholders.
+    chrono();
     // 5.
     demarrerParcours = true;
     Timer1->setInterval(Slider1->value());
@@ -684,6 +686,8 @@ void frmBackUp::finArchive() {
     Forms::get<message>().show();
     info->clear();
     Label9->clear();
+    // A task shorter than a tick of Timer2 still leaves its times, against the estimate it ran with.
+    chrono();
     maxTime[size_t(t)] = float(o.dureeSecondes);
     Timer2->stop();
     // 7.

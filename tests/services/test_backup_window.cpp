@@ -578,6 +578,33 @@ TEST_F(BackupWindowTest, ElapsedTimesAgainstTheLastRuns) {
     EXPECT_FALSE(w.Timer2->isActive());
 }
 
+TEST_F(BackupWindowTest, ACopyShorterThanATickLeavesItsTimesNotThePlaceholders) {
+    Clock::setFixed(QDateTime(kLundi, QTime(10, 0, 0)));
+    put(src + "/f.txt", "f");
+    frmBackUp &w = window();
+    w.show();
+    setTask(w, 0, src, dst, true);
+    w.choisirTache(0);
+    QTest::mouseClick(w.cmdCopy, Qt::LeftButton);
+    // Shown with their running text from the start.
+    EXPECT_FALSE(w.lTpsTache->isHidden());
+    EXPECT_EQ(w.lTpsTache->text(), "Tâche 0    0:00:00 / inconnu");
+    EXPECT_EQ(w.lTpsTot->text(), "Total       0:00:00 / 0:00:00");
+    Clock::advance(3);
+    tickUntilIdle(w);  // Timer2 never ticked
+    EXPECT_FALSE(w.Timer2->isActive());
+    EXPECT_EQ(w.lTpsTache->text(), "Tâche 0    0:00:03 / inconnu");
+    EXPECT_EQ(w.lTpsTot->text(), "Total       0:00:03 / 0:00:00");
+
+    // The next run of the task shows the last one's time as its estimate.
+    w.choisirTache(0);
+    QTest::mouseClick(w.cmdCopy, Qt::LeftButton);
+    tickUntilIdle(w);
+    EXPECT_EQ(w.lTpsTache->text(), "Tâche 0    0:00:00 / 0:00:03");
+    for (QLabel *l : {w.lTpsTache, w.lTpsTot})
+        EXPECT_FALSE(l->text().startsWith("tps"));
+}
+
 TEST_F(BackupWindowTest, StoredShortTimeIsReadInFullAndRuns) {
     Clock::setFixed(QDateTime(kLundi, QTime(9, 0, 0)));
     Registry::write("back_up\\Settings\\Heure", "9:00");
