@@ -28,6 +28,14 @@ QString pourcentage(const QString &texte, qint64 j, qint64 n) {
 // Progress shows on items 1, 11, 21...
 bool etapeProgression(qint64 i) { return i % 10 == 1; }
 
+// Spaces at the end only: a title's or comment's leading blanks are the user's.
+QString withoutTrailingBlanks(const QString &texte) {
+    qsizetype fin = texte.size();
+    while (fin > 0 && texte.at(fin - 1) == u' ')
+        --fin;
+    return texte.left(fin);
+}
+
 const RdvDuJour *rdvDuJour(const TabRdv &tabRdv, const QDate &jour) {
     for (const RdvDuJour &r : tabRdv)
         if (r.jour == jour)
@@ -76,9 +84,10 @@ Evenements tableEvents(const QList<EvAgenda> &records, const Selection &selectio
             ligne << QStringLiteral(" RDV de ") + r.heureDebut.left(5) + QStringLiteral(" à ") + r.heureFin.left(5);
         else
             ligne << QStringLiteral("Alerte à ") + r.heureDebut.left(5);
-        ligne << QStringLiteral(" ") + r.titre;
+        // The fields' padding to their fixed width is no part of the text.
+        ligne << QStringLiteral(" ") + withoutTrailingBlanks(r.titre);
         if (selection.commentaires)
-            ligne << QStringLiteral(" ") + r.commentaire;
+            ligne << QStringLiteral(" ") + withoutTrailingBlanks(r.commentaire);
         ev.lignes << ligne;
 
         if (rdv) {

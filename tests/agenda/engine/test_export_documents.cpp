@@ -107,8 +107,8 @@ TEST(ExportEvents, CellsOfAppointmentsAndAlerts) {
     const Evenements ev = tableEvents(semaineExemple(), range(QDate(2026, 12, 14), QDate(2026, 12, 20)));
     EXPECT_EQ(ev.largeurs, (QList<double>{2, 3.2, 13}));
     ASSERT_EQ(ev.lignes.size(), 2);
-    EXPECT_EQ(ev.lignes[0], (QStringList{" MA 15/12/26", " RDV de 09:00 à 10:30", " " + pad("Dentiste", 40)}));
-    EXPECT_EQ(ev.lignes[1], (QStringList{" JE 17/12/26", "Alerte à 08:15", " " + pad("Garage", 40)}));
+    EXPECT_EQ(ev.lignes[0], (QStringList{" MA 15/12/26", " RDV de 09:00 à 10:30", " Dentiste"}));
+    EXPECT_EQ(ev.lignes[1], (QStringList{" JE 17/12/26", "Alerte à 08:15", " Garage"}));
     ASSERT_EQ(ev.tabRdv.size(), 1);
     EXPECT_EQ(ev.tabRdv[0].jour, QDate(2026, 12, 15));
     EXPECT_EQ(ev.tabRdv[0].nombre, 1);
@@ -120,7 +120,23 @@ TEST(ExportEvents, CommentColumnAndItsWidths) {
     const Evenements ev = tableEvents(semaineExemple(), s);
     EXPECT_EQ(ev.largeurs, (QList<double>{2, 3.2, 5, 9}));
     ASSERT_EQ(ev.lignes.size(), 2);
-    EXPECT_EQ(ev.lignes[1][3], " " + pad("commentaire de Garage", 200));
+    EXPECT_EQ(ev.lignes[1][3], " commentaire de Garage");
+}
+
+TEST(ExportEvents, CellsLeaveOutTheFieldsPaddingButNotTheUsersLeadingBlanks) {
+    EvAgenda a = alerte(QDate(2026, 12, 15), "08:00:00", "  Retrait");
+    a.commentaire = pad("  ligne 1\r\nligne 2  ", 200);
+    ASSERT_EQ(a.titre.size(), 40);
+    Selection s = range(QDate(2026, 12, 14), QDate(2026, 12, 20));
+    s.commentaires = true;
+    const Evenements ev = tableEvents({a}, s);
+    ASSERT_EQ(ev.lignes.size(), 1);
+    EXPECT_EQ(ev.lignes[0][2], "   Retrait");
+    EXPECT_EQ(ev.lignes[0][3], "   ligne 1\r\nligne 2");
+    // A blank field leaves the cell's leading space alone.
+    a.titre = QString(40, u' ');
+    a.commentaire = QString(200, u' ');
+    EXPECT_EQ(tableEvents({a}, s).lignes[0].mid(2), (QStringList{" ", " "}));
 }
 
 TEST(ExportEvents, RangeKindsAndCounts) {
@@ -250,10 +266,10 @@ TEST(ExportRtf, WorkedExampleFragmentsInOrder) {
         QStringLiteral("\\par") + kRow + "\\clbrdrl" + B + "\\clbrdrt" + B + "\\clbrdrb" + B + " \\cellx1134"
         + "\\clbrdrl" + B + "\\clbrdrt" + B + "\\clbrdrb" + B + " \\cellx2948" + "\\clbrdrl" + B + "\\clbrdrt" + B
         + "\\clbrdrr" + B + "\\clbrdrb" + B + " \\cellx10318" + "\\pard\\intbl  MA 15/12/26 \\cell  RDV de 09:00 \\'e0 "
-        + "10:30 \\cell  " + pad("Dentiste", 40) + " \\cell\\row" + kRow + "\\clbrdrl" + B + "\\clbrdrb" + B
+        + "10:30 \\cell  Dentiste \\cell\\row" + kRow + "\\clbrdrl" + B + "\\clbrdrb" + B
         + " \\cellx1134" + "\\clbrdrl" + B + "\\clbrdrb" + B + " \\cellx2948" + "\\clbrdrl" + B + "\\clbrdrr" + B
         + "\\clbrdrb" + B + " \\cellx10318" + "\\pard\\intbl  JE 17/12/26 \\cell Alerte \\'e0 08:15 \\cell  "
-        + pad("Garage", 40) + " \\cell\\row" + "\\pard\\par";
+        + "Garage \\cell\\row" + "\\pard\\par";
     const QString mois = QStringLiteral("\\b D\\'c9CEMBRE 2026 \\b0 \\par ");
 
     const QString corps = titre + evenements + mois;
