@@ -383,6 +383,7 @@ void frmHebdo::connectControls() {
         frmAgenda &ag = Forms::get<frmAgenda>();
         ag.show();
         ag.raise();
+        ag.activateWindow();
     });
     connect(cmdParam, &QPushButton::clicked, this, [this] {
         enleveFocus();
