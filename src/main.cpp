@@ -1,5 +1,5 @@
 #include "shell/frmMain.h"
-#include "shell/Forms.h"
+#include "common/Forms.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>

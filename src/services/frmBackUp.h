@@ -1,7 +1,7 @@
 #pragma once
 #include "services/engine/BackupSettings.h"
 #include "services/engine/BackupWalk.h"
-#include "shell/Forms.h"
+#include "common/Forms.h"
 
 #include <QDate>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 #include "platform/NotificationArea.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
-#include "shell/Forms.h"
+#include "common/Forms.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Program.h"
-#include "shell/Forms.h"
+#include "common/Forms.h"
 #include "shell/frmMain.h"
 
 #include <QStringList>

@@ -2,7 +2,7 @@
 // comes back inside the free area, one that fits stays where it was put.
 #include "support/TestEnv.h"
 
-#include "shell/Forms.h"
+#include "common/Forms.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -4,7 +4,7 @@
 #include "platform/DataRoot.h"
 #include "platform/Program.h"
 #include "platform/Registry.h"
-#include "shell/Forms.h"
+#include "common/Forms.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #pragma once
 #include "agenda/core/PictureLibrary.h"
 #include "agenda/engine/AgendaEngine.h"
-#include "shell/Forms.h"
+#include "common/Forms.h"
 
 #include <QDate>
 #include <array>

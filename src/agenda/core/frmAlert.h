@@ -1,6 +1,6 @@
 #pragma once
 #include "agenda/engine/AlertRules.h"
-#include "shell/Forms.h"
+#include "common/Forms.h"
 
 #include <QPixmap>
 #include <QPointer>

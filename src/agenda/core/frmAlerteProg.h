@@ -1,6 +1,6 @@
 #pragma once
 #include "agenda/engine/EvAgenda.h"
-#include "shell/Forms.h"
+#include "common/Forms.h"
 
 #include <QDate>
 #include <QPointer>

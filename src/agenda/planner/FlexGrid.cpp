@@ -1,6 +1,6 @@
 #include "agenda/planner/FlexGrid.h"
 
-#include "shell/Forms.h"
+#include "common/Forms.h"
 
 #include <QHeaderView>
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
 #pragma once
 #include "agenda/engine/ExportDocuments.h"
-#include "shell/Forms.h"
+#include "common/Forms.h"
 
 #include <QString>
 #include <array>

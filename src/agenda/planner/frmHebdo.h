@@ -1,7 +1,7 @@
 #pragma once
 #include "agenda/planner/FlexGrid.h"
 #include "agenda/planner/MonthView.h"
-#include "shell/Forms.h"
+#include "common/Forms.h"
 
 #include <QDate>
 #include <array>

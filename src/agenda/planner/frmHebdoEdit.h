@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/Forms.h"
+#include "common/Forms.h"
 
 #include <QString>
 #include <array>

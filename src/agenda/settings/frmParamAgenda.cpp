@@ -1,5 +1,6 @@
 #include "agenda/settings/frmParamAgenda.h"
 
+#include "common/BeepSwitch.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/frmClean.h"
@@ -179,6 +180,8 @@ void frmParamAgenda::buildBeepsTab() {
     QGroupBox *f = Frame[1];
     chkBeepEnab = named(new QCheckBox("Activer les Beeps", f), "chkBeepEnab", 240, 300, 2640, 300);
     chkBeepEnab->setChecked(false);
+    BeepSwitch::set(false);
+    connect(chkBeepEnab, &QCheckBox::toggled, this, [](bool on) { BeepSwitch::set(on); });
 
     auto *temps = named(new QGroupBox("Temps", f), "frameTemps", 240, 660, 2760, 2040);
     const char *names[kTempos] = {"Boucle", "Durée note", "Vitesse", "Délai"};

@@ -1,4 +1,4 @@
-#include "shell/Forms.h"
+#include "common/Forms.h"
 
 #include "common/WindowHelpers.h"
 

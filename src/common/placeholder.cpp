@@ -1,2 +1,0 @@
-// Keeps a library that has no source of its own yet buildable.
-namespace corvane { inline void placeholderSymbol() {} }

@@ -1,0 +1,50 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// The program's one way to rewrite a whole file. The new content goes to a
+// temporary file beside the target; every byte is checked as it is written
+// (no buffer that could hide a full disk), the data reach the disk, and only
+// then is the temporary file renamed over the target in one step. Any failure
+// abandons the temporary file and leaves the target exactly as it was.
+//
+// Usage for content built in memory: SafeFile::writeWhole(path, bytes, &error).
+// For content streamed in pieces (a copy of a large file):
+//     SafeFile f(path);
+//     if (!f.open() || !f.write(piece) || ... || !f.commit()) -> f.errorString()
+class SafeFile {
+public:
+    explicit SafeFile(const QString &path);
+    ~SafeFile();  // abandons an uncommitted temporary file
+    SafeFile(const SafeFile &) = delete;
+    SafeFile &operator=(const SafeFile &) = delete;
+
+    bool open();
+    bool write(const char *data, qint64 size);
+    bool write(const QByteArray &data) { return write(data.constData(), data.size()); }
+    // Flushes to disk, renames over the target, flushes the folder. False leaves the target untouched.
+    bool commit();
+    void abandon();
+
+    QString errorString() const { return m_error; }
+    // The temporary file's path while open (empty otherwise).
+    QString temporaryPath() const { return m_tempPath; }
+    // Names of temporary files this class makes start with this, beside their target.
+    static QString temporaryPrefix(const QString &targetFileName);
+
+    // Writes `data` as the whole new content of `path`. On failure the old file is
+    // untouched and `error` (if given) says why.
+    static bool writeWhole(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+    // Tests: the next write of any SafeFile fails after `bytes` bytes (-1: never).
+    static void failAfterBytesForTests(qint64 bytes);
+
+private:
+    bool fail(const QString &what, int err);
+
+    QString m_path;      // target, links resolved
+    QString m_tempPath;
+    int m_fd = -1;
+    qint64 m_written = 0;
+    QString m_error;
+};
