@@ -208,6 +208,20 @@ QString soustraire(const QString &heure, qint64 minutes) {
     return SecEnHeure(sec, false);
 }
 
+QString nomAgendaFtp;
+QString nomSauvegarde;
+
+QString NomHorodate() {
+    const QString nom = nomSauvegarde.isEmpty() ? nomAgendaFtp : nomSauvegarde;
+    nomSauvegarde.clear();
+    const QDateTime now = Clock::now();
+    const QDate d = now.date();
+    QString texte = QString::number(d.year()) + "-" + QString::number(d.month()) + "-" + QString::number(d.day()) +
+                    "_" + now.time().toString("hh:mm:ss");
+    texte.replace(':', '\'');
+    return texte + "_" + nom;
+}
+
 QString NomEstampille(const QString &nom) {
     const QDateTime now = Clock::now();
     const QDate d = now.date();

@@ -21,6 +21,16 @@ QString SecEnHeure(qint64 &secondes, bool court);
 qint64 HeureEnSec(const QString &texte);
 QString soustraire(const QString &heure, qint64 minutes);
 QString NomEstampille(const QString &nom);
+
+// The remote agenda in use ("agenda.dat" or the chosen remote name; empty until the
+// FTP preferences are first read), and a one-shot replacement for it that the change
+// of remote agenda sets. Both name the copies that NomHorodate names.
+extern QString nomAgendaFtp;
+extern QString nomSauvegarde;
+// "2024-3-7_09'05'03_agenda.dat": date without leading zeros, time with "'" for ":",
+// then nomSauvegarde (emptied here) or else nomAgendaFtp. Names the copies taken
+// before an FTP download and before a restore.
+QString NomHorodate();
 bool CmpSameFiles(const QString &fichier1, const QString &fichier2);
 QString ChampCsv(QString texte, const QString &guillemet);
 

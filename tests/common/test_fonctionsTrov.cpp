@@ -427,3 +427,16 @@ TEST_F(FonctionsTrovTest, CStringBufferGrowsBy256) {
     EXPECT_EQ(b.capacity(), 0);
     EXPECT_EQ(b.Value(), "");
 }
+
+TEST_F(FonctionsTrovTest, NomHorodateNamesCopiesByDateTimeAndTheRemoteAgenda) {
+    Clock::setFixed(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 3)));
+    fonctionsTrov::nomAgendaFtp = "agenda.dat";
+    EXPECT_EQ(fonctionsTrov::NomHorodate(), "2024-3-7_09'05'03_agenda.dat");
+    // The one-shot replacement is used once, then the remote name again.
+    fonctionsTrov::nomSauvegarde = "ancien.dat";
+    EXPECT_EQ(fonctionsTrov::NomHorodate(), "2024-3-7_09'05'03_ancien.dat");
+    EXPECT_TRUE(fonctionsTrov::nomSauvegarde.isEmpty());
+    Clock::setFixed(QDateTime(QDate(2024, 10, 12), QTime(23, 59, 59)));
+    EXPECT_EQ(fonctionsTrov::NomHorodate(), "2024-10-12_23'59'59_agenda.dat");
+    fonctionsTrov::nomAgendaFtp.clear();
+}
