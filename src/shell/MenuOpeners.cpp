@@ -1,5 +1,8 @@
 #include "shell/frmMain.h"
 
+#include "agenda/settings/frmArchives.h"
+#include "agenda/settings/frmParamAgenda.h"
+
 // The menu's windows that other modules build. Each such window adds one wire<>()
 // line below when it lands: referencing it here links its module into the program
 // (a self-registering static inside a static library would be dropped by the linker).
@@ -27,4 +30,7 @@ template <class T>
 void frmMain::wireKnownWindows() {
     // None of "MenuTimeHide", "MenuMusicAlarm", "MenuAZ", "MenuFrequence", "MenuCalc"
     // and "MenuWordPad" has its window yet: their items stay disabled.
+
+    frmParamAgenda::setArchiveBrowserOpener(&frmArchives::ouvrir);
+    frmArchives::setProgramEnd([] { Forms::get<frmMain>().quitWithoutQuestion(); });
 }

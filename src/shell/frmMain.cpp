@@ -420,6 +420,10 @@ void frmMain::MenuQuit_Click() {
     if (Dialogs::msgBox(text, Msg::YesNo | Msg::Exclamation | Msg::DefaultButton2, QStringLiteral("Corvane")) !=
         Msg::Yes)
         return;
+    quitWithoutQuestion();
+}
+
+void frmMain::quitWithoutQuestion() {
     if (tray_)
         tray_->remove();
     Forms::get<frmHebdo>().MouseEvent1.release();

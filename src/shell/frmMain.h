@@ -65,6 +65,8 @@ public:
     static bool hasOpener(const QString &itemName);
     // Gives an opener to each of those windows present in the program.
     static void wireKnownWindows();
+    // The quit's closing steps without its question (the end after an archive import).
+    void quitWithoutQuestion();
 
     // Once a day, starts the updater with its four TAB-separated fields. Not wired
     // to any trigger.
