@@ -5,6 +5,7 @@
 #include "agenda/core/frmAlerteProg.h"
 #include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdo.h"
+#include "agenda/settings/TransferGuard.h"
 #include "agenda/settings/frmFiltrage.h"
 #include "common/fonctionsTrov.h"
 #include "platform/DataRoot.h"
@@ -48,10 +49,6 @@ const char *kFiltre = "background-color: #ffffc0;";
 std::function<void()> &programEnd() {
     static std::function<void()> end;
     return end;
-}
-std::function<QString()> &importGuard() {
-    static std::function<QString()> guard;
-    return guard;
 }
 
 QFont fixedFont() {
@@ -333,7 +330,6 @@ void frmArchives::ouvrir(const QString &path) {
 }
 
 void frmArchives::setProgramEnd(std::function<void()> end) { programEnd() = std::move(end); }
-void frmArchives::setImportGuard(std::function<QString()> guard) { importGuard() = std::move(guard); }
 
 void frmArchives::Form_Load() {
     if (fichierArchives.isEmpty() && !choixFichierArchives()) {
@@ -717,8 +713,8 @@ void frmArchives::cmdImport_Click() {
         refus = QStringLiteral("Une alerte est affichée : fermez-la avant d'importer des événements.");
     else if (const frmAlerteProg *p = Forms::find<frmAlerteProg>(); p && p->isVisible())
         refus = QStringLiteral("Répondez d'abord à la question de l'alerte avant le rendez-vous.");
-    else if (importGuard())
-        refus = importGuard()();
+    else
+        refus = TransferGuard::refusal();
     if (!refus.isEmpty()) {
         Dialogs::msgBox(refus, Msg::Exclamation, QStringLiteral("Corvane - Importer les données dans agenda.dat"));
         return;

@@ -62,9 +62,6 @@ public:
     static void ouvrir(const QString &path);
     // How the program ends after a successful import (the quit without its question).
     static void setProgramEnd(std::function<void()> end);
-    // Whether an import may run now; a non-empty text refuses it with that message
-    // (an upload of the agenda pending or running).
-    static void setImportGuard(std::function<QString()> guard);
 
     // Controls, named as the archive windows know them.
     QLabel *Label1;

@@ -8,6 +8,7 @@
 #include "agenda/engine/BackupCopies.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/AgendaWindowsDisabled.h"
+#include "agenda/settings/TransferGuard.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Dialogs.h"
 #include "platform/SafeFile.h"
@@ -49,6 +50,10 @@ void frmParamAgenda::cmdRestore_Click() {
     }
     if (const frmAlerteProg *p = Forms::find<frmAlerteProg>(); p && p->isVisible()) {
         avertir(QStringLiteral("Répondez d'abord à la question de l'alerte avant le rendez-vous."));
+        return;
+    }
+    if (const QString refus = TransferGuard::refusal(); !refus.isEmpty()) {
+        avertir(refus);
         return;
     }
 

@@ -4,6 +4,7 @@
 #include "agenda/engine/AgendaFixtures.h"
 #include "agenda/engine/ArchiveRecords.h"
 #include "agenda/settings/frmArchives.h"
+#include "agenda/settings/TransferGuard.h"
 #include "agenda/settings/frmFiltrage.h"
 #include "platform/Clock.h"
 #include "platform/Program.h"
@@ -41,12 +42,12 @@ protected:
         CorvaneTest::SetUp();
         fichierArchives.clear();
         frmArchives::setProgramEnd(nullptr);
-        frmArchives::setImportGuard(nullptr);
+        TransferGuard::setProbe(nullptr);
     }
     void TearDown() override {
         SafeFile::failAfterBytesForTests(-1);
         frmArchives::setProgramEnd(nullptr);
-        frmArchives::setImportGuard(nullptr);
+        TransferGuard::setProbe(nullptr);
         CorvaneTest::TearDown();
     }
 
@@ -431,13 +432,13 @@ TEST_F(ArchivesWindow, ImportPutsTheCheckedEventsBackInDateOrderAfterASafetyCopy
     EXPECT_TRUE(w.cmdImport->isEnabled());
 
     // Refused while an upload of the agenda waits.
-    frmArchives::setImportGuard([] { return QStringLiteral("Envoi ftp en cours"); });
+    TransferGuard::setProbe([] { return QStringLiteral("Envoi ftp en cours"); });
     const size_t shown = dialogs->shown.size();
     QTest::mouseClick(w.cmdImport, Qt::LeftButton);
     ASSERT_EQ(dialogs->shown.size(), shown + 1);
     EXPECT_EQ(dialogs->last()->text, "Envoi ftp en cours");
     EXPECT_EQ(readFile("agenda/agenda.dat"), agenda);
-    frmArchives::setImportGuard(nullptr);
+    TransferGuard::setProbe(nullptr);
 
     int ends = 0;
     frmArchives::setProgramEnd([&ends] { ++ends; });

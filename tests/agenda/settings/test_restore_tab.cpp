@@ -4,6 +4,7 @@
 #include "agenda/core/frmAlerteProg.h"
 #include "agenda/engine/AgendaFixtures.h"
 #include "agenda/planner/frmHebdo.h"
+#include "agenda/settings/TransferGuard.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
@@ -178,13 +179,19 @@ TEST_F(RestoreTab, AMissingAgendaIsReplacedByTheCopyAfterAWarning) {
     EXPECT_EQ(readFile("agenda/agenda.dat"), copy);
 }
 
-TEST_F(RestoreTab, RefusedWhileTheAppointmentQuestionIsOpen) {
+TEST_F(RestoreTab, RefusedWhileTheAppointmentQuestionIsOpenOrAnUploadWaits) {
     frmParamAgenda &p = settings();
-    Forms::get<frmAlerteProg>().show();
     select("2024-3-1_08'00'00_agenda.dat");
+    TransferGuard::setProbe([] { return QStringLiteral("Envoi ftp en attente"); });
     QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+    TransferGuard::setProbe(nullptr);
     ASSERT_EQ(dialogs->shown.size(), 1u);
-    EXPECT_EQ(dialogs->shown[0].text, "Répondez d'abord à la question de l'alerte avant le rendez-vous.");
+    EXPECT_EQ(dialogs->shown[0].text, "Envoi ftp en attente");
+
+    Forms::get<frmAlerteProg>().show();
+    QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+    ASSERT_EQ(dialogs->shown.size(), 2u);
+    EXPECT_EQ(dialogs->shown[1].text, "Répondez d'abord à la question de l'alerte avant le rendez-vous.");
     EXPECT_EQ(readFile("agenda/agenda.dat"), current);
 }
 
