@@ -266,9 +266,6 @@ void frmTimeHide::setHeightTwips(int twips) {
 }
 
 void frmTimeHide::closeEvent(QCloseEvent *event) {
-    // No close box: only "Quitter" ends Zaza Veza (a close asked by the program's end passes).
-    if (event->spontaneous())
-        event->ignore();
-    else
-        Form::closeEvent(event);
+    // No close box: only "Quitter" ends Zaza Veza; the desktop's own close (Alt+F4) is refused.
+    event->ignore();
 }
