@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -182,6 +183,24 @@ TEST_F(TimeHideWindowTest, AMissingPathStopsTheOpeningAndOpensTheList) {
     pumpEvents();
     at("08:30:00");
     EXPECT_TRUE(flags->changes.empty());  // not even the first entry is watched
+}
+
+TEST_F(TimeHideWindowTest, TheListOpensInTheWordProcessorWhenThereIsOne) {
+    QTemporaryDir bin;
+    QFile fake(bin.path() + "/lowriter");
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\nexit 0\n");
+    fake.close();
+    fake.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    writeFile("hide.dat", "/introuvable\r\n\r\n");
+    open();
+    qputenv("PATH", oldPath);
+    ASSERT_EQ(launcher->started.size(), 1u);
+    EXPECT_EQ(launcher->started[0].program, bin.path() + "/lowriter");
+    EXPECT_EQ(launcher->started[0].args, QStringList{QFileInfo(dataPath("hide.dat")).absoluteFilePath()});
+    EXPECT_TRUE(launcher->opened.isEmpty());
 }
 
 TEST_F(TimeHideWindowTest, AMalformedListIsReported) {
