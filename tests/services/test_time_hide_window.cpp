@@ -8,6 +8,8 @@
 #include "services/frmTimeHide.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -254,6 +256,17 @@ TEST_F(TimeHideWindowTest, AnUnreadablePlaceKeepsTheDesignPlaceUntilTheFirstChec
     EXPECT_EQ(readFile("xy.txt"), QByteArray("gauche\rhaut\r"));
     w.Timer1_Timer();
     EXPECT_EQ(readFile("xy.txt"), QByteArray("5040\r525\r"));
+}
+
+TEST_F(TimeHideWindowTest, APlaceOffTheScreenComesBackInsideAndIsKept) {
+    writeFile("xy.txt", "-90000\r-90000\r");
+    frmTimeHide &w = open();
+    w.show();
+    pumpEvents(Form::kDesktopPlacementDelayMs + 100);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(w.frameGeometry())) << w.x() << "," << w.y();
+    w.Timer1_Timer();
+    EXPECT_EQ(readFile("xy.txt"), QString("%1\r%2\r").arg(w.x() * 15).arg(w.y() * 15).toLatin1());
 }
 
 TEST_F(TimeHideWindowTest, QuitAsksFirstAndLeavesThePathsAsTheyAre) {
