@@ -2,6 +2,8 @@
 
 #include "agenda/settings/frmArchives.h"
 #include "agenda/settings/frmParamAgenda.h"
+#include "services/frmMusicAlarm.h"
+#include "services/frmTimeHide.h"
 
 // The menu's windows that other modules build. Each such window adds one wire<>()
 // line below when it lands: referencing it here links its module into the program
@@ -28,8 +30,12 @@ template <class T>
 }  // namespace
 
 void frmMain::wireKnownWindows() {
-    // None of "MenuTimeHide", "MenuMusicAlarm", "MenuAZ", "MenuFrequence", "MenuCalc"
-    // and "MenuWordPad" has its window yet: their items stay disabled.
+    // Zaza Veza's window may close itself while it opens (a listed path is missing):
+    // it then refuses to show, so the plain opener serves it too.
+    wire<frmTimeHide>("MenuTimeHide");
+    wire<frmMusicAlarm>("MenuMusicAlarm");
+    // None of "MenuAZ", "MenuFrequence", "MenuCalc" and "MenuWordPad" has its window
+    // yet: their items stay disabled.
 
     frmParamAgenda::setArchiveBrowserOpener(&frmArchives::ouvrir);
     frmArchives::setProgramEnd([] { Forms::get<frmMain>().quitWithoutQuestion(); });
