@@ -1,5 +1,6 @@
 // The archive browser and its filter window, driven through their controls:
 // lines, selection and check marks, edit, exports, import into the agenda.
+#include "agenda/core/frmAgenda.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/AgendaFixtures.h"
 #include "agenda/engine/ArchiveRecords.h"
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
 using fixtures::ev;
@@ -469,8 +471,11 @@ TEST_F(ArchivesWindow, ImportPutsTheCheckedEventsBackInDateOrderAfterASafetyCopy
 
 TEST_F(ArchivesWindow, AFailedImportKeepsTheAgendaAndDoesNotEndTheProgram) {
     Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
-    const QByteArray agenda = fixtures::file({ev(QDate(2022, 1, 11), "10:00:00", "Agenda 1")});
+    const QByteArray agenda = fixtures::file({ev(QDate(2024, 3, 11), "10:00:00", "Agenda 1")});
     writeFile("agenda/agenda.dat", agenda);
+    writeFile("tmp-agenda/lastClean.txt", "05/03/2024\r\nJJ/MM/AAAA\r\n(Date du dernier nettoyage des anciens événements)\r\n");
+    frmAgenda &editor = Forms::get<frmAgenda>();  // the agenda runs, with its alert timer
+    ASSERT_TRUE(editor.Timer1->isActive());
     frmArchives &w = open(archive());
     click(w.ListArchives, 0);
     key(w, 'c');
@@ -481,21 +486,28 @@ TEST_F(ArchivesWindow, AFailedImportKeepsTheAgendaAndDoesNotEndTheProgram) {
     // The safety copy cannot be written (a full disk at once), or the agenda cannot
     // be replaced once the copy is made: the agenda stays, no success, no end.
     const QString copy = QDir::toNativeSeparators(dataPath("agenda/sauvegardes/2024-03-05_14-07-09_save_agenda.dat"));
-    for (qint64 failAfter : {0}) {
+    for (bool copyFails : {true, false}) {
         dialogs->clear();
-        SafeFile::failAfterBytesForTests(failAfter);
+        if (copyFails)
+            SafeFile::failAfterBytesForTests(0);
+        else
+            editor.engine().beforeReplace = [](const QString &) { return QStringLiteral("Disque plein"); };
         dialogs->answer(Msg::Ok);
         QTest::mouseClick(w.cmdImport, Qt::LeftButton);
         SafeFile::failAfterBytesForTests(-1);
+        editor.engine().beforeReplace = nullptr;
         EXPECT_EQ(readFile("agenda/agenda.dat"), agenda);
         ASSERT_NE(dialogs->last(), nullptr);
         EXPECT_TRUE(dialogs->last()->text.startsWith("L'importation n'a pas réussi :\n"));
-        EXPECT_EQ(dialogs->last()->text.contains("Une copie des données a été créée :\n" + copy), failAfter > 0)
+        EXPECT_EQ(dialogs->last()->text.contains("Une copie des données a été créée :\n" + copy), !copyFails)
             << dialogs->last()->text.toStdString();
         EXPECT_EQ(ends, 0);
         EXPECT_EQ(Program::endRequests(), endsBefore);
         EXPECT_TRUE(w.cmdImport->isEnabled());
+        EXPECT_TRUE(editor.isEnabled());
+        EXPECT_TRUE(editor.Timer1->isActive());
         for (const ShownDialog &d : dialogs->shown)
             EXPECT_FALSE(d.text.contains("succès")) << d.text.toStdString();
     }
+    EXPECT_EQ(readFile("agenda/sauvegardes/2024-03-05_14-07-09_save_agenda.dat"), agenda);
 }
