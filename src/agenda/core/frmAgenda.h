@@ -83,7 +83,8 @@ public:
     // The appointment layout is on.
     bool appointmentLayout() const;
 
-    AgendaEngine &engine() { return engine_; }
+    // The program's record engine (AgendaEngine::shared()).
+    AgendaEngine &engine() { return AgendaEngine::shared(); }
     PictureLibrary ImageList1;
     EventSearch *search() const { return search_; }
 
@@ -198,22 +199,11 @@ private:
     // user was told and the editor refreshed).
     long locateShownRecord(bool forDeletion);
 
-    struct RecordKey {
-        double dateEv = 0;
-        QString heureDebut;
-        QString titre;
-        bool operator==(const RecordKey &o) const {
-            return dateEv == o.dateEv && heureDebut == o.heureDebut && titre == o.titre;
-        }
-    };
-    static RecordKey keyOf(const EvAgenda &ev) { return {ev.dateEv, ev.heureDebut, ev.titre}; }
-
-    AgendaEngine engine_;
     EventSearch *search_ = nullptr;
     long lastShownEvent_ = -1;
     long numEvCourant_ = 0;
     QString titreEvCourant_;
-    RecordKey shownKey_;
+    AgendaRecords::RecordKey shownKey_;
     bool hasShownKey_ = false;
     int16_t shownNumImage_ = 1;  // the shown record's picture number, as stored
     bool pictureChosen_ = false; // the user moved the picture chooser since
