@@ -72,7 +72,7 @@ void frmAgenda::InitAgenda() {
 }
 
 void frmAgenda::NettoyageAgenda() {
-    const int mois = Forms::get<frmParamAgenda>().SliderClean->value();
+    const int mois = AgendaSettings::current().archiveMonths;
     const AgendaEngine::Outcome r = engine().NettoyageAgenda(mois);
     // The agenda still loads after a failed cleaning, so alerts keep running.
     if (!r.ok)

@@ -44,9 +44,13 @@ public:
 
     // Help bubbles of the editor and the planner on or off.
     void ToolTipActiv(bool Flag);
-    // Agenda settings in the registry (Agenda\Settings\...).
+    // Agenda settings in the registry (Agenda\Settings\...), as the settings
+    // window holds them and with this window's help-bubble switch.
     void writeRegistre();
     void readRegistre();
+    // The help-bubble switch as the settings store it: 0 off, 1 on, 2 grey.
+    int chkOptionValue() const;
+    void setChkOptionValue(int value);
     // The export window in its text layout.
     void ExportTxt();
     // The import window.
