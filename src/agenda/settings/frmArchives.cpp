@@ -764,32 +764,22 @@ bool frmArchives::importer() {
                 planner->setEnabled(true);
         }};
 
-        [&] {
-            QDir().mkpath(DataRoot::path(QStringLiteral("agenda/sauvegardes")));
-            QDir().mkpath(DataRoot::path(QStringLiteral("agenda/tmp-agenda")));
-            QByteArray current;
-            QFile in(dataFile);
-            if (in.exists()) {
-                if (!in.open(QIODevice::ReadOnly) || (current = in.readAll(), in.error() != QFileDevice::NoError)) {
-                    error = QStringLiteral("Lecture impossible de ") + native(dataFile) + QStringLiteral(" : ") +
-                            in.errorString();
-                    return;
-                }
-            }
-            if (!SafeFile::writeWhole(copyPath, current, &error))
-                return;
-            copyMade = true;
-            merge = Archive::fusion(current, store_.records(), model_->checkedRows());
-            // The appended file before its ordering, kept beside the agenda as it always was.
-            QString scratchError;
-            SafeFile::writeWhole(DataRoot::path(QStringLiteral("agenda/tmp-agenda/temp_import.dat")), merge.appended,
-                                 &scratchError);
-            AgendaEngine local;
-            AgendaEngine &engine = agenda ? agenda->engine() : local;
-            QString replaceError;
-            if (!engine.replaceDataFile(QString(), merge.merged, &replaceError))
-                error = replaceError.isEmpty() ? QStringLiteral("Remplacement impossible") : replaceError;
-        }();
+        QDir().mkpath(DataRoot::path(QStringLiteral("agenda/tmp-agenda")));
+        const QByteArray records = store_.records();
+        const std::vector<qint64> rows = model_->checkedRows();
+        // The engine takes the safety copy first, then puts the merged file in place in one step.
+        const AgendaEngine::MergeOutcome out =
+            AgendaEngine::shared().mergeImport(copyPath, [&](const QByteArray &current) {
+                copyMade = true;
+                merge = Archive::fusion(current, records, rows);
+                // The appended file before its ordering, kept beside the agenda as it always was.
+                QString scratchError;
+                SafeFile::writeWhole(DataRoot::path(QStringLiteral("agenda/tmp-agenda/temp_import.dat")),
+                                     merge.appended, &scratchError);
+                return merge.merged;
+            });
+        if (!out.ok)
+            error = out.error.isEmpty() ? QStringLiteral("Remplacement impossible") : out.error;
     }
 
     if (!error.isEmpty()) {

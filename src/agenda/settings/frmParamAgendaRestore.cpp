@@ -14,8 +14,6 @@
 #include "platform/SafeFile.h"
 
 #include <QCheckBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -77,29 +75,23 @@ void frmParamAgenda::cmdRestore_Click() {
         const QString nomCopie = BackupCopies::nomDeFichierSur(fonctionsTrov::NomHorodate());
 
         // The safety copy of the current agenda, where this list shows it.
-        const QString donnees = AgendaEngine::dataFile();
-        const bool donneesExistent = QFileInfo::exists(donnees);
+        AgendaEngine &engine = AgendaEngine::shared();
+        const AgendaEngine::Contents actuel = engine.contents();
+        const bool donneesExistent = actuel.exists;
         bool copieFaite = false;
-        if (donneesExistent) {
-            QFile in(donnees);
-            QByteArray actuel;
+        if (actuel.ok && actuel.exists) {
             QString erreur;
-            if (in.open(QIODevice::ReadOnly)) {
-                actuel = in.readAll();
-                copieFaite = in.error() == QFileDevice::NoError &&
-                             SafeFile::writeWhole(BackupCopies::dossier() + u'/' + nomCopie, actuel, &erreur);
-            }
+            copieFaite = SafeFile::writeWhole(BackupCopies::dossier() + u'/' + nomCopie, actuel.bytes, &erreur);
         }
         if (!copieFaite)
             avertir(BackupCopies::erreurCopieSecurite(nomCopie));
 
         if (copieFaite || !donneesExistent) {
-            frmAgenda &agenda = Forms::get<frmAgenda>();
             QString erreur;
-            if (!agenda.engine().replaceDataFile(QString(), copie.octets, &erreur)) {
+            if (!engine.replaceDataFile(QString(), copie.octets, &erreur)) {
                 avertir(BackupCopies::erreurRemplacement(fichier) + QStringLiteral("\n") + erreur);
             } else {
-                agenda.LoadVar();
+                Forms::get<frmAgenda>().LoadVar();
                 Forms::get<frmHebdo>().RemplirGrille();
                 Dialogs::msgBox(BackupCopies::messageSucces(nomCopie, fichier, ftpNote), Msg::OkOnly);
             }

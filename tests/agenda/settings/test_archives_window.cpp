@@ -444,8 +444,13 @@ TEST_F(ArchivesWindow, ImportPutsTheCheckedEventsBackInDateOrderAfterASafetyCopy
 
     int ends = 0;
     frmArchives::setProgramEnd([&ends] { ++ends; });
+    QObject listener;
+    std::vector<AgendaEngine::Change> changes;
+    QObject::connect(&AgendaEngine::shared(), &AgendaEngine::changed, &listener,
+                     [&changes](AgendaEngine::Change c) { changes.push_back(c); });
     dialogs->answer(Msg::Ok);
     QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+    EXPECT_EQ(changes, std::vector<AgendaEngine::Change>{AgendaEngine::Change::Imported});
     const QString copy = "agenda/sauvegardes/2024-03-05_14-07-09_save_agenda.dat";
     EXPECT_EQ(readFile(copy), agenda);
     const QByteArray now = readFile("agenda/agenda.dat");
@@ -491,7 +496,9 @@ TEST_F(ArchivesWindow, AFailedImportKeepsTheAgendaAndDoesNotEndTheProgram) {
         if (copyFails)
             SafeFile::failAfterBytesForTests(0);
         else
-            editor.engine().beforeReplace = [](const QString &) { return QStringLiteral("Disque plein"); };
+            editor.engine().beforeReplace = [](const QString &target) {
+                return target == AgendaEngine::dataFile() ? QStringLiteral("Disque plein") : QString();
+            };
         dialogs->answer(Msg::Ok);
         QTest::mouseClick(w.cmdImport, Qt::LeftButton);
         SafeFile::failAfterBytesForTests(-1);

@@ -72,8 +72,15 @@ TEST_F(RestoreTab, RestoresTheChosenCopyByteForByteAndKeepsTheCurrentAgenda) {
     select("2024-3-1_08'00'00_agenda.dat");
     ASSERT_TRUE(p.cmdRestore->isEnabled());
 
+    QObject listener;
+    std::vector<AgendaEngine::Change> changes;
+    QObject::connect(&AgendaEngine::shared(), &AgendaEngine::changed, &listener,
+                     [&changes](AgendaEngine::Change c) { changes.push_back(c); });
     dialogs->answer(Msg::Yes);
     QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+    // One replacement by the agenda's engine, which the windows and the mirror hear.
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.front(), AgendaEngine::Change::Replaced);
     ASSERT_EQ(dialogs->shown.size(), 2u);
     EXPECT_EQ(dialogs->shown[0].caption, kTitre);
     EXPECT_EQ(dialogs->shown[0].text, "Etes-vous sûr(e) de vouloir restaurer les données de\n2024-3-1_08'00'00_agenda.dat ?");
