@@ -5,6 +5,7 @@
 #include "agenda/engine/AgendaFixtures.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/TransferGuard.h"
+#include "agenda/settings/frmClean.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
@@ -214,4 +216,16 @@ TEST_F(RestoreTab, WithTheMirrorOnTheNoteIsAddedAndTheBoxTurnsGrey) {
     EXPECT_TRUE(dialogs->shown[0].text.endsWith(" ?" + note));
     EXPECT_TRUE(dialogs->shown[1].text.endsWith("avec succès\n\n" + note));
     EXPECT_EQ(p.chkFtp->checkState(), Qt::PartiallyChecked);
+}
+
+TEST_F(RestoreTab, TheCleaningReminderShowsItsWholeMessageInItsDesignedSize) {
+    frmClean &reminder = Forms::get<frmClean>();
+    reminder.Nbre = 301;
+    reminder.show();
+    EXPECT_EQ(reminder.size(), QSize(Form::tw(5325 - 90), Form::tw(2535 - 405)));
+    EXPECT_TRUE(reminder.Label1->text().contains("\n\ncontient 301 fichiers\n\n"));
+    EXPECT_TRUE(reminder.rect().contains(reminder.cmdOpen->geometry()));
+    EXPECT_TRUE(reminder.rect().contains(reminder.Label1->geometry()));
+    EXPECT_LE(reminder.Label1->heightForWidth(reminder.Label1->width()), reminder.Label1->height());
+    EXPECT_FALSE(reminder.Label1->geometry().intersects(reminder.cmdOpen->geometry()));
 }
