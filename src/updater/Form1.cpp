@@ -68,11 +68,13 @@ Form1::Form1() : motion_(kPictureWidth * 15, kPictureHeight * 15) {
     labMess = new QLabel(this);
     labMess->setObjectName("labMess");
     labMess->setAlignment(Qt::AlignCenter);
+    // The label's size is fixed: a long line wraps rather than being cut.
+    labMess->setWordWrap(true);
     labMess->setAttribute(Qt::WA_TranslucentBackground);
     // The label's click is the window's click.
     labMess->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont f = labMess->font();
-    f.setPointSizeF(7.5);
+    f.setPointSizeF(7);
     labMess->setFont(f);
     setTwipsGeometry(labMess, 1080, 120, 1812, 1212);
 

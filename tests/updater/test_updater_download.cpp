@@ -55,8 +55,25 @@ TEST_F(UpdaterTest, NewerSetupIsDownloadedCheckedAndAnnounced) {
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_EQ(Program::endRequests(), 0);
 
-    // Left alone, it rises, rests and sinks, then the program ends without starting anything.
-    ASSERT_TRUE(waitUntil([&] { return w.hasEnded(); }, 60000));
+    // Left alone, it rises, rests 30 ticks and sinks, then the program ends without starting anything.
+    w.TimerSplash->stop();  // the test gives the ticks
+    // Screen 4500 twips high, notice 2145: it rises from 4600 until its top is
+    // above 4500 - 2145 - 600 = 1755, that is 190 ticks to 1750.
+    for (int i = 0; i < 190; ++i)
+        w.TimerSplash_Timer();
+    EXPECT_EQ(w.TimerSplash->interval(), 1000);
+    EXPECT_EQ(w.pos().y(), 1750 / 15);
+    for (int i = 0; i < 30; ++i)
+        w.TimerSplash_Timer();
+    EXPECT_EQ(w.TimerSplash->interval(), 11);
+    // Then down past 4500: 184 ticks.
+    int ticks = 0;
+    while (!w.hasEnded() && ticks < 10000) {
+        w.TimerSplash_Timer();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 184);
+    EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(Program::endRequests(), 1);
     EXPECT_TRUE(launcher->started.empty());
 }
