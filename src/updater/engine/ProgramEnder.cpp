@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <poll.h>
 #include <sys/socket.h>
@@ -99,9 +100,16 @@ void ProgramEnder::watch(pid_t pid) {
     pidfd_ = openProcess(pid);
 }
 
+bool ProgramEnder::ended() const {
+    if (pidfd_ >= 0)
+        return hasEnded(pidfd_);
+    // No process descriptors on this system: the number itself, checked again before any signal.
+    return pid_ <= 0 || (::kill(pid_, 0) != 0 && errno == ESRCH);
+}
+
 void ProgramEnder::poll() {
-    if (pidfd_ < 0 || hasEnded(pidfd_)) {
-        finish(forced_ ? EndedByForce : (pidfd_ < 0 && pid_ == 0 ? NotRunning : QuitByItself));
+    if (ended()) {
+        finish(forced_ ? EndedByForce : QuitByItself);
         return;
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -117,8 +125,10 @@ void ProgramEnder::forceEnd() {
     forced_ = true;
     deadline_ = QDateTime::currentMSecsSinceEpoch();
     // Checked on the descriptor's own process, so the number cannot have moved on to another one.
-    if (!runsProgram(pid_, programPath_) || hasEnded(pidfd_) || !signalProcess(pidfd_, SIGKILL))
-        finish(hasEnded(pidfd_) ? QuitByItself : StillRunning);
+    const bool sent = runsProgram(pid_, programPath_) && !ended() &&
+                      (pidfd_ >= 0 ? signalProcess(pidfd_, SIGKILL) : ::kill(pid_, SIGKILL) == 0);
+    if (!sent)
+        finish(ended() ? QuitByItself : StillRunning);
 }
 
 void ProgramEnder::finish(Outcome outcome) {

@@ -38,6 +38,7 @@ Q_SIGNALS:
 private:
     void watch(pid_t pid);
     void poll();
+    bool ended() const;
     void forceEnd();
     void finish(Outcome outcome);
 
