@@ -13,6 +13,7 @@
 #include "updater/engine/UpdaterSettings.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -108,6 +109,7 @@ void Form1::Form_Load() {
         return;
     }
     fields = args_->fields;
+    SetupSignature::removeOldCopies(places_.programFolder, QDateTime::currentDateTime().addDays(-1));
     titreMiseAJour = args_->titreMiseAJour();
     setWindowTitle(titreMiseAJour);
     hide();

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <utime.h>
 
 TEST(UpdaterArgsTest, FieldsAreSplitOnTabsAndChecked) {
     const struct { QString line; bool valid; int revision; QString program; } cases[] = {
@@ -220,4 +221,21 @@ TEST_F(SignatureTest, PrivateCopyIsTheCheckedBytesInAUserOnlyFolder) {
     SetupSignature::discard(setup);
     EXPECT_FALSE(QFileInfo::exists(setup));
     EXPECT_FALSE(QFileInfo::exists(setup + ".sig"));
+}
+
+TEST_F(SignatureTest, OldPrivateCopiesAreRemovedRecentOnesKept) {
+    const QString recent = SetupSignature::verifiedPrivateCopy(setup, key->publicKeyPem(), dir.path());
+    const QString old = SetupSignature::verifiedPrivateCopy(setup, key->publicKeyPem(), dir.path());
+    ASSERT_FALSE(recent.isEmpty());
+    ASSERT_FALSE(old.isEmpty());
+    const QString oldFolder = QFileInfo(old).absolutePath();
+    QDir().mkpath(dir.path() + "/.setup-notme/keep");  // not one of ours
+    const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
+    const utimbuf times {twoDaysAgo.toSecsSinceEpoch(), twoDaysAgo.toSecsSinceEpoch()};
+    ASSERT_EQ(utime(QFile::encodeName(oldFolder).constData(), &times), 0);
+    SetupSignature::removeOldCopies(dir.path(), QDateTime::currentDateTime().addDays(-1));
+    EXPECT_FALSE(QFileInfo::exists(oldFolder));
+    EXPECT_TRUE(QFileInfo::exists(recent));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/.setup-notme/keep"));
+    EXPECT_TRUE(QFileInfo::exists(setup));
 }

@@ -85,6 +85,14 @@ QString verifiedPrivateCopy(const QString &setupPath, const QByteArray &publicKe
     return copy;
 }
 
+void removeOldCopies(const QString &parentFolder, const QDateTime &before) {
+    const QFileInfoList folders =
+        QDir(parentFolder).entryInfoList({QStringLiteral(".setup-??????")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &f : folders)
+        if (f.lastModified() < before)
+            QDir(f.absoluteFilePath()).removeRecursively();
+}
+
 void discard(const QString &setupPath) {
     QFile::remove(setupPath);
     QFile::remove(signaturePath(setupPath));

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 // The maker signs each setup with Ed25519; the signature sits beside it on the
@@ -22,6 +23,10 @@ bool verifyFile(const QString &setupPath, const QByteArray &publicKey);
 // check or the copy failed. The copy is what gets started: nobody can swap it
 // between the check and the start.
 QString verifiedPrivateCopy(const QString &setupPath, const QByteArray &publicKey, const QString &parentFolder);
+
+// Removes the private copies under `parentFolder` last changed before `before`
+// (their setups have long finished).
+void removeOldCopies(const QString &parentFolder, const QDateTime &before);
 
 // Deletes the setup and its signature (a file that failed the check).
 void discard(const QString &setupPath);
