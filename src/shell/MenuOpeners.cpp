@@ -1,5 +1,10 @@
 #include "shell/frmMain.h"
 
+#include "agenda/settings/frmParamAgenda.h"
+#include "tools/frmAZ.h"
+#include "tools/frmFrequence.h"
+#include "tools/frmVaviDido.h"
+
 // The menu's windows that other modules build. Each such window adds one wire<>()
 // line below when it lands: referencing it here links its module into the program
 // (a self-registering static inside a static library would be dropped by the linker).
@@ -25,6 +30,12 @@ template <class T>
 }  // namespace
 
 void frmMain::wireKnownWindows() {
-    // None of "MenuTimeHide", "MenuMusicAlarm", "MenuAZ", "MenuFrequence", "MenuCalc"
-    // and "MenuWordPad" has its window yet: their items stay disabled.
+    wire<frmVaviDido>("MenuCalc");
+    wire<frmAZ>("MenuAZ");
+    wire<frmFrequence>("MenuFrequence");
+    // The agenda settings' "Assistant" opens the same note tool; the shell joins
+    // the two so that neither library depends on the other.
+    frmParamAgenda::setFrequencyToolOpener([] { showWindow<frmFrequence>(); });
+    // "MenuTimeHide", "MenuMusicAlarm" and "MenuWordPad" have no window yet:
+    // their items stay disabled.
 }
