@@ -22,7 +22,8 @@ QLabel *label(QWidget *parent, const QString &text, QRect place) {
 
 frmAZ::frmAZ() {
     setWindowTitle(QStringLiteral("Calcul de formules répétitives pour EXCEL"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(tw(8940), tw(5310));
 
     // The runs of blanks place the lines inside the labels' width.
@@ -31,11 +32,11 @@ frmAZ::frmAZ() {
                            {8, 6, 250, 40});
     auto *help = label(this,
                        QStringLiteral(
-                                      "Dans votre formule, placez x quand vous voulez que ce soit le caractère à répéte"
-                                      "r depuis votre première valeur à votre dernière.  Exemple taper BONJOUR x dans v"
-                                      "otre formule               x de A à Z                                           "
-                                      " vous aurez BONJOUR A BONJOUR B  BONJOUR C ... etc                              "
-                                      "  évidemment, x est une lettre réservée dans votre formule."),
+                           "Dans votre formule, placez x quand vous voulez que ce soit le caractère à répéte"
+                           "r depuis votre première valeur à votre dernière.  Exemple taper BONJOUR x dans v"
+                           "otre formule               x de A à Z                                           "
+                           " vous aurez BONJOUR A BONJOUR B  BONJOUR C ... etc                              "
+                           "  évidemment, x est une lettre réservée dans votre formule."),
                        {270, 6, 318, 110});
     for (QLabel *l : {copyHint, help}) {
         l->setTextFormat(Qt::PlainText);

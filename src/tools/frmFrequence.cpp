@@ -37,9 +37,13 @@ private:
 
 frmFrequence::frmFrequence() {
     setWindowTitle(QStringLiteral("Calcul de fréquence"));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(tw(3630), tw(1035));
+    // The window is small: its texts take a small type to fit their places.
+    QFont small = font();
+    small.setPointSizeF(7.5);
+    setFont(small);
 
     labelNote = new QLabel(QStringLiteral("Note A0 à G9"), this);
     labelNote->setObjectName("labelNote");

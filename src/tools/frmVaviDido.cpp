@@ -66,7 +66,7 @@ int sciRowY(int r) { return 170 + r * 26; }
 
 frmVaviDido::frmVaviDido() : calc_(QLocale().decimalPoint()) {
     setWindowTitle(QStringLiteral("VaviDido v3.0"));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(tw(5220), tw(4560));
     calc_.onMessage = [](const QString &text) { Dialogs::msgBox(text, Msg::OkOnly | Msg::Critical); };
@@ -116,6 +116,12 @@ void frmVaviDido::buildKeys() {
     eff = makeKey(this, QStringLiteral("←"), "eff", {250, 122, 44, 22}, "effacer un chiffre (clavier <- )");
     effTout = makeKey(this, "AC", "effTout", {298, 122, 44, 22}, "Tout effacer (sauf mémoires)");
     unite = makeKey(this, "unité Degré (Rad)", "unite", {6, 146, 112, 22}, "Choix de l'unité pour les angles");
+    // The mode keys' captions are long: a smaller type fits them on their keys.
+    for (QPushButton *k : {decmmss, stat, unite}) {
+        QFont small = k->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        k->setFont(small);
+    }
     connect(decmmss, &QPushButton::clicked, this, [this] { press([this] { calc_.toggleMinutesSeconds(); }); });
     connect(stat, &QPushButton::clicked, this, [this] { press([this] { calc_.toggleStatistics(); }); });
     connect(eff, &QPushButton::clicked, this, [this] { press([this] { calc_.backspace(); }); });

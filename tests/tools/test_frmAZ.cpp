@@ -35,6 +35,12 @@ TEST_F(FormulaWindow, DesignValuesGiveTwentySixRepetitions) {
     for (const char *text : {"Formule", "x de", "à", "Résultat de votre calcul",
                              "Pour les formules dans EXCEL               utilisez copier/ coller"})
         EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
+    const QString help = QStringLiteral(
+        "Dans votre formule, placez x quand vous voulez que ce soit le caractère à répéter depuis votre première "
+        "valeur à votre dernière.  Exemple taper BONJOUR x dans votre formule               x de A à Z%1vous aurez "
+        "BONJOUR A BONJOUR B  BONJOUR C ... etc%2évidemment, x est une lettre réservée dans votre formule.")
+                             .arg(QString(44, u' '), QString(32, u' '));
+    EXPECT_TRUE(labels.contains(help));
 
     QTest::mouseClick(w.cmdOK, Qt::LeftButton);
     QString expected = "=";

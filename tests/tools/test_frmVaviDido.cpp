@@ -305,4 +305,6 @@ TEST_P(Calculator, ReopeningKeepsMemoriesModesAndStatistics) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, Calculator, ::testing::Values(QLocale::French, QLocale::English),
-                         [](const auto &info) { return std::string(info.param == QLocale::French ? "fr_FR" : "en_US"); });
+                         [](const auto &info) {
+                             return std::string(info.param == QLocale::French ? "fr_FR" : "en_US");
+                         });

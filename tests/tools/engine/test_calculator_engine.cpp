@@ -263,9 +263,9 @@ TEST_P(BothSeparators, EntryStopsAtThirtyCharacters) {
 
 TEST_P(BothSeparators, KeyboardMap) {
     Calc k(sep());
-    for (QChar c : QStringLiteral("12.5*2-(3+1)="))
-        if (c != u'=')
-            EXPECT_TRUE(k.c.keyPress(c)) << QString(c).toStdString();
+    for (QChar c : QStringLiteral("12.5*2-(3+1)")) {
+        EXPECT_TRUE(k.c.keyPress(c)) << QString(c).toStdString();
+    }
     k.c.equals();
     EXPECT_EQ(k.c.display(), "21");
     for (QChar c : QStringLiteral("1e+2")) k.c.keyPress(c);
@@ -474,8 +474,9 @@ TEST(CalculatorTexts, NumberToTextAndBack) {
     for (const auto &r : reads) {
         double v = -1;
         EXPECT_EQ(CalculatorEngine::toNumber(r.text, ",", &v), r.ok) << r.text;
-        if (r.ok)
+        if (r.ok) {
             EXPECT_DOUBLE_EQ(v, r.value) << r.text;
+        }
     }
     double v = 0;
     EXPECT_TRUE(CalculatorEngine::toNumber("1.2", ".", &v));
