@@ -188,6 +188,13 @@ TEST_P(BothSeparators, KeySequences) {
         {"1 8 0 unit unit", "180"},
         {"unit pi sin", "1,22464679914735E-16"},
         {"1 8 0 unit AC 2 sin", "0,909297426825682"},
+        // A display that holds no number: the mode keys leave it, the others refuse it.
+        {"1 e unit", "1,E"},
+        {"1 e mmss", "1,E"},
+        {"1 e sin", "0,", "Erreur d'operation"},
+        {"1 e M+1 MR1", "0", "Erreur d'operation"},  // the memory keeps its value
+        {"mmss 1 e +", "1,E+"},
+        {"stat 1 e =", "1,E+", "Erreur d'operation"},  // nothing added to the series
     };
     for (const Sequence &s : cases) {
         Calc k(sep());
