@@ -401,7 +401,7 @@ void CalculatorEngine::memoryStore(int i) { memories_[std::size_t(i)] = display_
 void CalculatorEngine::memoryAdd(int i) {
     double m = 0, d = 0;
     if (!number(memories_[std::size_t(i)], &m) || !number(display_, &d) || !std::isfinite(m + d)) {
-        message(kOperationError);  // the memory keeps its value
+        fail();  // the memory keeps its value
         return;
     }
     memories_[std::size_t(i)] = text(m + d);
@@ -410,7 +410,7 @@ void CalculatorEngine::memoryAdd(int i) {
 void CalculatorEngine::memorySubtract(int i) {
     double m = 0, d = 0;
     if (!number(memories_[std::size_t(i)], &m) || !number(display_, &d) || !std::isfinite(m - d)) {
-        message(kOperationError);
+        fail();
         return;
     }
     memories_[std::size_t(i)] = text(m - d);
@@ -667,7 +667,7 @@ void CalculatorEngine::statRecall(int i) {
 void CalculatorEngine::CalStat() {
     double x = 0;
     if (!number(display_, &x)) {
-        message(kOperationError);
+        fail();
         return;
     }
     std::array<QString, 6> l = stl_;
@@ -715,7 +715,7 @@ void CalculatorEngine::CalStat() {
         l[3] = through(std::sqrt(num(l[4])));
     }
     if (!ok) {
-        message(kOperationError);  // the series stays as it was
+        fail();  // the series stays as it was
         return;
     }
     for (QString &t : l)

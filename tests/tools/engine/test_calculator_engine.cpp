@@ -194,7 +194,7 @@ TEST_P(BothSeparators, KeySequences) {
         {"1 e sin", "0,", "Erreur d'operation"},
         {"1 e M+1 MR1", "0", "Erreur d'operation"},  // the memory keeps its value
         {"mmss 1 e +", "1,E+"},
-        {"stat 1 e =", "1,E+", "Erreur d'operation"},  // nothing added to the series
+        {"stat 1 e =", "0,", "Erreur d'operation"},  // nothing added to the series
     };
     for (const Sequence &s : cases) {
         Calc k(sep());
@@ -321,6 +321,7 @@ TEST_P(BothSeparators, MemoriesKeepTheirValueOnBadInput) {
     run(k.c, "5 MS3 AC 1 e M+3");
     EXPECT_EQ(k.c.memory(2), "5" + sep());
     EXPECT_EQ(k.messages, QStringList{"Erreur d'operation"});
+    EXPECT_EQ(k.c.display(), "0" + sep());  // then the reset of "AC"
     run(k.c, "AC 1 . 5 M-3");
     EXPECT_EQ(k.c.memory(2), "3" + sep() + "5");
     for (int i : {0, 1, 3})
