@@ -1,6 +1,8 @@
 #include "shell/frmMain.h"
 
 #include "agenda/settings/frmParamAgenda.h"
+#include "services/frmMusicAlarm.h"
+#include "services/frmTimeHide.h"
 #include "tools/frmAZ.h"
 #include "tools/frmFrequence.h"
 #include "tools/frmVaviDido.h"
@@ -30,12 +32,15 @@ template <class T>
 }  // namespace
 
 void frmMain::wireKnownWindows() {
+    // Zaza Veza's window may close itself while it opens (a listed path is missing):
+    // it then refuses to show, so the plain opener serves it too.
+    wire<frmTimeHide>("MenuTimeHide");
+    wire<frmMusicAlarm>("MenuMusicAlarm");
     wire<frmVaviDido>("MenuCalc");
     wire<frmAZ>("MenuAZ");
     wire<frmFrequence>("MenuFrequence");
     // The agenda settings' "Assistant" opens the same note tool; the shell joins
     // the two so that neither library depends on the other.
     frmParamAgenda::setFrequencyToolOpener([] { showWindow<frmFrequence>(); });
-    // "MenuTimeHide", "MenuMusicAlarm" and "MenuWordPad" have no window yet:
-    // their items stay disabled.
+    // "MenuWordPad" has no window yet: its item stays disabled.
 }
