@@ -4,6 +4,9 @@
 #include "agenda/settings/frmParamAgenda.h"
 #include "services/frmMusicAlarm.h"
 #include "services/frmTimeHide.h"
+#include "tools/frmAZ.h"
+#include "tools/frmFrequence.h"
+#include "tools/frmVaviDido.h"
 
 // The menu's windows that other modules build. Each such window adds one wire<>()
 // line below when it lands: referencing it here links its module into the program
@@ -34,8 +37,13 @@ void frmMain::wireKnownWindows() {
     // it then refuses to show, so the plain opener serves it too.
     wire<frmTimeHide>("MenuTimeHide");
     wire<frmMusicAlarm>("MenuMusicAlarm");
-    // None of "MenuAZ", "MenuFrequence", "MenuCalc" and "MenuWordPad" has its window
-    // yet: their items stay disabled.
+    wire<frmVaviDido>("MenuCalc");
+    wire<frmAZ>("MenuAZ");
+    wire<frmFrequence>("MenuFrequence");
+    // The agenda settings' "Assistant" opens the same note tool; the shell joins
+    // the two so that neither library depends on the other.
+    frmParamAgenda::setFrequencyToolOpener([] { showWindow<frmFrequence>(); });
+    // "MenuWordPad" has no window yet: its item stays disabled.
 
     frmParamAgenda::setArchiveBrowserOpener(&frmArchives::ouvrir);
     frmArchives::setProgramEnd([] { Forms::get<frmMain>().quitWithoutQuestion(); });
