@@ -111,25 +111,29 @@ Settings settingsFromValues(const ValueLookup &value) {
 }
 
 void saveSettings(const Settings &s) {
+    settingsToValues(s, [](const QString &key, const QString &value) { Registry::write(key, value); });
+}
+
+void settingsToValues(const Settings &s, const std::function<void(const QString &, const QString &)> &write) {
     for (int i = 0; i < kNbTaches; ++i) {
         const TaskSettings &t = s.tasks[size_t(i)];
-        Registry::write(key(i, "SourceText"), t.source);
-        Registry::write(key(i, "DestinationText"), t.destination);
-        Registry::write(key(i, "chkDirHide"), flag(t.dirHidden));
-        Registry::write(key(i, "chkDirReadOnly"), flag(t.dirReadOnly));
-        Registry::write(key(i, "chkFileHide"), flag(t.fileHidden));
-        Registry::write(key(i, "chkFileSys"), flag(t.fileSystem));
-        Registry::write(key(i, "maxProgress"), QString::number(t.maxProgress));
-        Registry::write(key(i, "maxTime"), maxTimeText(t.maxTime));
-        Registry::write(key(i, "chkTacheActive"), flag(t.ticked));
+        write(key(i, "SourceText"), t.source);
+        write(key(i, "DestinationText"), t.destination);
+        write(key(i, "chkDirHide"), flag(t.dirHidden));
+        write(key(i, "chkDirReadOnly"), flag(t.dirReadOnly));
+        write(key(i, "chkFileHide"), flag(t.fileHidden));
+        write(key(i, "chkFileSys"), flag(t.fileSystem));
+        write(key(i, "maxProgress"), QString::number(t.maxProgress));
+        write(key(i, "maxTime"), maxTimeText(t.maxTime));
+        write(key(i, "chkTacheActive"), flag(t.ticked));
     }
-    Registry::write(kShared + QStringLiteral("Heure"), s.heure);
-    Registry::write(kShared + QStringLiteral("Vitesse"), QString::number(s.vitesse));
-    Registry::write(kShared + QStringLiteral("chkTilde"), flag(s.ignorerTilde));
-    Registry::write(kShared + QStringLiteral("chkMontrer"), flag(s.montrer));
-    Registry::write(kShared + QStringLiteral("TacheEnCours"), QString::number(s.tacheEnCours));
+    write(kShared + QStringLiteral("Heure"), s.heure);
+    write(kShared + QStringLiteral("Vitesse"), QString::number(s.vitesse));
+    write(kShared + QStringLiteral("chkTilde"), flag(s.ignorerTilde));
+    write(kShared + QStringLiteral("chkMontrer"), flag(s.montrer));
+    write(kShared + QStringLiteral("TacheEnCours"), QString::number(s.tacheEnCours));
     for (int d = 0; d < 7; ++d)
-        Registry::write(kShared + QStringLiteral("jour") + QString::number(d), flag(s.jours[size_t(d)]));
+        write(kShared + QStringLiteral("jour") + QString::number(d), flag(s.jours[size_t(d)]));
 }
 
 }  // namespace backup

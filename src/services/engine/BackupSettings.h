@@ -45,6 +45,8 @@ Settings settingsFromValues(const ValueLookup &value);
 QString heureLue(const QString &stored);
 // Writes every value as text, tasks first, in the stored order.
 void saveSettings(const Settings &s);
+// The same to any store: each key path with its text, in the stored order.
+void settingsToValues(const Settings &s, const std::function<void(const QString &key, const QString &value)> &write);
 
 // The text forms of the stored values.
 QString maxTimeText(float seconds);       // the user's number format
