@@ -132,8 +132,9 @@ TEST_F(BackupHostileTest, NamesThatAreNotUtf8AreCopiedByteForByteAndJournalledRe
     EXPECT_TRUE(j.contains("copié fichier     " + dst + "/r?p/f??.bin\r\n"));
     EXPECT_TRUE(j.contains("copié fichier     " + dst + "/ligne?coupée?.txt\r\n"));
     for (const QByteArray &line : journalBytes().split('\n')) {
-        if (!line.isEmpty())
+        if (!line.isEmpty()) {
             EXPECT_TRUE(line.endsWith('\r') && line.count('\r') == 1) << line.constData();
+        }
     }
     EXPECT_TRUE(errors().contains("10:00:00 Impossible de copier fichier " + dst + "/tub? erreur 75. "));
 
