@@ -134,7 +134,9 @@ int list(const QByteArray &folder, std::vector<Entry> &entries) {
         } else {
             e.info = fromStat(st);
             e.kind = S_ISREG(st.st_mode) ? Entry::File : S_ISDIR(st.st_mode) ? Entry::Folder : Entry::Special;
-            e.readOnly = !(st.st_mode & S_IWUSR) || ::faccessat(dfd, n, W_OK, AT_EACCESS) != 0;
+            // Whether this user may write it matters for folders only (a listing option).
+            e.readOnly = !(st.st_mode & S_IWUSR)
+                         || (S_ISDIR(st.st_mode) && ::faccessat(dfd, n, W_OK, AT_EACCESS) != 0);
         }
         entries.push_back(std::move(e));
     }

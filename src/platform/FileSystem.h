@@ -35,7 +35,7 @@ struct Entry {
     QByteArray name;
     Kind kind = File;
     bool link = false;      // the entry is a symbolic link (its kind is its target's)
-    bool readOnly = false;  // not writable by this user
+    bool readOnly = false;  // not writable by its owner, or (folders) by this user
     Info info;              // of the target, links followed (not filled for Broken)
 };
 

@@ -5,6 +5,7 @@
 #include "services/engine/BackupJournal.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <cerrno>
 
@@ -269,11 +270,11 @@ bool BackupWalk::createFiles(const QByteArray &pathSour, const QByteArray &pathD
     // The destination is listed once too: what it lacks is copied without another look.
     std::vector<FileSystem::Entry> dest;
     const bool destLue = FileSystem::list(pathDest, dest) == 0;
-    QSet<QByteArray> dansDestination;
+    QHash<QByteArray, FileSystem::Info> dansDestination;
     if (destLue) {
         removeLeftTemporaries(pd, dest);
         for (const FileSystem::Entry &d : dest) {
-            dansDestination.insert(d.name);
+            dansDestination.insert(d.name, d.info);
             if (d.kind == FileSystem::Entry::Folder)
                 l.destFolders.insert(d.name);
         }
@@ -312,7 +313,7 @@ bool BackupWalk::createFiles(const QByteArray &pathSour, const QByteArray &pathD
 }
 
 bool BackupWalk::handleFile(const FileSystem::Entry &f, const QByteArray &ps, const QByteArray &pd,
-                            const QSet<QByteArray> *dansDestination, QStringList &journal) {
+                            const QHash<QByteArray, FileSystem::Info> *dansDestination, QStringList &journal) {
     const QByteArray origine = ps + f.name;
     const QByteArray cible = pd + f.name;
     const QString cibleTexte = readableName(cible);
@@ -325,12 +326,18 @@ bool BackupWalk::handleFile(const FileSystem::Entry &f, const QByteArray &ps, co
         err = notAFile();  // pipes, sockets and devices are never opened
         echec = true;
     } else {
+        // What the destination holds under the name, as its listing found it.
         FileSystem::Info d;
-        bool absente = dansDestination && !dansDestination->contains(f.name);
-        if (!absente) {
+        if (dansDestination) {
+            const auto it = dansDestination->constFind(f.name);
+            if (it != dansDestination->constEnd())
+                d = *it;
+            else
+                d.error = ENOENT;
+        } else {
             d = FileSystem::status(cible);
-            absente = !d.ok() || !d.isFile;
         }
+        const bool absente = !d.ok() || !d.isFile;
         if (absente) {
             if (copyFileSafely(origine, cible, &err)) {
                 ++nbFichiersCopies;

@@ -2,6 +2,7 @@
 #include "platform/FileSystem.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -111,7 +112,7 @@ private:
     bool createFiles(const QByteArray &pathSour, const QByteArray &pathDest);
     bool createDir(const QByteArray &pathSour, const QByteArray &pathDest);
     bool handleFile(const FileSystem::Entry &f, const QByteArray &ps, const QByteArray &pd,
-                    const QSet<QByteArray> *inDestination, QStringList &journal);
+                    const QHash<QByteArray, FileSystem::Info> *inDestination, QStringList &journal);
     Listing &listingOf(const QByteArray &pathSour);
     void removeLeftTemporaries(const QByteArray &pd, const std::vector<FileSystem::Entry> &dest);
     bool followable(const QByteArray &pathSour, const FileSystem::Entry &e);
