@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -323,7 +324,7 @@ int CheckedWriter::copyFrom(Reader &from) {
     }
 }
 
-int CheckedWriter::commit(quint32 mode, qint64 mtimeSec, qint64 mtimeNsec) {
+int CheckedWriter::close(quint32 mode, qint64 mtimeSec, qint64 mtimeNsec, bool flushData) {
     if (fd_ < 0)
         return EBADF;
     int e = 0;
@@ -338,17 +339,31 @@ int CheckedWriter::commit(quint32 mode, qint64 mtimeSec, qint64 mtimeNsec) {
     times[1].tv_nsec = long(mtimeNsec);
     if (::futimens(fd_, times) != 0)
         e = errno;
-    if (!e && ::fdatasync(fd_) != 0)
+    if (!e && flushData && ::fdatasync(fd_) != 0)
         e = errno;
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && !e)
         e = errno;
-    if (!e && ::rename(temp_.constData(), target_.constData()) != 0)
-        e = errno;
-    if (e) {
-        ::unlink(temp_.constData());
-        temp_.clear();
+    if (e)
+        abandon();
+    return e;
+}
+
+int CheckedWriter::publish(bool replace) {
+    if (fd_ >= 0 || temp_.isEmpty())
+        return EBADF;
+    int r = replace ? ::rename(temp_.constData(), target_.constData())
+                    : ::renameat2(AT_FDCWD, temp_.constData(), AT_FDCWD, target_.constData(), RENAME_NOREPLACE);
+    if (r != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without that rename: a second name that cannot replace anything, then the first goes.
+        r = ::link(temp_.constData(), target_.constData());
+        if (r == 0)
+            ::unlink(temp_.constData());
+    }
+    if (r != 0) {
+        const int e = errno;
+        abandon();
         return e;
     }
     temp_.clear();

@@ -74,10 +74,12 @@ private:
 // starts with SafeFile::temporaryPrefix(name): every byte written is checked,
 // the data reach the disk, and only then does the temporary file take the name
 // in one step. Any failure abandons it and leaves the target as it was.
+// Many files may share one flush: close() each without flushing, flush their
+// file system once (syncFileSystem), then publish() each.
 class CheckedWriter {
 public:
     CheckedWriter() = default;
-    ~CheckedWriter();  // abandons what was not committed
+    ~CheckedWriter();  // abandons what was not published
     CheckedWriter(const CheckedWriter &) = delete;
     CheckedWriter &operator=(const CheckedWriter &) = delete;
 
@@ -85,10 +87,13 @@ public:
     // Copies what remains of `from` to the end.
     int copyFrom(Reader &from);
     // Sets the permission bits (set-user and set-group bits never kept) and the
-    // modification time, flushes, and renames over the target.
-    int commit(quint32 mode, qint64 mtimeSec, qint64 mtimeNsec);
+    // modification time, flushes the data when asked, and closes the file.
+    int close(quint32 mode, qint64 mtimeSec, qint64 mtimeNsec, bool flushData);
+    // Gives the closed file its name: over what holds it, or only when the name is free.
+    int publish(bool replace = true);
     void abandon();
     const QByteArray &temporaryPath() const { return temp_; }
+    const QByteArray &target() const { return target_; }
 
     // Whether a name in a folder is a temporary file this writer makes.
     static bool isTemporaryName(const QByteArray &name);

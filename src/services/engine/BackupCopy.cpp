@@ -61,6 +61,16 @@ bool copyFileSafely(const QString &source, const QString &destination, CopyError
 }
 
 bool copyFileSafely(const QByteArray &source, const QByteArray &destination, CopyError *error) {
+    FileSystem::CheckedWriter out;
+    if (!prepareCopy(source, destination, out, true, error))
+        return false;
+    if (int e = out.publish())
+        return fail(error, e);
+    return true;
+}
+
+bool prepareCopy(const QByteArray &source, const QByteArray &destination, FileSystem::CheckedWriter &out,
+                 bool flushData, CopyError *error, qint64 *bytes) {
     for (int attempt = 1;; ++attempt) {
         FileSystem::Reader in;
         if (int e = in.open(source))
@@ -68,11 +78,12 @@ bool copyFileSafely(const QByteArray &source, const QByteArray &destination, Cop
         const FileSystem::Info before = in.info();
         if (!before.ok())
             return fail(error, before.error);
-        FileSystem::CheckedWriter out;
         if (int e = out.open(destination))
             return fail(error, e);
-        if (int e = out.copyFrom(in))
+        if (int e = out.copyFrom(in)) {
+            out.abandon();
             return fail(error, e);
+        }
         if (g_afterCopy)
             g_afterCopy(source, attempt);
         // The copy holds the version it started from only when the file did not move
@@ -80,14 +91,18 @@ bool copyFileSafely(const QByteArray &source, const QByteArray &destination, Cop
         const FileSystem::Info after = in.info();
         const FileSystem::Info named = FileSystem::status(source);
         const bool still = after.ok() && named.ok() && before.sameVersion(after) && before.sameVersion(named);
-        if (!still && attempt < kCopyAttempts)
+        if (!still && attempt < kCopyAttempts) {
+            out.abandon();
             continue;
+        }
         // Never the time of one version on the bytes of another: a copy that may mix
         // versions is dated older than both, so the next run compares it again.
         const qint64 sec = still ? before.mtimeSec : before.mtimeSec - 1;
         const qint64 nsec = still ? before.mtimeNsec : 0;
-        if (int e = out.commit(before.mode, sec, nsec))
+        if (int e = out.close(before.mode, sec, nsec, flushData))
             return fail(error, e);
+        if (bytes)
+            *bytes = before.size;
         return true;
     }
 }

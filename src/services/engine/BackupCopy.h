@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/FileSystem.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -22,6 +24,13 @@ struct CopyError {
 // failure; the destination is then as it was.
 bool copyFileSafely(const QByteArray &source, const QByteArray &destination, CopyError *error);
 bool copyFileSafely(const QString &source, const QString &destination, CopyError *error);
+
+// The same in two halves, so that many copies share one flush to disk: the
+// data go to `out`'s temporary file beside `destination`, checked against a
+// changing source as above, and the file is closed without its name; the
+// caller flushes the file system, then publishes it. `bytes` gets its size.
+bool prepareCopy(const QByteArray &source, const QByteArray &destination, FileSystem::CheckedWriter &out,
+                 bool flushData, CopyError *error, qint64 *bytes = nullptr);
 
 // How many times a changing source is read before its copy is left out of date.
 constexpr int kCopyAttempts = 3;

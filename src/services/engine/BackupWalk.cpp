@@ -60,7 +60,42 @@ void BackupWalk::error(const QString &dayLine, const QString &errorLine) {
         ErrorJournal::append(errorLine);
 }
 
-void BackupWalk::finish() { finished_ = true; }
+void BackupWalk::finish() {
+    flushPending();
+    finished_ = true;
+}
+
+void BackupWalk::flushPending() {
+    if (pending_.empty())
+        return;
+    QStringList journal;
+    // One flush for the whole lot: the data are on disk before any of them takes a name.
+    const int flush = FileSystem::syncFileSystem(destinationBytes_.isEmpty() ? QByteArray("/") : destinationBytes_);
+    aEcrit_ = true;
+    for (Pending &p : pending_) {
+        int e = flush;
+        // The previous copy never lands on a name something holds meanwhile.
+        if (!e && p.bak && !(e = p.bak->publish(false))) {
+            ++nbFichiersBak;
+            journal.append(QStringLiteral("copié fichier bak ") + p.bakTexte);
+        }
+        // The new version takes the name in one step: the name never goes missing.
+        if (!e && !(e = p.copie->publish(true)) && p.nouveau) {
+            ++nbFichiersCopies;
+            journal.append(QStringLiteral("copié fichier     ") + p.cibleTexte);
+        }
+        if (e) {
+            ++nbErreurs;
+            const CopyError err = errorFromErrno(e);
+            journal.append(QStringLiteral("????????? impossible de copier fichier ") + p.cibleTexte + errorText(err));
+            ErrorJournal::append(QStringLiteral("Impossible de copier fichier ") + p.cibleTexte + errorText(err));
+        }
+    }
+    pending_.clear();  // what did not take its name is abandoned here
+    pendingTargets_.clear();
+    pendingBytes_ = 0;
+    appendLines(dayJournalPath(), journal);
+}
 
 void BackupWalk::archive(const TaskRun &run) {
     run_ = run;
@@ -76,6 +111,10 @@ void BackupWalk::archive(const TaskRun &run) {
     progressMax = qMax<qint32>(1, run.maxProgress);
     progressCycle = 0;
     listing_ = Listing();
+    pending_.clear();
+    pendingTargets_.clear();
+    pendingBytes_ = 0;
+    aEcrit_ = false;
     for (QList<QByteArray> &l : aVisiter_)
         l.clear();
     finished_ = false;
@@ -155,9 +194,11 @@ bool BackupWalk::suiteArchive() {
         aVisiter_[size_t(profondeur)].clear();
         --profondeur;
         if (profondeur < 0) {
-            // Done: the copies reach the disk before the task says so.
+            // Done: the copies reach the disk before the task says so (a run that
+            // wrote nothing has nothing to flush).
+            flushPending();
             CopyError err;
-            if (!syncFolder(destinationBytes_.isEmpty() ? QByteArray("/") : destinationBytes_, &err))
+            if (aEcrit_ && !syncFolder(destinationBytes_.isEmpty() ? QByteArray("/") : destinationBytes_, &err))
                 error(QStringLiteral("????????? impossible d'écrire sur le disque ") + destination_ + errorText(err),
                       QStringLiteral("Impossible d'écrire sur le disque ") + destination_ + errorText(err));
             finish();
@@ -309,6 +350,8 @@ bool BackupWalk::createFiles(const QByteArray &pathSour, const QByteArray &pathD
             onExamined();
     }
     appendLines(dayJournalPath(), journal);
+    if (pending_.size() >= kLotFichiers || pendingBytes_ >= kLotOctets)
+        flushPending();
     return resultat;
 }
 
@@ -339,9 +382,12 @@ bool BackupWalk::handleFile(const FileSystem::Entry &f, const QByteArray &ps, co
         }
         const bool absente = !d.ok() || !d.isFile;
         if (absente) {
-            if (copyFileSafely(origine, cible, &err)) {
-                ++nbFichiersCopies;
-                journal.append(QStringLiteral("copié fichier     ") + cibleTexte);
+            auto copie = std::make_unique<FileSystem::CheckedWriter>();
+            qint64 taille = 0;
+            if (prepareCopy(origine, cible, *copie, false, &err, &taille)) {
+                pendingTargets_.insert(cible);
+                pendingBytes_ += taille;
+                pending_.push_back({nullptr, QString(), std::move(copie), cibleTexte, true});
             } else {
                 echec = true;
             }
@@ -355,10 +401,10 @@ bool BackupWalk::handleFile(const FileSystem::Entry &f, const QByteArray &ps, co
                 QByteArray extension;
                 splitName(f.name, &tete, &extension);
                 QByteArray bak;
-                // Whatever holds the name, listed or not, is never overwritten.
+                // Whatever holds the name, listed or not, or is about to, is never overwritten.
                 for (int n = 0;; ++n) {
                     bak = tete + "_bak" + QByteArray::number(n) + extension;
-                    if (!FileSystem::lstatus(pd + bak).ok())
+                    if (!FileSystem::lstatus(pd + bak).ok() && !pendingTargets_.contains(pd + bak))
                         break;
                 }
                 const QString bakTexte = readableName(pd + bak);
@@ -366,14 +412,18 @@ bool BackupWalk::handleFile(const FileSystem::Entry &f, const QByteArray &ps, co
                     ++nbErreurs;  // the file keeps its old copy: the task did not do its work
                     return false;
                 }
-                if (!copyFileSafely(cible, pd + bak, &err)) {
+                auto ancienne = std::make_unique<FileSystem::CheckedWriter>();
+                auto copie = std::make_unique<FileSystem::CheckedWriter>();
+                qint64 tailleAncienne = 0;
+                qint64 taille = 0;
+                if (!prepareCopy(cible, pd + bak, *ancienne, false, &err, &tailleAncienne)
+                    || !prepareCopy(origine, cible, *copie, false, &err, &taille)) {
                     echec = true;
                 } else {
-                    ++nbFichiersBak;
-                    journal.append(QStringLiteral("copié fichier bak ") + bakTexte);
-                    // The new version takes the name in one step: the name never goes missing.
-                    if (!copyFileSafely(origine, cible, &err))
-                        echec = true;
+                    pendingTargets_.insert(pd + bak);
+                    pendingTargets_.insert(cible);
+                    pendingBytes_ += tailleAncienne + taille;
+                    pending_.push_back({std::move(ancienne), bakTexte, std::move(copie), cibleTexte, false});
                 }
             }
         }
@@ -402,6 +452,7 @@ bool BackupWalk::createDir(const QByteArray &pathSour, const QByteArray &pathDes
         // Creating it tells at once whether it was missing.
         const int e = FileSystem::makeFolder(pd + nom);
         if (e == 0) {
+            aEcrit_ = true;
             ++nbDossiersCrees;
             journal.append(QStringLiteral("créé dossier      ") + readableName(pd + nom));
             continue;

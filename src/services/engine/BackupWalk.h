@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The copy engine of one backup task. It walks the source folder depth first,
@@ -117,6 +118,18 @@ private:
     void removeLeftTemporaries(const QByteArray &pd, const std::vector<FileSystem::Entry> &dest);
     bool followable(const QByteArray &pathSour, const FileSystem::Entry &e);
     void error(const QString &dayLine, const QString &errorLine);
+    // Copies wait, closed beside their names, until many can share one flush to
+    // disk; then each takes its name (a previous copy first) and is journalled.
+    struct Pending {
+        std::unique_ptr<FileSystem::CheckedWriter> bak;  // the destination's previous version, when replaced
+        QString bakTexte;
+        std::unique_ptr<FileSystem::CheckedWriter> copie;
+        QString cibleTexte;
+        bool nouveau = false;  // a file the destination lacked
+    };
+    void flushPending();
+    static constexpr size_t kLotFichiers = 500;
+    static constexpr qint64 kLotOctets = qint64(128) << 20;
     void finish();
     void enter(const QByteArray &name);
 
@@ -131,6 +144,10 @@ private:
     QByteArray destinationCanonique_;
     bool finished_ = true;
     Listing listing_;
+    std::vector<Pending> pending_;
+    QSet<QByteArray> pendingTargets_;
+    qint64 pendingBytes_ = 0;
+    bool aEcrit_ = false;  // the task wrote to the destination
     // Per depth, the subfolders to visit, as listed when the folder was handled.
     std::array<QList<QByteArray>, 256> aVisiter_;
     // Per depth, the folder's path with links resolved (for the loop check), filled when needed.

@@ -315,3 +315,24 @@ TEST_F(BackupHostileTest, StoredTimeThatIsNoTimeGivesThePresetQuietly) {
     }
     EXPECT_TRUE(dialogs->shown.empty());
 }
+
+TEST_F(BackupHostileTest, ManyCopiesShareTheirFlushesAndEachTakesItsName) {
+    // More copies than one flush takes, some of them replacing older copies.
+    constexpr int kFiles = 1200;
+    for (int i = 0; i < kFiles; ++i) {
+        put(src + QString("/%1/f%2.txt").arg(i % 3).arg(i), QByteArray::number(i), 1700000500);
+        if (i % 100 == 0)
+            put(dst + QString("/%1/f%2.txt").arg(i % 3).arg(i), "old", 1700000000);
+    }
+    BackupWalk w;
+    runAll(w);
+    EXPECT_EQ(w.nbErreurs, 0);
+    EXPECT_EQ(w.nbFichiersCopies, kFiles - 12);
+    EXPECT_EQ(w.nbFichiersBak, 12);
+    auto expected = tree(src);
+    for (int i = 0; i < kFiles; i += 100)
+        expected[QString("%1/f%2_bak0.txt").arg(i % 3).arg(i)] = "old";
+    EXPECT_EQ(tree(dst), expected);
+    EXPECT_EQ(journal().count("copié fichier     "), kFiles - 12);
+    EXPECT_EQ(journal().count("copié fichier bak "), 12);
+}
