@@ -1,4 +1,5 @@
 #include "shell/frmMain.h"
+#include "tools/frmWPad.h"
 
 // The menu's windows that other modules build. Each such window adds one wire<>()
 // line below when it lands: referencing it here links its module into the program
@@ -25,6 +26,8 @@ template <class T>
 }  // namespace
 
 void frmMain::wireKnownWindows() {
-    // None of "MenuTimeHide", "MenuMusicAlarm", "MenuAZ", "MenuFrequence", "MenuCalc"
-    // and "MenuWordPad" has its window yet: their items stay disabled.
+    // The " Word Pad" item's question opens the built-in editor on No.
+    wire<frmWPad>("MenuWordPad");
+    // None of "MenuTimeHide", "MenuMusicAlarm", "MenuAZ", "MenuFrequence" and "MenuCalc"
+    // has its window yet: their items stay disabled.
 }

@@ -420,6 +420,8 @@ void frmMain::MenuQuit_Click() {
     if (Dialogs::msgBox(text, Msg::YesNo | Msg::Exclamation | Msg::DefaultButton2, QStringLiteral("Corvane")) !=
         Msg::Yes)
         return;
+    if (!Program::mayEnd())
+        return;
     if (tray_)
         tray_->remove();
     Forms::get<frmHebdo>().MouseEvent1.release();
