@@ -12,6 +12,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -276,9 +277,9 @@ void Writer::table(QTextTable *t) {
         const QTextLength l = j < widths.size() ? widths.at(j) : QTextLength();
         int w = 9638 / std::max(cols, 1);
         if (l.type() == QTextLength::FixedLength)
-            w = std::max(1, int(std::lround(l.rawValue() * 15)));
+            w = int(std::clamp<double>(std::lround(l.rawValue() * 15), 1, 31680));
         else if (l.type() == QTextLength::PercentageLength)
-            w = std::max(1, int(std::lround(l.rawValue() * 96.38)));
+            w = int(std::clamp<double>(std::lround(l.rawValue() * 96.38), 1, 31680));
         edge += w;
         edges.push_back(edge);
     }

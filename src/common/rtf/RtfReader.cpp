@@ -408,7 +408,7 @@ void Reader::textWord(const QByteArray &name, bool has, int param) {
         if (name == "cell") { endCell(); return; }
         if (name == "cellx") {
             if (int(rowDef_.cellx.size()) < kMaxColumns)
-                rowDef_.cellx.push_back(std::clamp(param, -kMaxIndent, 10 * kMaxIndent));
+                rowDef_.cellx.push_back(std::clamp(param, -kMaxIndent, (kMaxColumns + 1) * kMaxIndent));
             borderSide_ = 0;
             return;
         }
@@ -829,7 +829,9 @@ void Reader::build(QTextDocument *doc) {
         int left = 0;
         for (int j = 0; j < cols; ++j) {
             if (j < int(def.cellx.size())) {
-                widths << QTextLength(QTextLength::FixedLength, std::max(def.cellx[size_t(j)] - left, 1) / 15.0);
+                // No column narrower than a twip or wider than the widest page.
+                widths << QTextLength(QTextLength::FixedLength,
+                                      std::clamp(def.cellx[size_t(j)] - left, 1, kMaxIndent) / 15.0);
                 left = def.cellx[size_t(j)];
             } else {
                 widths << QTextLength();
