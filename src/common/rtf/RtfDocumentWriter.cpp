@@ -109,6 +109,14 @@ int Writer::font(const QTextCharFormat &f) {
     QString family = f.fontFamilies().toStringList().value(0);
     if (family.isEmpty())
         family = doc_.defaultFont().family();
+    // The name as the font table can hold it: code page 1252, no blanks around it.
+    QString name;
+    for (QChar c : family) {
+        uchar b = 0;
+        if (RtfCodePage::to1252(c.unicode(), &b) && c.unicode() >= 0x20)
+            name += c;
+    }
+    family = name.trimmed();
     if (family.isEmpty())
         return 0;
     const qsizetype i = fonts_.indexOf(family);
