@@ -645,7 +645,7 @@ void frmWPad::InsertTabl() {
     const SelectionLook look = lookOf(RichTextBox1->textCursor());
     QString fragment, error;
     if (!tableFragment(tab.txtTab[0]->text(), tab.txtTab[1]->text(), tab.txtTab[2]->text(), tab.OptLarg[0]->isChecked(),
-                       RichTextBox1->width() * 15, look.alignment, &fragment, &error)) {
+                       RichTextBox1->viewport()->width() * 15, look.alignment, &fragment, &error)) {
         Dialogs::msgBox(QStringLiteral("Erreur dans InsertTablRevoyez vos paramètres de Tableauet faites un nouvel "
                                        "essai\n\n") + error);
         return;

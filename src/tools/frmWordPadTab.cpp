@@ -24,27 +24,27 @@ frmWordPadTab::frmWordPadTab() {
     setTwipsGeometry(txtTab[0], 2700, 300, 900, 330);
 
     fraColonnes = new QGroupBox(QStringLiteral("Colonnes"), this);
-    setTwipsGeometry(fraColonnes, 120, 900, 3975, 2130);
+    setTwipsGeometry(fraColonnes, 120, 900, 3975, 2310);
     Label2 = new QLabel(QStringLiteral("Nombre de colonnes :"), fraColonnes);
     setTwipsGeometry(Label2, 150, 330, 2500, 300);
     txtTab[1] = new QLineEdit(QStringLiteral("3"), fraColonnes);
     setTwipsGeometry(txtTab[1], 2700, 300, 900, 330);
     Label3 = new QLabel(QStringLiteral("Largeur des colonnes :"), fraColonnes);
-    setTwipsGeometry(Label3, 150, 750, 2500, 300);
+    setTwipsGeometry(Label3, 150, 720, 2500, 300);
     OptLarg[0] = new QRadioButton(QStringLiteral("Largeur Automatique"), fraColonnes);
-    setTwipsGeometry(OptLarg[0], 150, 1080, 2300, 300);
+    setTwipsGeometry(OptLarg[0], 150, 1020, 2300, 300);
     OptLarg[1] = new QRadioButton(QStringLiteral("Spécifier la largeur"), fraColonnes);
-    setTwipsGeometry(OptLarg[1], 150, 1500, 2300, 300);
+    setTwipsGeometry(OptLarg[1], 150, 1350, 2300, 300);
     txtTab[2] = new QLineEdit(QStringLiteral("3,5"), fraColonnes);
-    setTwipsGeometry(txtTab[2], 2520, 1480, 780, 330);
+    setTwipsGeometry(txtTab[2], 2520, 1335, 780, 330);
     labcm = new QLabel(QStringLiteral("cm"), fraColonnes);
-    setTwipsGeometry(labcm, 3360, 1510, 450, 300);
+    setTwipsGeometry(labcm, 3360, 1365, 450, 300);
     LabMess = new QLabel(fraColonnes);
-    setTwipsGeometry(LabMess, 2300, 1030, 1650, 1000);
+    setTwipsGeometry(LabMess, 450, 1650, 3450, 630);
     LabMess->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     cmdOk = new QPushButton(QStringLiteral("Ok"), this);
-    setTwipsGeometry(cmdOk, 1500, 3150, 1215, 420);
+    setTwipsGeometry(cmdOk, 1500, 3270, 1215, 390);
 
     for (int i = 0; i < 3; ++i) {
         txtTab[i]->setObjectName(QStringLiteral("txtTab%1").arg(i));

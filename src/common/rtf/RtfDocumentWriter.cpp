@@ -221,9 +221,14 @@ void Writer::picture(const QTextImageFormat &f) {
 
 void Writer::block(const QTextBlock &b, bool inTable, bool endMark) {
     const QTextBlockFormat bf = b.blockFormat();
+    // Each paragraph states its characters' look from the defaults on: readers that
+    // reset it at paragraph or cell boundaries see the same text as the others.
     word("\\pard");
     if (inTable)
         word("\\intbl");
+    word("\\plain");
+    cur_ = State();
+    cur_.font = cur_.half = -1;  // named again: some readers take \plain's font from elsewhere
     const Qt::Alignment a = bf.alignment() & Qt::AlignHorizontal_Mask;
     if (a & Qt::AlignHCenter)
         word("\\qc");
@@ -332,6 +337,9 @@ void Writer::table(QTextTable *t) {
             if (blocks.empty()) {
                 word("\\pard");
                 word("\\intbl");
+                word("\\plain");
+                cur_ = State();
+                cur_.font = cur_.half = -1;
             }
             for (size_t k = 0; k < blocks.size(); ++k)
                 block(blocks[k], true, k + 1 < blocks.size());

@@ -708,6 +708,8 @@ void Reader::finishPicture() {
     }
     if (size.width() <= 0 || size.height() <= 0 || size.width() > 100000 || size.height() > 100000)
         size = QSizeF();
+    else  // never thinner than a pixel, which the file then states as 15 twips
+        size = size.expandedTo(QSizeF(1, 1));
     // The picture stands where its group stands in the text.
     if (stack_[stack_.size() - 2].dest == Dest::Text) {
         pictures_.push_back({bytes, size});
