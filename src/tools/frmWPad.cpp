@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -84,11 +86,15 @@ bool qtFontDialog(QWidget *parent, frmWPad::FontChoice *choice) {
         colours->addItem(QIcon(swatch), QString::fromUtf8(name), colour);
     }
     colours->setCurrentIndex(lastColour);
-    if (auto *grid = qobject_cast<QGridLayout *>(dlg.layout())) {
-        const int row = grid->rowCount();
-        grid->addWidget(new QLabel(QStringLiteral("Couleur :"), &dlg), row, 0);
-        grid->addWidget(colours, row + 1, 0);
-    }
+    // The colour goes with the effects, as in the system's font dialog.
+    QLayout *effects = nullptr;
+    for (QGroupBox *box : dlg.findChildren<QGroupBox *>())
+        if (!box->findChildren<QCheckBox *>().isEmpty() && box->layout())
+            effects = box->layout();
+    if (!effects)
+        effects = dlg.layout();
+    effects->addWidget(new QLabel(QStringLiteral("Couleur :"), &dlg));
+    effects->addWidget(colours);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     lastFont = dlg.selectedFont();
@@ -640,12 +646,18 @@ void frmWPad::showPictureDialog() {
     img.activateWindow();
 }
 
+int frmWPad::textWidthTwips() const {
+    // The width the text has: the box's inside, less the document's margins.
+    const double margins = 2 * RichTextBox1->document()->documentMargin();
+    return int((RichTextBox1->viewport()->width() - margins) * 15);
+}
+
 void frmWPad::InsertTabl() {
     frmWordPadTab &tab = Forms::get<frmWordPadTab>();
     const SelectionLook look = lookOf(RichTextBox1->textCursor());
     QString fragment, error;
     if (!tableFragment(tab.txtTab[0]->text(), tab.txtTab[1]->text(), tab.txtTab[2]->text(), tab.OptLarg[0]->isChecked(),
-                       RichTextBox1->viewport()->width() * 15, look.alignment, &fragment, &error)) {
+                       textWidthTwips(), look.alignment, &fragment, &error)) {
         Dialogs::msgBox(QStringLiteral("Erreur dans InsertTablRevoyez vos paramètres de Tableauet faites un nouvel "
                                        "essai\n\n") + error);
         return;

@@ -105,6 +105,7 @@ private:
     void buildMenus();
     void buildToolbar();
     void layoutBox();
+    int textWidthTwips() const;
     void TimerResize_Timer();
 
     void InitRtf();

@@ -126,7 +126,7 @@ TEST_F(WordPadTest, TableGoesAtTheCaretInPlaceOfTheSelection) {
     tab.txtTab[1]->setText("3");
     QTest::mouseClick(tab.OptLarg[0], Qt::LeftButton);
     QTest::mouseClick(tab.cmdOk, Qt::LeftButton);
-    const int w3 = (box().viewport()->width() * 15 - 150) / 3;  // the width the text has
+    const int w3 = int((box().viewport()->width() - 2 * box().document()->documentMargin()) * 15 - 150) / 3;
     QTextTable *last = nullptr;
     for (auto it = box().document()->rootFrame()->begin(); !it.atEnd(); ++it)
         if (auto *tt = qobject_cast<QTextTable *>(it.currentFrame()))

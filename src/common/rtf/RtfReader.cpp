@@ -813,7 +813,7 @@ void Reader::build(QTextDocument *doc) {
         const RowDef &def = it.rows.front().def;
         QTextTableFormat tf;
         tf.setCellSpacing(0);
-        tf.setCellPadding(2);
+        tf.setCellPadding(10 / 15.0);  // \trgaph10
         tf.setBorderCollapse(true);
         tf.setBorder(def.border ? 1 : 0);
         tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
