@@ -1,4 +1,11 @@
 #include "shell/frmMain.h"
+
+#include "agenda/settings/frmParamAgenda.h"
+#include "services/frmMusicAlarm.h"
+#include "services/frmTimeHide.h"
+#include "tools/frmAZ.h"
+#include "tools/frmFrequence.h"
+#include "tools/frmVaviDido.h"
 #include "tools/frmWPad.h"
 
 // The menu's windows that other modules build. Each such window adds one wire<>()
@@ -26,8 +33,16 @@ template <class T>
 }  // namespace
 
 void frmMain::wireKnownWindows() {
+    // Zaza Veza's window may close itself while it opens (a listed path is missing):
+    // it then refuses to show, so the plain opener serves it too.
+    wire<frmTimeHide>("MenuTimeHide");
+    wire<frmMusicAlarm>("MenuMusicAlarm");
+    wire<frmVaviDido>("MenuCalc");
+    wire<frmAZ>("MenuAZ");
+    wire<frmFrequence>("MenuFrequence");
     // The " Word Pad" item's question opens the built-in editor on No.
     wire<frmWPad>("MenuWordPad");
-    // None of "MenuTimeHide", "MenuMusicAlarm", "MenuAZ", "MenuFrequence" and "MenuCalc"
-    // has its window yet: their items stay disabled.
+    // The agenda settings' "Assistant" opens the same note tool; the shell joins
+    // the two so that neither library depends on the other.
+    frmParamAgenda::setFrequencyToolOpener([] { showWindow<frmFrequence>(); });
 }
