@@ -563,8 +563,12 @@ void frmWPad::OpenDoc() {
 
 bool frmWPad::SaveFile(const QString &FullFileName) {
     QString error;
-    if (QFileInfo(FullFileName).isDir()) {
+    const QFileInfo target(FullFileName);
+    if (target.isDir()) {
         error = QStringLiteral("C'est un dossier.");
+    } else if (target.exists() && !(target.permissions() & QFileDevice::WriteUser)) {
+        // The new copy would replace a file its owner protected: refused, as writing into it would be.
+        error = QStringLiteral("Le fichier est en lecture seule.");
     } else if (SafeFile::writeWhole(FullFileName, Rtf::writeDocument(*RichTextBox1->document()), &error)) {
         docCourant_.complet = FullFileName;
         splitPath(docCourant_);

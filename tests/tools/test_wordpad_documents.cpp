@@ -192,6 +192,21 @@ TEST_F(WordPadTest, FailedSaveSaysSoAndKeepsTheOldFile) {
     EXPECT_EQ(w.windowTitle(), frmWPad::untitledCaption());
     EXPECT_TRUE(w.docCourant().complet.isEmpty());
 
+    // A read-only file: refused, kept as it was.
+    const QString locked = file("lecture-seule.rtf");
+    write(locked, "{\\rtf1 protege}");
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadUser);
+    {
+        dialogs->clear();
+        dialogs->answerText(locked).answer(Msg::Yes);
+        w.MenuSaveAs->trigger();
+        ASSERT_EQ(dialogs->shown.size(), 3u);
+        EXPECT_EQ(dialogs->shown[2].text,
+                  "Le document n'a pas été enregistré dans " + locked + "\nLe fichier est en lecture seule.");
+        EXPECT_EQ(read(locked), "{\\rtf1 protege}");
+        EXPECT_TRUE(w.docModifie());
+    }
+
     // A vanished folder: the same.
     dialogs->clear();
     dialogs->answerText(file("parti/x.rtf"));
