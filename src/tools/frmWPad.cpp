@@ -566,7 +566,7 @@ bool frmWPad::SaveFile(const QString &FullFileName) {
     const QFileInfo target(FullFileName);
     if (target.isDir()) {
         error = QStringLiteral("C'est un dossier.");
-    } else if (target.exists() && !(target.permissions() & QFileDevice::WriteUser)) {
+    } else if (target.exists() && !(target.permissions() & QFileDevice::WriteOwner)) {
         // The new copy would replace a file its owner protected: refused, as writing into it would be.
         error = QStringLiteral("Le fichier est en lecture seule.");
     } else if (SafeFile::writeWhole(FullFileName, Rtf::writeDocument(*RichTextBox1->document()), &error)) {
