@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -214,5 +215,20 @@ TEST_F(WordPadTest, PictureDialogPreviewsAndInserts) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(img.isVisible());
     img.show();
+    EXPECT_FALSE(img.cmdOk->isEnabled());
+}
+
+TEST_F(WordPadTest, AVolumeThatCannotBeReadIsSaidSoAndTheFolderStays) {
+    open();
+    click("Img");
+    frmWordPadImportImage &img = Forms::get<frmWordPadImportImage>();
+    const QString before = img.dirPath();
+    img.Drive1->addItem("/volume-absent", "/volume-absent");
+    img.Drive1->setCurrentIndex(img.Drive1->count() - 1);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].caption, "Dravost : Importer une Image");
+    EXPECT_EQ(dialogs->shown[0].text, "Ce périphérique n'est pas accessible");
+    EXPECT_EQ(img.dirPath(), before);
+    EXPECT_NE(img.Drive1->currentData().toString(), "/volume-absent");
     EXPECT_FALSE(img.cmdOk->isEnabled());
 }
