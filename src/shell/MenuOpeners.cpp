@@ -1,5 +1,6 @@
 #include "shell/frmMain.h"
 
+#include "agenda/settings/frmArchives.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "services/frmMusicAlarm.h"
 #include "services/frmTimeHide.h"
@@ -45,4 +46,6 @@ void frmMain::wireKnownWindows() {
     // The agenda settings' "Assistant" opens the same note tool; the shell joins
     // the two so that neither library depends on the other.
     frmParamAgenda::setFrequencyToolOpener([] { showWindow<frmFrequence>(); });
+    frmParamAgenda::setArchiveBrowserOpener(&frmArchives::ouvrir);
+    frmArchives::setProgramEnd([] { Forms::get<frmMain>().quitWithoutQuestion(); });
 }

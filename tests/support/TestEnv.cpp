@@ -5,6 +5,7 @@
 #include "platform/Program.h"
 #include "platform/Registry.h"
 #include "common/Forms.h"
+#include "agenda/engine/AgendaEngine.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -32,6 +33,7 @@ void CorvaneTest::SetUp() {
 void CorvaneTest::TearDown() {
     Forms::unloadAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AgendaEngine::releaseShared();
     NotificationArea::setFactoryForTests(nullptr);
     tray = nullptr;
     launcher.reset();
