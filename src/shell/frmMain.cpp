@@ -447,6 +447,8 @@ void frmMain::MenuQuit_Click() {
     if (Dialogs::msgBox(text, Msg::YesNo | Msg::Exclamation | Msg::DefaultButton2, QStringLiteral("Corvane")) !=
         Msg::Yes)
         return;
+    if (!Program::mayEnd())
+        return;
     quitWithoutQuestion();
 }
 
