@@ -11,6 +11,8 @@
 #include "platform/ProcessClock.h"
 #include "platform/NotificationArea.h"
 #include "platform/Program.h"
+#include "platform/QuitRequest.h"
+#include "platform/SafeFile.h"
 #include "platform/SingleInstance.h"
 #include "services/frmBackUp.h"
 #include "shell/ShellPictures.h"
@@ -22,7 +24,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QSysInfo>
@@ -70,6 +71,9 @@ frmMain::frmMain() {
     TimerSplash = new QTimer(this);
     TimerSplash->setInterval(50);
     connect(TimerSplash, &QTimer::timeout, this, &frmMain::TimerSplash_Timer);
+    TimerMiseAJour = new QTimer(this);
+    TimerMiseAJour->setInterval(60000);
+    connect(TimerMiseAJour, &QTimer::timeout, this, &frmMain::TimerMiseAJour_Timer);
 
     buildMenu();
 }
@@ -93,6 +97,10 @@ void frmMain::Form_Load() {
         Program::end(0);
         return;
     }
+    // The updater asks through this channel for a quit before it starts a setup.
+    auto *quitChannel = new QuitRequest::Listener(instance_->lockPath(), this);
+    connect(quitChannel, &QuitRequest::Listener::quitRequested, this, &frmMain::quitWithoutQuestion);
+    quitChannel->listen();
 
     for (int state = 0; state < ShellPictures::kTrayStates; ++state)
         ImageList2.append(ShellPictures::trayPicture(state));
@@ -131,6 +139,14 @@ void frmMain::Timer1_Timer() {
     // Creating the editor window hidden starts the agenda engine.
     Forms::get<frmAgenda>().hide();
     Timer1->stop();
+    // The update check: once now, then at the first tick of each new day.
+    VerifMiseAJour();
+    TimerMiseAJour->start();
+}
+
+void frmMain::TimerMiseAJour_Timer() {
+    if (Clock::today() != lastUpdateCheck_)
+        VerifMiseAJour();
 }
 
 // ---------------------------------------------------------------------------
@@ -403,6 +419,10 @@ void frmMain::MenuQuit_Click() {
     if (Dialogs::msgBox(text, Msg::YesNo | Msg::Exclamation | Msg::DefaultButton2, QStringLiteral("Corvane")) !=
         Msg::Yes)
         return;
+    quitWithoutQuestion();
+}
+
+void frmMain::quitWithoutQuestion() {
     if (tray_)
         tray_->remove();
     Forms::get<frmHebdo>().MouseEvent1.release();
@@ -419,6 +439,7 @@ QString frmMain::updaterArguments(int revision, const QString &programFileName) 
 void frmMain::VerifMiseAJour() {
     const QString datePath = DataRoot::path("LastDateCheckUpdate.txt");
     const QString today = Clock::today().toString("MM-dd-yyyy");
+    lastUpdateCheck_ = Clock::today();
 
     QString lastCheck;
     QFile previous(datePath);
@@ -435,13 +456,10 @@ void frmMain::VerifMiseAJour() {
         return;
 
     // Written before the updater starts, so a failed start is not retried today.
-    QSaveFile file(datePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
     QStringEncoder encode("windows-1252");
-    file.write(encode(today + "\r\n" + QStringLiteral("mois - jour - année") + "\r\n" +
-                      QStringLiteral("(Date de Dernière vérification de la mise à jour)") + "\r\n"));
-    if (!file.commit())
+    const QByteArray lines = encode(today + "\r\n" + QStringLiteral("mois - jour - année") + "\r\n" +
+                                    QStringLiteral("(Date de Dernière vérification de la mise à jour)") + "\r\n");
+    if (!SafeFile::writeWhole(datePath, lines))
         return;
 
     const QFileInfo program(DataRoot::executablePath());
