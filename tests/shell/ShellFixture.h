@@ -2,6 +2,7 @@
 #include "support/TestEnv.h"
 
 #include "platform/Clock.h"
+#include "platform/NotificationArea.h"
 #include "platform/Program.h"
 #include "common/Forms.h"
 #include "shell/frmMain.h"
@@ -12,7 +13,7 @@
 class ShellTest : public CorvaneTest {
 protected:
     void TearDown() override {
-        for (const QString &item : {"MenuTimeHide", "MenuAZ", "MenuMusicAlarm", "MenuFrequence", "MenuCalc",
+        for (const char *item : {"MenuTimeHide", "MenuAZ", "MenuMusicAlarm", "MenuFrequence", "MenuCalc",
                                     "MenuWordPad"})
             frmMain::setOpener(item, nullptr);
         frmMain::setCommandLine(QString());

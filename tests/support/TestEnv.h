@@ -1,18 +1,30 @@
 #pragma once
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
-#include "platform/NotificationArea.h"
 #include "platform/Tone.h"
 
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
+class FakeNotificationArea;
+class CorvaneTest;
+
+// What a test program adds to every test's set-up and tear-down, by the kind of
+// code it tests (one of support/*_support.cpp is linked in): nothing for the
+// platform and common layers, the shared agenda engine for the engines, the
+// windows and the notification area for the window programs.
+void supportSetUp(CorvaneTest &test);
+void supportTearDown(CorvaneTest &test);
+
 // Every test runs on a fresh data root and registry, with scripted dialogs, a
-// recording tone generator and launcher, a fake notification area, and the
-// system clock (tests set it with Clock::setFixed).
+// recording tone generator and launcher, a fake notification area in the window
+// programs, and the system clock (tests set it with Clock::setFixed).
 class CorvaneTest : public ::testing::Test {
+    friend void supportSetUp(CorvaneTest &test);
+    friend void supportTearDown(CorvaneTest &test);
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -31,3 +43,6 @@ protected:
 
 // Runs the event loop for `ms` milliseconds (timers fire, windows paint).
 void pumpEvents(int ms = 0);
+// Runs the event loop until `condition` holds or `timeoutMs` has passed; returns
+// the condition's last value. For what a timer or the desktop brings in its own time.
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);

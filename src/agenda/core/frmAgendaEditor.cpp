@@ -325,7 +325,8 @@ long frmAgenda::locateShownRecord(bool forDeletion) {
     return 0;
 }
 
-long frmAgenda::ValiderEvent(long numero) {
+// `numero` is the record shown; the save finds it again by its key (locateShownRecord).
+long frmAgenda::ValiderEvent(long /*numero*/) {
     ClicksOff off(clicEnab);
 
     QString debut = txtHeure[0]->text();

@@ -16,8 +16,6 @@ QString hhmmss(int secondes) {
         .arg(secondes % 60, 2, 10, QLatin1Char('0'));
 }
 
-bool isRecurring(int code) { return code >= 4 && code <= 6; }
-
 }  // namespace
 
 Due TestAlerte(long numAlerte, const EvAgenda &ev, const QDateTime &now) {

@@ -210,9 +210,10 @@ TEST_F(ExchangeImport, BrokenFilesAreRefusedWithTheirMessageAndLeaveTheAgendaAlo
                                           + QString::number(c.ligne) + "\n\n"))
                 << d.text.toStdString();
             EXPECT_TRUE(d.text.endsWith("...\n\nImpossible d'importer"));
-            if (!c.debutLigne.isNull())
+            if (!c.debutLigne.isNull()) {
                 EXPECT_EQ(d.text, "Erreur détectée sur le format du fichier :\n\nLigne " + QString::number(c.ligne)
                                       + "\n\n" + c.debutLigne + "...\n\nImpossible d'importer");
+            }
         }
         if (c.issue == Issue::NonConforme) {
             ASSERT_EQ(dialogs->shown.size(), 2u);
