@@ -239,8 +239,18 @@ bool writeMp() {
 }
 
 bool forgetMp() {
+    const QString inMemory = motDePasseFtp;
     motDePasseFtp.clear();
-    return writeMp();
+    const bool ok = writeMp();
+    motDePasseFtp = inMemory;
+    return ok;
+}
+
+bool hasStoredPassword() {
+    QString value, error;
+    if (SecretStore::backend().read(kSecretCheck, &value, &error) != SecretBackend::Result::Found)
+        return false;
+    return !value.trimmed().isEmpty() && value.trimmed() != QLatin1String("0");
 }
 
 bool readMp() {

@@ -41,8 +41,10 @@ bool writeMp();
 // empty, when no password can be restored; the caller then shows the settings
 // and disables the mirror provisionally.
 bool readMp();
-// Forgets the stored password (stores the empty one).
+// Forgets the stored password (stores the empty one); the password in memory stays.
 bool forgetMp();
+// A password is stored (its check value is neither missing nor "0").
+bool hasStoredPassword();
 
 // Folders, the logo from the template when missing (then the empty password is
 // stored), and the hider's parameters.

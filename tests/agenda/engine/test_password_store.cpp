@@ -116,8 +116,11 @@ TEST_F(PasswordStoreTest, StoredPasswordComesBackAndTheLogoChangesOnlyInItsCarry
     dialogs->clear();
     EXPECT_EQ(restored(), "Mot de passe é!");
     EXPECT_EQ(dialogs->shown.size(), 0u);
-    // Forgetting stores the empty password.
+    // Forgetting stores the empty password; the one in memory serves until the program ends.
+    EXPECT_TRUE(hasStoredPassword());
     EXPECT_TRUE(forgetMp());
+    EXPECT_EQ(Decode(motDePasseFtp), "Mot de passe é!");
+    EXPECT_FALSE(hasStoredPassword());
     EXPECT_EQ(secrets->values.value(kSecretCheck), "0");
     EXPECT_EQ(restored(), "<rien>");
 }
