@@ -31,3 +31,6 @@ protected:
 
 // Runs the event loop for `ms` milliseconds (timers fire, windows paint).
 void pumpEvents(int ms = 0);
+
+// Failure messages show texts as texts.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }

@@ -8,6 +8,7 @@
 #include "agenda/engine/Windows1252.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/planner/frmImport.h"
+#include "agenda/settings/FtpSettingsTab.h"
 #include "agenda/settings/frmFtp.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
@@ -297,7 +298,13 @@ void UlFileFtp(const QString &target) {
 
 void FtpDesactive(bool flag) {
     ftpDesactive = flag;
-    setSwitch(settings().chkFtp, flag ? 2 : 1);
+    if (flag) {
+        // Greying the switch is no user's click: it must not ask to re-activate what was just disabled.
+        ClicksHeld held;
+        setSwitch(settings().chkFtp, 2);
+    } else {
+        setSwitch(settings().chkFtp, 1);
+    }
     planner().cmbFileRemote->setEnabled(!flag);
 }
 
@@ -557,26 +564,10 @@ void changeAgenda() {
         FtpDesactive(true);
         return;
     }
-    const QString formerName = nomAgendaFtp;
-    const int formerIndex = [&] {
-        const int i = p.cmbFileRemote->findText(formerName);
-        return i >= 0 ? i : indexAgendaFtp;
-    }();
-    p.EnabledAllForms(false);
-    Forms::get<frmAgenda>().LoadVar();
-    if (!state().lastDownloadOk && switchValue(p.chkFtp) != 0) {
-        // The local file still holds the former agenda: the names, the index and the
-        // captions stay on it, and so does the settings file.
-        ClicksHeld held;
-        nomAgendaFtp = formerName;
-        indexAgendaFtp = formerIndex;
-        p.cmbFileRemote->setCurrentIndex(formerIndex);
-        planner().cmbFileRemote->setCurrentIndex(formerIndex);
-        WritePreferences();
-        MajTitres(QString());
-    }
-    planner().RemplirGrille();
-    p.EnabledAllForms(true);
+    // A copy: the download's safety copy takes nomSauvegarde and empties it.
+    const QString formerName = nomSauvegarde;
+    const int inUse = p.cmbFileRemote->findText(formerName);
+    FtpSettingsTab::loadDesignated(formerName, inUse >= 0 ? inUse : indexAgendaFtp);
 }
 
 bool lastDownloadSucceeded() { return state().lastDownloadOk; }
