@@ -17,12 +17,21 @@ from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 root, rate = sys.argv[1], int(sys.argv[2])
+cert = sys.argv[7] if len(sys.argv) > 7 else ''
 users = DummyAuthorizer()
 users.add_user(sys.argv[3], sys.argv[4], root, perm='elradfmwMT')
 users.add_user(sys.argv[5], sys.argv[6], root, perm='elr')
 
-class Handler(FTPHandler):
+Base = FTPHandler
+if cert:
+    from pyftpdlib.handlers import TLS_FTPHandler
+    Base = TLS_FTPHandler
+class Handler(Base):
     pass
+if cert:
+    Handler.certfile = cert
+    Handler.tls_control_required = False
+    Handler.tls_data_required = False
 Handler.authorizer = users
 if rate > 0:
     class Slow(ThrottledDTPHandler):
@@ -37,7 +46,7 @@ server.serve_forever()
 
 }  // namespace
 
-FtpServer::FtpServer(int bytesPerSecond) : rate_(bytesPerSecond) {}
+FtpServer::FtpServer(int bytesPerSecond, bool offerTls) : rate_(bytesPerSecond), tls_(offerTls) {}
 
 FtpServer::~FtpServer() { stop(); }
 
@@ -69,9 +78,26 @@ bool FtpServer::start(QString *error) {
     if (!f.open(QIODevice::WriteOnly) || f.write(kScript) < 0)
         return fail("script du serveur non écrit");
     f.close();
+    QStringList args{script, root(), QString::number(rate_), kWriter, kWriterPassword, kReader, kReaderPassword};
+    if (tls_) {
+        const QString serverPem = scriptDir_.path() + "/server.pem";
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                                  serverPem, "-out", certificate()});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+            return fail("certificat de test non créé (openssl)");
+        // pyftpdlib takes the key and the certificate from one file.
+        QFile key(serverPem), crt(certificate());
+        if (!key.open(QIODevice::ReadWrite | QIODevice::Append) || !crt.open(QIODevice::ReadOnly))
+            return fail("certificat de test illisible");
+        key.write(crt.readAll());
+        key.close();
+        args << serverPem;
+    }
     process_ = std::make_unique<QProcess>();
     process_->setStandardErrorFile(scriptDir_.path() + "/server.log");
-    process_->start(py, {script, root(), QString::number(rate_), kWriter, kWriterPassword, kReader, kReaderPassword});
+    process_->start(py, args);
     if (!process_->waitForStarted(20000))
         return fail("le serveur ne démarre pas");
     QDeadlineTimer deadline(20000);

@@ -16,7 +16,10 @@ public:
     static constexpr const char *kReader = "lecteur";
     static constexpr const char *kReaderPassword = "mot-de-passe-r";
 
-    explicit FtpServer(int bytesPerSecond = 0);
+    // `offerTls`: the server also offers explicit TLS (AUTH TLS) with a certificate
+    // of its own for 127.0.0.1 (certificate()); plain FTP stays allowed.
+    explicit FtpServer(int bytesPerSecond = 0, bool offerTls = false);
+    QString certificate() const { return tls_ ? scriptDir_.path() + "/cert.crt" : QString(); }
     ~FtpServer();
 
     // False, with the reason, when python3 with pyftpdlib is missing or the server does not start.
@@ -40,6 +43,7 @@ public:
 
 private:
     int rate_;
+    bool tls_ = false;
     int port_ = 0;
     QTemporaryDir dir_;
     QTemporaryDir scriptDir_;

@@ -24,6 +24,31 @@ struct SList {
     ~SList() { curl_slist_free_all(list); }
 };
 
+QByteArray &trustedCertificates() {
+    static QByteArray path;
+    return path;
+}
+
+// Failures that another way of speaking to the server would not mend.
+bool isFinal(CURLcode c) {
+    switch (c) {
+    case CURLE_LOGIN_DENIED:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_WRITE_ERROR:
+    case CURLE_READ_ERROR:
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_QUOTE_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isTlsFailure(CURLcode c) {
     switch (c) {
     case CURLE_SSL_CONNECT_ERROR:
@@ -86,6 +111,10 @@ QString FtpTransfer::checkRemoteName(const QString &name) {
             return QStringLiteral("le nom de fichier distant contient des caractères de contrôle");
     }
     return QString();
+}
+
+void FtpTransfer::setTrustedCertificatesForTests(const QString &pemFile) {
+    trustedCertificates() = QFile::encodeName(pemFile);
 }
 
 bool FtpTransfer::parseHost(const QString &text, QString *host, int *port) {
@@ -155,6 +184,13 @@ size_t readFromFile(char *data, size_t size, size_t n, void *user) {
     return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
 }
 
+// The server's replies; "234" answers AUTH TLS.
+size_t serverReply(char *data, size_t size, size_t n, void *user) {
+    if (size * n >= 3 && data[0] == '2' && data[1] == '3' && data[2] == '4')
+        *static_cast<bool *>(user) = true;
+    return size * n;
+}
+
 struct Progress {
     FtpTransfer::Result *result = nullptr;
     CURL *curl = nullptr;
@@ -180,13 +216,16 @@ int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 // One attempt; `tls`: ask for explicit TLS when the server offers it.
-CURLcode perform(FtpTransfer::Job &job, bool tls, FtpTransfer::Result *result, QString *why);
+// How much of the session goes over TLS.
+enum class Tls { ControlAndData, ControlOnly, None };
+
+CURLcode perform(FtpTransfer::Job &job, Tls tls, FtpTransfer::Result *result, QString *why);
 
 }  // namespace
 
 namespace {
 
-CURLcode perform(FtpTransfer::Job &job, bool tls, FtpTransfer::Result *result, QString *why) {
+CURLcode perform(FtpTransfer::Job &job, Tls tls, FtpTransfer::Result *result, QString *why) {
     CURL *curl = curl_easy_init();
     if (!curl) {
         *why = QStringLiteral("libcurl indisponible");
@@ -203,10 +242,21 @@ CURLcode perform(FtpTransfer::Job &job, bool tls, FtpTransfer::Result *result, Q
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(t));
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(tls ? CURLUSESSL_TRY : CURLUSESSL_NONE));
+    // TRY: TLS when the server offers it, plain FTP when it does not. CONTROL: the
+    // login and the commands only (the password is what must not travel in clear).
+    curl_easy_setopt(curl, CURLOPT_USE_SSL,
+                     long(tls == Tls::ControlAndData ? CURLUSESSL_TRY
+                          : tls == Tls::ControlOnly  ? CURLUSESSL_CONTROL
+                                                     : CURLUSESSL_NONE));
+    if (!trustedCertificates().isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, trustedCertificates().constData());
     if (!user.isEmpty())
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+
+    bool authAccepted = false;
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, serverReply);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &authAccepted);
 
     Progress prog{result, curl, &job.cancelled, &job.connectedTold, &job.tell};
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -272,9 +322,8 @@ CURLcode perform(FtpTransfer::Job &job, bool tls, FtpTransfer::Result *result, Q
         curl_off_t n = 0;
         curl_easy_getinfo(curl, job.get ? CURLINFO_SIZE_DOWNLOAD_T : CURLINFO_SIZE_UPLOAD_T, &n);
         result->bytes = n;
-        curl_tlssessioninfo *info = nullptr;
-        result->tls = curl_easy_getinfo(curl, CURLINFO_TLS_SSL_PTR, &info) == CURLE_OK && info &&
-                      info->backend != CURLSSLBACKEND_NONE && info->internals;
+        // The server took the AUTH command: the session ran over TLS.
+        result->tls = tls == Tls::ControlOnly || (tls == Tls::ControlAndData && authAccepted);
     } else if (why->isEmpty()) {
         long code = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
@@ -314,11 +363,17 @@ bool FtpTransfer::start(std::shared_ptr<Job> job) {
     worker_ = std::thread([this, job] {
         Result r;
         QString why;
-        CURLcode rc = perform(*job, true, &r, &why);
-        if (rc != CURLE_OK && isTlsFailure(rc) && !job->cancelled) {
-            // The server offered TLS but it could not be used: the plain FTP it also speaks.
+        CURLcode rc = perform(*job, Tls::ControlAndData, &r, &why);
+        if (rc != CURLE_OK && !isFinal(rc) && !job->cancelled) {
+            // Some servers take TLS on the login but not on the data connection.
             why.clear();
-            rc = perform(*job, false, &r, &why);
+            rc = perform(*job, Tls::ControlOnly, &r, &why);
+            if (rc != CURLE_OK && isTlsFailure(rc) && !job->cancelled) {
+                // No TLS the program can use (none offered, or a certificate it cannot
+                // check): the plain FTP these servers have always spoken.
+                why.clear();
+                rc = perform(*job, Tls::None, &r, &why);
+            }
         }
         if (job->cancelled)
             r.outcome = Outcome::Cancelled;

@@ -70,6 +70,8 @@ public:
     static bool parseHost(const QString &text, QString *host, int *port);
     // The temporary name an upload of `remoteFile` travels under.
     static QString uploadName(const QString &remoteFile) { return remoteFile + QStringLiteral(".part"); }
+    // Tests: the certificates trusted for TLS (the system's when empty).
+    static void setTrustedCertificatesForTests(const QString &pemFile);
 
 Q_SIGNALS:
     void stateChanged(int code);

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -336,6 +337,22 @@ void MajTitres(const QString &texte) {
 namespace AgendaFtp {
 
 using namespace fonctionsTrov;
+
+void install() {
+    // Once per window: the windows may be made anew (tests do).
+    static QPointer<frmParamAgenda> tab;
+    static QPointer<frmHebdo> list;
+    if (tab != &settings()) {
+        tab = &settings();
+        FtpSettingsTab::attach(*tab);
+    }
+    if (list != &planner()) {
+        list = &planner();
+        FtpSettingsTab::attachPlanner(*list);
+    }
+    frmFtp::setShowChoiceWriter([] { WritePreferences(); });
+    modEncodeDecode::InitImagePassWord();
+}
 
 void ReadPreferences() {
     ClicksHeld held;

@@ -68,6 +68,9 @@ void MajTitres(const QString &texte);
 
 // The FTP procedures of the editor window and of the settings window.
 namespace AgendaFtp {
+// Once, when the agenda starts: the FTP tab's and the planner's handlers, the
+// transfer window's display switch, the logo that carries a remembered password.
+void install();
 // Reads agendaFtpSettings.txt into the FTP tab, the planner's list and the
 // transfer window's switch, restores a remembered password, and fetches the
 // chosen remote agenda when the mirror is on.

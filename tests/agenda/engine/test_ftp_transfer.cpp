@@ -205,3 +205,26 @@ TEST_F(FtpTransferTest, ASilentServerTimesOut) {
     EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error);
     EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat")));
 }
+
+// A server that offers TLS: used when its certificate can be checked; when it
+// cannot, the transfer goes on in plain FTP as with a server without TLS.
+TEST_F(FtpTransferTest, ExplicitTlsWhenOfferedElsePlain) {
+    FtpServer server(0, true);
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    writeFile("agenda/agenda.tmp", pattern(100000));
+    FtpTransfer t;
+    for (bool trusted : {true, false}) {
+        FtpTransfer::setTrustedCertificatesForTests(trusted ? server.certificate() : QString());
+        ASSERT_TRUE(t.startPut(writer(server), dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
+        const auto up = t.wait();
+        EXPECT_EQ(up.outcome, FtpTransfer::Outcome::Ok) << "trusted " << trusted << ": " << up.error.toStdString();
+        EXPECT_EQ(up.tls, trusted);
+        ASSERT_TRUE(t.startGet(writer(server), "/", "agenda.dat", dataPath("agenda/agendaTmp.dat")));
+        const auto down = t.wait();
+        EXPECT_EQ(down.outcome, FtpTransfer::Outcome::Ok) << down.error.toStdString();
+        EXPECT_EQ(down.tls, trusted);
+        EXPECT_EQ(readFile("agenda/agendaTmp.dat"), pattern(100000));
+    }
+    FtpTransfer::setTrustedCertificatesForTests(QString());
+}

@@ -53,8 +53,7 @@ protected:
             Forms::get<frmAgenda>().LoadVar();
         });
         Forms::get<frmAgenda>();
-        FtpSettingsTab::attach(settings());
-        FtpSettingsTab::attachPlanner(Forms::get<frmHebdo>());
+        AgendaFtp::install();
         motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
     }
     void TearDown() override {
@@ -272,4 +271,14 @@ TEST_F(FtpTab, UploadButtonWithTheMirrorProvisionallyOff) {
     click(p.cmdUpload);
     EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"local 2"}));
     EXPECT_FALSE(ftpDesactive);
+}
+
+TEST_F(FtpTab, TransferWindowSwitchRewritesTheSettingsWhileTheAgendaIsIdle) {
+    twoRemoteAgendas();
+    frmFtp &f = Forms::get<frmFtp>();
+    f.chkShow->setChecked(true);
+    EXPECT_EQ(FtpPreferencesFile::read()->chkShow, 1);
+    Forms::get<frmAgenda>().clicEnab = false;
+    f.chkShow->setChecked(false);
+    EXPECT_EQ(FtpPreferencesFile::read()->chkShow, 1);
 }
