@@ -1,4 +1,5 @@
 #include "agenda/engine/ExchangeFormat.h"
+#include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/ImportMerge.h"
 #include "agenda/engine/test_exchange_helpers.h"
 #include "platform/Clock.h"
@@ -24,7 +25,6 @@ protected:
         Clock::setFixed(QDateTime(QDate(2008, 11, 26), QTime(14, 30, 0)));
     }
     void TearDown() override {
-        ImportMerge::setAvantRemplacementPourTests(nullptr);
         CorvaneTest::TearDown();
     }
 
@@ -401,7 +401,7 @@ TEST_F(ExchangeImport, AnUnreadableLineOrAFailedReplacementLeavesTheAgendaAsItWa
 
     // The new copy cannot take the old one's place (a full disk): the old file stays whole.
     QStringList cibles;
-    ImportMerge::setAvantRemplacementPourTests([&](const QString &cible) {
+    AgendaEngine::shared().beforeReplace = ([&](const QString &cible) {
         cibles << QFileInfo(cible).fileName();
         return cible.endsWith("agenda.dat") && !cible.endsWith("save_agenda.dat") ? QString("Disque plein")
                                                                                     : QString();
