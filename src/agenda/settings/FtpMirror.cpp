@@ -3,6 +3,7 @@
 #include "agenda/core/frmAgenda.h"
 #include "agenda/core/frmAlert.h"
 #include "agenda/core/frmAlerteProg.h"
+#include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/FtpPreferences.h"
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/engine/Windows1252.h"
@@ -26,7 +27,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <cstdio>
 
 using fonctionsTrov::NomHorodate;
 using fonctionsTrov::nomAgendaFtp;
@@ -126,14 +126,14 @@ void showDownloadStop() {
 QString sendCopy(const QString &target) {
     frmFtp &f = ftp();
     const QString copy = DataRoot::path("agenda/agenda.tmp");
-    QFile in(DataRoot::path("agenda/agenda.dat"));
+    const AgendaEngine::Contents agenda = AgendaEngine::shared().contents();
     QString why;
     // The copy is what travels, so a write of agenda.dat during the transfer does not disturb it.
-    if (!in.open(QIODevice::ReadOnly) || !SafeFile::writeWhole(copy, in.readAll(), &why)) {
-        Dialogs::msgBox(QStringLiteral("Erreur dans UlFileFtp\n") + (why.isEmpty() ? in.errorString() : why));
+    if (!agenda.ok || !agenda.exists || !SafeFile::writeWhole(copy, agenda.bytes, &why)) {
+        Dialogs::msgBox(QStringLiteral("Erreur dans UlFileFtp\n") +
+                        (why.isEmpty() ? QStringLiteral("agenda.dat illisible") : why));
         return QStringLiteral("Erreur");
     }
-    in.close();
     if (f.chkShow->isChecked())
         f.show();
     FtpMirror::instance().trayAnimation(5);
@@ -351,7 +351,29 @@ void install() {
         FtpSettingsTab::attachPlanner(*list);
     }
     frmFtp::setShowChoiceWriter([] { WritePreferences(); });
+    // Every change the user makes to agenda.dat, whoever asked the engine for it.
+    static QPointer<AgendaEngine> engine;
+    if (engine != &AgendaEngine::shared()) {
+        engine = &AgendaEngine::shared();
+        QObject::connect(engine, &AgendaEngine::changed, &FtpMirror::instance(), [](AgendaEngine::Change c) {
+            if (AgendaEngine::sendsToMirror(c))
+                agendaWritten();
+        });
+    }
     modEncodeDecode::InitImagePassWord();
+}
+
+void withoutDownload(const std::function<void()> &load) {
+    // Only a mirror that is on has anything to hold back; an off switch stays plainly off.
+    const bool before = ftpDesactive;
+    const bool counting = FtpMirror::instance().TimerUpload->isActive();
+    if (switchValue(settings().chkFtp) == 1)
+        ftpDesactive = true;
+    load();
+    ftpDesactive = before;
+    // The reload's reading of the settings stops a countdown; the write before it still goes up.
+    if (counting)
+        ProgrammeUpload();
 }
 
 void ReadPreferences() {
@@ -473,11 +495,11 @@ void readFichFtp() {
     const QString folder = DataRoot::path("agenda/sauvegardes");
     QDir().mkpath(folder);
     {
-        QFile in(DataRoot::path("agenda/agenda.dat"));
+        const AgendaEngine::Contents agenda = AgendaEngine::shared().contents();
         QString why;
-        if (!in.open(QIODevice::ReadOnly) || !SafeFile::writeWhole(folder + "/" + backup, in.readAll(), &why)) {
+        if (!agenda.ok || !SafeFile::writeWhole(folder + "/" + backup, agenda.bytes, &why)) {
             // No download without the safety copy.
-            f.ajouteList(QStringLiteral("Erreur : ") + (why.isEmpty() ? in.errorString() : why));
+            f.ajouteList(QStringLiteral("Erreur : ") + (why.isEmpty() ? QStringLiteral("agenda.dat illisible") : why));
             FtpDesactive(true);
             return;
         }
@@ -507,11 +529,15 @@ void readFichFtp() {
     if (status != QLatin1String("DownLoad Ok"))
         return;
     f.hide();
-    // The downloaded agenda takes the local file's place in one step.
-    if (std::rename(QFile::encodeName(downloaded).constData(),
-                    QFile::encodeName(DataRoot::path("agenda/agenda.dat")).constData()) != 0) {
-        f.ajouteList(QStringLiteral("Erreur : agenda.dat n'a pas pu être remplacé"));
-        QFile::remove(downloaded);
+    // The downloaded agenda takes the local file's place in one step, through its owner.
+    QFile in(downloaded);
+    QString why;
+    const bool read = in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = read ? in.readAll() : QByteArray();
+    in.close();
+    QFile::remove(downloaded);
+    if (!read || !AgendaEngine::shared().replaceDataFile(QString(), bytes, &why)) {
+        f.ajouteList(QStringLiteral("Erreur : agenda.dat n'a pas pu être remplacé ") + why);
         FtpDesactive(true);
         return;
     }

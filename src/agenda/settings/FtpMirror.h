@@ -71,6 +71,9 @@ namespace AgendaFtp {
 // Once, when the agenda starts: the FTP tab's and the planner's handlers, the
 // transfer window's display switch, the logo that carries a remembered password.
 void install();
+// Runs `load` (a reload of the agenda) without fetching the remote agenda over
+// the local file, which has just been written here and goes up by the countdown.
+void withoutDownload(const std::function<void()> &load);
 // Reads agendaFtpSettings.txt into the FTP tab, the planner's list and the
 // transfer window's switch, restores a remembered password, and fetches the
 // chosen remote agenda when the mirror is on.

@@ -24,7 +24,6 @@ namespace {
 
 struct Hooks {
     std::function<bool()> restoreRunning;
-    std::function<void()> loader;
 };
 Hooks &hooks() {
     static Hooks h;
@@ -59,19 +58,12 @@ bool refuseDuringTransfer() {
     return true;
 }
 
-void loadAgenda() {
-    if (hooks().loader)
-        hooks().loader();
-    else
-        agenda().LoadVar();
-}
-
 }  // namespace
 
 void loadDesignated(const QString &formerName, int formerIndex) {
     frmParamAgenda &p = settings();
     p.EnabledAllForms(false);
-    loadAgenda();
+    agenda().LoadVar();
     if (!AgendaFtp::lastDownloadSucceeded() && switchValue() != 0) {
         const bool before = agenda().clicEnab;
         agenda().clicEnab = false;
@@ -97,7 +89,6 @@ int indexOfInUse(const QComboBox *list) {
 }  // namespace
 
 void setRestoreProbe(std::function<bool()> probe) { hooks().restoreRunning = std::move(probe); }
-void setAgendaLoader(std::function<void()> loader) { hooks().loader = std::move(loader); }
 void resetHooks() { hooks() = Hooks{}; }
 
 void attach(frmParamAgenda &p) {

@@ -36,8 +36,6 @@ void loadDesignated(const QString &formerName, int formerIndex);
 
 // True while a restore of a backup runs (the switch's handler waits for it).
 void setRestoreProbe(std::function<bool()> probe);
-// How the agenda is loaded again after a change of remote agenda (frmAgenda.LoadVar unless set).
-void setAgendaLoader(std::function<void()> loader);
 void resetHooks();
 
 }  // namespace FtpSettingsTab

@@ -46,12 +46,6 @@ protected:
         frmFtp::setTimeoutForTests(5);
         QString why;
         ASSERT_TRUE(server.start(&why)) << why.toStdString();
-        // The agenda's load reads the FTP settings first, as the editor does.
-        FtpSettingsTab::setAgendaLoader([] {
-            if (FtpPreferencesFile::exists())
-                AgendaFtp::ReadPreferences();
-            Forms::get<frmAgenda>().LoadVar();
-        });
         Forms::get<frmAgenda>();
         AgendaFtp::install();
         motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
