@@ -171,9 +171,9 @@ bool FileSecrets::remove(const QString &name, QString *error) {
 
 // --- Fake.
 
-FakeSecrets::FakeSecrets() { SecretStore::setBackend(this); }
+FakeSecrets::FakeSecrets() : previous_(SecretStore::installed()) { SecretStore::setBackend(this); }
 
-FakeSecrets::~FakeSecrets() { SecretStore::setBackend(nullptr); }
+FakeSecrets::~FakeSecrets() { SecretStore::setBackend(previous_); }
 
 SecretBackend::Result FakeSecrets::read(const QString &name, QString *value, QString *) {
     if (!values.contains(name))
@@ -221,6 +221,8 @@ SecretBackend &backend() {
     }
     return *g_chosen;
 }
+
+SecretBackend *installed() { return g_set; }
 
 void setBackend(SecretBackend *b) {
     g_set = b;

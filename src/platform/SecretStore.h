@@ -60,6 +60,9 @@ public:
     QMap<QString, QString> values;
     bool failWrites = false;
     int writes = 0;
+
+private:
+    SecretBackend *previous_ = nullptr;
 };
 
 namespace SecretStore {
@@ -67,6 +70,8 @@ namespace SecretStore {
 // answers, else the file beside the registry files (chosen once per run).
 SecretBackend &backend();
 void setBackend(SecretBackend *b);  // null: choose again
+// The back end set with setBackend (null when none), without choosing one.
+SecretBackend *installed();
 // The folder of the fallback file.
 QString fallbackFolder();
 }  // namespace SecretStore

@@ -23,6 +23,7 @@ void CorvaneTest::SetUp() {
     dialogs = std::make_unique<ScriptedDialogs>();
     tone = std::make_unique<RecordingTone>();
     launcher = std::make_unique<RecordingLauncher>();
+    secretStore = std::make_unique<FakeSecrets>();
     NotificationArea::setFactoryForTests([this](QMenu *) {
         auto fake = std::make_unique<FakeNotificationArea>();
         tray = fake.get();
@@ -37,6 +38,7 @@ void CorvaneTest::TearDown() {
     NotificationArea::setFactoryForTests(nullptr);
     tray = nullptr;
     launcher.reset();
+    secretStore.reset();
     tone.reset();
     dialogs.reset();
     Clock::reset();

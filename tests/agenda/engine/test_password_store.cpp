@@ -49,11 +49,10 @@ protected:
     void SetUp() override {
         CorvaneTest::SetUp();
         resetForTests();
-        secrets = std::make_unique<FakeSecrets>();
+        secrets = secretStore.get();
         InitImagePassWord();
     }
     void TearDown() override {
-        secrets.reset();
         resetForTests();
         CorvaneTest::TearDown();
     }
@@ -65,7 +64,7 @@ protected:
         motDePasseFtp = "stale";
         return readMp() ? Decode(motDePasseFtp) : QStringLiteral("<rien>");
     }
-    std::unique_ptr<FakeSecrets> secrets;
+    FakeSecrets *secrets = nullptr;
 };
 
 const QString kNoPassword = "Aucun mot de passe enregistré pour le ftp\n\nAllez dans paramètres, onglet ftp pour "
@@ -202,7 +201,7 @@ TEST_F(PasswordStoreTest, EachInstallationHasItsOwnKeyAndStep) {
 class PasswordStoreBackends : public CorvaneTest {
 protected:
     void TearDown() override {
-        SecretStore::setBackend(nullptr);
+        SecretStore::setBackend(secretStore.get());
         resetForTests();
         CorvaneTest::TearDown();
     }

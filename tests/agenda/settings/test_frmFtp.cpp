@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         CorvaneTest::SetUp();
         modEncodeDecode::resetForTests();
-        secrets = std::make_unique<FakeSecrets>();
+        secrets = secretStore.get();
         QString why;
         ASSERT_TRUE(server.start(&why)) << why.toStdString();
         QDir().mkpath(dataPath("agenda"));
@@ -38,7 +38,6 @@ protected:
         frmFtp::resetHooks();
         frmParamAgenda::resetHooks();
         CorvaneTest::TearDown();
-        secrets.reset();
         modEncodeDecode::resetForTests();
     }
     // The account as typed on the FTP tab; the password typed at the prompt.
@@ -68,7 +67,7 @@ protected:
         return out;
     }
     FtpServer server;
-    std::unique_ptr<FakeSecrets> secrets;
+    FakeSecrets *secrets = nullptr;
 };
 
 }  // namespace

@@ -48,7 +48,7 @@ protected:
         CorvaneTest::SetUp();
         Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)));
         modEncodeDecode::resetForTests();
-        secrets = std::make_unique<FakeSecrets>();
+        secrets = secretStore.get();
         FtpMirror::resetForTests();
         frmFtp::setTimeoutForTests(5);
         QString why;
@@ -73,7 +73,6 @@ protected:
         frmFtp::resetHooks();
         frmParamAgenda::resetHooks();
         CorvaneTest::TearDown();
-        secrets.reset();
         modEncodeDecode::resetForTests();
     }
     void tick(int n) {
@@ -81,7 +80,7 @@ protected:
             FtpMirror::instance().TimerUpload_Timer();
     }
     FtpServer server;
-    std::unique_ptr<FakeSecrets> secrets;
+    FakeSecrets *secrets = nullptr;
     QByteArray remote;
 };
 

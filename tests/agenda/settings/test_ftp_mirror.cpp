@@ -51,7 +51,7 @@ protected:
         CorvaneTest::SetUp();
         Clock::setFixed(kNow);
         modEncodeDecode::resetForTests();
-        secrets = std::make_unique<FakeSecrets>();
+        secrets = secretStore.get();
         FtpMirror::resetForTests();
         FtpMirror::setTrayHooks([this](int id) { animation << id; }, [this](int opt) { pictures << opt; });
         frmFtp::setTimeoutForTests(5);
@@ -67,7 +67,6 @@ protected:
         frmFtp::resetHooks();
         frmParamAgenda::resetHooks();
         CorvaneTest::TearDown();
-        secrets.reset();
         modEncodeDecode::resetForTests();
     }
     // The settings file as the FTP tab would have written it.
@@ -94,7 +93,7 @@ protected:
     }
 
     FtpServer server;
-    std::unique_ptr<FakeSecrets> secrets;
+    FakeSecrets *secrets = nullptr;
     QList<int> animation, pictures;
 };
 

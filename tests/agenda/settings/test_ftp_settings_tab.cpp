@@ -41,7 +41,7 @@ protected:
         CorvaneTest::SetUp();
         Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)));
         modEncodeDecode::resetForTests();
-        secrets = std::make_unique<FakeSecrets>();
+        secrets = secretStore.get();
         FtpMirror::resetForTests();
         frmFtp::setTimeoutForTests(5);
         QString why;
@@ -57,7 +57,6 @@ protected:
         frmFtp::resetHooks();
         frmParamAgenda::resetHooks();
         CorvaneTest::TearDown();
-        secrets.reset();
         modEncodeDecode::resetForTests();
     }
     // Two remote agendas on the server, the first in use, the mirror on.
@@ -90,7 +89,7 @@ protected:
         return out;
     }
     FtpServer server;
-    std::unique_ptr<FakeSecrets> secrets;
+    FakeSecrets *secrets = nullptr;
 };
 
 }  // namespace
