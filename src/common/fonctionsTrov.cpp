@@ -316,9 +316,10 @@ bool LireHeure(const QString &texte, int *secondes) {
     int h = 0, m = 0, s = 0;
     if (parts[0].isEmpty() || parts[0].size() > 2 || !lireNombre(parts[0], &h) || h > 23)
         return false;
-    if (parts[1].size() != 2 || !lireNombre(parts[1], &m) || m > 59)
+    // Minutes and seconds of one digit read as the system's time parser reads them ("9:5" is 09:05).
+    if (parts[1].isEmpty() || parts[1].size() > 2 || !lireNombre(parts[1], &m) || m > 59)
         return false;
-    if (parts.size() == 3 && (parts[2].size() != 2 || !lireNombre(parts[2], &s) || s > 59))
+    if (parts.size() == 3 && (parts[2].isEmpty() || parts[2].size() > 2 || !lireNombre(parts[2], &s) || s > 59))
         return false;
     if (secondes)
         *secondes = h * 3600 + m * 60 + s;

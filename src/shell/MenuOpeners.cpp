@@ -1,5 +1,13 @@
 #include "shell/frmMain.h"
 
+#include "agenda/settings/frmArchives.h"
+#include "agenda/settings/frmParamAgenda.h"
+#include "services/frmMusicAlarm.h"
+#include "services/frmTimeHide.h"
+#include "tools/frmAZ.h"
+#include "tools/frmFrequence.h"
+#include "tools/frmVaviDido.h"
+
 // The menu's windows that other modules build. Each such window adds one wire<>()
 // line below when it lands: referencing it here links its module into the program
 // (a self-registering static inside a static library would be dropped by the linker).
@@ -25,6 +33,18 @@ template <class T>
 }  // namespace
 
 void frmMain::wireKnownWindows() {
-    // None of "MenuTimeHide", "MenuMusicAlarm", "MenuAZ", "MenuFrequence", "MenuCalc"
-    // and "MenuWordPad" has its window yet: their items stay disabled.
+    // Zaza Veza's window may close itself while it opens (a listed path is missing):
+    // it then refuses to show, so the plain opener serves it too.
+    wire<frmTimeHide>("MenuTimeHide");
+    wire<frmMusicAlarm>("MenuMusicAlarm");
+    wire<frmVaviDido>("MenuCalc");
+    wire<frmAZ>("MenuAZ");
+    wire<frmFrequence>("MenuFrequence");
+    // The agenda settings' "Assistant" opens the same note tool; the shell joins
+    // the two so that neither library depends on the other.
+    frmParamAgenda::setFrequencyToolOpener([] { showWindow<frmFrequence>(); });
+    // "MenuWordPad" has no window yet: its item stays disabled.
+
+    frmParamAgenda::setArchiveBrowserOpener(&frmArchives::ouvrir);
+    frmArchives::setProgramEnd([] { Forms::get<frmMain>().quitWithoutQuestion(); });
 }

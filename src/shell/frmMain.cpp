@@ -11,6 +11,8 @@
 #include "platform/Launcher.h"
 #include "platform/NotificationArea.h"
 #include "platform/Program.h"
+#include "platform/QuitRequest.h"
+#include "platform/SafeFile.h"
 #include "platform/SingleInstance.h"
 #include "services/frmBackUp.h"
 #include "shell/ShellPictures.h"
@@ -22,7 +24,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QSysInfo>
@@ -100,6 +101,9 @@ frmMain::frmMain() {
     TimerSplash = new QTimer(this);
     TimerSplash->setInterval(50);
     connect(TimerSplash, &QTimer::timeout, this, &frmMain::TimerSplash_Timer);
+    TimerMiseAJour = new QTimer(this);
+    TimerMiseAJour->setInterval(60000);
+    connect(TimerMiseAJour, &QTimer::timeout, this, &frmMain::TimerMiseAJour_Timer);
 
     buildMenu();
 }
@@ -117,12 +121,22 @@ void frmMain::Form_Load() {
     instance_ = std::make_unique<SingleInstance>(DataRoot::root());
     if (!instance_->acquire()) {
         refused_ = true;
+        const QString pourquoi = instance_->errorString();
         instance_.reset();
-        Dialogs::msgBox(QStringLiteral("Corvane est déjà lancé !"), Msg::OkOnly,
-                        QStringLiteral("Corvane : Lancements multiples"));
+        // A lock that could not be made is no second start: the box says what stops the program.
+        if (pourquoi.isEmpty())
+            Dialogs::msgBox(QStringLiteral("Corvane est déjà lancé !"), Msg::OkOnly,
+                            QStringLiteral("Corvane : Lancements multiples"));
+        else
+            Dialogs::msgBox(QStringLiteral("Corvane ne peut pas démarrer : ") + pourquoi + u'.',
+                            Msg::OkOnly | Msg::Critical, QStringLiteral("Corvane"));
         Program::end(0);
         return;
     }
+    // The updater asks through this channel for a quit before it starts a setup.
+    auto *quitChannel = new QuitRequest::Listener(instance_->lockPath(), this);
+    connect(quitChannel, &QuitRequest::Listener::quitRequested, this, &frmMain::quitWithoutQuestion);
+    quitChannel->listen();
 
     for (int state = 0; state < ShellPictures::kTrayStates; ++state)
         ImageList2.append(ShellPictures::trayPicture(state));
@@ -161,6 +175,14 @@ void frmMain::Timer1_Timer() {
     // Creating the editor window hidden starts the agenda engine.
     Forms::get<frmAgenda>().hide();
     Timer1->stop();
+    // The update check: once now, then at the first tick of each new day.
+    VerifMiseAJour();
+    TimerMiseAJour->start();
+}
+
+void frmMain::TimerMiseAJour_Timer() {
+    if (Clock::today() != lastUpdateCheck_)
+        VerifMiseAJour();
 }
 
 // ---------------------------------------------------------------------------
@@ -433,6 +455,10 @@ void frmMain::MenuQuit_Click() {
     if (Dialogs::msgBox(text, Msg::YesNo | Msg::Exclamation | Msg::DefaultButton2, QStringLiteral("Corvane")) !=
         Msg::Yes)
         return;
+    quitWithoutQuestion();
+}
+
+void frmMain::quitWithoutQuestion() {
     // Changes still waiting for their upload go to the server first ("Stop !" cancels).
     AgendaFtp::uploadBeforeQuit();
     if (tray_)
@@ -451,6 +477,7 @@ QString frmMain::updaterArguments(int revision, const QString &programFileName) 
 void frmMain::VerifMiseAJour() {
     const QString datePath = DataRoot::path("LastDateCheckUpdate.txt");
     const QString today = Clock::today().toString("MM-dd-yyyy");
+    lastUpdateCheck_ = Clock::today();
 
     QString lastCheck;
     QFile previous(datePath);
@@ -467,13 +494,10 @@ void frmMain::VerifMiseAJour() {
         return;
 
     // Written before the updater starts, so a failed start is not retried today.
-    QSaveFile file(datePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
     QStringEncoder encode("windows-1252");
-    file.write(encode(today + "\r\n" + QStringLiteral("mois - jour - année") + "\r\n" +
-                      QStringLiteral("(Date de Dernière vérification de la mise à jour)") + "\r\n"));
-    if (!file.commit())
+    const QByteArray lines = encode(today + "\r\n" + QStringLiteral("mois - jour - année") + "\r\n" +
+                                    QStringLiteral("(Date de Dernière vérification de la mise à jour)") + "\r\n");
+    if (!SafeFile::writeWhole(datePath, lines))
         return;
 
     const QFileInfo program(DataRoot::executablePath());

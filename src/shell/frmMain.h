@@ -43,6 +43,7 @@ public:
     QTimer *Timer1;       // 2 s after start, once: loads the agenda
     QTimer *TimerIcon;    // 500 ms: icon animation
     QTimer *TimerSplash;  // 50 ms: about-box fade
+    QTimer *TimerMiseAJour;  // 60 s: the update check of a new day
 
     QList<QIcon> ImageList2;          // the nine tray pictures
     QMap<QString, QPixmap> ImageList1;  // menu bitmaps by key
@@ -66,8 +67,8 @@ public:
     // Gives an opener to each of those windows present in the program.
     static void wireKnownWindows();
 
-    // Once a day, starts the updater with its four TAB-separated fields. Not wired
-    // to any trigger.
+    // Once a day, starts the updater with its four TAB-separated fields: called
+    // once after start (Timer1) and at the first TimerMiseAJour tick of each new day.
     void VerifMiseAJour();
     static QString updaterArguments(int revision, const QString &programFileName);
 
@@ -79,6 +80,10 @@ public Q_SLOTS:
     void Timer1_Timer();
     void TimerIcon_Timer();
     void TimerSplash_Timer();
+    void TimerMiseAJour_Timer();
+    // The quit without its question: the updater's request before a setup, the end
+    // after an archive import.
+    void quitWithoutQuestion();
     // A mouse notification from the icon (0x200 to 0x205).
     void iconMouseMessage(int message);
 
@@ -110,4 +115,5 @@ private:
     // About-box fade: opacity and start of the fade.
     qint16 opacite_ = 8;
     QDateTime splashStart_;
+    QDate lastUpdateCheck_;  // day of the last update check in this run
 };

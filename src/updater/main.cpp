@@ -1,6 +1,21 @@
+#include "platform/Dialogs.h"
+#include "updater/Form1.h"
+
 #include <QApplication>
+#include <QStringList>
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
-    return 0;
+    // The same names as the main program: the same program folder and settings.
+    QApplication::setApplicationName("Corvane");
+    QApplication::setOrganizationName("halvenir");
+    QApplication::setQuitOnLastWindowClosed(false);
+    Dialogs::loadQtFrench();
+
+    // The main program passes one argument; a manual start may pass several or none.
+    QStringList args = app.arguments();
+    args.removeFirst();
+    Form1::configure(args.join(' '), UpdaterPlaces::fromEnvironment());
+    Forms::get<Form1>();
+    return app.exec();
 }

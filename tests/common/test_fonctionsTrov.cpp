@@ -64,6 +64,8 @@ TEST_F(FonctionsTrovTest, TestChronoComparesDatesThenTimesAsTimes) {
         {d, "09:30", d, "09:30:01", true},                 // short forms are times too
         {d, " 9:30 ", d, "09:29:59", false},
         {d, "00:00:00", d, "0:00:01", true},
+        {d, "9:5", d, "9:05:01", true},                    // one-digit minutes and seconds
+        {d, "9:05:7", d, "9:5:6", false},
     };
     for (const auto &c : cas) {
         EXPECT_EQ(TestChrono(c.d1, c.h1, c.d2, c.h2), c.attendu) << c.h1 << " / " << c.h2;
@@ -260,8 +262,9 @@ TEST_F(FonctionsTrovTest, HeureEnSecReadsTimesAndGivesZeroOtherwise) {
         {"00:00:00", 0},    {"0:00", 0},         {"9:30", 34200},    {"09:30", 34200},
         {"9:30:15", 34215}, {"23:59:59", 86399}, {" 10:00:00 ", 36000},
         {"24:00:00", 0},    {"10:60", 0},        {"", 0},            {"abc", 0},
-        {"10", 0},          {"10:5", 0},         {"123:00", 0},      {"10:00:00:00", 0},
-        {"10h00", 0},       {"-1:00", 0},
+        {"10", 0},          {"10:5", 36300},     {"123:00", 0},      {"10:00:00:00", 0},
+        {"10h00", 0},       {"-1:00", 0},        {"9:5", 32700},     {"9:05:7", 32707},
+        {"9:", 0},          {"9:05:", 0},        {"9:005", 0},
     };
     for (const auto &c : cas)
         EXPECT_EQ(HeureEnSec(c.texte), c.secondes) << c.texte;

@@ -2,12 +2,28 @@
 #include "ShellFixture.h"
 
 #include "platform/DataRoot.h"
+#include "platform/QuitRequest.h"
+#include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalSocket>
+#include <QDeadlineTimer>
+#include <QTimer>
 
 namespace {
+
+// Pumps events until `done` holds or `ms` have passed; says whether it holds.
+bool waitUntil(const std::function<bool()> &done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        pumpEvents(10);
+    }
+    return true;
+}
 
 QByteArray dateFile(const QString &mmddyyyy) {
     return mmddyyyy.toLatin1() +
@@ -103,4 +119,53 @@ TEST_F(UpdateTest, ArgumentStringHasFourTabSeparatedFields) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(frmMain::updaterArguments(c.revision, c.program), c.expected);
+}
+
+TEST_F(UpdateTest, CheckRunsOnceAfterStartThenOnTheFirstTickOfEachNewDay) {
+    frmMain &m = start();
+    EXPECT_TRUE(launcher->started.empty());
+    m.Timer1_Timer();  // 2 s after start
+    EXPECT_EQ(launcher->started.size(), 1u);
+    ASSERT_TRUE(m.TimerMiseAJour->isActive());
+
+    // Ticks of the same day do not even read the date file again.
+    QFile::remove(dataPath("LastDateCheckUpdate.txt"));
+    m.TimerMiseAJour_Timer();
+    m.TimerMiseAJour_Timer();
+    EXPECT_EQ(launcher->started.size(), 1u);
+
+    Clock::setFixed(QDateTime(QDate(2026, 7, 5), QTime(0, 0, 30)));
+    m.TimerMiseAJour_Timer();
+    EXPECT_EQ(launcher->started.size(), 2u);
+    EXPECT_EQ(readFile("LastDateCheckUpdate.txt"), dateFile("07-05-2026"));
+    m.TimerMiseAJour_Timer();
+    EXPECT_EQ(launcher->started.size(), 2u);
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(UpdateTest, QuitRequestOnTheChannelQuitsWithoutTheQuestion) {
+    frmMain &m = start();
+    ASSERT_FALSE(m.refusedAsSecondInstance());
+    ASSERT_NE(tray, nullptr);
+    const QString channel = QuitRequest::channelFor(SingleInstance(DataRoot::root()).lockPath());
+
+    // Anything but the request is refused and changes nothing.
+    {
+        QLocalSocket other;
+        other.connectToServer(channel);
+        ASSERT_TRUE(other.waitForConnected(2000));
+        other.write("bonjour\n");
+        other.flush();
+        ASSERT_TRUE(waitUntil([&] { return other.state() == QLocalSocket::UnconnectedState; }, 5000));
+        EXPECT_EQ(Program::endRequests(), 0);
+    }
+
+    QLocalSocket socket;
+    socket.connectToServer(channel);
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    socket.write(QuitRequest::kMessage);
+    socket.flush();
+    ASSERT_TRUE(waitUntil([&] { return Program::endRequests() == 1; }, 5000));
+    EXPECT_TRUE(dialogs->shown.empty());  // no "Etes-vous sûr(e)" question
+    EXPECT_EQ(tray->removes, 1);
 }

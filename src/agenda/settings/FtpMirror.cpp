@@ -10,6 +10,7 @@
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/planner/frmImport.h"
 #include "agenda/settings/FtpSettingsTab.h"
+#include "agenda/settings/TransferGuard.h"
 #include "agenda/settings/frmFtp.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
@@ -360,6 +361,14 @@ void install() {
                 agendaWritten();
         });
     }
+    // The restore and the archive import replace agenda.dat whole: not while an upload waits or runs.
+    TransferGuard::setProbe([]() -> QString {
+        const frmFtp *f = Forms::find<frmFtp>();
+        if (FtpMirror::instance().TimerUpload->isActive() || (f && f->transferRunning()))
+            return QStringLiteral("Un envoi ftp de l'agenda est en attente ou en cours.\nRéessayez quand il sera "
+                                  "terminé.");
+        return QString();
+    });
     modEncodeDecode::InitImagePassWord();
 }
 

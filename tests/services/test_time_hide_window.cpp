@@ -1,0 +1,307 @@
+// Zaza Veza's window: opening from hide.dat, xy.txt and the registry, the
+// 5-second check on a fake clock, its labels and colours, and its buttons.
+#include "support/TestEnv.h"
+
+#include "platform/Clock.h"
+#include "platform/HiddenFlag.h"
+#include "platform/Registry.h"
+#include "services/frmTimeHide.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+
+class TimeHideWindowTest : public CorvaneTest {
+protected:
+    void SetUp() override {
+        CorvaneTest::SetUp();
+        flags = std::make_unique<FakeHiddenFlags>();
+        at("08:00:00");
+    }
+    void TearDown() override {
+        CorvaneTest::TearDown();
+        flags.reset();
+    }
+    void at(const char *hms) { Clock::setFixed(QDateTime(QDate(2026, 12, 17), QTime::fromString(hms, "hh:mm:ss"))); }
+    frmTimeHide &open() { return Forms::get<frmTimeHide>(); }
+    static QColor colour(const QLabel *l) { return l->palette().color(QPalette::WindowText); }
+    static QColor buttonText() { return QApplication::palette().color(QPalette::ButtonText); }
+
+    std::unique_ptr<FakeHiddenFlags> flags;
+};
+
+}  // namespace
+
+TEST_F(TimeHideWindowTest, OpensWithItsCaptionPlaceAndEntryLines) {
+    flags->flags = {{"/home/a", false}, {"/home/b c", false}};
+    writeFile("hide.dat", "/home/a\r\n08:30:00 09:00:00\r\n/home/b c\r\n\r\n");
+    frmTimeHide &w = open();
+    EXPECT_EQ(w.windowTitle(), "Zaza Veza V2.1");
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(w.RED->text(), QString::fromUtf8("<< Réduire"));
+    EXPECT_EQ(w.RED->toolTip(), QString::fromUtf8("réduire (garde en arrière plan la programmation)"));
+    EXPECT_EQ(w.Check1->text(),
+              QString::fromUtf8("Afficher cette fenêtre  quand Zaza Veza montre ou cache un Fichier/dossier"));
+    EXPECT_FALSE(w.Check1->isChecked());
+    EXPECT_EQ(w.cmdAide->text(), "Aide");
+    EXPECT_EQ(w.cmdQuit->text(), "Quitter");
+    EXPECT_EQ(w.cmdQuit->toolTip(), QString::fromUtf8("Ferme la fenêtre en arrêtant Ravi Vezu"));
+    // Two entries: (2 - 1) x 255 + 1240 twips, frame included.
+    EXPECT_EQ(w.heightTwips(), 1495);
+    EXPECT_EQ(w.height(), Form::tw(1495 - frmTimeHide::kFrameHeight));
+    EXPECT_EQ(w.width(), Form::tw(9465 - frmTimeHide::kFrameWidth));
+    EXPECT_EQ(w.Label1[0]->text(), "fichier 0 : /home/a");
+    EXPECT_EQ(w.Label1[1]->text(), "fichier 1 : /home/b c");
+    EXPECT_TRUE(w.Label1[2]->text().isEmpty());
+    EXPECT_EQ(w.Label1[1]->y(), Form::tw(600 + 240));
+    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_EQ(w.Timer1->interval(), 5000);
+    // The place file is made with its default, and the dump written.
+    EXPECT_EQ(readFile("xy.txt"), QByteArray("4995\r195\r"));
+    EXPECT_EQ(w.pos(), QPoint(333, 13));
+    EXPECT_EQ(readFile("out.txt"), QByteArray("/home/a\r08:30:00 09:00:00 \r/home/b c\r\r"));
+    EXPECT_FALSE(w.isVisible());  // the menu shows it
+}
+
+TEST_F(TimeHideWindowTest, AnEmptyOrMissingListWatchesNothing) {
+    frmTimeHide &w = open();
+    EXPECT_TRUE(QFileInfo::exists(dataPath("hide.dat")));
+    EXPECT_EQ(readFile("hide.dat"), QByteArray());
+    EXPECT_EQ(w.entryCount(), 0);
+    EXPECT_EQ(w.heightTwips(), 1045);
+    EXPECT_EQ(readFile("out.txt"), QByteArray());
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(TimeHideWindowTest, TheOptionComesFromTheRegistry) {
+    const std::vector<std::pair<const char *, bool>> cases = {{"1", true}, {"0", false}, {"2", false},
+                                                              {"oui", false}, {nullptr, false}};
+    for (const auto &[value, ticked] : cases) {
+        SCOPED_TRACE(value ? value : "missing");
+        if (value)
+            Registry::write("TimeHide\\Settings\\chkShow", value);
+        else
+            Registry::remove("TimeHide\\Settings\\chkShow");
+        EXPECT_EQ(open().Check1->isChecked(), ticked);
+        Forms::unloadAll();
+    }
+}
+
+TEST_F(TimeHideWindowTest, EnteringAWindowHidesAndLeavingShowsOnceEach) {
+    flags->flags = {{"/home/doc", false}, {"/home/photos", false}};
+    writeFile("hide.dat", "/home/doc\r\n08:00:00 12:00:00 14:00:00 18:00:00\r\n/home/photos\r\n20:00:00 21:00:00\r\n");
+    frmTimeHide &w = open();
+    at("08:00:00");
+    w.Timer1_Timer();  // the exact start is still outside
+    EXPECT_TRUE(flags->changes.empty());
+    at("08:00:05");
+    w.Timer1_Timer();
+    ASSERT_EQ(flags->changes.size(), 1u);
+    EXPECT_TRUE(flags->flags["/home/doc"]);
+    EXPECT_EQ(w.Label1[0]->text(), QString::fromUtf8("je cache à 08:00:05 le fichier 0 : /home/doc"));
+    EXPECT_EQ(colour(w.Label1[0]), kRed);
+    EXPECT_EQ(w.Label1[1]->text(), "fichier 1 : /home/photos");
+    at("08:00:10");
+    w.Timer1_Timer();
+    EXPECT_EQ(flags->changes.size(), 1u);
+
+    at("12:00:00");
+    w.Timer1_Timer();
+    ASSERT_EQ(flags->changes.size(), 2u);
+    EXPECT_FALSE(flags->flags["/home/doc"]);
+    EXPECT_EQ(w.Label1[0]->text(), QString::fromUtf8("je montre à 12:00:00 le fichier 0 : /home/doc"));
+    EXPECT_EQ(colour(w.Label1[0]), buttonText());
+    at("14:00:05");
+    w.Timer1_Timer();
+    EXPECT_EQ(w.Label1[0]->text(), QString::fromUtf8("je cache à 14:00:05 le fichier 0 : /home/doc"));
+    EXPECT_EQ(flags->changes.size(), 3u);
+    EXPECT_EQ(w.heightTwips(), 1495);
+}
+
+TEST_F(TimeHideWindowTest, TheTimerDrivesTheCheck) {
+    flags->flags = {{"/x", false}};
+    writeFile("hide.dat", "/x\r\n07:00:00 09:00:00\r\n");
+    open();
+    QTRY_VERIFY_WITH_TIMEOUT(flags->flags["/x"], 7000);
+}
+
+TEST_F(TimeHideWindowTest, WithTheOptionEveryChangeShowsTheWindowAgain) {
+    Registry::write("TimeHide\\Settings\\chkShow", "1");
+    flags->flags = {{"/x", false}};
+    writeFile("hide.dat", "/x\r\n09:00:00 10:00:00\r\n");
+    frmTimeHide &w = open();
+    w.show();
+    QTest::mouseClick(w.RED, Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(Registry::read("TimeHide\\Settings\\chkShow"), "1");
+    at("09:30:00");
+    w.Timer1_Timer();
+    EXPECT_TRUE(w.isVisible());
+
+    // Unticked and reduced: a change leaves it hidden; "<< Réduire" is where the option is saved.
+    w.Check1->setChecked(false);
+    QTest::mouseClick(w.RED, Qt::LeftButton);
+    EXPECT_EQ(Registry::read("TimeHide\\Settings\\chkShow"), "0");
+    at("10:00:00");
+    w.Timer1_Timer();
+    EXPECT_FALSE(flags->flags["/x"]);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.Timer1->isActive());
+}
+
+TEST_F(TimeHideWindowTest, AMissingPathStopsTheOpeningAndOpensTheList) {
+    flags->flags = {{"/a", false}};
+    writeFile("hide.dat", "/a\r\n08:00:00 09:00:00\r\n/disparu\r\n08:00:00 09:00:00\r\n");
+    frmTimeHide &w = open();
+    EXPECT_TRUE(w.closedByItself());
+    EXPECT_FALSE(Forms::exists<frmTimeHide>());
+    w.show();  // what the menu does right after
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].caption, "Zaza Veza");
+    EXPECT_EQ(dialogs->shown[0].text,
+              "/disparu\nCe fichier est introuvable\nRevoyez votre fichier hide.dat\n\n"
+              "Word Pad va se lancer pour que vous puissiez editer ce fichier.\n\n"
+              "A l'enregistrement, au message d'information du format,\n"
+              "->> faites 'Oui'  (pour supprimer tout le formatage)");
+    // The very list that was read, by its absolute path, started without a shell.
+    const QString list = QFileInfo(dataPath("hide.dat")).absoluteFilePath();
+    bool opened = launcher->opened.contains(list);
+    for (const auto &s : launcher->started)
+        opened = opened || s.args.contains(list);
+    EXPECT_TRUE(opened);
+    pumpEvents();
+    at("08:30:00");
+    EXPECT_TRUE(flags->changes.empty());  // not even the first entry is watched
+}
+
+TEST_F(TimeHideWindowTest, TheListOpensInTheWordProcessorWhenThereIsOne) {
+    QTemporaryDir bin;
+    QFile fake(bin.path() + "/lowriter");
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\nexit 0\n");
+    fake.close();
+    fake.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    writeFile("hide.dat", "/introuvable\r\n\r\n");
+    open();
+    qputenv("PATH", oldPath);
+    ASSERT_EQ(launcher->started.size(), 1u);
+    EXPECT_EQ(launcher->started[0].program, bin.path() + "/lowriter");
+    EXPECT_EQ(launcher->started[0].args, QStringList{QFileInfo(dataPath("hide.dat")).absoluteFilePath()});
+    EXPECT_TRUE(launcher->opened.isEmpty());
+}
+
+TEST_F(TimeHideWindowTest, AMalformedListIsReported) {
+    flags->flags = {{"/a", false}, {"/b", false}};
+    writeFile("hide.dat", "/a\n08:00:00 09:00:00\n/b\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19\n");
+    frmTimeHide &w = open();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].caption, "Zaza Veza");
+    EXPECT_EQ(dialogs->shown[0].text,
+              QString::fromUtf8("Revoyez votre fichier hide.dat\nLigne 4 : plus de 18 heures sur la ligne des heures.\n\n"
+                                "Zaza Veza surveille seulement les 1 premiers fichiers/dossiers."));
+    EXPECT_EQ(w.entryCount(), 1);
+    EXPECT_TRUE(w.Timer1->isActive());
+    at("08:30:00");
+    w.Timer1_Timer();
+    EXPECT_TRUE(flags->flags["/a"]);
+}
+
+TEST_F(TimeHideWindowTest, APathThatCannotChangeIsReportedOnceInItsLine) {
+    flags->flags = {{"/verrou", false}};
+    flags->locked = {"/verrou"};
+    writeFile("hide.dat", "/verrou\r\n08:00:00 09:00:00\r\n");
+    frmTimeHide &w = open();
+    at("08:30:00");
+    w.Timer1_Timer();
+    EXPECT_EQ(w.Label1[0]->text(), QString::fromUtf8("je ne peux pas cacher à 08:30:00 le fichier 0 : /verrou"));
+    EXPECT_EQ(colour(w.Label1[0]), QColor(255, 128, 0));
+    at("08:30:05");
+    w.Timer1_Timer();
+    EXPECT_EQ(w.Label1[0]->text(), QString::fromUtf8("je ne peux pas cacher à 08:30:00 le fichier 0 : /verrou"));
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(TimeHideWindowTest, PlaceFileReadAndRewrittenAfterAMove) {
+    writeFile("xy.txt", "1500\r3000\r");
+    frmTimeHide &w = open();
+    EXPECT_EQ(w.pos(), QPoint(100, 200));
+    w.Timer1_Timer();
+    EXPECT_EQ(readFile("xy.txt"), QByteArray("1500\r3000\r"));
+    w.move(120, 240);
+    w.Timer1_Timer();
+    EXPECT_EQ(readFile("xy.txt"), QByteArray("1800\r3600\r"));
+    Forms::unloadAll();
+    EXPECT_EQ(open().pos(), QPoint(120, 240));
+}
+
+TEST_F(TimeHideWindowTest, AnUnreadablePlaceKeepsTheDesignPlaceUntilTheFirstCheck) {
+    writeFile("xy.txt", "gauche\rhaut\r");
+    frmTimeHide &w = open();
+    EXPECT_EQ(w.pos(), QPoint(336, 35));  // 5040, 525 twips
+    EXPECT_EQ(readFile("xy.txt"), QByteArray("gauche\rhaut\r"));
+    w.Timer1_Timer();
+    EXPECT_EQ(readFile("xy.txt"), QByteArray("5040\r525\r"));
+}
+
+TEST_F(TimeHideWindowTest, APlaceOffTheScreenComesBackInsideAndIsKept) {
+    writeFile("xy.txt", "-90000\r-90000\r");
+    frmTimeHide &w = open();
+    w.show();
+    pumpEvents(Form::kDesktopPlacementDelayMs + 100);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(w.frameGeometry())) << w.x() << "," << w.y();
+    w.Timer1_Timer();
+    EXPECT_EQ(readFile("xy.txt"), QString("%1\r%2\r").arg(w.x() * 15).arg(w.y() * 15).toLatin1());
+}
+
+TEST_F(TimeHideWindowTest, QuitAsksFirstAndLeavesThePathsAsTheyAre) {
+    flags->flags = {{"/x", false}};
+    writeFile("hide.dat", "/x\r\n08:00:00 11:00:00\r\n");
+    frmTimeHide &w = open();
+    at("10:00:00");
+    w.Timer1_Timer();
+    ASSERT_TRUE(flags->flags["/x"]);
+
+    dialogs->answer(Msg::No);
+    QTest::mouseClick(w.cmdQuit, Qt::LeftButton);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].caption, "Zaza Veza");
+    EXPECT_EQ(dialogs->shown[0].text, QString::fromUtf8("Etes-vous sûr(e) de vouloir désactiver Zaza Veza?"));
+    EXPECT_EQ(dialogs->shown[0].style, Msg::YesNo | Msg::Question | Msg::DefaultButton2);
+    EXPECT_TRUE(Forms::exists<frmTimeHide>());
+    EXPECT_TRUE(w.Timer1->isActive());
+
+    dialogs->answer(Msg::Yes);
+    QTest::mouseClick(w.cmdQuit, Qt::LeftButton);
+    EXPECT_FALSE(Forms::exists<frmTimeHide>());
+    EXPECT_TRUE(flags->flags["/x"]);
+    EXPECT_FALSE(Registry::exists("TimeHide\\Settings\\chkShow"));  // Quitter does not save the option
+}
+
+TEST_F(TimeHideWindowTest, HelpAndNoCloseBox) {
+    frmTimeHide &w = open();
+    QTest::mouseClick(w.cmdAide, Qt::LeftButton);
+    ASSERT_EQ(launcher->opened.size(), 1);
+    EXPECT_TRUE(launcher->opened[0].endsWith("aide/index.htm"));
+    w.show();
+    ASSERT_NE(w.windowHandle(), nullptr);
+    w.windowHandle()->close();  // as the desktop asks (Alt+F4)
+    pumpEvents();
+    EXPECT_TRUE(Forms::exists<frmTimeHide>());
+    EXPECT_TRUE(w.isVisible());
+}

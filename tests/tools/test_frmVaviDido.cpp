@@ -1,0 +1,310 @@
+// The calculator window: its keys, the keyboard and the clipboard, the modes
+// drawn in the keys' captions and colours, closing and reopening.
+#include "support/TestEnv.h"
+#include "tools/QtPrint.h"
+
+#include "common/Forms.h"
+#include "tools/frmVaviDido.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// The calculator under a given locale, shown.
+class Calculator : public CorvaneTest, public ::testing::WithParamInterface<QLocale::Language> {
+protected:
+    void SetUp() override {
+        CorvaneTest::SetUp();
+        saved_ = QLocale();
+        QLocale::setDefault(locale());
+    }
+    void TearDown() override {
+        CorvaneTest::TearDown();
+        QLocale::setDefault(saved_);
+    }
+    QLocale locale() const {
+        return GetParam() == QLocale::French ? QLocale(QLocale::French, QLocale::France)
+                                             : QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    QString sep() const { return locale().decimalPoint(); }
+    // French texts of the expectations, in the locale's own writing.
+    QString loc(QString text) const { return text.replace(u',', sep()); }
+
+    frmVaviDido &shown() {
+        frmVaviDido &w = Forms::get<frmVaviDido>();
+        w.show();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        return w;
+    }
+    // Types on the keyboard as a user does, Enter included ("\n").
+    void type(frmVaviDido &w, const QString &keys) {
+        for (QChar c : keys) {
+            if (c == u'\n')
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Return);
+            else if (c == u'\b')
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : &w, QString(c));
+        }
+    }
+    void click(QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+private:
+    QLocale saved_;
+};
+
+}  // namespace
+
+TEST_P(Calculator, OpensAsDesigned) {
+    frmVaviDido &w = shown();
+    EXPECT_EQ(w.windowTitle(), "VaviDido v3.0");
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(w.size(), QSize(348, 304));
+    EXPECT_EQ(w.resu->text(), "0");
+    EXPECT_EQ(w.resu->toolTip(), "Presse papier : Ctrl+C copie le résultat, Ctrl+V Colle le presse papier");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(w.mem[i]->text(), "0");
+        EXPECT_TRUE(w.mem[i]->isReadOnly());
+        EXPECT_EQ(w.memS[i]->toolTip(), QStringLiteral("mettre en mémoire %1").arg(i + 1));
+    }
+    EXPECT_TRUE(w.logo->isVisible());
+    EXPECT_FALSE(w.fonc[6]->isVisible());
+    EXPECT_FALSE(w.fonc[13]->isVisible());
+    EXPECT_FALSE(w.parFerm->isEnabled());
+    EXPECT_EQ(w.p->text(), "0");
+    EXPECT_EQ(w.egal->text(), "=");
+    EXPECT_EQ(w.decmmss->text(), "Décimal (mm.ss)");
+    EXPECT_EQ(w.unite->text(), "unité Degré (Rad)");
+    EXPECT_EQ(w.stat->text(), "Mode Statistique (off)");
+    EXPECT_TRUE(w.fonc[7]->isVisible());
+    EXPECT_FALSE(w.stl[0]->isVisible());
+    EXPECT_FALSE(w.statEff->isVisible());
+
+    w.chiffre[5]->click();
+    EXPECT_FALSE(w.logo->isVisible());
+    EXPECT_TRUE(w.fonc[6]->isVisible());
+    EXPECT_TRUE(w.fonc[13]->isVisible());
+}
+
+TEST_P(Calculator, KeyboardSequences) {
+    const struct {
+        const char *keys;
+        const char *display;
+        const char *box;
+    } cases[] = {
+        {"2+3*4\n", "20", ""},
+        {"2+3\n\n\n", "11", ""},
+        {"2*(3+4)+1\n", "15", ""},
+        {"12.5", "12,5", ""},
+        {"12.5\b", "12,", ""},
+        {"1.5e+3*2\n", "3000", ""},
+        {"200+10%", "20", ""},
+        {"200+10%\n", "220", ""},
+        {"1/0\n", "0,", "Impossible de diviser par 0"},
+        {"1/0.0\n", "0,", "Erreur d'operation"},
+        {"7,5", "75,", ""},  // "," is no key
+        {"2E3", "23,", ""},  // nor "E"
+    };
+    for (const auto &c : cases) {
+        frmVaviDido &w = shown();
+        type(w, QString::fromLatin1(c.keys));
+        EXPECT_EQ(w.resu->text(), loc(QString::fromUtf8(c.display))) << c.keys;
+        if (*c.box) {
+            ASSERT_EQ(dialogs->shown.size(), 1u) << c.keys;
+            EXPECT_EQ(dialogs->shown[0].text, QString::fromUtf8(c.box));
+            EXPECT_EQ(dialogs->shown[0].caption, "Corvane");
+            EXPECT_EQ(dialogs->shown[0].style, Msg::OkOnly | Msg::Critical);
+        } else {
+            EXPECT_TRUE(dialogs->shown.empty()) << c.keys;
+        }
+        dialogs->clear();
+        Forms::unload<frmVaviDido>();  // a fresh calculator for the next line
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_P(Calculator, KeysSendTheFocusBackToEquals) {
+    frmVaviDido &w = shown();
+    click(w.chiffre[2]);
+    click(w.ope[0]);
+    click(w.chiffre[3]);
+    EXPECT_TRUE(w.egal->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);  // the space bar presses "="
+    EXPECT_EQ(w.resu->text(), "5");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w.resu->text(), "8");
+
+    // A click on "E" leaves the focus there: Enter then presses "E" again.
+    click(w.chiffre[1]);
+    click(w.expo);
+    EXPECT_TRUE(w.expo->hasFocus());
+    EXPECT_EQ(w.resu->text(), loc("1,E"));
+    QTest::keyClick(w.expo, Qt::Key_Return);
+    EXPECT_EQ(w.resu->text(), loc("1,E"));
+}
+
+TEST_P(Calculator, BracketsAndTheirCount) {
+    frmVaviDido &w = shown();
+    type(w, "2*(");
+    EXPECT_EQ(w.p->text(), "1");
+    EXPECT_TRUE(w.parFerm->isEnabled());
+    type(w, "(");  // "( (" computes as "( 0 + ("
+    EXPECT_EQ(w.p->text(), "2");
+    type(w, "3+4))");
+    EXPECT_EQ(w.p->text(), "0");
+    EXPECT_FALSE(w.parFerm->isEnabled());
+    EXPECT_EQ(w.resu->text(), "14");
+    for (int i = 0; i < 22; ++i)
+        click(w.parOuv);
+    EXPECT_EQ(w.p->text(), "20");
+}
+
+TEST_P(Calculator, MemoriesAndClipboard) {
+    frmVaviDido &w = shown();
+    type(w, "12.5");
+    click(w.memS[1]);
+    EXPECT_EQ(w.mem[1]->text(), loc("12,5"));
+    click(w.effTout);
+    EXPECT_EQ(w.resu->text(), loc("0,"));
+    type(w, "2");
+    click(w.memMp[1]);
+    EXPECT_EQ(w.mem[1]->text(), loc("14,5"));
+    click(w.memMm[3]);
+    EXPECT_EQ(w.mem[3]->text(), "-2");
+    click(w.memR[1]);
+    EXPECT_EQ(w.resu->text(), loc("14,5"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), loc("14,5"));
+
+    QApplication::clipboard()->setText(loc(" 3,25\n"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.resu->text(), loc("3,25"));
+    type(w, "*2\n");
+    EXPECT_EQ(w.resu->text(), loc("6,5"));
+
+    QApplication::clipboard()->setText("du texte");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.resu->text(), loc("6,5"));
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_P(Calculator, FunctionsAndModesOnTheKeys) {
+    frmVaviDido &w = shown();
+    type(w, "30");
+    click(w.fonc[7]);
+    EXPECT_EQ(w.resu->text(), loc("0,5"));
+
+    click(w.inv);
+    EXPECT_TRUE(w.inv->styleSheet().contains(frmVaviDido::kOnColour));
+    click(w.effTout);
+    EXPECT_TRUE(w.inv->styleSheet().contains(frmVaviDido::kInverseOffColour));  // "AC" turns it off
+    click(w.inv);
+    type(w, "1");  // and so does a digit
+    EXPECT_TRUE(w.inv->styleSheet().contains(frmVaviDido::kInverseOffColour));
+    click(w.inv);
+    click(w.fonc[7]);
+    EXPECT_EQ(w.resu->text(), "90");
+    EXPECT_TRUE(w.inv->styleSheet().contains(frmVaviDido::kInverseOffColour));
+
+    click(w.unite);
+    EXPECT_EQ(w.unite->text(), "unité Radian (Deg)");
+    EXPECT_TRUE(w.unite->styleSheet().contains(frmVaviDido::kOnColour));
+    EXPECT_EQ(w.resu->text(), loc("1,5707963267949"));
+    click(w.unite);
+    EXPECT_EQ(w.unite->text(), "unité Degré (Rad)");
+    EXPECT_TRUE(w.unite->styleSheet().contains(frmVaviDido::kOffColour));
+
+    click(w.effTout);
+    click(w.decmmss);
+    EXPECT_EQ(w.decmmss->text(), "minute,sec (Dec)");
+    type(w, "2.30*2\n");
+    EXPECT_EQ(w.resu->text(), loc("5,00"));
+
+    click(w.effTout);
+    type(w, "4");
+    click(w.ope[1]);  // "-"
+    click(w.fonc[1]);  // square root of 4... of the display
+    EXPECT_EQ(w.resu->text(), loc("2,00"));
+    type(w, "-");
+    click(w.fonc[0]);
+    click(w.fonc[1]);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].text, "Racine carrée d'un nombre négatif impossible");
+    EXPECT_EQ(dialogs->shown[0].style, Msg::OkOnly | Msg::Critical);
+    EXPECT_EQ(w.resu->text(), loc("0,"));
+}
+
+TEST_P(Calculator, StatisticsMode) {
+    frmVaviDido &w = shown();
+    click(w.decmmss);
+    click(w.stat);
+    EXPECT_EQ(w.stat->text(), "Mode Statistique (on)");
+    EXPECT_EQ(w.decmmss->text(), "Décimal (mm.ss)");  // statistics end the minutes-seconds mode
+    EXPECT_EQ(w.egal->text(), "OK");
+    for (QWidget *hidden : std::initializer_list<QWidget *>{w.decmmss, w.unite, w.inv, w.parOuv, w.parFerm, w.p,
+                                                            w.ope[4], w.fonc[3], w.fonc[7], w.fonc[12]})
+        EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+    for (QWidget *kept : std::initializer_list<QWidget *>{w.chiffre[0], w.ope[0], w.fonc[0], w.fonc[2], w.memS[0],
+                                                          w.expo, w.egal, w.eff, w.effTout, w.stat})
+        EXPECT_TRUE(kept->isVisible()) << kept->objectName().toStdString();
+    const char *names[6] = {"Somme", "Nombre", "Moyenne", "Ecart Type", "Variance", "Somme des Carrés"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(w.stl[i]->isVisible());
+        EXPECT_EQ(w.stl[i]->text(), QString::fromUtf8(names[i]));
+    }
+    EXPECT_TRUE(w.statEff->isVisible());
+
+    for (const char *v : {"2", "4", "4", "4", "5", "5", "7", "9"})
+        type(w, QString::fromLatin1(v) + "\n");
+    const char *results[6] = {"40", "8", "5", "2", "4", "232"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(w.stl[i]->text(), results[i]) << names[i];
+    click(w.st[2]);
+    EXPECT_EQ(w.resu->text(), "5");
+
+    click(w.statEff);
+    EXPECT_EQ(w.stl[0]->text(), "Somme");
+    EXPECT_EQ(w.stat->text(), "Mode Statistique (on)");
+    click(w.stat);
+    EXPECT_EQ(w.egal->text(), "=");
+    EXPECT_TRUE(w.fonc[7]->isVisible());
+    EXPECT_FALSE(w.stl[0]->isVisible());
+}
+
+TEST_P(Calculator, ReopeningKeepsMemoriesModesAndStatistics) {
+    frmVaviDido &w = shown();
+    type(w, "7");
+    click(w.memS[0]);
+    click(w.unite);
+    click(w.stat);
+    type(w, "3\n5\n");
+    type(w, "2+");
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+
+    frmVaviDido &again = shown();
+    EXPECT_EQ(&again, &w);
+    EXPECT_EQ(again.resu->text(), "0");
+    EXPECT_EQ(again.mem[0]->text(), loc("7,"));
+    EXPECT_EQ(again.stat->text(), "Mode Statistique (on)");
+    EXPECT_EQ(again.stl[2]->text(), "4");
+    EXPECT_TRUE(again.logo->isVisible());
+    EXPECT_TRUE(again.egal->hasFocus());
+    type(again, "50%");  // the "2 +" of before the closing is forgotten
+    EXPECT_EQ(again.resu->text(), "0");
+    click(again.stat);
+    EXPECT_EQ(again.unite->text(), "unité Radian (Deg)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, Calculator, ::testing::Values(QLocale::French, QLocale::English),
+                         [](const auto &info) {
+                             return std::string(info.param == QLocale::French ? "fr_FR" : "en_US");
+                         });

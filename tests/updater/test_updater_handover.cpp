@@ -1,0 +1,143 @@
+// A click on the notice: the running main program (a stand-in of the test's
+// own) is asked to quit, and the checked setup then starts once.
+#include "UpdaterFixture.h"
+
+#include "platform/Launcher.h"
+#include "updater/engine/ProgramEnder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString kSetup = QStringLiteral("setup_corvane63.exe");
+const QString kStandIn = QStringLiteral("updater_standin");
+
+}  // namespace
+
+class HandoverTest : public UpdaterTest {
+protected:
+    void SetUp() override {
+        UpdaterTest::SetUp();
+        // The setup really starts: the real launcher, not the recording one.
+        launcher.reset();
+        marker = tmp->path() + "/setup-ran.txt";
+        journal = tmp->path() + "/standin.txt";
+        publishPage(linkPage(kSetup));
+        publishSetup(kSetup, "#!/bin/sh\necho ran >> '" + marker.toUtf8() + "'\n");
+    }
+    void TearDown() override {
+        if (standIn.state() != QProcess::NotRunning) {
+            standIn.kill();
+            standIn.waitForFinished(5000);
+        }
+        UpdaterTest::TearDown();
+    }
+
+    void startStandIn(const QString &mode) {
+        standIn.start(QCoreApplication::applicationDirPath() + "/" + kStandIn, {DataRoot::root(), journal, mode});
+        ASSERT_TRUE(standIn.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([&] { return readWhole(journal).contains("ready"); }, 10000));
+    }
+
+    // The notice shown, ready for a click.
+    Form1 &showNotice() {
+        Form1 &w = startUpdater(updaterLine(62, kStandIn + ".exe"));
+        loadAndAnalyse(w);
+        w.TimerSplash_Timer();
+        return w;
+    }
+
+    QString marker, journal;
+    QProcess standIn;
+};
+
+TEST_F(HandoverTest, ClickAsksTheProgramToQuitThenStartsTheSetupOnce) {
+    startStandIn("obeys");
+    Form1 &w = showNotice();
+    ASSERT_TRUE(w.isVisible());
+    QTest::mouseClick(w.labMess, Qt::LeftButton);  // the label's click is the window's
+    EXPECT_EQ(w.TimerSplash->interval(), 11);
+    QTest::mouseClick(&w, Qt::LeftButton);  // a second click does nothing
+
+    ASSERT_TRUE(waitUntil([&] { return standIn.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(standIn.exitStatus(), QProcess::NormalExit);  // it quit by itself
+    EXPECT_EQ(standIn.exitCode(), 0);
+    EXPECT_EQ(readWhole(journal), "ready\nquit\n");
+
+    ASSERT_TRUE(waitUntil([&] { return readWhole(marker) == QByteArray("ran\n"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return w.hasEnded(); }, 30000));
+    pumpEvents(300);
+    EXPECT_EQ(readWhole(marker), "ran\n");  // exactly once
+    EXPECT_EQ(Program::endRequests(), 1);
+    // The setup that ran is the checked copy in a private folder of the program's folder.
+    const QStringList copies = QDir(DataRoot::root()).entryList({".setup-*"}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(DataRoot::root() + "/" + copies[0] + "/" + kSetup));
+}
+
+TEST_F(HandoverTest, ProgramThatDoesNotQuitIsEndedAfterTheWait) {
+    startStandIn("ignores");
+    Form1 &w = showNotice();
+    QTest::mouseClick(&w, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return readWhole(journal).contains("quit"); }, 10000));
+    // Still running while it is given its time.
+    EXPECT_EQ(standIn.state(), QProcess::Running);
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    ASSERT_TRUE(waitUntil([&] { return standIn.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(standIn.exitStatus(), QProcess::CrashExit);  // ended by force
+    ASSERT_TRUE(waitUntil([&] { return readWhole(marker) == QByteArray("ran\n"); }, 10000));
+}
+
+TEST_F(HandoverTest, WithoutAChannelTheProgramOfThisInstallationIsEnded) {
+    startStandIn("deaf");
+    Form1 &w = showNotice();
+    QTest::mouseClick(&w, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return standIn.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return readWhole(marker) == QByteArray("ran\n"); }, 10000));
+    EXPECT_EQ(readWhole(journal), "ready\n");
+}
+
+TEST_F(HandoverTest, NoProgramRunningStillStartsTheSetupAndTouchesNoOther) {
+    // A process of this user under another executable stays untouched.
+    QProcess other;
+    other.start("sleep", {"60"});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    Form1 &w = showNotice();
+    QTest::mouseClick(&w, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return readWhole(marker) == QByteArray("ran\n"); }, 10000));
+    EXPECT_EQ(other.state(), QProcess::Running);
+    other.kill();
+    other.waitForFinished(5000);
+}
+
+TEST_F(HandoverTest, SetupChangedBeforeTheClickIsDeletedAndNothingIsEnded) {
+    startStandIn("obeys");
+    Form1 &w = showNotice();
+    writeWhole(w.cheminSetup, "#!/bin/sh\necho evil >> '" + marker.toUtf8() + "'\n");
+    QTest::mouseClick(&w, Qt::LeftButton);
+    EXPECT_EQ(w.TimerSplash->interval(), 11);  // slides away
+    EXPECT_FALSE(QFileInfo::exists(w.cheminSetup));
+    EXPECT_FALSE(QFileInfo::exists(w.cheminSetup + ".sig"));
+    ASSERT_TRUE(waitUntil([&] { return w.hasEnded(); }, 30000));
+    EXPECT_EQ(standIn.state(), QProcess::Running);
+    EXPECT_EQ(readWhole(journal), "ready\n");
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+TEST(ProgramEnderTest, FindsOnlyThisUsersProcessOfThatExecutable) {
+    QProcess sleeper;
+    sleeper.start("sleep", {"60"});
+    ASSERT_TRUE(sleeper.waitForStarted(5000));
+    const QString sleepPath = QFileInfo(QStringLiteral("/proc/%1/exe").arg(sleeper.processId())).symLinkTarget();
+    EXPECT_TRUE(ProgramEnder::runsProgram(sleeper.processId(), sleepPath));
+    EXPECT_FALSE(ProgramEnder::runsProgram(sleeper.processId(), QCoreApplication::applicationFilePath()));
+    EXPECT_FALSE(ProgramEnder::runsProgram(0, sleepPath));
+    EXPECT_EQ(ProgramEnder::findByExecutable(QCoreApplication::applicationDirPath() + "/no-such-program"), 0);
+    sleeper.kill();
+    sleeper.waitForFinished(5000);
+}
