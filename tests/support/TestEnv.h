@@ -38,6 +38,3 @@ void pumpEvents(int ms = 0);
 // Runs the event loop until `condition` holds or `timeoutMs` has passed; returns
 // the condition's last value. For what a timer or the desktop brings in its own time.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
-
-// Failure messages show texts as texts.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }

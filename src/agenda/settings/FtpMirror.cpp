@@ -352,6 +352,7 @@ void install() {
         FtpSettingsTab::attachPlanner(*list);
     }
     frmFtp::setShowChoiceWriter([] { WritePreferences(); });
+    FtpSettingsTab::setRestoreProbe([] { return settings().restoreRunning(); });
     // Every change the user makes to agenda.dat, whoever asked the engine for it.
     static QPointer<AgendaEngine> engine;
     if (engine != &AgendaEngine::shared()) {

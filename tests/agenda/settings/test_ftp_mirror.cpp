@@ -21,6 +21,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTest>
 #include <QTimer>
 
 using fonctionsTrov::nomAgendaFtp;
@@ -352,4 +355,30 @@ TEST_F(Mirror, PasswordTypedOnTheTabIsRememberedAndForgotten) {
     p.chkMp->setChecked(false);
     AgendaFtp::WritePreferences();
     EXPECT_FALSE(modEncodeDecode::hasStoredPassword());
+}
+
+TEST_F(Mirror, ARestoredCopyStaysInPlaceOfTheRemoteAgenda) {
+    server.write("agenda_a.dat", agendaOf({"distant"}));
+    preferences(1, {"agenda_a.dat"}, 0);
+    AgendaFtp::ReadPreferences();
+    ASSERT_EQ(readFile("agenda/agenda.dat"), agendaOf({"distant"}));
+    const QString copy = "2026-3-1_08'00'00_agenda_a.dat";
+    writeFile("agenda/sauvegardes/" + copy, agendaOf({"ancien 1", "ancien 2"}));
+    frmParamAgenda &p = settings();
+    p.show();
+    p.TabStrip->setCurrentIndex(3);
+    QTest::mouseClick(p.cmdRefresh, Qt::LeftButton);
+    const auto items = p.FileList->findItems(copy, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    QTest::mouseClick(p.FileList->viewport(), Qt::LeftButton, {}, p.FileList->visualItemRect(items[0]).center());
+    dialogs->clear();
+    dialogs->answer(Msg::Yes);
+    QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+    EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"ancien 1", "ancien 2"}));
+    EXPECT_TRUE(ftpDesactive);
+    EXPECT_EQ(p.chkFtp->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"distant"}));
+    EXPECT_FALSE(FtpMirror::instance().TimerUpload->isActive());
+    for (const ShownDialog &d : dialogs->shown)
+        EXPECT_NE(d.caption, "Corvane : Téléchargement ftp") << d.text.toStdString();
 }
