@@ -140,7 +140,12 @@ void frmMain::Form_Load() {
     // 3.
     idIcon = 1;
     // 4. Beeps on when started without argument (a saved setting replaces it later).
-    Forms::get<frmParamAgenda>().chkBeepEnab->setChecked(commandLine().isEmpty());
+    {
+        frmParamAgenda &settingsWindow = Forms::get<frmParamAgenda>();
+        AgendaSettings s = settingsWindow.settings();
+        s.beepsEnabled = commandLine().isEmpty();
+        settingsWindow.applySettings(s);
+    }
     // 5. The about box fades in.
     MenuAbout_Click();
     // 6.

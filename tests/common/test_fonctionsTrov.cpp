@@ -364,8 +364,9 @@ TEST_F(FonctionsTrovTest, OleDatesBothWays) {
     };
     for (const auto &c : cas) {
         EXPECT_EQ(OleVersDate(c.ole), c.date) << c.ole;
-        if (c.ole == std::trunc(c.ole))
+        if (c.ole == std::trunc(c.ole)) {
             EXPECT_EQ(DateVersOle(c.date), c.ole) << c.ole;
+        }
     }
     for (double faux : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                         -std::numeric_limits<double>::infinity(), -657435.0, 2958466.0, 1e300, -1e300})
@@ -409,12 +410,15 @@ TEST_F(FonctionsTrovTest, CStringBufferGrowsBy256) {
         const QString t = QString::number(i) + u',';
         b.Append(t);
         attendu += t;
-        if (i == 0)
+        if (i == 0) {
             EXPECT_EQ(b.capacity(), 256);
-        if (i == 255)
+        }
+        if (i == 255) {
             EXPECT_EQ(b.capacity(), 256);
-        if (i == 256)
+        }
+        if (i == 256) {
             EXPECT_EQ(b.capacity(), 512);
+        }
     }
     EXPECT_EQ(b.count(), 300);
     EXPECT_EQ(b.capacity(), 512);

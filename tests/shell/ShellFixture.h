@@ -12,7 +12,7 @@
 class ShellTest : public CorvaneTest {
 protected:
     void TearDown() override {
-        for (const QString &item : {"MenuTimeHide", "MenuAZ", "MenuMusicAlarm", "MenuFrequence", "MenuCalc",
+        for (const char *item : {"MenuTimeHide", "MenuAZ", "MenuMusicAlarm", "MenuFrequence", "MenuCalc",
                                     "MenuWordPad"})
             frmMain::setOpener(item, nullptr);
         frmMain::setCommandLine(QString());

@@ -119,8 +119,9 @@ TEST_F(ShellTest, OnlyButtonPressesAndLeftReleasePopTheMenu) {
         const int before = tray->popups;
         tray->click(c.message);
         EXPECT_EQ(tray->popups - before, c.pops ? 1 : 0) << std::hex << c.message;
-        if (c.pops)
+        if (c.pops) {
             EXPECT_EQ(tray->lastMenu, m.MenuIcon);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Program.h"
 #include "platform/Registry.h"
 #include "common/Forms.h"
+#include "agenda/engine/AgendaEngine.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -32,6 +33,7 @@ void CorvaneTest::SetUp() {
 void CorvaneTest::TearDown() {
     Forms::unloadAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AgendaEngine::releaseShared();
     NotificationArea::setFactoryForTests(nullptr);
     tray = nullptr;
     launcher.reset();
@@ -66,4 +68,16 @@ void pumpEvents(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } while (!deadline.hasExpired());
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 }

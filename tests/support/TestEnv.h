@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 // Every test runs on a fresh data root and registry, with scripted dialogs, a
@@ -31,3 +32,6 @@ protected:
 
 // Runs the event loop for `ms` milliseconds (timers fire, windows paint).
 void pumpEvents(int ms = 0);
+// Runs the event loop until `condition` holds or `timeoutMs` has passed; returns
+// the condition's last value. For what a timer or the desktop brings in its own time.
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);

@@ -10,18 +10,14 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 
-#include <QFile>
 #include <QTimer>
 
 bool AlertHost::writeInPlace(long n, const EvAgenda &ev, QString *error) {
-    return AlertRules::writeRecordInPlace(AgendaEngine::dataFile(), n, ev, error);
+    return AgendaEngine::shared().writeInPlace(n, ev, error);
 }
 
 long AlertHost::locateRecord(long hint, const EvAgenda &onDisk) {
-    QFile f(AgendaEngine::dataFile());
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return AlertRules::findRecord(f.readAll(), onDisk, hint);
+    return AgendaEngine::shared().locate(AgendaRecords::RecordKey::of(onDisk), hint);
 }
 
 QPixmap AlertHost::picture(int) const { return QPixmap(); }

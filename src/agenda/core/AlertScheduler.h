@@ -47,8 +47,9 @@ public:
     virtual void setAgendaWindowsEnabled(bool on) = 0;
     // Record n of the data file replaced where it stands (no re-sorting).
     virtual bool writeInPlace(long n, const EvAgenda &ev, QString *error);
-    // Where the open record stands now in the data file (`hint` first), 0 when it
-    // is no longer there: another window may have rewritten the file meanwhile.
+    // Where the open record stands now in the data file (the engine's one rule:
+    // date, start and title, `hint` first), 0 when it is no longer there: another
+    // window may have rewritten the file meanwhile.
     virtual long locateRecord(long hint, const EvAgenda &onDisk);
     // WriteFich mode 0: false when the rewrite failed (the host reported it).
     virtual bool WriteFich(long a, const EvAgenda &ev) = 0;

@@ -11,7 +11,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -25,14 +24,6 @@ namespace {
 // "Erreur dans <procédure>", a line feed, then the description, in an OK box titled "Corvane".
 void reportFailure(const QString &procedure, const QString &description) {
     Dialogs::msgBox(QStringLiteral("Erreur dans ") + procedure + u'\n' + description, Msg::OkOnly);
-}
-
-// Every record of the data file, in file order (empty when it cannot be read).
-QList<EvAgenda> readRecords() {
-    QFile f(AgendaEngine::dataFile());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return RecordFile::records(f.readAll());
 }
 
 QString versionCaption() {
@@ -81,15 +72,15 @@ void frmAgenda::InitAgenda() {
 }
 
 void frmAgenda::NettoyageAgenda() {
-    const int mois = Forms::get<frmParamAgenda>().SliderClean->value();
-    const AgendaEngine::Outcome r = engine_.NettoyageAgenda(mois);
+    const int mois = AgendaSettings::current().archiveMonths;
+    const AgendaEngine::Outcome r = engine().NettoyageAgenda(mois);
     // The agenda still loads after a failed cleaning, so alerts keep running.
     if (!r.ok)
         reportFailure(QStringLiteral("frmAgenda_load"), r.error);
 }
 
 void frmAgenda::VerifAgenda() {
-    const AgendaEngine::Outcome r = engine_.VerifAgenda();
+    const AgendaEngine::Outcome r = engine().VerifAgenda();
     // The old file stays and is loaded as it is.
     if (!r.ok)
         reportFailure(QStringLiteral("VerifAgenda"), r.error);
@@ -106,7 +97,7 @@ void frmAgenda::LoadVar() {
 }
 
 void frmAgenda::fillIndexLists() {
-    const AgendaIndex &idx = engine_.index();
+    const AgendaIndex &idx = engine().index();
     for (QComboBox *box : {cmbNameEvent, cmbDate}) {
         const QSignalBlocker block(box);
         box->clear();
@@ -120,7 +111,7 @@ void frmAgenda::fillIndexLists() {
     numAlerte = idx.numAlerte;
     evAlerte = idx.numAlerte ? idx.evAlerte : EvAgenda();
     // Search results name records by number: a new reading makes them stale.
-    search_->setEvents(readRecords());
+    search_->setEvents(engine().records());
 }
 
 bool frmAgenda::askAboutShortFile() {
@@ -148,17 +139,17 @@ bool frmAgenda::askAboutShortFile() {
 long frmAgenda::readFich() {
     ClicEnabGuard guard(clicEnab);
     numAlerte = 0;
-    AgendaEngine::ReadOutcome r = engine_.readFich();
+    AgendaEngine::ReadOutcome r = engine().readFich();
     if (r.tooShort) {
         fillIndexLists();
         if (!askAboutShortFile())
             return 0;
         QString err;
-        if (!engine_.CreatNewAgendaFile(&err)) {
+        if (!engine().CreatNewAgendaFile(&err)) {
             reportFailure(QStringLiteral("readFich"), err);
             return 0;
         }
-        r = engine_.readFich();
+        r = engine().readFich();
     }
     fillIndexLists();
     if (!r.ok)
@@ -170,7 +161,7 @@ frmAgenda::WriteResult frmAgenda::WriteFich(long a, const EvAgenda &ev, int &mod
     ClicEnabGuard guard(clicEnab);
     // A new record being created ends with any write of the file.
     cmdNew->show();
-    const AgendaEngine::WriteOutcome r = engine_.WriteFich(a, ev, mode);
+    const AgendaEngine::WriteOutcome r = engine().WriteFich(a, ev, mode);
     if (!r.ok) {
         reportFailure(QStringLiteral("WriteFich"), r.error);
         return {};

@@ -44,9 +44,13 @@ public:
 
     // Help bubbles of the editor and the planner on or off.
     void ToolTipActiv(bool Flag);
-    // Agenda settings in the registry (Agenda\Settings\...).
+    // Agenda settings in the registry (Agenda\Settings\...), as the settings
+    // window holds them and with this window's help-bubble switch.
     void writeRegistre();
     void readRegistre();
+    // The help-bubble switch as the settings store it: 0 off, 1 on, 2 grey.
+    int chkOptionValue() const;
+    void setChkOptionValue(int value);
     // The export window in its text layout.
     void ExportTxt();
     // The import window.
@@ -83,7 +87,8 @@ public:
     // The appointment layout is on.
     bool appointmentLayout() const;
 
-    AgendaEngine &engine() { return engine_; }
+    // The program's record engine (AgendaEngine::shared()).
+    AgendaEngine &engine() { return AgendaEngine::shared(); }
     PictureLibrary ImageList1;
     EventSearch *search() const { return search_; }
 
@@ -198,22 +203,11 @@ private:
     // user was told and the editor refreshed).
     long locateShownRecord(bool forDeletion);
 
-    struct RecordKey {
-        double dateEv = 0;
-        QString heureDebut;
-        QString titre;
-        bool operator==(const RecordKey &o) const {
-            return dateEv == o.dateEv && heureDebut == o.heureDebut && titre == o.titre;
-        }
-    };
-    static RecordKey keyOf(const EvAgenda &ev) { return {ev.dateEv, ev.heureDebut, ev.titre}; }
-
-    AgendaEngine engine_;
     EventSearch *search_ = nullptr;
     long lastShownEvent_ = -1;
     long numEvCourant_ = 0;
     QString titreEvCourant_;
-    RecordKey shownKey_;
+    AgendaRecords::RecordKey shownKey_;
     bool hasShownKey_ = false;
     int16_t shownNumImage_ = 1;  // the shown record's picture number, as stored
     bool pictureChosen_ = false; // the user moved the picture chooser since

@@ -16,7 +16,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,22 +36,6 @@ struct ClicksOff {
     explicit ClicksOff(bool &f) : flag(f) { flag = false; }
     ~ClicksOff() { flag = true; }
 };
-
-// Record `n` (from 1) of the data file, read for this one use.
-bool readRecord(long n, EvAgenda *ev, QString *error) {
-    QFile f(AgendaEngine::dataFile());
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = f.errorString();
-        return false;
-    }
-    const qint64 count = RecordFile::recordCount(f.size());
-    if (n < 1 || n > count || !f.seek(qint64(n - 1) * EvAgenda::kLength)) {
-        *error = QStringLiteral("Numéro d'enregistrement incorrect");
-        return false;
-    }
-    *ev = EvAgenda::fromBytes(f.read(EvAgenda::kLength));
-    return true;
-}
 
 QString rtrim(const QString &s) {
     qsizetype n = s.size();
@@ -93,12 +76,12 @@ void frmAgenda::AfficheEvent(long id) {
 
     EvAgenda ev;
     QString erreur;
-    if (!readRecord(id, &ev, &erreur)) {
+    if (!engine().readRecord(id, &ev, &erreur)) {
         Dialogs::msgBox(QStringLiteral("Erreur dans AfficheEvent(%1)\n").arg(id) + erreur, Msg::OkOnly);
         hasShownKey_ = false;
         return;
     }
-    shownKey_ = keyOf(ev);
+    shownKey_ = AgendaRecords::RecordKey::of(ev);
     hasShownKey_ = true;
     titreEvCourant_ = rtrim(ev.titre);
 
@@ -323,21 +306,12 @@ void frmAgenda::ToolTipActiv(bool Flag) {
 
 long frmAgenda::locateShownRecord(bool forDeletion) {
     const long n = numEvCourant_;
-    QFile f(AgendaEngine::dataFile());
-    QList<EvAgenda> records;
-    if (f.open(QIODevice::ReadOnly))
-        records = RecordFile::records(f.readAll());
-    const long count = long(records.size());
-    auto keyAt = [&](long i) { return keyOf(records.at(i - 1)); };
     if (hasShownKey_) {
-        if (n >= 1 && n <= count && keyAt(n) == shownKey_)
-            return n;
-        // The file was rewritten elsewhere: the record may stand at another number now.
-        for (long i = 1; i <= count; ++i)
-            if (keyAt(i) == shownKey_) {
-                numEvCourant_ = i;
-                return i;
-            }
+        // The file may have been rewritten elsewhere: the record may stand at another number now.
+        if (const long ici = engine().locate(shownKey_, n)) {
+            numEvCourant_ = ici;
+            return ici;
+        }
     }
     Dialogs::msgBox(QStringLiteral("L'événement n°%1 a été modifié ou supprimé entre-temps :\n").arg(n) + titreEvCourant_
                         + QStringLiteral("\n\n")
@@ -351,7 +325,8 @@ long frmAgenda::locateShownRecord(bool forDeletion) {
     return 0;
 }
 
-long frmAgenda::ValiderEvent(long numero) {
+// `numero` is the record shown; the save finds it again by its key (locateShownRecord).
+long frmAgenda::ValiderEvent(long /*numero*/) {
     ClicksOff off(clicEnab);
 
     QString debut = txtHeure[0]->text();
@@ -419,14 +394,10 @@ long frmAgenda::ValiderEvent(long numero) {
 void frmAgenda::cmdValid_Click() {
     if (!clicEnab)
         return;
-    {
-        ClicksOff off(clicEnab);
-        const long n = ValiderEvent(numEvCourant_);
-        if (n > 0)
-            AfficheEvent(n);
-    }
-    if (frmHebdo *h = Forms::find<frmHebdo>(); h && h->isVisible())
-        h->RemplirGrille();
+    ClicksOff off(clicEnab);
+    const long n = ValiderEvent(numEvCourant_);
+    if (n > 0)
+        AfficheEvent(n);
 }
 
 bool frmAgenda::VerifChangements() {
@@ -449,8 +420,6 @@ bool frmAgenda::VerifChangements() {
             AfficheEvent(n);
             clicEnab = false;
             dropMarker();
-            if (frmHebdo *h = Forms::find<frmHebdo>(); h && h->isVisible())
-                h->RemplirGrille();
             return true;
         }
     }
@@ -488,8 +457,6 @@ void frmAgenda::SupprimeEvent(long numero, const QString &titre) {
         if (r.ok)
             AfficheEvent(r.numero);
     }
-    if (frmHebdo *h = Forms::find<frmHebdo>(); h && h->isVisible())
-        h->RemplirGrille();
 }
 
 // ---------------------------------------------------------------- creation

@@ -5,7 +5,7 @@
 #include "agenda/core/frmAgenda.h"
 #include "agenda/core/frmSplashAlert.h"
 #include "agenda/engine/RelativeDate.h"
-#include "agenda/settings/frmParamAgenda.h"
+#include "agenda/settings/AgendaSettings.h"
 #include "common/WindowHelpers.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
@@ -137,10 +137,7 @@ frmAlert::frmAlert() {
     connect(rtbComment, &QTextEdit::textChanged, this, &frmAlert::rtbComment_Change);
 
     sequencer = new BeepSequencer(this);
-    sequencer->beepsEnabled = [] {
-        const frmParamAgenda *p = Forms::find<frmParamAgenda>();
-        return p && p->chkBeepEnab->isChecked();
-    };
+    sequencer->beepsEnabled = [] { return AgendaSettings::current().beepsEnabled; };
     sequencer->paused = [this] { return TimerPause->isActive(); };
     sequencer->mayStart = [this] { return ChkSon->isChecked() && !isMinimized(); };
 
@@ -167,8 +164,8 @@ void frmAlert::Form_Load() {
         premiereAlerte = false;
     else
         frmSplashAlert::flash();
-    frmParamAgenda &param = Forms::get<frmParamAgenda>();
-    CmdPause->setToolTip(QStringLiteral("Tout reporter pour ") + param.txtPause->text() + QStringLiteral(" minutes"));
+    CmdPause->setToolTip(QStringLiteral("Tout reporter pour ") + AgendaSettings::current().pause
+                         + QStringLiteral(" minutes"));
     ManualEdit = false;
     if (!lireParametresBeep()) {
         Dialogs::msgBox(QStringLiteral("Erreur dans l'initialisations des paramètres de beeps\n\n"
@@ -180,11 +177,11 @@ void frmAlert::Form_Load() {
 }
 
 bool frmAlert::lireParametresBeep() {
-    const frmParamAgenda &param = Forms::get<frmParamAgenda>();
+    const AgendaSettings &param = AgendaSettings::current();
     BeepSequencer::Settings s;
     std::array<int, 4> tempo{};
     for (size_t i = 0; i < tempo.size(); ++i) {
-        const std::optional<int> v = frmParamAgenda::wholeNumber(param.txtTempo[i]->text());
+        const std::optional<int> v = AgendaSettings::wholeNumber(param.tempo[i]);
         // A timer of no length would spin: such a value is as wrong as a non-number.
         if (!v || *v <= 0)
             return false;
@@ -195,7 +192,7 @@ bool frmAlert::lireParametresBeep() {
     s.ecartMs = tempo[2];
     s.delaiMs = tempo[3] * 1000;
     for (size_t i = 0; i < s.freq.size(); ++i) {
-        const std::optional<int> v = frmParamAgenda::wholeNumber(param.txtFreq[i]->text());
+        const std::optional<int> v = AgendaSettings::wholeNumber(param.freq[i]);
         if (!v || *v < 0)
             return false;
         s.freq[i] = *v;
@@ -290,10 +287,7 @@ void frmAlert::AjouteDuree(int seconds) {
 }
 
 void frmAlert::JourOuvre(int n) {
-    std::array<bool, 7> jours{};
-    const frmParamAgenda &param = Forms::get<frmParamAgenda>();
-    for (size_t i = 0; i < jours.size(); ++i)
-        jours[i] = param.ChkJour[i]->isChecked();
+    const std::array<bool, 7> jours = AgendaSettings::current().workingDays;
     bool aucun = false;
     const QDate d = AlertRules::JourOuvre(Clock::today(), n, jours, &aucun);
     if (aucun)
@@ -357,11 +351,7 @@ void frmAlert::CmdPause_Click() {
     if (closing_ || TimerPause->isActive())
         return;
     // The length is taken once, so an edit of the settings meanwhile cannot stretch the pause.
-    const frmParamAgenda &param = Forms::get<frmParamAgenda>();
-    const std::optional<int> m = frmParamAgenda::wholeNumber(param.txtPause->text());
-    pauseMinutes_ = (m && *m >= frmParamAgenda::kPauseMin && *m <= frmParamAgenda::kPauseMax)
-                        ? *m
-                        : QString::fromLatin1(frmParamAgenda::kDefaultPause).toInt();
+    pauseMinutes_ = AgendaSettings::current().pauseMinutes();
     compteurPause = 0;
     TimerPause->start();
     hide();

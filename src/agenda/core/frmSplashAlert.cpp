@@ -1,6 +1,6 @@
 #include "agenda/core/frmSplashAlert.h"
 
-#include "agenda/settings/frmParamAgenda.h"
+#include "agenda/settings/AgendaSettings.h"
 #include "common/WindowHelpers.h"
 #include "platform/Tone.h"
 
@@ -38,7 +38,7 @@ frmSplashAlert *frmSplashAlert::flash() {
     AlwaysOnTheTop::SetTopMost(f, true);
     Transparence::MakeTransparent(f, 128);
     f->show();
-    if (Forms::get<frmParamAgenda>().chkBeepEnab->isChecked())
+    if (AgendaSettings::current().beepsEnabled)
         Tone::Beep(1760, 100);
     return f;
 }

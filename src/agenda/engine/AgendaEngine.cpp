@@ -1,14 +1,16 @@
 #include "agenda/engine/AgendaEngine.h"
 
 #include "agenda/engine/Windows1252.h"
+#include "common/FileUtils.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -264,7 +266,214 @@ EvAgenda demoRecord() {
     return ev;
 }
 
+QList<long> locate(const QByteArray &file, const QList<RecordRef> &refs) {
+    const QByteArray recs = RecordFile::counted(file);
+    const long n = long(recs.size() / L);
+    auto keyAt = [&](long i) { return RecordKey::of(EvAgenda::fromBytes(recs.constData() + (i - 1) * L, L)); };
+    QList<long> found(refs.size(), 0);
+    QSet<long> taken;
+    for (qsizetype r = 0; r < refs.size(); ++r) {
+        const long h = refs[r].hint;
+        if (h >= 1 && h <= n && !taken.contains(h) && keyAt(h) == refs[r].key) {
+            found[r] = h;
+            taken.insert(h);
+        }
+    }
+    for (qsizetype r = 0; r < refs.size(); ++r) {
+        if (found[r] != 0)
+            continue;
+        long only = 0;
+        int matches = 0;
+        for (long i = 1; i <= n && matches < 2; ++i)
+            if (!taken.contains(i) && keyAt(i) == refs[r].key) {
+                only = i;
+                ++matches;
+            }
+        if (matches == 1) {
+            found[r] = only;
+            taken.insert(only);
+        }
+    }
+    return found;
+}
+
+QByteArray replacedInPlace(const QByteArray &file, long n, const EvAgenda &ev) {
+    const qint64 count = RecordFile::recordCount(file.size());
+    if (n < 1 || n > count)
+        return QByteArray();
+    QByteArray bytes = file;
+    if (bytes.size() < count * L)
+        bytes = RecordFile::counted(bytes);
+    EvAgenda copy = ev;
+    copy.normaliseWidths();
+    bytes.replace(qsizetype(n - 1) * L, L, copy.toBytes());
+    return bytes;
+}
+
 }  // namespace AgendaRecords
+
+// ---------------------------------------------------------------------------
+namespace {
+std::unique_ptr<AgendaEngine> &sharedEngine() {
+    static std::unique_ptr<AgendaEngine> engine;
+    return engine;
+}
+}  // namespace
+
+AgendaEngine::AgendaEngine(QObject *parent) : QObject(parent) {}
+AgendaEngine::~AgendaEngine() = default;
+
+AgendaEngine &AgendaEngine::shared() {
+    if (!sharedEngine())
+        sharedEngine() = std::make_unique<AgendaEngine>();
+    return *sharedEngine();
+}
+
+void AgendaEngine::releaseShared() { sharedEngine().reset(); }
+
+struct AgendaEngine::Reader::Impl {
+    QFile file;
+};
+
+AgendaEngine::Reader::Reader(const QString &path) : d(std::make_unique<Impl>()) {
+    d->file.setFileName(path);
+    d->file.open(QIODevice::ReadOnly);
+}
+
+AgendaEngine::Reader::~Reader() = default;
+
+bool AgendaEngine::Reader::isOpen() const { return d->file.isOpen(); }
+
+bool AgendaEngine::Reader::record(long n, EvAgenda *ev) {
+    if (n < 1 || !d->file.isOpen() || !d->file.seek(qint64(n - 1) * L))
+        return false;
+    const QByteArray bytes = d->file.read(L);
+    if (bytes.size() != L)
+        return false;
+    *ev = EvAgenda::fromBytes(bytes);
+    return true;
+}
+
+AgendaEngine::Contents AgendaEngine::contents() const {
+    Contents c;
+    QFile f(dataFile());
+    c.exists = f.exists();
+    if (!c.exists)
+        return c;
+    if (!f.open(QIODevice::ReadOnly)) {
+        c.ok = false;
+        c.openFailed = true;
+        return c;
+    }
+    c.bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        c.ok = false;
+        c.bytes.clear();
+    }
+    return c;
+}
+
+QList<EvAgenda> AgendaEngine::records() const { return RecordFile::records(contents().bytes); }
+
+long AgendaEngine::recordCount() const { return long(RecordFile::recordCount(QFileInfo(dataFile()).size())); }
+
+bool AgendaEngine::readRecord(long n, EvAgenda *ev, QString *error) const {
+    QFile f(dataFile());
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    const qint64 count = RecordFile::recordCount(f.size());
+    if (n < 1 || n > count || !f.seek(qint64(n - 1) * L)) {
+        if (error)
+            *error = QStringLiteral("Numéro d'enregistrement incorrect");
+        return false;
+    }
+    *ev = EvAgenda::fromBytes(f.read(L));
+    return true;
+}
+
+long AgendaEngine::locate(const AgendaRecords::RecordKey &key, long hint) const {
+    const Contents c = contents();
+    if (!c.ok)
+        return 0;
+    return AgendaRecords::locate(c.bytes, {AgendaRecords::RecordRef{key, hint}}).value(0);
+}
+
+bool AgendaEngine::writeInPlace(long n, const EvAgenda &ev, QString *error) {
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QByteArray bytes;
+    QString err;
+    if (!QFileInfo::exists(dataFile()))
+        return fail(QStringLiteral("Fichier introuvable : %1").arg(QDir::toNativeSeparators(dataFile())));
+    if (!readWhole(dataFile(), &bytes, &err, false))
+        return fail(err);
+    const QByteArray written = AgendaRecords::replacedInPlace(bytes, n, ev);
+    if (written.isEmpty())
+        return fail(QStringLiteral("Enregistrement %1 absent du fichier").arg(n));
+    if (!replaceWhole(dataFile(), written, &err))
+        return fail(err);
+    Q_EMIT changed(Change::InPlace);
+    return true;
+}
+
+AgendaEngine::DeleteOutcome AgendaEngine::deleteRecords(const QList<AgendaRecords::RecordRef> &refs) {
+    DeleteOutcome out;
+    QByteArray source;
+    if (!readWhole(dataFile(), &source, &out.error, false))
+        return out;
+    const QByteArray recs = RecordFile::counted(source);
+    const long n = long(recs.size() / L);
+    out.numbers = AgendaRecords::locate(source, refs);
+    for (qsizetype r = 0; r < out.numbers.size(); ++r)
+        if (out.numbers[r] == 0) {
+            out.gone = int(r);
+            return out;
+        }
+    const QSet<long> going(out.numbers.cbegin(), out.numbers.cend());
+    QByteArray kept;
+    kept.reserve(recs.size());
+    for (long k = 1; k <= n; ++k)
+        if (!going.contains(k))
+            kept.append(recs.constData() + (k - 1) * L, L);
+    if (kept.isEmpty()) {
+        out.wouldEmpty = true;
+        return out;
+    }
+    const QString scratch = DataRoot::path(QStringLiteral("agenda\\agenda.tmp"));
+    const bool ok = writeScratch(scratch, kept, &out.error) && replaceWhole(dataFile(), kept, &out.error);
+    QFile::remove(scratch);
+    if (!ok)
+        return out;
+    out.ok = true;
+    Q_EMIT changed(Change::Deleted);
+    return out;
+}
+
+AgendaEngine::MergeOutcome AgendaEngine::mergeImport(const QString &safetyCopy,
+                                                     const std::function<QByteArray(const QByteArray &)> &merge) {
+    MergeOutcome out;
+    QByteArray current;
+    if (!readWhole(dataFile(), &current, &out.error, true))
+        return out;
+    const QString folder = QFileInfo(safetyCopy).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        out.error = FileUtils::errorDescription(76) + QStringLiteral(" : ") + QDir::toNativeSeparators(folder);
+        return out;
+    }
+    if (!replaceWhole(safetyCopy, current, &out.error))
+        return out;
+    if (!replaceWhole(dataFile(), merge(current), &out.error))
+        return out;
+    out.ok = true;
+    Q_EMIT changed(Change::Imported);
+    return out;
+}
 
 // ---------------------------------------------------------------------------
 QString AgendaEngine::dataFile() { return DataRoot::path(QStringLiteral("agenda\\agenda.dat")); }
@@ -301,14 +510,7 @@ bool AgendaEngine::readWhole(const QString &path, QByteArray *out, QString *erro
 
 bool AgendaEngine::writeScratch(const QString &path, const QByteArray &bytes, QString *error) {
     QFile::remove(path);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
-        *error = QStringLiteral("Écriture impossible du fichier %1").arg(QDir::toNativeSeparators(path));
-        f.close();
-        return false;
-    }
-    f.close();
-    if (f.error() != QFileDevice::NoError) {
+    if (!SafeFile::writeWhole(path, bytes)) {
         *error = QStringLiteral("Écriture impossible du fichier %1").arg(QDir::toNativeSeparators(path));
         return false;
     }
@@ -320,18 +522,16 @@ bool AgendaEngine::replaceWhole(const QString &target, const QByteArray &bytes, 
     // The complete new copy is written beside the target, then renamed over it:
     // one whole file, old or new, always stands under the name.
     QDir().mkpath(QFileInfo(target).absolutePath());
-    QSaveFile f(target);
+    SafeFile f(target);
     const QString echec = QStringLiteral("Remplacement impossible du fichier %1").arg(QDir::toNativeSeparators(target));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
+    if (!f.open() || !f.write(bytes)) {
         *error = echec;
         return false;
     }
     if (beforeReplace) {
         const QString injected = beforeReplace(target);
         if (!injected.isEmpty()) {
-            f.cancelWriting();
-            f.commit();
+            f.abandon();
             *error = injected;
             return false;
         }
@@ -349,6 +549,8 @@ bool AgendaEngine::replaceDataFile(const QString &scratch, const QByteArray &byt
     const bool ok = (scratch.isEmpty() || writeScratch(scratch, bytes, &err)) && replaceWhole(dataFile(), bytes, &err);
     if (error)
         *error = err;
+    if (ok)
+        Q_EMIT changed(Change::Replaced);
     return ok;
 }
 
@@ -357,6 +559,8 @@ bool AgendaEngine::CreatNewAgendaFile(QString *error) {
     const bool ok = replaceWhole(dataFile(), AgendaRecords::demoRecord().toBytes(), &err);
     if (error)
         *error = err;
+    if (ok)
+        Q_EMIT changed(Change::Created);
     return ok;
 }
 
@@ -409,8 +613,7 @@ AgendaEngine::WriteOutcome AgendaEngine::WriteFich(long a, const EvAgenda &ev, i
     if (!r.ok)
         out.readError = r.error;
     out.numero = std::min(rw.result, index_.count());
-    if (onRewritten)
-        onRewritten();
+    Q_EMIT changed(Change::Record);
     return out;
 }
 
@@ -437,6 +640,8 @@ AgendaEngine::Outcome AgendaEngine::VerifAgenda() {
     out.ran = true;
     if (!replaceWhole(dataFile(), kept, &out.error))
         out.ok = false;
+    else
+        Q_EMIT changed(Change::Verified);
     return out;
 }
 
@@ -486,5 +691,7 @@ AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {
     }
     if (!writeScratch(scratch, split.kept, &out.error) || !replaceWhole(dataFile(), split.kept, &out.error))
         return fail();
+    if (split.archivedCount > 0)
+        Q_EMIT changed(Change::Cleaned);
     return out;
 }

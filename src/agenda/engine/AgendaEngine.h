@@ -2,10 +2,12 @@
 #include "agenda/engine/EvAgenda.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 // Record files: header-less files of 274-byte records numbered from 1 (the
 // data file, its scratch copies, the archives). Pure operations on their bytes.
@@ -77,17 +79,121 @@ Split splitForArchive(const QByteArray &file, double cutoffOle);
 // The demo record of a new data file, dated today at the current time.
 EvAgenda demoRecord();
 
+// What finds a record again after the file changed: its date, start time and
+// title as stored. The other fields may have changed meanwhile.
+struct RecordKey {
+    double dateEv = 0;
+    QString heureDebut;
+    QString titre;
+    static RecordKey of(const EvAgenda &ev) { return {ev.dateEv, ev.heureDebut, ev.titre}; }
+    bool operator==(const RecordKey &o) const {
+        return dateEv == o.dateEv && heureDebut == o.heureDebut && titre == o.titre;
+    }
+};
+
+// A record as a window last saw it: its key and the number it had then.
+struct RecordRef {
+    RecordKey key;
+    long hint = 0;
+};
+
+// The one rule that finds records again in `file`: a record stays at its hint
+// when the record there still carries its key; otherwise it is the only other
+// record carrying the key. Gone, or several look alike: 0 (acting on a guess
+// could change another event). Each record answers one reference at most, hints
+// first. The numbers come back in the order of `refs`.
+QList<long> locate(const QByteArray &file, const QList<RecordRef> &refs);
+
+// `file` with record n (from 1) replaced by `ev` where it stands (no re-sorting);
+// a counted but incomplete last record is completed first. Empty when the file
+// holds no record n.
+QByteArray replacedInPlace(const QByteArray &file, long n, const EvAgenda &ev);
+
 }  // namespace AgendaRecords
 
-// The agenda data file agenda\agenda.dat and its engine: reading and indexing,
-// ordered rewrite, creation, verification at load and automatic archiving.
-// No window: the editor window holds one and shows its messages.
-class AgendaEngine {
+// The agenda data file agenda\agenda.dat and its engine, the file's one owner:
+// reading (the whole file, one record, a run of records), finding a record again,
+// the ordered rewrite, the alert's write in place, the delete of a set of records,
+// the merge of an import, the verification at load and the automatic archiving.
+// No window: windows ask it and show its results.
+//
+// Every change of the file is announced by `changed` once the new file stands
+// (never after a failed write). The program shares one engine, `shared()`; the
+// planner refills its grid from the signal, and the FTP mirror's upload countdown
+// listens to it too:
+//     connect(&AgendaEngine::shared(), &AgendaEngine::changed, this,
+//             [](AgendaEngine::Change c) { if (AgendaEngine::sendsToMirror(c)) ...; });
+class AgendaEngine : public QObject {
+    Q_OBJECT
 public:
+    explicit AgendaEngine(QObject *parent = nullptr);
+    ~AgendaEngine() override;
+
+    // The engine of the program's windows, created on first use.
+    static AgendaEngine &shared();
+    // Tests: the next shared() starts a new engine (hooks, index and counters cleared).
+    static void releaseShared();
+
     enum class FileState { Missing, Empty, TooShort, Usable };
 
-    static QString dataFile();  // <root>/agenda/agenda.dat
+    // What changed the file.
+    enum class Change {
+        Record,    // WriteFich: an event added, updated or deleted from the editor or an alert's end
+        InPlace,   // writeInPlace: the alert's open flag and saved time
+        Deleted,   // deleteRecords: the planner's delete of several events
+        Imported,  // mergeImport
+        Replaced,  // replaceDataFile: a whole new content (a restore, a download)
+        Created,   // the demo file of a new agenda
+        Verified,  // VerifAgenda dropped or cleaned records at load
+        Cleaned,   // NettoyageAgenda moved records to the archive
+    };
+    Q_ENUM(Change)
+    // The changes the user made, which the FTP mirror sends: not the load's own
+    // verification, cleaning or demo file, nor a content that came from outside.
+    static bool sendsToMirror(Change c) {
+        return c == Change::Record || c == Change::InPlace || c == Change::Deleted || c == Change::Imported;
+    }
+
+    static QString dataFile();  // <root>/agenda/agenda.dat: the one place that names it
     FileState dataFileState() const;
+
+    // ---- Reading, without touching the index.
+
+    // The whole file as it stands. A missing file reads as empty (`exists` false).
+    // On failure `openFailed` tells a file that would not open from a read cut short.
+    struct Contents {
+        bool ok = true;
+        bool exists = false;
+        bool openFailed = false;
+        QByteArray bytes;
+    };
+    Contents contents() const;
+    // The records the agenda counts, in file order (an incomplete last one completed).
+    QList<EvAgenda> records() const;
+    // Records counted in the file as it stands.
+    long recordCount() const;
+    // Record n (from 1); false with "Numéro d'enregistrement incorrect" when the
+    // file holds no such whole record, or the system's text when it does not open.
+    bool readRecord(long n, EvAgenda *ev, QString *error = nullptr) const;
+
+    // The file kept open for a run of reads (the planner's fill, its details).
+    class Reader {
+    public:
+        explicit Reader(const QString &path);
+        ~Reader();
+        bool isOpen() const;
+        // Record n (from 1); false beyond the file's whole records.
+        bool record(long n, EvAgenda *ev);
+    private:
+        struct Impl;
+        std::unique_ptr<Impl> d;
+    };
+    std::unique_ptr<Reader> reader() const { return std::make_unique<Reader>(dataFile()); }
+
+    // Where a record stands now (see AgendaRecords::locate), 0 when it cannot be told.
+    long locate(const AgendaRecords::RecordKey &key, long hint) const;
+
+    // ---- The index.
 
     // Rebuilds the index from the data file. A missing or empty (0-byte) file is
     // first replaced by the demo file; a file of 1 to 9 bytes is left alone and
@@ -99,6 +205,9 @@ public:
         long numAlerte = 0;
     };
     ReadOutcome readFich();
+    const AgendaIndex &index() const { return index_; }
+
+    // ---- Changes. Each emits `changed` once, after the new file stands.
 
     // Writes the demo record as the whole data file.
     bool CreatNewAgendaFile(QString *error = nullptr);
@@ -115,6 +224,39 @@ public:
     };
     WriteOutcome WriteFich(long a, const EvAgenda &ev, int &mode);
 
+    // Record n replaced where it stands, the file kept otherwise byte for byte
+    // (the alert's start and the clearing of a stale open flag). The index is not rebuilt.
+    bool writeInPlace(long n, const EvAgenda &ev, QString *error = nullptr);
+
+    // The records `refs` name, found again by the one rule, taken out in one
+    // rewrite through the scratch copy agenda\agenda.tmp (removed afterwards).
+    // Nothing is deleted when one of them cannot be found (`gone` is its index in
+    // `refs`) or when no record would remain (`wouldEmpty`). `numbers`: where each
+    // stood. The index is not rebuilt.
+    struct DeleteOutcome {
+        bool ok = false;
+        int gone = -1;
+        bool wouldEmpty = false;
+        QList<long> numbers;
+        QString error;
+    };
+    DeleteOutcome deleteRecords(const QList<AgendaRecords::RecordRef> &refs);
+
+    // The import's merge: the file as it stands (empty when missing) is first
+    // copied whole to `safetyCopy` (its folder created), then replaced by
+    // `merge(current)`. A failure leaves agenda.dat as it was. The index is not rebuilt.
+    struct MergeOutcome {
+        bool ok = false;
+        QString error;
+    };
+    MergeOutcome mergeImport(const QString &safetyCopy, const std::function<QByteArray(const QByteArray &)> &merge);
+
+    // Puts a whole new content in place of agenda.dat (a restore, a download): the
+    // scratch copy is written first (none when `scratch` is empty), then the data
+    // file is replaced in one step. On failure the old file stands and `error`
+    // says why. The index is not rebuilt: the caller re-reads (readFich or LoadVar).
+    bool replaceDataFile(const QString &scratch, const QByteArray &bytes, QString *error);
+
     struct Outcome {
         bool ok = true;
         QString error;
@@ -127,17 +269,6 @@ public:
     // Archives the records older than `moisArchivage` × 30 days, every 15 days at most.
     Outcome NettoyageAgenda(int moisArchivage);
 
-    // Puts a whole new content in place of agenda.dat for the windows that rewrite
-    // it entirely (multi-delete, import, restore): the scratch copy is written
-    // first (none when `scratch` is empty), then the data file is replaced in one
-    // step. On failure the old file stands and `error` says why. The index is not
-    // rebuilt: the caller re-reads (readFich or LoadVar).
-    bool replaceDataFile(const QString &scratch, const QByteArray &bytes, QString *error);
-
-    const AgendaIndex &index() const { return index_; }
-
-    // Called after every successful rewrite by WriteFich (the FTP upload is scheduled there).
-    std::function<void()> onRewritten;
     // Called just before a new copy replaces a file; a non-empty text makes the
     // replacement fail with that error (tests use it to stand for a full disk).
     std::function<QString(const QString &target)> beforeReplace;
@@ -147,6 +278,10 @@ public:
         qint64 read = 0;
         qint64 written = 0;
     } traffic;
+
+Q_SIGNALS:
+    // agenda.dat has changed; the new file stands.
+    void changed(AgendaEngine::Change what);
 
 private:
     bool readWhole(const QString &path, QByteArray *out, QString *error, bool missingIsEmpty);

@@ -1,12 +1,7 @@
 #include "agenda/engine/AlertRules.h"
 
-#include "agenda/engine/AgendaEngine.h"
 #include "common/fonctionsTrov.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace AlertRules {
 
@@ -20,8 +15,6 @@ QString hhmmss(int secondes) {
         .arg(secondes / 60 % 60, 2, 10, QLatin1Char('0'))
         .arg(secondes % 60, 2, 10, QLatin1Char('0'));
 }
-
-bool isRecurring(int code) { return code >= 4 && code <= 6; }
 
 }  // namespace
 
@@ -122,50 +115,6 @@ OptionProposal propose(int option, const QDateTime &now, const QString &heureEve
         out.p.heure = heureEvent;
     }
     return out;
-}
-
-long findRecord(const QByteArray &file, const EvAgenda &ev, long hint) {
-    EvAgenda copy = ev;
-    copy.normaliseWidths();
-    const QByteArray wanted = copy.toBytes();
-    const QByteArray records = RecordFile::counted(file);
-    const long count = long(records.size() / EvAgenda::kLength);
-    auto at = [&](long n) { return records.mid(qsizetype(n - 1) * EvAgenda::kLength, EvAgenda::kLength); };
-    if (hint >= 1 && hint <= count && at(hint) == wanted)
-        return hint;
-    for (long n = 1; n <= count; ++n)
-        if (at(n) == wanted)
-            return n;
-    return 0;
-}
-
-bool writeRecordInPlace(const QString &path, long n, const EvAgenda &ev, QString *error) {
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Fichier introuvable : %1").arg(QDir::toNativeSeparators(path)));
-    QByteArray bytes = in.readAll();
-    in.close();
-    const qint64 count = RecordFile::recordCount(bytes.size());
-    if (n < 1 || n > count)
-        return fail(QStringLiteral("Enregistrement %1 absent du fichier").arg(n));
-    // A counted but incomplete last record is completed, as the readers see it.
-    if (bytes.size() < count * EvAgenda::kLength)
-        bytes = RecordFile::counted(bytes) + bytes.mid(count * EvAgenda::kLength);
-    EvAgenda copy = ev;
-    copy.normaliseWidths();
-    bytes.replace(qsizetype(n - 1) * EvAgenda::kLength, EvAgenda::kLength, copy.toBytes());
-
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        out.cancelWriting();
-        return fail(QStringLiteral("Ecriture impossible du fichier %1").arg(QDir::toNativeSeparators(path)));
-    }
-    return true;
 }
 
 }  // namespace AlertRules

@@ -73,12 +73,4 @@ struct OptionProposal {
 OptionProposal propose(int option, const QDateTime &now, const QString &heureEvent,
                        const std::array<bool, 7> &workingDays);
 
-// Where `ev` stands in a record file's bytes, byte for byte: `hint` when it still
-// holds it, else the first record that does, 0 when none does.
-long findRecord(const QByteArray &file, const EvAgenda &ev, long hint);
-
-// Record `n` (from 1) of the record file `path` replaced by `ev`, the file kept
-// otherwise byte for byte; written as a complete new copy put in place in one step.
-bool writeRecordInPlace(const QString &path, long n, const EvAgenda &ev, QString *error = nullptr);
-
 }  // namespace AlertRules

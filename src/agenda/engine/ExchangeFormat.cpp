@@ -1,6 +1,7 @@
 #include "agenda/engine/ExchangeFormat.h"
 
 #include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/ExportDocuments.h"
 #include "agenda/engine/Windows1252.h"
 #include "common/FileUtils.h"
 #include "common/fonctionsTrov.h"
@@ -9,7 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace fonctionsTrov {
 
@@ -99,15 +99,6 @@ QDate lireDate(QStringView texte) {
     if (!fonctionsTrov::VerifDate(t, true))
         return QDate();
     return fonctionsTrov::TexteDate(t);
-}
-
-QString descriptionErreur(const QFileDevice &f) {
-    switch (f.error()) {
-    case QFileDevice::NoError: return QString();
-    case QFileDevice::OpenError:
-    case QFileDevice::PermissionsError: return FileUtils::errorDescription(75);
-    default: return FileUtils::errorDescription(57);
-    }
 }
 
 bool g_avisTableurMontre = false;
@@ -256,35 +247,20 @@ QByteArray texteExport(const QList<EvAgenda> &records, const SelectionExport &se
 
 ResultatExport exporterTexte(const QString &chemin, const SelectionExport &selection) {
     ResultatExport resultat;
-    QList<EvAgenda> records;
-    const QString cheminDonnees = DataRoot::path(QStringLiteral("agenda\\agenda.dat"));
     // A missing data file is an agenda without events: the export holds its header alone.
-    if (QFileInfo::exists(cheminDonnees)) {
-        QFile donnees(cheminDonnees);
-        if (!donnees.open(QIODevice::ReadOnly)) {
-            resultat.erreur = descriptionErreur(donnees) + QStringLiteral(" : ") + cheminDonnees;
-            return resultat;
-        }
-        const QByteArray octets = donnees.readAll();
-        if (donnees.error() != QFileDevice::NoError) {
-            resultat.erreur = descriptionErreur(donnees) + QStringLiteral(" : ") + cheminDonnees;
-            return resultat;
-        }
-        // The records the agenda counts, as its index does (an incomplete last one completed).
-        records = RecordFile::records(octets);
-    }
-
-    const QByteArray contenu = texteExport(records, selection, &resultat.evenements);
-    QSaveFile sortie(chemin);
-    // No scratch file beside the target where its folder forbids one (a spreadsheet
-    // folder shared read-write, but not creatable): write in place then.
-    sortie.setDirectWriteFallback(true);
-    if (!sortie.open(QIODevice::WriteOnly)) {
-        resultat.erreur = descriptionErreur(sortie) + QStringLiteral(" : ") + chemin;
+    const AgendaEngine::Contents donnees = AgendaEngine::shared().contents();
+    if (!donnees.ok) {
+        resultat.erreur = FileUtils::errorDescription(donnees.openFailed ? 75 : 57) + QStringLiteral(" : ")
+                          + AgendaEngine::dataFile();
         return resultat;
     }
-    if (sortie.write(contenu) != contenu.size() || !sortie.commit()) {
-        resultat.erreur = FileUtils::errorDescription(57) + QStringLiteral(" : ") + chemin;
+    // The records the agenda counts, as its index does (an incomplete last one completed).
+    const QList<EvAgenda> records = RecordFile::records(donnees.bytes);
+
+    const QByteArray contenu = texteExport(records, selection, &resultat.evenements);
+    bool ouvertureRefusee = false;
+    if (!ExportDocuments::ecrireDocument(chemin, contenu, &ouvertureRefusee)) {
+        resultat.erreur = FileUtils::errorDescription(ouvertureRefusee ? 75 : 57) + QStringLiteral(" : ") + chemin;
         return resultat;
     }
     resultat.ok = true;

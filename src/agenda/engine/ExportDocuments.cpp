@@ -6,11 +6,11 @@
 #include "common/FileUtils.h"
 #include "common/fonctionsTrov.h"
 #include "platform/DataRoot.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 
 namespace ExportDocuments {
@@ -43,14 +43,14 @@ const RdvDuJour *rdvDuJour(const TabRdv &tabRdv, const QDate &jour) {
     return nullptr;
 }
 
-QString descriptionFichier(const QFileDevice &f, const QString &chemin) {
+QString descriptionFichier(bool ouvertureRefusee, const QString &chemin) {
     const QFileInfo info(chemin);
     int numero = 57;
     if (info.isDir())
         numero = 75;  // a folder bears the name
     else if (!QFileInfo(info.absolutePath()).isDir())
         numero = 76;  // the folder is missing
-    else if (f.error() == QFileDevice::OpenError || f.error() == QFileDevice::PermissionsError)
+    else if (ouvertureRefusee)
         numero = 75;
     return FileUtils::errorDescription(numero) + QStringLiteral(" : ") + QDir::toNativeSeparators(chemin);
 }
@@ -102,22 +102,13 @@ Evenements tableEvents(const QList<EvAgenda> &records, const Selection &selectio
 
 bool lireAgenda(QList<EvAgenda> *records, QString *erreur) {
     records->clear();
-    const QString chemin = DataRoot::path(QStringLiteral("agenda\\agenda.dat"));
-    if (!QFileInfo::exists(chemin))
-        return true;
-    QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly)) {
+    const AgendaEngine::Contents c = AgendaEngine::shared().contents();
+    if (!c.ok) {
         if (erreur)
-            *erreur = descriptionFichier(f, chemin);
+            *erreur = descriptionFichier(c.openFailed, AgendaEngine::dataFile());
         return false;
     }
-    const QByteArray octets = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (erreur)
-            *erreur = descriptionFichier(f, chemin);
-        return false;
-    }
-    *records = RecordFile::records(octets);
+    *records = RecordFile::records(c.bytes);
     return true;
 }
 
@@ -320,12 +311,12 @@ Feuille lireOuCreerFeuille() {
     if (QFileInfo::exists(f.chemin)) {
         QFile lu(f.chemin);
         if (!lu.open(QIODevice::ReadOnly)) {
-            f.erreur = descriptionFichier(lu, f.chemin);
+            f.erreur = descriptionFichier(lu.error() == QFileDevice::OpenError || lu.error() == QFileDevice::PermissionsError, f.chemin);
             return f;
         }
         const QByteArray octets = lu.readAll();
         if (lu.error() != QFileDevice::NoError) {
-            f.erreur = descriptionFichier(lu, f.chemin);
+            f.erreur = descriptionFichier(lu.error() == QFileDevice::OpenError || lu.error() == QFileDevice::PermissionsError, f.chemin);
             return f;
         }
         // Read line by line and joined with nothing between: the breaks go.
@@ -491,21 +482,29 @@ QByteArray octetsHtml(const QString &texte) {
 
 QByteArray octetsCsv(const QString &texte) { return Windows1252::encode(texte + kCrLf); }
 
+bool ecrireDocument(const QString &chemin, const QByteArray &octets, bool *ouvertureRefusee) {
+    *ouvertureRefusee = false;
+    SafeFile sortie(chemin);
+    if (sortie.open())
+        return sortie.write(octets) && sortie.commit();
+    // A folder that lets its files be rewritten but no file be created beside them
+    // (a shared spreadsheet folder): the existing document is written in place.
+    QFile directe(chemin);
+    if (!QFileInfo(chemin).isFile() || !directe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *ouvertureRefusee = true;
+        return false;
+    }
+    return directe.write(octets) == octets.size() && directe.flush();
+}
+
 bool ecrireFichier(const QString &chemin, const QByteArray &octets, QString *erreur) {
-    QSaveFile sortie(chemin);
-    // Where the folder lets a file be rewritten but not created beside it, write in place.
-    sortie.setDirectWriteFallback(true);
-    if (!sortie.open(QIODevice::WriteOnly)) {
-        if (erreur)
-            *erreur = descriptionFichier(sortie, chemin);
-        return false;
-    }
-    if (sortie.write(octets) != octets.size() || !sortie.commit()) {
-        if (erreur)
-            *erreur = FileUtils::errorDescription(57) + QStringLiteral(" : ") + QDir::toNativeSeparators(chemin);
-        return false;
-    }
-    return true;
+    bool ouvertureRefusee = false;
+    if (ecrireDocument(chemin, octets, &ouvertureRefusee))
+        return true;
+    if (erreur)
+        *erreur = ouvertureRefusee ? descriptionFichier(true, chemin)
+                                   : FileUtils::errorDescription(57) + QStringLiteral(" : ") + QDir::toNativeSeparators(chemin);
+    return false;
 }
 
 }  // namespace ExportDocuments

@@ -142,5 +142,8 @@ QByteArray octetsCsv(const QString &texte);
 // Writes a whole export file; an existing file of that name is replaced only
 // once the new one is complete. False with the reason when it cannot.
 bool ecrireFichier(const QString &chemin, const QByteArray &octets, QString *erreur);
+// The same write without the message: `ouvertureRefusee` tells a file that could
+// not be opened (or created) from a write that failed on the way.
+bool ecrireDocument(const QString &chemin, const QByteArray &octets, bool *ouvertureRefusee);
 
 }  // namespace ExportDocuments

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -22,7 +21,6 @@ namespace ImportMerge {
 
 namespace {
 
-const QString kNomDonnees = QStringLiteral("agenda\\agenda.dat");
 const QString kDossierSauvegardes = QStringLiteral("agenda\\sauvegardes");
 
 // Reads an exchange file line by line. Only CR LF ends a line: a bare LF belongs
@@ -82,39 +80,7 @@ QString avecChemin(const QString &description, const QString &chemin) {
     return description + QStringLiteral(" : ") + QDir::toNativeSeparators(chemin);
 }
 
-std::function<QString(const QString &)> g_avantRemplacement;
-
-// Writes `octets` as the whole of `chemin`: a complete new copy that takes the
-// old one's place in one step, or nothing changes.
-bool ecrireEnUneFois(const QString &chemin, const QByteArray &octets, QString *erreur) {
-    QSaveFile sortie(chemin);
-    if (!sortie.open(QIODevice::WriteOnly)) {
-        *erreur = avecChemin(FileUtils::errorDescription(75), chemin);
-        return false;
-    }
-    if (sortie.write(octets) != octets.size()) {
-        *erreur = avecChemin(FileUtils::errorDescription(57), chemin);
-        return false;
-    }
-    if (g_avantRemplacement) {
-        const QString refus = g_avantRemplacement(chemin);
-        if (!refus.isEmpty()) {
-            *erreur = refus;
-            return false;  // the scratch copy goes with `sortie`
-        }
-    }
-    if (!sortie.commit()) {
-        *erreur = avecChemin(FileUtils::errorDescription(57), chemin);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
-
-void setAvantRemplacementPourTests(std::function<QString(const QString &cible)> crochet) {
-    g_avantRemplacement = std::move(crochet);
-}
 
 QString cleDoublon(const EvAgenda &record) {
     return fonctionsTrov::DateTexte(record.date()) + u' ' + fonctionsTrov::trimBlanks(record.titre);
@@ -230,7 +196,7 @@ QString texteNbEvenements(int nombre, const QString &dateDebut, const QString &d
 
 QString messageSucces(const QString &nomCopieSecurite) {
     const QString copie = QDir::toNativeSeparators(DataRoot::path(kDossierSauvegardes + u'\\' + nomCopieSecurite));
-    const QString donnees = QDir::toNativeSeparators(DataRoot::path(kNomDonnees));
+    const QString donnees = QDir::toNativeSeparators(AgendaEngine::dataFile());
     return QStringLiteral("Les événements ont été importés avec succès !\n"
                           "\n"
                           "Une copie des données avant l'importation a été créée :\n")
@@ -250,7 +216,7 @@ QString messageOrdreDates() {
     return QStringLiteral("La date de début doit être \nplus petite ou égale à celle de fin");
 }
 
-ResultatImport importer(const QString &chemin, const OptionsImport &options) {
+ResultatImport importer(const QString &chemin, const OptionsImport &options, AgendaEngine &moteur) {
     ResultatImport res;
 
     // 1. The file's events, checked again: the file may have changed since it was chosen.
@@ -284,75 +250,59 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options) {
     std::stable_sort(importes.begin(), importes.end(),
                      [](const Importe &a, const Importe &b) { return a.moment < b.moment; });
 
-    // 2. The agenda as it is: its records and, for the duplicates, its date list.
-    const QString cheminDonnees = DataRoot::path(kNomDonnees);
-    QByteArray ancien;
-    if (QFileInfo::exists(cheminDonnees)) {
-        QFile donnees(cheminDonnees);
-        if (!donnees.open(QIODevice::ReadOnly)) {
-            res.erreur = avecChemin(FileUtils::errorDescription(75), cheminDonnees);
-            return res;
-        }
-        ancien = donnees.readAll();
-        if (donnees.error() != QFileDevice::NoError) {
-            res.erreur = avecChemin(FileUtils::errorDescription(57), cheminDonnees);
-            return res;
-        }
-    }
-    // The records the agenda counts, as its index does (an incomplete last one completed).
-    const QByteArray enregistrements = RecordFile::counted(ancien);
-    const QList<EvAgenda> agenda = RecordFile::records(ancien);
-    const qsizetype nbAgenda = agenda.size();
-    // The duplicates are looked for in the editor's date list as the agenda stands
-    // before the import: two equal lines of the file are both imported.
-    QSet<QString> cles;
-    if (options.ignorerDoublons) {
-        const QStringList dates = AgendaRecords::buildIndex(ancien).dates;
-        cles = QSet<QString>(dates.cbegin(), dates.cend());
-    }
-
-    // 3. The merge, into a complete new copy. Agenda records are copied byte for byte.
-    QByteArray nouveau;
-    nouveau.reserve(ancien.size() + qsizetype(importes.size()) * EvAgenda::kLength);
-    qsizetype courant = 0;
-    for (const Importe &imp : importes) {
-        const EvAgenda &r = imp.record;
-        const QDate d = r.date();
-        if (d > options.fin)
-            break;
-        if (d < options.debut)
-            continue;
-        if (ExchangeFormat::estRendezVous(r) ? !options.rendezVous : !options.alertes)
-            continue;
-        if (options.ignorerDoublons && cles.contains(cleDoublon(r))) {
-            ++res.doublons;
-            continue;
-        }
-        while (courant < nbAgenda
-               && fonctionsTrov::TestChrono(agenda[courant].date(), agenda[courant].heureDebut, d, r.heureDebut)) {
-            nouveau.append(enregistrements.constData() + courant * EvAgenda::kLength, EvAgenda::kLength);
-            ++courant;
-        }
-        nouveau.append(r.toBytes());
-        ++res.importes;
-    }
-    if (courant < nbAgenda)
-        nouveau.append(enregistrements.constData() + courant * EvAgenda::kLength,
-                       (nbAgenda - courant) * EvAgenda::kLength);
-
-    // 4. The safety copy of the agenda as it was, where the settings' restore finds it.
-    const QString dossier = DataRoot::path(kDossierSauvegardes);
-    if (!QDir().mkpath(dossier)) {
-        res.erreur = avecChemin(FileUtils::errorDescription(76), dossier);
-        return res;
-    }
+    // 2. to 5. The agenda as it stands is merged with them by its engine, which
+    // first puts a safety copy where the settings' restore finds it.
     const QString nomCopie = fonctionsTrov::NomEstampille(QStringLiteral("save_agenda.dat"));
-    if (!ecrireEnUneFois(dossier + u'/' + nomCopie, ancien, &res.erreur))
+    const QString copie = DataRoot::path(kDossierSauvegardes) + u'/' + nomCopie;
+    const auto fusion = [&](const QByteArray &ancien) {
+        // The records the agenda counts, as its index does (an incomplete last one completed).
+        const QByteArray enregistrements = RecordFile::counted(ancien);
+        const QList<EvAgenda> agenda = RecordFile::records(ancien);
+        const qsizetype nbAgenda = agenda.size();
+        // The duplicates are looked for in the editor's date list as the agenda stands
+        // before the import: two equal lines of the file are both imported.
+        QSet<QString> cles;
+        if (options.ignorerDoublons) {
+            const QStringList dates = AgendaRecords::buildIndex(ancien).dates;
+            cles = QSet<QString>(dates.cbegin(), dates.cend());
+        }
+        // Agenda records are copied byte for byte.
+        QByteArray nouveau;
+        nouveau.reserve(ancien.size() + qsizetype(importes.size()) * EvAgenda::kLength);
+        qsizetype courant = 0;
+        for (const Importe &imp : importes) {
+            const EvAgenda &r = imp.record;
+            const QDate d = r.date();
+            if (d > options.fin)
+                break;
+            if (d < options.debut)
+                continue;
+            if (ExchangeFormat::estRendezVous(r) ? !options.rendezVous : !options.alertes)
+                continue;
+            if (options.ignorerDoublons && cles.contains(cleDoublon(r))) {
+                ++res.doublons;
+                continue;
+            }
+            while (courant < nbAgenda
+                   && fonctionsTrov::TestChrono(agenda[courant].date(), agenda[courant].heureDebut, d, r.heureDebut)) {
+                nouveau.append(enregistrements.constData() + courant * EvAgenda::kLength, EvAgenda::kLength);
+                ++courant;
+            }
+            nouveau.append(r.toBytes());
+            ++res.importes;
+        }
+        if (courant < nbAgenda)
+            nouveau.append(enregistrements.constData() + courant * EvAgenda::kLength,
+                           (nbAgenda - courant) * EvAgenda::kLength);
+        return nouveau;
+    };
+    const AgendaEngine::MergeOutcome m = moteur.mergeImport(copie, fusion);
+    if (!m.ok) {
+        res.erreur = m.error;
+        res.importes = 0;
+        res.doublons = 0;
         return res;
-
-    // 5. The new data file takes the old one's place in one step.
-    if (!ecrireEnUneFois(cheminDonnees, nouveau, &res.erreur))
-        return res;
+    }
     res.nomCopieSecurite = nomCopie;
     res.remplace = true;
     return res;

@@ -1,4 +1,5 @@
 #pragma once
+#include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/EvAgenda.h"
 
 #include <QDate>
@@ -79,19 +80,17 @@ struct ResultatImport {
 // filtered by range, kind and duplicates, and merged with the agenda's records,
 // an imported record going before the agenda's records of the same moment. The
 // previous agenda.dat goes to agenda\sauvegardes\<NomEstampille("save_agenda.dat")>,
-// then the merged copy replaces agenda.dat in one step. Any failure leaves
+// then the merged copy replaces agenda.dat in one step, both through the agenda's
+// engine (its change signal follows; its beforeReplace hook sees both copies). Any failure leaves
 // agenda.dat as it was. Shows nothing but TestChrono's box for an agenda record
 // whose date or start time does not read.
-// The caller then reloads the agenda (LoadVar, without fetching the FTP copy),
-// refills the week grid and schedules the upload.
-ResultatImport importer(const QString &chemin, const OptionsImport &options);
+// The caller then reloads the agenda (LoadVar, without fetching the FTP copy)
+// and schedules the upload; the planner refills from the engine's signal.
+ResultatImport importer(const QString &chemin, const OptionsImport &options,
+                        AgendaEngine &moteur = AgendaEngine::shared());
 
 // The duplicate key of a record: its date "jj/mm/aaaa", one blank, its title
 // without the blanks at its ends (the form of the editor's date list).
 QString cleDoublon(const EvAgenda &record);
-
-// Tests: called before each new copy (the safety copy, then agenda.dat) takes its
-// place; a non-empty text makes that replacement fail with it (a full disk).
-void setAvantRemplacementPourTests(std::function<QString(const QString &cible)> crochet);
 
 }  // namespace ImportMerge

@@ -18,8 +18,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -46,8 +44,6 @@ namespace {
 const QDate kOrigineOle(1899, 12, 30);
 
 qint64 dayNumber(const QDate &d) { return kOrigineOle.daysTo(d); }
-
-QString agendaPath() { return DataRoot::path(QStringLiteral("agenda\\agenda.dat")); }
 
 // The agenda windows' user events act only while the editor allows clicks; an
 // editor not created yet is not at work.
@@ -433,6 +429,8 @@ void frmHebdo::Form_Load() {
     chargement = false;
     Timer1->start();
     MouseEvent1.hook(this);
+    // Whatever window changed the agenda, the week shown follows.
+    connect(&AgendaEngine::shared(), &AgendaEngine::changed, this, [this] { RemplirGrille(); });
 }
 
 void frmHebdo::closeEvent(QCloseEvent *event) {
@@ -678,20 +676,19 @@ void frmHebdo::cmdScroll_Click(int index) {
     if (n < 1)
         return;
     const int a = std::clamp(evCourant + (enAvant ? 1 : -1), 1, n);
-    QFile file(agendaPath());
-    if (!file.open(QIODevice::ReadOnly))
+    const auto records = AgendaEngine::shared().reader();
+    if (!records->isOpen())
         return;
     int trouve = 0;
     EvAgenda ev;
     for (int k = a; enAvant ? k <= n : k >= 1; k += enAvant ? 1 : -1) {
-        if (!readRecord(file, k, &ev))
+        if (!records->record(k, &ev))
             break;
         if ((appointmentPriority(ev.codeRappel) > 0) == rdv) {
             trouve = k;
             break;
         }
     }
-    file.close();
     if (trouve == 0)
         return;
 
@@ -815,33 +812,23 @@ int frmHebdo::recordCount() const {
     const frmAgenda *ag = Forms::find<frmAgenda>();
     if (ag && ag->cmbNameEvent)
         return ag->cmbNameEvent->count();
-    return int(QFileInfo(agendaPath()).size() / EvAgenda::kLength);
-}
-
-bool frmHebdo::readRecord(QFile &file, int numero, EvAgenda *ev) const {
-    if (numero < 1 || !file.seek(qint64(numero - 1) * EvAgenda::kLength))
-        return false;
-    const QByteArray bytes = file.read(EvAgenda::kLength);
-    if (bytes.size() != EvAgenda::kLength)
-        return false;
-    *ev = EvAgenda::fromBytes(bytes);
-    return true;
+    return int(AgendaEngine::shared().recordCount());
 }
 
 void frmHebdo::TimerFeel_Timer() {
     if (!clicEnabled())
         return;  // the agenda is being rewritten: go on at a later tick
     const int n = recordCount();
-    QFile file(agendaPath());
+    const auto records = AgendaEngine::shared().reader();
     bool fini = false;
     int k = prochainEv;
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!records->isOpen()) {
         fini = true;  // no data file: nothing to show
     } else {
         int m = 1;
         for (; k <= prochainEv + 29; ++k) {
             EvAgenda ev;
-            if (k > n || !readRecord(file, k, &ev)) {
+            if (k > n || !records->record(k, &ev)) {
                 fini = true;
                 break;
             }
@@ -852,7 +839,7 @@ void frmHebdo::TimerFeel_Timer() {
             if (d < MSHF->ColData(m))
                 continue;
             if (d == MSHF->ColData(m)) {
-                placerEvent(m, ev, k, file);
+                placerEvent(m, ev, k, *records);
                 continue;
             }
             int j = 2;
@@ -863,10 +850,9 @@ void frmHebdo::TimerFeel_Timer() {
                 break;
             }
             m = j;
-            placerEvent(j, ev, k, file);
+            placerEvent(j, ev, k, *records);
         }
         prochainEv = k;
-        file.close();
     }
 
     if (fini) {
@@ -906,7 +892,7 @@ bool frmHebdo::selectRecordCell(int numero) {
     return true;
 }
 
-void frmHebdo::placerEvent(int c, const EvAgenda &ev, int n, QFile &file) {
+void frmHebdo::placerEvent(int c, const EvAgenda &ev, int n, AgendaEngine::Reader &records) {
     const int r1 = ligneHeure(ev.heureDebut);
     if (evCourant == 0)
         evCourant = n;
@@ -917,13 +903,13 @@ void frmHebdo::placerEvent(int c, const EvAgenda &ev, int n, QFile &file) {
     }
     const int r2 = ligneHeure(ev.heureFin);
     for (int r = r1; r <= r2; ++r) {
-        const int q = std::max(prioriteCellule(r, c, file), p);
+        const int q = std::max(prioriteCellule(r, c, records), p);
         MSHF->setTextMatrix(r, c, MSHF->TextMatrix(r, c) + u'R' + QString::number(n) + QStringLiteral(", "));
         MSHF->setCellPicture(r, c, q + 1);
     }
 }
 
-int frmHebdo::prioriteCellule(int r, int c, QFile &file) const {
+int frmHebdo::prioriteCellule(int r, int c, AgendaEngine::Reader &records) const {
     const QString t = MSHF->TextMatrix(r, c);
     if (!t.contains(u'R'))
         return 0;
@@ -933,7 +919,7 @@ int frmHebdo::prioriteCellule(int r, int c, QFile &file) const {
             continue;
         piece.remove(u'R');
         EvAgenda ev;
-        if (readRecord(file, piece.toInt(), &ev))
+        if (records.record(piece.toInt(), &ev))
             best = std::max(best, appointmentPriority(ev.codeRappel));
     }
     return best;
@@ -969,15 +955,15 @@ void frmHebdo::afficheDetails(const QString &texte) {
         evCourant = premier;
     else
         occupe();
-    QFile file(agendaPath());
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto records = AgendaEngine::shared().reader();
+    if (!records->isOpen()) {
         occupe();
         return;
     }
     for (int i = 0; i < pieces.size() - 1; ++i) {
         EvAgenda ev;
         const int numero = pieces.at(i).toInt(&ok);
-        if (!ok || !readRecord(file, numero, &ev)) {
+        if (!ok || !records->record(numero, &ev)) {
             occupe();
             continue;
         }

@@ -1,4 +1,5 @@
 #pragma once
+#include "agenda/engine/AgendaEngine.h"
 #include "agenda/planner/FlexGrid.h"
 #include "agenda/planner/MonthView.h"
 #include "common/Forms.h"
@@ -9,7 +10,6 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QFile;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -18,7 +18,6 @@ class QPushButton;
 class QRadioButton;
 class QTextEdit;
 class QTimer;
-struct EvAgenda;
 
 // The planner's mouse-wheel notifications: hooked when the planner loads, released at quit.
 class MouseWheelWatcher : public QObject {
@@ -60,6 +59,7 @@ public:
     void MonthView1_DateClick(const QDate &d);
 
     // Empties the day cells and the details boxes and starts the fill from record 1.
+    // Runs on every change of the agenda file (the engine's signal).
     void RemplirGrille();
     // Shows the details of the records listed in a cell text.
     void afficheDetails(const QString &texte);
@@ -148,9 +148,8 @@ private:
 
     // The fill.
     int recordCount() const;
-    bool readRecord(QFile &file, int numero, EvAgenda *ev) const;
-    void placerEvent(int c, const EvAgenda &ev, int n, QFile &file);
-    int prioriteCellule(int r, int c, QFile &file) const;
+    void placerEvent(int c, const EvAgenda &ev, int n, AgendaEngine::Reader &records);
+    int prioriteCellule(int r, int c, AgendaEngine::Reader &records) const;
     void ajouteDetail(const QString &numero, const EvAgenda &ev);
     bool selectRecordCell(int numero);
     // The first cell, row by row, then column by column when byColumn, listing the record.

@@ -6,22 +6,18 @@
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/planner/frmImport.h"
 #include "common/fonctionsTrov.h"
-#include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
-#include <QSet>
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -34,30 +30,12 @@ constexpr int kTitre = Qt::UserRole + 3;
 
 const QDate kOrigineOle(1899, 12, 30);
 
-QString cheminDonnees() { return DataRoot::path(QStringLiteral("agenda\\agenda.dat")); }
+constexpr int kDateOle = Qt::UserRole + 4;
 
-bool lireEnregistrement(QFile &fichier, qint64 numero, EvAgenda *ev) {
-    if (numero < 1 || !fichier.seek((numero - 1) * EvAgenda::kLength))
-        return false;
-    const QByteArray octets = fichier.read(EvAgenda::kLength);
-    if (octets.size() != EvAgenda::kLength)
-        return false;
-    *ev = EvAgenda::fromBytes(octets);
-    return true;
-}
-
-// A record is recognised by its date, start time and title as stored.
-struct Cle {
-    QDate date;
-    QString heureDebut;
-    QString titre;
-    bool operator==(const Cle &o) const { return date == o.date && heureDebut == o.heureDebut && titre == o.titre; }
-};
-
-Cle cleDe(const EvAgenda &ev) { return {ev.date(), ev.heureDebut, ev.titre}; }
-
-Cle cleDe(const QListWidgetItem *item) {
-    return {item->data(kDate).toDate(), item->data(kHeureDebut).toString(), item->data(kTitre).toString()};
+// The record an item was read from, as the engine finds it again.
+AgendaRecords::RecordRef refDe(const QListWidgetItem *item) {
+    return {{item->data(kDateOle).toDouble(), item->data(kHeureDebut).toString(), item->data(kTitre).toString()},
+            long(item->data(kNumero).toLongLong())};
 }
 
 }  // namespace
@@ -149,13 +127,12 @@ void frmHebdoEdit::RemplirListe() {
     LstItems->clear();
     const frmHebdo &semainier = Forms::get<frmHebdo>();
     const FlexGrid *grille = semainier.MSHF;
-    QFile fichier(cheminDonnees());
-    if (fichier.open(QIODevice::ReadOnly)) {
+    const auto enregistrements = AgendaEngine::shared().reader();
+    if (enregistrements->isOpen()) {
         // The grid reports a block top-left first, however it was dragged.
         for (int c = grille->Col(); c <= grille->ColSel(); ++c)
             for (int r = grille->Row(); r <= grille->RowSel(); ++r)
-                ajouteItems(grille->TextMatrix(r, c), fichier, grille->ColData(c));
-        fichier.close();
+                ajouteItems(grille->TextMatrix(r, c), *enregistrements, grille->ColData(c));
     }
     const bool edition = modeEdition();
     cmdOk->setVisible(!edition);
@@ -163,7 +140,7 @@ void frmHebdoEdit::RemplirListe() {
                                  : QStringLiteral("Les événements cochés seront suprrimés"));
 }
 
-void frmHebdoEdit::ajouteItems(const QString &texteCellule, QFile &fichier, qint64 jourColonne) {
+void frmHebdoEdit::ajouteItems(const QString &texteCellule, AgendaEngine::Reader &enregistrements, qint64 jourColonne) {
     if (texteCellule.isEmpty())
         return;
     QString texte = texteCellule;
@@ -183,13 +160,14 @@ void frmHebdoEdit::ajouteItems(const QString &texteCellule, QFile &fichier, qint
         EvAgenda ev;
         // A record that no longer lies on the cell's day is not the one the grid
         // was filled from (the data file changed since): it is not offered.
-        if (!lireEnregistrement(fichier, numero, &ev) || kOrigineOle.daysTo(ev.date()) != jourColonne)
+        if (!enregistrements.record(long(numero), &ev) || kOrigineOle.daysTo(ev.date()) != jourColonne)
             continue;
         auto *item = new QListWidgetItem(morceau + u' ' + ev.titre, LstItems);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         item->setData(kNumero, numero);
         item->setData(kDate, ev.date());
+        item->setData(kDateOle, ev.dateEv);
         item->setData(kHeureDebut, ev.heureDebut);
         item->setData(kTitre, ev.titre);
     }
@@ -237,109 +215,61 @@ void frmHebdoEdit::cmdOk_Click() {
 void frmHebdoEdit::supprimeCoches() {
     frmAgenda &agenda = Forms::get<frmAgenda>();
     frmHebdo &semainier = Forms::get<frmHebdo>();
-    const QString procedure = QStringLiteral("supprimeCoches");
 
-    QFile fichier(cheminDonnees());
-    if (!fichier.open(QIODevice::ReadOnly)) {
-        Dialogs::reportError(fichier.errorString(), procedure);
-        close();
-        return;
-    }
-    const QByteArray ancien = RecordFile::counted(fichier.readAll());
-    const bool lu = fichier.error() == QFileDevice::NoError;
-    fichier.close();
-    if (!lu) {
-        Dialogs::reportError(fichier.errorString(), procedure);
-        close();
-        return;
-    }
-    const qint64 n = ancien.size() / EvAgenda::kLength;
-    auto cleEnregistrement = [&](qint64 numero) {
-        return cleDe(EvAgenda::fromBytes(ancien.constData() + (numero - 1) * EvAgenda::kLength, EvAgenda::kLength));
-    };
-
-    // Each ticked item is matched with the record it was read from: in place when
-    // its number still names it, else the one record elsewhere that carries it.
-    struct Coche {
-        QListWidgetItem *item;
-        qint64 numero;  // in the file as it is now, 0 while not found
-    };
-    std::vector<Coche> coches;
-    QSet<qint64> pris;
+    // Each ticked item names the record it was read from; the engine finds each
+    // one again (the file may have changed since the list was filled).
+    QList<QListWidgetItem *> coches;
+    QList<AgendaRecords::RecordRef> refs;
     for (int i = 0; i < LstItems->count(); ++i) {
         QListWidgetItem *item = LstItems->item(i);
         if (item->checkState() != Qt::Checked)
             continue;
-        const qint64 numero = item->data(kNumero).toLongLong();
-        const bool enPlace = numero >= 1 && numero <= n && cleEnregistrement(numero) == cleDe(item);
-        coches.push_back({item, enPlace ? numero : 0});
-        if (enPlace)
-            pris.insert(numero);
+        coches << item;
+        refs << refDe(item);
     }
-    for (Coche &c : coches) {
-        if (c.numero != 0)
-            continue;
-        std::vector<qint64> candidats;
-        for (qint64 k = 1; k <= n; ++k)
-            if (!pris.contains(k) && cleEnregistrement(k) == cleDe(c.item))
-                candidats.push_back(k);
-        if (candidats.size() != 1) {
-            // Gone, or several look alike: deleting a guess could take another event.
-            const QString titre = c.item->data(kTitre).toString().trimmed();
-            Dialogs::msgBox(QStringLiteral("L'événement \"") + titre + QStringLiteral("\" du ")
-                                + fonctionsTrov::DateTexte(c.item->data(kDate).toDate()) + QStringLiteral(" à ")
-                                + c.item->data(kHeureDebut).toString().trimmed()
-                                + QStringLiteral(" a changé dans l'agenda depuis l'ouverture de la liste.\n\n"
-                                                 "Aucun événement n'a été supprimé.\n"
-                                                 "Vérifiez la grille et recommencez."),
-                            Msg::OkOnly | Msg::Exclamation, titreSuppression());
-            agenda.readFich();
-            semainier.RemplirGrille();
-            close();
-            return;
-        }
-        c.numero = candidats.front();
-        pris.insert(c.numero);
+    const AgendaEngine::DeleteOutcome r = AgendaEngine::shared().deleteRecords(refs);
+    if (r.gone >= 0) {
+        // Gone, or several look alike: deleting a guess could take another event.
+        const QListWidgetItem *item = coches.at(r.gone);
+        const QString titre = item->data(kTitre).toString().trimmed();
+        Dialogs::msgBox(QStringLiteral("L'événement \"") + titre + QStringLiteral("\" du ")
+                            + fonctionsTrov::DateTexte(item->data(kDate).toDate()) + QStringLiteral(" à ")
+                            + item->data(kHeureDebut).toString().trimmed()
+                            + QStringLiteral(" a changé dans l'agenda depuis l'ouverture de la liste.\n\n"
+                                             "Aucun événement n'a été supprimé.\n"
+                                             "Vérifiez la grille et recommencez."),
+                        Msg::OkOnly | Msg::Exclamation, titreSuppression());
+        agenda.readFich();
+        semainier.RemplirGrille();
+        close();
+        return;
+    }
+    if (r.wouldEmpty) {
+        Dialogs::msgBox(QStringLiteral("Vous ne pouvez pas supprimer tous les événements\n\nGardez-en au moins un"),
+                        Msg::OkOnly | Msg::Exclamation, titreSuppression());
+        return;
+    }
+    if (!r.ok) {
+        Dialogs::reportError(r.error, QStringLiteral("supprimeCoches"));
+        close();
+        return;
     }
 
     // The record to show afterwards: the one that followed the last listed record.
     qint64 dernierListe = 0;
     for (int i = 0; i < LstItems->count(); ++i)
         dernierListe = std::max(dernierListe, LstItems->item(i)->data(kNumero).toLongLong());
-    for (const Coche &c : coches)
-        dernierListe = std::max(dernierListe, c.numero);
+    for (long n : r.numbers)
+        dernierListe = std::max(dernierListe, qint64(n));
+    qint64 supprimesAvant = 0;
+    for (long n : r.numbers)
+        supprimesAvant += n <= dernierListe ? 1 : 0;
 
-    QByteArray nouveau;
-    nouveau.reserve(ancien.size());
-    qint64 copiesJusquAuDernier = 0;
-    for (qint64 k = 1; k <= n; ++k) {
-        if (pris.contains(k))
-            continue;
-        nouveau.append(ancien.constData() + (k - 1) * EvAgenda::kLength, EvAgenda::kLength);
-        if (k <= dernierListe)
-            ++copiesJusquAuDernier;
-    }
-    if (nouveau.isEmpty()) {
-        Dialogs::msgBox(QStringLiteral("Vous ne pouvez pas supprimer tous les événements\n\nGardez-en au moins un"),
-                        Msg::OkOnly | Msg::Exclamation, titreSuppression());
-        return;
-    }
-
-    // The new file passes through agenda.tmp and takes agenda.dat's place in one step.
-    const QString scratch = DataRoot::path(QStringLiteral("agenda\\agenda.tmp"));
-    QString erreur;
-    const bool remplace = agenda.engine().replaceDataFile(scratch, nouveau, &erreur);
-    QFile::remove(scratch);
-    if (!remplace) {
-        Dialogs::reportError(erreur, procedure);
-        close();
-        return;
-    }
-
+    // The planner refills from the engine's change signal.
     agenda.readFich();
+    const qint64 ancienNombre = agenda.engine().index().count() + r.numbers.size();
     semainier.show();
-    semainier.RemplirGrille();
-    agenda.AfficheEvent(long(copiesJusquAuDernier + 1));
+    agenda.AfficheEvent(long(std::min(dernierListe, ancienNombre) - supprimesAvant + 1));
     scheduleAgendaUpload();
     close();
 }

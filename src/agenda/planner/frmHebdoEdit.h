@@ -1,10 +1,10 @@
 #pragma once
+#include "agenda/engine/AgendaEngine.h"
 #include "common/Forms.h"
 
 #include <QString>
 #include <array>
 
-class QFile;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -46,7 +46,7 @@ protected:
 
 private:
     void buildControls();
-    void ajouteItems(const QString &texteCellule, QFile &fichier, qint64 jourColonne);
+    void ajouteItems(const QString &texteCellule, AgendaEngine::Reader &enregistrements, qint64 jourColonne);
     void cmdSelect_Click(int index);
     void LstItems_Click(QListWidgetItem *item);
     void cmdOk_Click();

@@ -280,8 +280,8 @@ bool frmImport::importer() {
     // The reload must not fetch the FTP server's copy over the new file: the server
     // gets it through the upload below. (Hold ftpDesactive around this call once
     // the FTP mirror is in the program.)
+    // The planner refilled from the engine's change signal.
     Forms::get<frmAgenda>().LoadVar();
-    Forms::get<frmHebdo>().RemplirGrille();
     scheduleAgendaUpload();
     return true;
 }

@@ -33,9 +33,7 @@
 #include <cmath>
 #include <map>
 
-const std::array<const char *, frmParamAgenda::kTempos> frmParamAgenda::kDefaultTempo = {"30", "50", "80", "15"};
-const std::array<const char *, frmParamAgenda::kFreqs> frmParamAgenda::kDefaultFreq = {"2093", "2637", "3136", "0",
-                                                                                        "0"};
+using S = AgendaSettings;
 
 namespace {
 
@@ -136,7 +134,60 @@ frmParamAgenda::frmParamAgenda() {
     cmdOk = named(new QPushButton("Ok", this), "cmdOk", 4800, 4560, 1185, 375);
     cmdOk->setToolTip("Valider les changements et fermer");
     connect(cmdOk, &QPushButton::clicked, this, &frmParamAgenda::closeSettings);
+
+    // Every change of a setting is published at once for the windows that read them.
+    for (QLineEdit *box : txtFreq)
+        connect(box, &QLineEdit::textChanged, this, &frmParamAgenda::publishSettings);
+    for (QLineEdit *box : txtTempo)
+        connect(box, &QLineEdit::textChanged, this, &frmParamAgenda::publishSettings);
+    connect(txtPause, &QLineEdit::textChanged, this, &frmParamAgenda::publishSettings);
+    for (QCheckBox *box : ChkJour)
+        connect(box, &QCheckBox::toggled, this, &frmParamAgenda::publishSettings);
+    connect(chkBeepEnab, &QCheckBox::toggled, this, &frmParamAgenda::publishSettings);
+    connect(SliderClean, &QSlider::valueChanged, this, &frmParamAgenda::publishSettings);
+    publishSettings();
 }
+
+frmParamAgenda::~frmParamAgenda() {
+    // A new window starts from the design values, and so does what it published.
+    AgendaSettings::resetCurrent();
+}
+
+AgendaSettings frmParamAgenda::settings() const {
+    AgendaSettings s;
+    if (const frmAgenda *editor = Forms::find<frmAgenda>())
+        s.tooltips = editor->chkOptionValue();
+    for (int i = 0; i < kDays; ++i)
+        s.workingDays[size_t(i)] = ChkJour[size_t(i)]->isChecked();
+    for (int i = 0; i < kFreqs; ++i)
+        s.freq[size_t(i)] = txtFreq[size_t(i)]->text();
+    for (int i = 0; i < kTempos; ++i)
+        s.tempo[size_t(i)] = txtTempo[size_t(i)]->text();
+    s.skin = currentSkin;
+    s.pause = txtPause->text();
+    s.beepsEnabled = chkBeepEnab->isChecked();
+    s.archiveMonths = SliderClean->value();
+    return s;
+}
+
+void frmParamAgenda::applySettings(const AgendaSettings &s) {
+    if (frmAgenda *editor = Forms::find<frmAgenda>())
+        editor->setChkOptionValue(s.tooltips);
+    for (int i = 0; i < kDays; ++i)
+        ChkJour[size_t(i)]->setChecked(s.workingDays[size_t(i)]);
+    for (int i = 0; i < kFreqs; ++i)
+        txtFreq[size_t(i)]->setText(s.freq[size_t(i)]);
+    for (int i = 0; i < kTempos; ++i)
+        txtTempo[size_t(i)]->setText(s.tempo[size_t(i)]);
+    currentSkin = s.skin;
+    txtPause->setText(s.pause);
+    chkBeepEnab->setChecked(s.beepsEnabled);
+    SliderClean_Change();
+    SliderClean->setValue(s.archiveMonths);
+    publishSettings();
+}
+
+void frmParamAgenda::publishSettings() { AgendaSettings::publish(settings()); }
 
 void frmParamAgenda::buildTabs() {
     TabStrip = named(new QTabBar(this), "TabStrip", 120, 90, 5985, 390);
@@ -195,7 +246,7 @@ void frmParamAgenda::buildBeepsTab() {
     for (int i = 0; i < kTempos; ++i) {
         labTempo[i] = caption(temps, QString::fromUtf8(names[i]), 120, 330 + i * 420, 1200, 300);
         labTempo[i]->setToolTip(QString::fromUtf8(tips[i]));
-        txtTempo[i] = named(new QLineEdit(kDefaultTempo[i], temps), QString("txtTempo%1").arg(i), 1380,
+        txtTempo[i] = named(new QLineEdit(S::kDefaultTempo[i], temps), QString("txtTempo%1").arg(i), 1380,
                             300 + i * 420, 720, 315);
         txtTempo[i]->setToolTip(QString::fromUtf8(tips[i]));
         caption(temps, units[i], 2160, 330 + i * 420, 480, 300)->setToolTip(QString::fromUtf8(tips[i]));
@@ -205,7 +256,7 @@ void frmParamAgenda::buildBeepsTab() {
     const char *notes[kFreqs] = {"1ère note", "2ème note", "3ème note", "4ème note", "5ème note"};
     for (int i = 0; i < kFreqs; ++i) {
         caption(freqs, QString::fromUtf8(notes[i]), 120, 330 + i * 390, 1080, 285);
-        txtFreq[i] = named(new QLineEdit(kDefaultFreq[i], freqs), QString("txtFreq%1").arg(i), 1260,
+        txtFreq[i] = named(new QLineEdit(S::kDefaultFreq[i], freqs), QString("txtFreq%1").arg(i), 1260,
                            300 + i * 390, 1080, 315);
         txtFreq[i]->setToolTip("Fréquence de la note");
     }
@@ -338,7 +389,7 @@ void frmParamAgenda::buildOtherTab() {
     QGroupBox *f = Frame[5];
     auto *pause = named(new QGroupBox("Mise en Pause du programme", f), "framePause", 240, 300, 5520, 1260);
     caption(pause, "Temps de pause", 120, 390, 1440, 285);
-    txtPause = named(new QLineEdit(kDefaultPause, pause), "txtPause", 1620, 360, 600, 315);
+    txtPause = named(new QLineEdit(S::kDefaultPause, pause), "txtPause", 1620, 360, 600, 315);
     txtPause->installEventFilter(this);
     caption(pause, "1 à 30 minutes", 2340, 390, 1440, 285);
     explanation(pause, "Durée de mise en pause du programme pour reporter toutes les alertes.", 120, 780, 5280,
@@ -346,8 +397,8 @@ void frmParamAgenda::buildOtherTab() {
 
     auto *archives = named(new QGroupBox("Archivage automatique", f), "frameArchives", 240, 1680, 5520, 2280);
     SliderClean = named(new QSlider(Qt::Horizontal, archives), "SliderClean", 120, 300, 3600, 420);
-    SliderClean->setRange(kCleanMin, kCleanMax);
-    SliderClean->setValue(kDefaultClean);
+    SliderClean->setRange(S::kCleanMin, S::kCleanMax);
+    SliderClean->setValue(S::kDefaultClean);
     SliderClean->setTickPosition(QSlider::TicksBelow);
     SliderClean->setToolTip("Sélection de la durée");
     Label16 = named(new QLabel(archives), "Label16", 3840, 360, 1440, 285);
@@ -443,23 +494,13 @@ bool frmParamAgenda::eventFilter(QObject *watched, QEvent *event) {
     return Form::eventFilter(watched, event);
 }
 
-std::optional<int> frmParamAgenda::wholeNumber(const QString &text) {
-    const std::optional<double> v = numberIn(text);
-    if (!v)
-        return std::nullopt;
-    const double r = std::nearbyint(*v);  // the default rounding: halves to the even neighbour
-    if (r < -32768.0 || r > 32767.0)
-        return std::nullopt;
-    return int(r);
-}
-
 void frmParamAgenda::verifPause() {
     double v = numberIn(txtPause->text()).value_or(0.0);
     v = std::nearbyint(v);
-    if (v < kPauseMin)
-        v = kPauseMin;
-    if (v > kPauseMax)
-        v = kPauseMax;
+    if (v < S::kPauseMin)
+        v = S::kPauseMin;
+    if (v > S::kPauseMax)
+        v = S::kPauseMax;
     txtPause->setText(QString::number(int(v)));
 }
 
@@ -481,11 +522,11 @@ bool frmParamAgenda::verifBeeps() {
         QLineEdit *box = txtFreq[i];
         box->selectAll();
         donneFocus(box);
-        const std::optional<int> v = wholeNumber(box->text());
+        const std::optional<int> v = S::wholeNumber(box->text());
         if (!v)
             return refuse();
-        if (*v > kFreqMax)
-            box->setText(QString::number(kFreqMax));
+        if (*v > S::kFreqMax)
+            box->setText(QString::number(S::kFreqMax));
         if (*v < 0)
             box->setText("0");
     }
@@ -493,15 +534,15 @@ bool frmParamAgenda::verifBeeps() {
         QLineEdit *box = txtTempo[i];
         box->selectAll();
         donneFocus(box);
-        const std::optional<int> v = wholeNumber(box->text());
+        const std::optional<int> v = S::wholeNumber(box->text());
         if (!v)
             return refuse();
-        if (*v < kTempoMin)
-            box->setText(QString::number(kTempoMin));
-        if (*v > kTempoMax)
-            box->setText(QString::number(kTempoMax));
-        if ((i == 0 || i == 3) && *v > kSecondsMax)
-            box->setText(QString::number(kSecondsMax));
+        if (*v < S::kTempoMin)
+            box->setText(QString::number(S::kTempoMin));
+        if (*v > S::kTempoMax)
+            box->setText(QString::number(S::kTempoMax));
+        if ((i == 0 || i == 3) && *v > S::kSecondsMax)
+            box->setText(QString::number(S::kSecondsMax));
     }
     return true;
 }
@@ -511,9 +552,9 @@ bool frmParamAgenda::verifBeeps() {
 
 void frmParamAgenda::CmdDefault_Click() {
     for (int i = 0; i < kTempos; ++i)
-        txtTempo[i]->setText(kDefaultTempo[i]);
+        txtTempo[i]->setText(S::kDefaultTempo[i]);
     for (int i = 0; i < kFreqs; ++i)
-        txtFreq[i]->setText(kDefaultFreq[i]);
+        txtFreq[i]->setText(S::kDefaultFreq[i]);
 }
 
 void frmParamAgenda::CmdFreq_Click() {
@@ -541,7 +582,7 @@ void frmParamAgenda::timerBeep_Timer() {
         return;
     if (hooks().alertPause && hooks().alertPause())
         return;
-    const std::optional<int> gap = wholeNumber(txtTempo[2]->text());
+    const std::optional<int> gap = S::wholeNumber(txtTempo[2]->text());
     // A gap edited during the test restarts the sequence at the new rhythm.
     if (beepPhase != BeepPhase::Playing || !gap || *gap != gapInUse) {
         if (!gap || *gap <= 0)
@@ -555,8 +596,8 @@ void frmParamAgenda::timerBeep_Timer() {
     if (indexNote < 0 || indexNote >= kFreqs)
         indexNote = 0;
     int next = gapInUse;
-    const std::optional<int> freq = wholeNumber(txtFreq[indexNote]->text());
-    const std::optional<int> length = wholeNumber(txtTempo[1]->text());
+    const std::optional<int> freq = S::wholeNumber(txtFreq[indexNote]->text());
+    const std::optional<int> length = S::wholeNumber(txtTempo[1]->text());
     bool sounded = false;
     if (freq && length && *freq >= kLowestTone && *freq <= kHighestTone && *length > 0) {
         Tone::Beep(*freq, *length);

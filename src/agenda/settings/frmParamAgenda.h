@@ -1,4 +1,5 @@
 #pragma once
+#include "agenda/settings/AgendaSettings.h"
 #include "common/Forms.h"
 
 #include <QString>
@@ -19,35 +20,25 @@ class QSlider;
 class QTabBar;
 class QTimer;
 
-// The agenda settings window: the agenda's live settings store. Other windows
-// read its controls directly; closing it checks the beep fields, saves every
-// agenda setting in the registry and only hides it.
+// The agenda settings window: it fills an AgendaSettings from its controls and
+// publishes it (AgendaSettings::current()) at each change; other windows read that
+// value. Closing it checks the beep fields, saves every agenda setting in the
+// registry and only hides it.
 class frmParamAgenda : public Form {
     Q_OBJECT
 public:
     frmParamAgenda();
+    ~frmParamAgenda() override;
     void Form_Load() override;
 
-    // --- Design values, also the defaults when the registry holds nothing.
-    static constexpr int kDays = 7;
-    static constexpr int kTempos = 4;
-    static constexpr int kFreqs = 5;
-    static const std::array<const char *, kTempos> kDefaultTempo;  // "30", "50", "80", "15"
-    static const std::array<const char *, kFreqs> kDefaultFreq;    // "2093", "2637", "3136", "0", "0"
-    static constexpr const char *kDefaultPause = "10";
-    static constexpr int kCleanMin = 10, kCleanMax = 24, kDefaultClean = 18;
+    static constexpr int kDays = AgendaSettings::kDays;
+    static constexpr int kTempos = AgendaSettings::kTempos;
+    static constexpr int kFreqs = AgendaSettings::kFreqs;
 
-    // Bounds that the closing check holds the beep fields to (and the registry read too).
-    static constexpr int kFreqMax = 30000;
-    static constexpr int kTempoMin = 2, kTempoMax = 1800, kSecondsMax = 60;
-    static constexpr int kPauseMin = 1, kPauseMax = 30;
-
-    // A text read as a whole number the way the settings boxes are read: blanks
-    // trimmed, decimal point of the user's settings (or "."), halves to the even
-    // neighbour, within -32768..32767. Nothing when it does not convert.
-    static std::optional<int> wholeNumber(const QString &text);
-    // The allowed range of a timing box: loop and delay in seconds, note length and gap in ms.
-    static int tempoMax(int index) { return (index == 0 || index == 3) ? kSecondsMax : kTempoMax; }
+    // The settings its controls hold now (the help bubbles from the editor's switch).
+    AgendaSettings settings() const;
+    // Puts `s` into the controls (and the editor's switch), then publishes it.
+    void applySettings(const AgendaSettings &s);
 
     // --- Tabs.
     QTabBar *TabStrip;
@@ -148,6 +139,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void publishSettings();
     void buildTabs();
     void buildWorkingDaysTab();
     void buildBeepsTab();

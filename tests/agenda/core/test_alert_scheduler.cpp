@@ -97,7 +97,7 @@ protected:
     void closeAlert() {
         ASSERT_NE(alert(), nullptr);
         QTest::mouseClick(alert()->cmdClose, Qt::LeftButton);
-        pumpEvents(350);  // the window goes 300 ms after its close
+        waitFor([this] { return alert() == nullptr; }, 2000);  // the window goes 300 ms after its close
     }
     EvAgenda record(int n) const { return fixtures::recordOf(readFile("agenda/agenda.dat"), n); }
     QStringList titles() const { return fixtures::titles(readFile("agenda/agenda.dat")); }
@@ -363,8 +363,7 @@ TEST_F(AlertSchedulerTest, TheDesktopCloseIsTheCloseButton) {
 
     w->txtDay->setText("15/12/2025");
     w->close();
-    pumpEvents(350);
-    EXPECT_EQ(alert(), nullptr);
+    EXPECT_TRUE(waitFor([this] { return alert() == nullptr; }));
     EXPECT_FALSE(sched->alertOpen());
     EXPECT_EQ(host->writes, 1);
     EXPECT_TRUE(host->timerOn);
@@ -388,8 +387,7 @@ TEST_F(AlertSchedulerTest, CloseRunsOnceAndAFailedEndLeavesTheRecordOpenButTheAg
     EXPECT_TRUE(host->clicEnab);
     EXPECT_FALSE(sched->alertOpen());
     EXPECT_EQ(record(1).alerteEnCours, 1);
-    pumpEvents(350);
-    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(waitFor([&w] { return w.isNull(); }));
     host->failWrite = false;
     second();
     ASSERT_NE(alert(), nullptr);
@@ -402,8 +400,7 @@ TEST_F(AlertSchedulerTest, AWindowDestroyedFromOutsideGivesTheAgendaBack) {
     second();
     ASSERT_NE(alert(), nullptr);
     Forms::unload<frmAlert>();
-    pumpEvents(50);
-    EXPECT_FALSE(sched->alertOpen());
+    EXPECT_TRUE(waitFor([this] { return !sched->alertOpen(); }));
     EXPECT_TRUE(host->timerOn);
     EXPECT_TRUE(host->windowsEnabled);
     EXPECT_EQ(record(1).alerteEnCours, 1);

@@ -1,11 +1,8 @@
 // The alert's rules on records: the due test to the second, what the start and
-// the end of an alert write, the proposals of the reminder options, and the
-// write of one record in place.
+// the end of an alert write, and the proposals of the reminder options.
 #include "agenda/engine/AgendaFixtures.h"
 #include "agenda/engine/AlertRules.h"
 #include "support/TestEnv.h"
-
-#include <QFile>
 
 using fixtures::ev;
 using namespace AlertRules;
@@ -122,30 +119,4 @@ TEST_F(AlertRulesTest, ProposalsOfEveryOption) {
         EXPECT_EQ(p.noWorkingDay, c.none);
     }
     EXPECT_FALSE(propose(7, at(kJour, "09:00:00"), "08:00:00", kLundiVendredi).ok);
-}
-
-TEST_F(AlertRulesTest, WriteInPlaceReplacesOneRecordOnly) {
-    const QByteArray avant = fixtures::file({ev(kJour, "08:00:00", "un"), ev(kJour, "09:00:00", "deux"),
-                                             ev(kJour, "10:00:00", "trois")});
-    writeFile("agenda/agenda.dat", avant);
-    EvAgenda e = fixtures::recordOf(avant, 2);
-    e.alerteEnCours = 1;
-    e.heureDebut = "23:00:00";  // no re-sorting in place
-    QString err;
-    ASSERT_TRUE(writeRecordInPlace(dataPath("agenda/agenda.dat"), 2, e, &err)) << err.toStdString();
-    const QByteArray apres = readFile("agenda/agenda.dat");
-    ASSERT_EQ(apres.size(), avant.size());
-    EXPECT_EQ(apres.left(274), avant.left(274));
-    EXPECT_EQ(apres.mid(548), avant.mid(548));
-    EXPECT_EQ(fixtures::recordOf(apres, 2), e);
-
-    EXPECT_FALSE(writeRecordInPlace(dataPath("agenda/agenda.dat"), 4, e, &err));
-    EXPECT_FALSE(writeRecordInPlace(dataPath("agenda/agenda.dat"), 0, e, &err));
-    EXPECT_EQ(readFile("agenda/agenda.dat"), apres);
-    EXPECT_EQ(findRecord(apres, e, 2), 2);
-    EXPECT_EQ(findRecord(apres, e, 1), 2);
-    EXPECT_EQ(findRecord(avant, e, 2), 0);
-    EXPECT_EQ(findRecord(apres, fixtures::recordOf(avant, 1), 7), 1);
-    EXPECT_FALSE(writeRecordInPlace(dataPath("agenda/absent.dat"), 1, e, &err));
-    EXPECT_FALSE(QFile::exists(dataPath("agenda/absent.dat")));
 }

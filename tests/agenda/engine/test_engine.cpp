@@ -88,10 +88,13 @@ TEST_F(EngineTest, WriteFichKeepsTheOtherRecordsByteForByte) {
     EXPECT_EQ(data().left(548), before);
 }
 
-TEST_F(EngineTest, WriteFichCallsItsHookOnlyAfterASuccessfulRewrite) {
+TEST_F(EngineTest, WriteFichAnnouncesOnlyASuccessfulRewrite) {
     putFour();
     int calls = 0;
-    engine.onRewritten = [&] { ++calls; };
+    QObject::connect(&engine, &AgendaEngine::changed, [&](AgendaEngine::Change c) {
+        if (AgendaEngine::sendsToMirror(c))
+            ++calls;
+    });
     int mode = 0;
     EXPECT_TRUE(engine.WriteFich(1, ev(D1, "09:00:00", "A2"), mode).ok);
     EXPECT_EQ(calls, 1);
@@ -124,7 +127,7 @@ TEST_F(EngineTest, AFailedReplacementLeavesTheFileAndTheModeAlone) {
     const QByteArray before = data();
     engine.beforeReplace = [](const QString &) { return QStringLiteral("Disque plein"); };
     int calls = 0;
-    engine.onRewritten = [&] { ++calls; };
+    QObject::connect(&engine, &AgendaEngine::changed, [&] { ++calls; });
     int mode = 1;
     const auto r = engine.WriteFich(5, ev(D1, "08:00:00", "E"), mode);
     EXPECT_FALSE(r.ok);
@@ -500,4 +503,141 @@ TEST_F(EngineTest, WholeFileReplacementByOtherWindows) {
     EXPECT_EQ(data(), nouveau);
     EXPECT_EQ(readFile("agenda/agenda.tmp"), nouveau);
     EXPECT_EQ(engine.index().count(), 4);  // until the caller re-reads
+}
+
+// ---- The file's one owner: reading, finding again, in-place write, deletes, merge
+
+TEST_F(EngineTest, WriteInPlaceReplacesOneRecordOnly) {
+    const QByteArray avant = fixtures::file({ev(D1, "08:00:00", "un"), ev(D1, "09:00:00", "deux"),
+                                             ev(D1, "10:00:00", "trois")});
+    put(avant);
+    QList<AgendaEngine::Change> changes;
+    QObject::connect(&engine, &AgendaEngine::changed, [&](AgendaEngine::Change c) { changes << c; });
+    EvAgenda e = fixtures::recordOf(avant, 2);
+    e.alerteEnCours = 1;
+    e.heureDebut = "23:00:00";  // no re-sorting in place
+    QString err;
+    ASSERT_TRUE(engine.writeInPlace(2, e, &err)) << err.toStdString();
+    const QByteArray apres = data();
+    ASSERT_EQ(apres.size(), avant.size());
+    EXPECT_EQ(apres.left(274), avant.left(274));
+    EXPECT_EQ(apres.mid(548), avant.mid(548));
+    EXPECT_EQ(fixtures::recordOf(apres, 2), e);
+    EXPECT_EQ(changes, QList<AgendaEngine::Change>{AgendaEngine::Change::InPlace});
+
+    EXPECT_FALSE(engine.writeInPlace(4, e, &err));
+    EXPECT_FALSE(engine.writeInPlace(0, e, &err));
+    EXPECT_EQ(data(), apres);
+    EXPECT_EQ(changes.size(), 1);  // failures announce nothing
+    QFile::remove(dataPath("agenda/agenda.dat"));
+    EXPECT_FALSE(engine.writeInPlace(1, e, &err));
+    EXPECT_FALSE(QFile::exists(dataPath("agenda/agenda.dat")));
+}
+
+TEST_F(EngineTest, ARecordIsFoundAgainByDateStartAndTitleWithItsHint) {
+    const EvAgenda a = ev(D1, "09:00:00", "A"), b = ev(D2, "10:00:00", "B"), c = ev(D2, "10:00:00", "C");
+    EvAgenda bAutre = b;
+    bAutre.commentaire = QString(200, u'x');  // other fields may change meanwhile
+    const QByteArray file = fixtures::file({a, b, c, bAutre, ev(D3, "08:00:00", "B")});
+    using AgendaRecords::RecordKey;
+    using AgendaRecords::RecordRef;
+    struct Case { const char *what; RecordKey key; long hint; long expected; } cases[] = {
+        {"in place", RecordKey::of(c), 3, 3},
+        {"moved: the only other record with its key", RecordKey::of(a), 4, 1},
+        {"hint beyond the file", RecordKey::of(c), 99, 3},
+        {"two look alike and the hint names neither", RecordKey::of(b), 1, 0},
+        {"two look alike, the hint names one", RecordKey::of(b), 4, 4},
+        {"gone", RecordKey::of(ev(D1, "09:00:00", "Z")), 1, 0},
+        {"another start time is another record", RecordKey::of(ev(D1, "09:00:01", "A")), 1, 0},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(AgendaRecords::locate(file, {RecordRef{k.key, k.hint}}).value(0), k.expected) << k.what;
+    // Each record answers one reference, hints first.
+    EXPECT_EQ(AgendaRecords::locate(file, {RecordRef{RecordKey::of(b), 1}, RecordRef{RecordKey::of(b), 2}}),
+              (QList<long>{4, 2}));
+    put(file);
+    EXPECT_EQ(engine.locate(RecordKey::of(c), 1), 3);
+}
+
+TEST_F(EngineTest, ReadingOneRecordOrARunOfThem) {
+    putFour();
+    EvAgenda r;
+    QString err;
+    ASSERT_TRUE(engine.readRecord(3, &r, &err));
+    EXPECT_EQ(r.titre.trimmed(), "C");
+    for (long n : {0L, 5L, -1L}) {
+        EXPECT_FALSE(engine.readRecord(n, &r, &err)) << n;
+        EXPECT_EQ(err, "Numéro d'enregistrement incorrect");
+    }
+    EXPECT_EQ(engine.recordCount(), 4);
+    EXPECT_EQ(titles(fixtures::file({engine.records()[0], engine.records()[3]})), (QStringList{"A", "D"}));
+    const auto reader = engine.reader();
+    ASSERT_TRUE(reader->isOpen());
+    EXPECT_TRUE(reader->record(4, &r));
+    EXPECT_EQ(r.titre.trimmed(), "D");
+    EXPECT_FALSE(reader->record(5, &r));
+    QFile::remove(dataPath("agenda/agenda.dat"));
+    EXPECT_FALSE(engine.reader()->isOpen());
+    EXPECT_FALSE(engine.contents().exists);
+    EXPECT_TRUE(engine.contents().ok);
+    EXPECT_TRUE(engine.records().isEmpty());
+}
+
+TEST_F(EngineTest, DeleteRecordsTakesOutTheOnesFoundAgainInOneRewrite) {
+    putFour();
+    QList<AgendaEngine::Change> changes;
+    QObject::connect(&engine, &AgendaEngine::changed, [&](AgendaEngine::Change c) { changes << c; });
+    using AgendaRecords::RecordKey;
+    const QList<EvAgenda> recs = engine.records();
+    // D was listed at 4, B at 2; meanwhile a record was added in front.
+    put(fixtures::file({ev(D1, "08:00:00", "Z"), recs[0], recs[1], recs[2], recs[3]}));
+    const AgendaEngine::DeleteOutcome r =
+        engine.deleteRecords({{RecordKey::of(recs[3]), 4}, {RecordKey::of(recs[1]), 2}});
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.numbers, (QList<long>{5, 3}));
+    EXPECT_EQ(titles(data()), (QStringList{"Z", "A", "C"}));
+    EXPECT_EQ(changes, QList<AgendaEngine::Change>{AgendaEngine::Change::Deleted});
+    EXPECT_FALSE(QFile::exists(dataPath("agenda/agenda.tmp")));
+
+    // One that cannot be found again stops the whole delete.
+    const QByteArray before = data();
+    const auto gone = engine.deleteRecords({{RecordKey::of(recs[0]), 2}, {RecordKey::of(recs[1]), 3}});
+    EXPECT_FALSE(gone.ok);
+    EXPECT_EQ(gone.gone, 1);
+    // Nor may the last record go.
+    const auto all = engine.deleteRecords({{RecordKey::of(recs[0]), 2}, {RecordKey::of(recs[2]), 3},
+                                           {RecordKey::of(ev(D1, "08:00:00", "Z")), 1}});
+    EXPECT_FALSE(all.ok);
+    EXPECT_TRUE(all.wouldEmpty);
+    EXPECT_EQ(data(), before);
+    EXPECT_EQ(changes.size(), 1);
+}
+
+TEST_F(EngineTest, MergeImportCopiesTheOldFileFirstAndAnnouncesTheNewOne) {
+    putFour();
+    const QByteArray before = data();
+    QList<AgendaEngine::Change> changes;
+    QObject::connect(&engine, &AgendaEngine::changed, [&](AgendaEngine::Change c) { changes << c; });
+    const QString copie = dataPath("agenda/sauvegardes/copie.dat");
+    const auto ok = engine.mergeImport(copie, [](const QByteArray &old) { return old + ev(D3, "23:00:00", "E").toBytes(); });
+    ASSERT_TRUE(ok.ok) << ok.error.toStdString();
+    EXPECT_EQ(readFile("agenda/sauvegardes/copie.dat"), before);
+    EXPECT_EQ(titles(data()), (QStringList{"A", "B", "C", "D", "E"}));
+    EXPECT_EQ(changes, QList<AgendaEngine::Change>{AgendaEngine::Change::Imported});
+
+    engine.beforeReplace = [](const QString &t) { return t.endsWith("/agenda.dat") ? QStringLiteral("Disque plein") : QString(); };
+    const QByteArray merged = data();
+    const auto full = engine.mergeImport(copie, [](const QByteArray &old) { return old.left(274); });
+    EXPECT_FALSE(full.ok);
+    EXPECT_EQ(full.error, "Disque plein");
+    EXPECT_EQ(data(), merged);
+    EXPECT_EQ(changes.size(), 1);
+}
+
+TEST_F(EngineTest, WhatTheMirrorSends) {
+    using C = AgendaEngine::Change;
+    for (C c : {C::Record, C::InPlace, C::Deleted, C::Imported})
+        EXPECT_TRUE(AgendaEngine::sendsToMirror(c));
+    for (C c : {C::Replaced, C::Created, C::Verified, C::Cleaned})
+        EXPECT_FALSE(AgendaEngine::sendsToMirror(c));
 }

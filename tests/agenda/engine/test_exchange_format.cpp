@@ -152,8 +152,9 @@ TEST(ExchangeCheck, LineCheckTable) {
     for (const auto &c : cas) {
         const auto v = verifieLigne(c.ligne);
         EXPECT_EQ(v.valide, c.valide) << c.ligne.toStdString();
-        if (c.valide)
+        if (c.valide) {
             EXPECT_EQ(v.dateLigne, c.date) << c.ligne.toStdString();
+        }
     }
 }
 

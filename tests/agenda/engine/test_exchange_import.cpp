@@ -1,4 +1,5 @@
 #include "agenda/engine/ExchangeFormat.h"
+#include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/ImportMerge.h"
 #include "agenda/engine/test_exchange_helpers.h"
 #include "platform/Clock.h"
@@ -24,7 +25,6 @@ protected:
         Clock::setFixed(QDateTime(QDate(2008, 11, 26), QTime(14, 30, 0)));
     }
     void TearDown() override {
-        ImportMerge::setAvantRemplacementPourTests(nullptr);
         CorvaneTest::TearDown();
     }
 
@@ -210,9 +210,10 @@ TEST_F(ExchangeImport, BrokenFilesAreRefusedWithTheirMessageAndLeaveTheAgendaAlo
                                           + QString::number(c.ligne) + "\n\n"))
                 << d.text.toStdString();
             EXPECT_TRUE(d.text.endsWith("...\n\nImpossible d'importer"));
-            if (!c.debutLigne.isNull())
+            if (!c.debutLigne.isNull()) {
                 EXPECT_EQ(d.text, "Erreur détectée sur le format du fichier :\n\nLigne " + QString::number(c.ligne)
                                       + "\n\n" + c.debutLigne + "...\n\nImpossible d'importer");
+            }
         }
         if (c.issue == Issue::NonConforme) {
             ASSERT_EQ(dialogs->shown.size(), 2u);
@@ -401,7 +402,7 @@ TEST_F(ExchangeImport, AnUnreadableLineOrAFailedReplacementLeavesTheAgendaAsItWa
 
     // The new copy cannot take the old one's place (a full disk): the old file stays whole.
     QStringList cibles;
-    ImportMerge::setAvantRemplacementPourTests([&](const QString &cible) {
+    AgendaEngine::shared().beforeReplace = ([&](const QString &cible) {
         cibles << QFileInfo(cible).fileName();
         return cible.endsWith("agenda.dat") && !cible.endsWith("save_agenda.dat") ? QString("Disque plein")
                                                                                     : QString();

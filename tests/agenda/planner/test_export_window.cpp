@@ -318,8 +318,9 @@ TEST_F(ExportWindowTest, ExistingFileAskedYesNoCancel) {
     settle();
     ASSERT_EQ(dialogs->count(ShownDialog::SaveFile), 2);
     for (const ShownDialog &d : dialogs->shown)
-        if (d.kind == ShownDialog::SaveFile)
+        if (d.kind == ShownDialog::SaveFile) {
             EXPECT_EQ(d.proposed, QStringLiteral("Export_16 12 2026.csv"));
+        }
     ASSERT_EQ(boxes().size(), 2u);
     EXPECT_EQ(boxes()[0]->caption, QStringLiteral("Agenda : Enregistrement d'un fichier .rtf"));
     EXPECT_EQ(boxes()[0]->text, question);

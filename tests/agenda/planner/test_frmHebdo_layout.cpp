@@ -188,8 +188,9 @@ TEST_F(PlannerLayoutTest, EveryCaptionOfTheSettingsAndSearchFramesShowsWhole) {
         EXPECT_GE(label->width(), advance(label, label->text()));
         EXPECT_GE(label->width(), label->sizeHint().width());
         EXPECT_FALSE(label->geometry().intersects(box->geometry()));
-        if (before)
+        if (before) {
             EXPECT_FALSE(label->geometry().intersects(before->geometry()));
+        }
         EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry()));
         EXPECT_TRUE(box->parentWidget()->rect().contains(box->geometry()));
     }

@@ -3,6 +3,7 @@
 
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/EvAgenda.h"
+#include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/ImportMerge.h"
 #include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdo.h"
@@ -61,7 +62,6 @@ protected:
 
     void TearDown() override {
         setAgendaUploadHandler(nullptr);
-        ImportMerge::setAvantRemplacementPourTests(nullptr);
         CorvaneTest::TearDown();
     }
 
@@ -432,7 +432,7 @@ TEST_F(ImportWindowTest, AFailedReplacementLeavesTheOldFileAndNeverReportsSucces
         kEnTete,
         "\"Garage\";\"20/11/2008\";\"08:00:00\";\"09:00:00\";\"\";\"12\";\"-9\";\"0\";\"0\";\"Rendez-vous\"",
     });
-    ImportMerge::setAvantRemplacementPourTests([](const QString &cible) {
+    AgendaEngine::shared().beforeReplace = ([](const QString &cible) {
         return cible.endsWith("agenda.dat") && !cible.contains("sauvegardes") ? QStringLiteral("Disque plein")
                                                                                 : QString();
     });
