@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -344,10 +345,34 @@ void frmBackUp::cmbTache_Click() {
     tacheChoisie = tacheCourante;
 }
 
+namespace {
+
+// Relative luminance of a colour as screens show it (sRGB), 0 for black to 1 for white.
+double luminance(const QColor &c) {
+    const auto canal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
+}
+
+double contraste(const QColor &a, const QColor &b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor captionOn(const QColor &fond, const QColor &voulu) {
+    // The wanted caption colour when it reads well on the background; otherwise
+    // black or white, whichever reads better.
+    static constexpr double kLisible = 4.5;
+    if (contraste(fond, voulu) >= kLisible)
+        return voulu;
+    return contraste(fond, Qt::black) >= contraste(fond, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+}  // namespace
+
 void frmBackUp::colorerBouton(int i, const QColor &fond, const QColor &texte) {
     QPalette p = chkT[size_t(i)]->palette();
     p.setColor(QPalette::Button, fond);
-    p.setColor(QPalette::ButtonText, texte);
+    p.setColor(QPalette::ButtonText, captionOn(fond, texte));
     chkT[size_t(i)]->setPalette(p);
 }
 
