@@ -22,6 +22,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -186,6 +188,45 @@ TEST_F(BackupWindowTest, InvalidFoldersTurnTheTaskRedAndInactiveUntilTheNextLoad
     frmBackUp &r = window();
     EXPECT_EQ(r.chkT[4]->toolTip(), "Activée");  // rebuilt from the check mark
     EXPECT_EQ(r.chkT[4]->palette().color(QPalette::Button), QColor(0xC0, 0, 0));
+}
+
+namespace {
+// Contrast ratio between two colours as screens show them (1 to 21).
+double contrastRatio(const QColor &a, const QColor &b) {
+    const auto lum = [](const QColor &c) {
+        const auto f = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * f(c.redF()) + 0.7152 * f(c.greenF()) + 0.0722 * f(c.blueF());
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+}  // namespace
+
+TEST_F(BackupWindowTest, EveryTaskCaptionReadsOnItsColour) {
+    frmBackUp &w = window();
+    const QString absent = tmp->path() + "/absent";
+    struct Case {
+        const char *what;
+        QString source;
+        bool ticked;
+        QColor background;  // the colour the task shows in that state
+    } cases[] = {
+        {"ticked, folders valid", src, true, QColor(0xFF, 0xFF, 0xC0)},
+        {"ticked, folders invalid", absent, true, QColor(0xC0, 0, 0)},
+        {"unticked, folders invalid", absent, false, w.palette().color(QPalette::Button)},
+        {"unticked, folders valid", src, false, w.palette().color(QPalette::Button)},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setTask(w, i, c.source, dst, !c.ticked);
+        setTask(w, i, c.source, dst, c.ticked);
+        const QPalette p = w.chkT[size_t(i)]->palette();
+        EXPECT_EQ(p.color(QPalette::Button), c.background);
+        EXPECT_GE(contrastRatio(p.color(QPalette::ButtonText), p.color(QPalette::Button)), 4.5)
+            << p.color(QPalette::ButtonText).name().toStdString() << " on " << p.color(QPalette::Button).name().toStdString();
+        ++i;
+    }
 }
 
 TEST_F(BackupWindowTest, DestinationInsideSourceIsRefusedAtValider) {

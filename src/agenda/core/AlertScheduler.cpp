@@ -204,6 +204,12 @@ void AlertScheduler::alerteProgClosed() {
     host_.setAgendaWindowsEnabled(true);
 }
 
+bool AlertScheduler::agendaHeld() {
+    frmAgenda *editor = Forms::find<frmAgenda>();
+    AlertScheduler *s = editor ? of(*editor) : nullptr;
+    return s && (s->alertOpen() || s->alerteProgOpen());
+}
+
 // ---------------------------------------------------------------------------
 // The editor window as the scheduler's host.
 

@@ -75,6 +75,9 @@ public:
     static AlertScheduler *attachTo(frmAgenda &editor);
     // The scheduler attached to the editor window, if any.
     static AlertScheduler *of(frmAgenda &editor);
+    // True while the editor's alert window or its alert-before-appointment dialog
+    // is open: the agenda is held, so no import or export may start.
+    static bool agendaHeld();
     // The host the scheduler made for itself by attachTo (null otherwise).
     AgendaAlertHost *agendaHost() const;
 

@@ -180,6 +180,8 @@ private:
     void fitRecordNumberLabel();
     void connectControls();
     void wireSearch();
+    // labListArchive's text, fitted to its one line.
+    void showSearchCaption(const QString &caption);
 
     // The engine's side.
     void InitAgenda();

@@ -5,6 +5,7 @@
 #include "agenda/core/frmAgenda.h"
 #include "agenda/core/frmAlerteProg.h"
 #include "agenda/engine/RelativeDate.h"
+#include "agenda/engine/Windows1252.h"
 #include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/planner/frmImport.h"
@@ -341,7 +342,8 @@ long frmAgenda::ValiderEvent(long /*numero*/) {
     ev.titre = titreEvCourant_;
     ev.setDate(fonctionsTrov::TexteDate(dateTexte));
     ev.heureDebut = debut.left(EvAgenda::kHeure);
-    ev.commentaire = rtbComment->toPlainText();
+    // The box gives line breaks back as LF; the record keeps them as CR LF, as the alert writes them.
+    ev.commentaire = rtbComment->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     ev.numImage = pictureChosen_ ? int16_t(HScrollImage->value()) : shownNumImage_;
     ev.RappelSave = 0;
     ev.alerteEnCours = 0;
@@ -374,6 +376,23 @@ long frmAgenda::ValiderEvent(long /*numero*/) {
                 break;
             }
     }
+    // The data file holds Windows-1252 only: say once which characters will read "?".
+    // (Looked at before the record's widths are applied, which make them "?".)
+    const QString perdus = Windows1252::unencodable(ev.titre.left(EvAgenda::kTitre)
+                                                    + ev.commentaire.left(EvAgenda::kCommentaire));
+    if (!perdus.isEmpty()) {
+        QStringList liste;
+        for (qsizetype i = 0; i < perdus.size(); ++i) {
+            const qsizetype n = perdus.at(i).isHighSurrogate() && i + 1 < perdus.size() ? 2 : 1;
+            liste << perdus.mid(i, n);
+            i += n - 1;
+        }
+        Dialogs::msgBox(QStringLiteral("L'agenda ne peut pas enregistrer ces caractères, "
+                                       "ils seront remplacés par « ? » :\n\n")
+                            + liste.join(u' '),
+                        Msg::OkOnly | Msg::Information, QStringLiteral("Agenda : Caractères non enregistrés"));
+    }
+
     ev.normaliseWidths();
 
     // The user's edit goes to the record shown, wherever it stands now, or nowhere.
@@ -491,7 +510,10 @@ void frmAgenda::AddNewEvent(bool Rdv, bool FromHebdo, bool FromAlerteProg) {
         ev.heureDebut = g->TextMatrix(g->Row(), 0) + QStringLiteral(":00");
         if (Rdv) {
             qint64 fin = fonctionsTrov::HeureEnSec(g->TextMatrix(g->RowSel(), 0) + QStringLiteral(":00")) + h.Reso - 60;
+            // "08:59:00", written as the start is: the details and the exports read it so.
             ev.heureFin = fonctionsTrov::SecEnHeure(fin, false);
+            if (ev.heureFin.indexOf(u':') == 1)
+                ev.heureFin.prepend(u'0');
         }
     } else if (FromAlerteProg) {
         if (frmAlerteProg *d = Forms::find<frmAlerteProg>()) {

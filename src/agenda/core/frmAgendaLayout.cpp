@@ -107,7 +107,7 @@ void frmAgenda::buildControls() {
     listDay->setObjectName(QStringLiteral("listDay"));
     setTwipsGeometry(listDay, 120, 1740, 3375, 1815);
     labListArchive = label("labListArchive", QStringLiteral("Evénéments Recherchés :"), 120, 3660, 3375, 255);
-    labListArchive->setWordWrap(true);
+    labListArchive->setWordWrap(false);  // one line, fitted by showSearchCaption
     ListResult = new QListWidget(this);
     ListResult->setObjectName(QStringLiteral("ListResult"));
     setTwipsGeometry(ListResult, 120, 3900, 3375, 1695);
@@ -513,13 +513,31 @@ void frmAgenda::connectControls() {
     });
 }
 
+void frmAgenda::showSearchCaption(const QString &caption) {
+    // One line between the day's list and the results: a smaller type first, then
+    // its middle left out, so the count still shows.
+    static constexpr int kSmallestPixels = 8;
+    const int room = labListArchive->width() - 2;
+    QFont f = font();
+    int pixels = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    f.setPixelSize(pixels);
+    while (pixels > kSmallestPixels && QFontMetrics(f).horizontalAdvance(caption) > room)
+        f.setPixelSize(--pixels);
+    labListArchive->setFont(f);
+    const QFontMetrics fm(f);
+    labListArchive->setText(fm.horizontalAdvance(caption) > room ? fm.elidedText(caption, Qt::ElideMiddle, room)
+                                                                 : caption);
+}
+
 void frmAgenda::wireSearch() {
     search_ = new EventSearch(this);
     search_->setClicksEnabled([this] { return clicEnab; });
-    connect(search_, &EventSearch::restarted, this, [this](const QString &s) {
+    connect(search_, &EventSearch::restarted, this, [this](const QString &) {
         ListResult->clear();
         frmHebdo &h = Forms::get<frmHebdo>();
         clicEnab = false;
+        // The box shows the text as typed; only the comparison ignores case.
+        const QString s = search_->requestedText();
         const int caret = h.cmbSearch->lineEdit() ? h.cmbSearch->lineEdit()->cursorPosition() : 0;
         h.cmbSearch->clear();
         h.cmbSearch->setEditText(s);
@@ -539,15 +557,18 @@ void frmAgenda::wireSearch() {
         clicEnab = was;
     });
     connect(search_, &EventSearch::finished, this, [this](const QString &label, const QString &frame, int count) {
-        labListArchive->setText(label);
+        showSearchCaption(label);
         frmHebdo &h = Forms::get<frmHebdo>();
         h.setSearchCaption(frame);
+        // A finished search shown again (the same text in other case) has its line already.
         if (count == 0) {
-            ListResult->addItem(EventSearch::noResultItem());
+            if (ListResult->count() == 0)
+                ListResult->addItem(EventSearch::noResultItem());
             const bool was = clicEnab;
             clicEnab = false;
             const QString garde = h.cmbSearch->currentText();
-            h.cmbSearch->addItem(EventSearch::noResultItem(), 0);
+            if (h.cmbSearch->count() == 0)
+                h.cmbSearch->addItem(EventSearch::noResultItem(), 0);
             h.cmbSearch->setEditText(garde);
             clicEnab = was;
         }

@@ -78,6 +78,7 @@ public:
     bool isRunning() const { return timer_.isActive(); }
     int position() const { return posRecherche_; }            // last record number tested
     QString searchedText() const { return derniereRecherche_; }  // lower-cased
+    QString requestedText() const { return requested_; }         // as the user typed it
     const QList<SearchResult> &results() const { return results_; }
     int ticksDone() const { return ticks_; }  // slices that tested records, since construction
 

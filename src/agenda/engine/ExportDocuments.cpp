@@ -456,6 +456,18 @@ QString texteCsv(const Selection &selection, const TabRdv &tabRdv, const Progres
 
 // ---- Files ----
 
+QString avecJeuDeCaracteres(const QString &page) {
+    // A style sheet the user edited may already name it.
+    if (page.contains(QStringLiteral("charset"), Qt::CaseInsensitive))
+        return page;
+    const QString meta = QStringLiteral("<meta charset=\"windows-1252\">");
+    const qsizetype tete = page.indexOf(QStringLiteral("<head"), 0, Qt::CaseInsensitive);
+    const qsizetype fin = tete < 0 ? -1 : page.indexOf(u'>', tete);
+    if (fin < 0)
+        return meta + page;
+    return page.left(fin + 1) + meta + page.mid(fin + 1);
+}
+
 QByteArray octetsHtml(const QString &texte) {
     QByteArray out;
     out.reserve(texte.size() + 2);

@@ -137,6 +137,10 @@ QString texteCsv(const Selection &selection, const TabRdv &tabRdv, const Progres
 // The text of an HTML or CSV export as the file stores it: code page 1252 (HTML:
 // characters it lacks as &#N;), then CR LF.
 QByteArray octetsHtml(const QString &texte);
+// The page with <meta charset="windows-1252"> at the start of its head (in front
+// when it has none), so that every browser reads its accents right; a page that
+// names its character set already is left as it is.
+QString avecJeuDeCaracteres(const QString &page);
 QByteArray octetsCsv(const QString &texte);
 
 // Writes a whole export file; an existing file of that name is replaced only

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QFileInfo>
 #include <QSet>
 
@@ -33,7 +34,14 @@ public:
         if (chemin.isEmpty() || !info.isFile())
             return false;
         fichier_.setFileName(chemin);
-        return fichier_.open(QIODevice::ReadOnly);
+        if (!fichier_.open(QIODevice::ReadOnly))
+            return false;
+        // A file the desktop's editors wrote is UTF-8, with or without a byte-order
+        // mark; one that does not read as UTF-8 is Windows-1252, as the agenda writes.
+        const QByteArray tout = fichier_.readAll();
+        const bool bom = tout.startsWith("\xEF\xBB\xBF");
+        utf8_ = bom || estUtf8(tout);
+        return fichier_.seek(bom ? 3 : 0);
     }
 
     // False at the end of the file or on a read failure (then enErreur()).
@@ -50,7 +58,7 @@ public:
             lu = true;
             if (morceau.endsWith("\r\n")) {
                 ligneOctets.append(morceau.constData(), morceau.size() - 2);
-                *ligne = Windows1252::decode(ligneOctets);
+                *ligne = decoder(ligneOctets);
                 return true;
             }
             ligneOctets.append(morceau);
@@ -58,15 +66,34 @@ public:
         if (erreur_ || !lu)
             return false;
         // The last line of a file that does not end with CR LF.
-        *ligne = Windows1252::decode(ligneOctets);
+        *ligne = decoder(ligneOctets);
         return true;
     }
 
     bool enErreur() const { return erreur_ || fichier_.error() != QFileDevice::NoError; }
 
 private:
+    // Text with bytes above 127 that all form UTF-8 sequences.
+    static bool estUtf8(const QByteArray &octets) {
+        bool haut = false;
+        for (const char c : octets)
+            if (uchar(c) >= 0x80) {
+                haut = true;
+                break;
+            }
+        if (!haut)
+            return false;
+        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString lu = dec.decode(octets);
+        return !dec.hasError() && !lu.isEmpty();
+    }
+    QString decoder(const QByteArray &octets) const {
+        return utf8_ ? QString::fromUtf8(octets) : Windows1252::decode(octets);
+    }
+
     QFile fichier_;
     bool erreur_ = false;
+    bool utf8_ = false;
 };
 
 // Date and start time as one number of seconds, to sort the file's lines.

@@ -39,6 +39,21 @@ const std::vector<int16_t> &encodeTable() {
 
 namespace Windows1252 {
 
+QString unencodable(QStringView text) {
+    const auto &t = encodeTable();
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QStringView c = text.mid(i, 1);
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            c = text.mid(i++, 2);
+        else if (t[c.at(0).unicode()] >= 0)
+            continue;
+        if (!out.contains(c))
+            out += c;
+    }
+    return out;
+}
+
 QByteArray encode(QStringView text) {
     // Same bytes as QStringEncoder("windows-1252"), which marks what it cannot
     // hold with a control byte that a genuine character may also give: here such

@@ -9,6 +9,9 @@ namespace Windows1252 {
 // A character the code page cannot hold becomes "?" (one per character).
 QByteArray encode(QStringView text);
 QString decode(const char *bytes, qsizetype length);
+// The characters of `text` the code page cannot hold, each once, in the order
+// they first appear (a surrogate pair is one character): what encode turns into "?".
+QString unencodable(QStringView text);
 inline QString decode(const QByteArray &bytes) { return decode(bytes.constData(), bytes.size()); }
 
 }  // namespace Windows1252

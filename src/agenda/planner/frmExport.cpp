@@ -1,5 +1,6 @@
 #include "agenda/planner/frmExport.h"
 
+#include "agenda/core/AlertScheduler.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/ExchangeFormat.h"
 #include "agenda/planner/frmHebdo.h"
@@ -11,6 +12,7 @@
 #include "platform/Launcher.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -164,6 +166,7 @@ void frmExport::buildControls() {
 
     labProg = label(this, "labProg", QString(), 120, 4020, 5055, 255);
     labProg->setStyleSheet(blue);
+    fitFormatFrame();
 
     connect(cmdOk, &QPushButton::clicked, this, [this] { cmdOk_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
@@ -172,6 +175,36 @@ void frmExport::buildControls() {
             if (on)
                 optFormatExport_Click(i);
         });
+}
+
+void frmExport::fitFormatFrame() {
+    // The frame's two rows go under its title, inside its border, whatever the
+    // style draws: the frame grows to hold them, the progress line follows it.
+    static constexpr int kGap = 2;
+    const QRect inside = Frame1->contentsRect();
+    const int bas = Frame1->height() - inside.bottom() - 1;  // the border under the contents
+    const QList<QWidget *> rows[2] = {{optFormatExport[0], optFormatExport[1], optFormatExport[2], chkTabComptes},
+                                      {chkOpenCssDir, labInfoExport}};
+    int hauteur = 0;
+    for (const auto &row : rows)
+        for (QWidget *w : row)
+            hauteur = std::max(hauteur, w->sizeHint().height());
+    int y = inside.top() + kGap;
+    for (const auto &row : rows) {
+        // Left to right, each control whole and clear of the one before it.
+        int gauche = inside.left();
+        for (QWidget *w : row) {
+            const int x = std::max(w->x(), gauche);
+            const int largeur = std::min(w->sizeHint().width(), inside.right() + 1 - x);
+            w->setGeometry(x, y, largeur, hauteur);
+            gauche = x + largeur + kGap;
+        }
+        y += hauteur + kGap;
+    }
+    Frame1->resize(Frame1->width(), y + bas);
+    labProg->move(labProg->x(), std::max(labProg->y(), Frame1->geometry().bottom() + 1 + kGap));
+    if (labProg->geometry().bottom() + kGap >= height())
+        setFixedSize(width(), labProg->geometry().bottom() + 1 + kGap);
 }
 
 void frmExport::Form_Load() {
@@ -279,6 +312,12 @@ void frmExport::activeForms(bool flag) {
 }
 
 bool frmExport::lancerExport() {
+    // The export switches the agenda windows off and on again: not while an alert holds them.
+    if (AlertScheduler::agendaHeld()) {
+        Dialogs::msgBox(QStringLiteral("Une alerte est en cours.\nFermez-la avant d'exporter."),
+                        Msg::OkOnly | Msg::Exclamation, QStringLiteral("Agenda : Exportation"));
+        return false;
+    }
     // 1. Both dates are checked, each bad one with its own box.
     QString texteDebut = txtDate[0]->text();
     QString texteFin = txtDate[1]->text();
@@ -447,7 +486,7 @@ bool frmExport::exportHtml(const QString &chemin) {
     tabRdv = ExportDocuments::tableEvents(records, s, p).tabRdv;
     texteSortie = ExportDocuments::texteHtml(tete, s, tabRdv, p);
     QString erreur;
-    if (!ExportDocuments::ecrireFichier(chemin, ExportDocuments::octetsHtml(texteSortie), &erreur)) {
+    if (!ExportDocuments::ecrireFichier(chemin, ExportDocuments::octetsHtml(ExportDocuments::avecJeuDeCaracteres(texteSortie)), &erreur)) {
         Dialogs::reportError(erreur, QStringLiteral("exportHtml"));
         return false;
     }

@@ -106,6 +106,8 @@ protected:
 private:
     static bool avisTableurMontre_;
     void buildControls();
+    // Places the format frame's two rows inside its border and sizes it to them.
+    void fitFormatFrame();
     void cmdOk_Click();
     void cmdCancel_Click();
     void optFormatExport_Click(int index);

@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -51,6 +52,27 @@ bool clicEnabled() {
     const frmAgenda *ag = Forms::find<frmAgenda>();
     return !ag || ag->clicEnab;
 }
+
+// The search box, whose open list is as wide as its longest line lets it be on
+// the screen: a result is read whole, date and title.
+class SearchCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        const QFontMetrics fm(view()->font());
+        int texte = 0;
+        for (int i = 0; i < count(); ++i)
+            texte = std::max(texte, fm.horizontalAdvance(itemText(i)));
+        // The line's own margins, the list's frame and a scroll bar that may show.
+        const int marges = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view()) + 4)
+                           + 2 * view()->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        int largeur = std::max(width(), texte + marges);
+        if (const QScreen *ecran = screen())
+            largeur = std::min(largeur, ecran->availableGeometry().width());
+        view()->setMinimumWidth(largeur);
+        QComboBox::showPopup();
+    }
+};
 
 // Reminder label of a detail block: appointments and code 0 have none.
 QString detailLabel(int code) {
@@ -170,7 +192,7 @@ void frmHebdo::buildControls() {
     cmdExport = button(FrameParam, "cmdExport", QStyle::SP_ArrowUp, 2040, 480, 495, 255);
 
     frameSearch = frame("frameSearch", QStringLiteral("Rechercher des événements "), 3480, 0, 3495, 855);
-    cmbSearch = new QComboBox(frameSearch);
+    cmbSearch = new SearchCombo(frameSearch);
     cmbSearch->setObjectName(QStringLiteral("cmbSearch"));
     cmbSearch->setEditable(true);
     cmbSearch->setInsertPolicy(QComboBox::NoInsert);
@@ -305,6 +327,11 @@ void frmHebdo::buildControls() {
     // "Supprimer" and "Modifier" stay off until the multi-event list hooks them up.
     for (QAction *a : {menuDel, MenuEdit})
         a->setEnabled(false);
+    // The two shortcuts work on the grid itself, the menu open or not.
+    for (QAction *a : {menuRdvAdd, menuDel}) {
+        a->setShortcutContext(Qt::WidgetShortcut);
+        MSHF->addAction(a);
+    }
 }
 
 void frmHebdo::fitCaptions() {
@@ -390,7 +417,9 @@ void frmHebdo::connectControls() {
     for (int i = 0; i < 4; ++i)
         connect(cmdScroll[i], &QPushButton::clicked, this, [this, i] { cmdScroll_Click(i); });
     connect(chkOption, &QCheckBox::stateChanged, this, [this] { chkOption_Click(); });
-    connect(cmbSearch, &QComboBox::editTextChanged, this, &frmHebdo::cmbSearch_Change);
+    // Only what the user types starts a search: the text a chosen result leaves in
+    // the box, or the one the search itself writes back, does not.
+    connect(cmbSearch->lineEdit(), &QLineEdit::textEdited, this, &frmHebdo::cmbSearch_Change);
     connect(cmbSearch, &QComboBox::activated, this, &frmHebdo::cmbSearch_Click);
     connect(cmdPrint, &QPushButton::clicked, this, [] { Forms::get<frmExport>().showExport(); });
     connect(cmdExport, &QPushButton::clicked, this, [] {
@@ -401,9 +430,12 @@ void frmHebdo::connectControls() {
     });
     // The editor creates the event at the selected slot and shows it for editing.
     connect(menuRdvAdd, &QAction::triggered, this, [this] {
-        if (!chargement)
+        // From the keyboard too: an appointment needs a slot block within one day column.
+        if (!chargement && MSHF->Row() >= 1 && MSHF->Col() >= 1 && MSHF->ColSel() == MSHF->Col())
             Forms::get<frmAgenda>().AddNewEvent(true, true, false);
     });
+    // The menu greys "Ajouter Rendez-vous" for a block over several days; its shortcut tests that itself.
+    connect(menuGrille, &QMenu::aboutToHide, this, [this] { menuRdvAdd->setEnabled(true); });
     connect(menuAlerteAdd, &QAction::triggered, this, [this] {
         if (!chargement)
             Forms::get<frmAgenda>().AddNewEvent(false, true, false);
@@ -654,7 +686,10 @@ void frmHebdo::allerALaDate() {
 }
 
 void frmHebdo::cmdSemPlusMoins_Click(int index) {
-    const QDate d = fonctionsTrov::TexteDate(txtDate->text());
+    // A date box that reads as no date counts for the week shown.
+    QDate d = fonctionsTrov::TexteDate(txtDate->text());
+    if (!d.isValid())
+        d = kOrigineOle.addDays(MSHF->ColData(1));
     if (!d.isValid())
         return;
     txtDate->setText(fonctionsTrov::DateTexte(d.addDays(-7 + index * 14)));
@@ -715,15 +750,20 @@ void frmHebdo::cmdScroll_Click(int index) {
 
 void frmHebdo::cmbSearch_Change(const QString &texte) {
     // The editor runs the search and writes its results back into this list.
+    searchTyped_ = texte;
     if (!clicEnabled())
         return;
     Forms::get<frmAgenda>().cmbDate->setEditText(texte);
 }
 
 void frmHebdo::cmbSearch_Click(int index) {
+    // The box keeps what the user typed: the chosen line is shown, not searched for.
+    cmbSearch->setEditText(searchTyped_);
     if (!clicEnabled() || index < 0)
         return;
     const int numero = cmbSearch->itemData(index).toInt();
+    if (numero < 1)
+        return;  // "Aucun événement trouvé." names no event
     Forms::get<frmAgenda>().AfficheEvent(numero);
     txtDate->setText(cmbSearch->itemText(index).left(10));
     allerALaDate();

@@ -156,6 +156,7 @@ private:
     bool findRecordCell(int numero, bool byColumn, int *row, int *col) const;
     void cmbSearch_Change(const QString &texte);
     void cmbSearch_Click(int index);
+    QString searchTyped_;  // the search box's text as the user last typed it
     int layoutPicture(int r) const { return (r - 1) % 4 == 0 ? 1 : 0; }
 
     bool validating_ = false;

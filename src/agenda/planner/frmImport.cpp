@@ -4,6 +4,7 @@
 #include "agenda/engine/ImportMerge.h"
 #include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdo.h"
+#include "agenda/core/AlertScheduler.h"
 #include "agenda/settings/AgendaWindowsDisabled.h"
 #include "agenda/settings/FtpMirror.h"
 #include "agenda/settings/frmParamAgenda.h"
@@ -231,6 +232,13 @@ void frmImport::CmdSource_Click() {
 }
 
 void frmImport::cmdOk_Click() {
+    // The import replaces the data file and switches the agenda back on at its end:
+    // not under an open alert, whose record it would pull away.
+    if (AlertScheduler::agendaHeld()) {
+        Dialogs::msgBox(QStringLiteral("Une alerte est en cours.\nFermez-la avant d'importer."),
+                        Msg::OkOnly | Msg::Exclamation, QStringLiteral("Agenda : Importation"));
+        return;
+    }
     // Both boxes are checked, each wrong one with its own message.
     QString debut = txtDate[0]->text();
     QString fin = txtDate[1]->text();

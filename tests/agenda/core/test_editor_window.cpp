@@ -357,7 +357,8 @@ TEST_F(EditorWindowTest, SearchListsResultsAndAClickShowsOne) {
     EXPECT_EQ(f.ListResult->item(0)->data(Qt::UserRole).toInt(), 2);  // Dentiste is record 3 now
 
     // The planner's box searches through the editor's.
-    h.cmbSearch->setEditText(QStringLiteral("poub"));
+    h.cmbSearch->lineEdit()->selectAll();
+    QTest::keyClicks(h.cmbSearch->lineEdit(), QStringLiteral("poub"));
     pumpEvents(100);
     EXPECT_EQ(items(f.ListResult), QStringList{"06/05/2030 Poubelles"});
     EXPECT_EQ(h.cmbSearch->currentText(), QStringLiteral("poub"));

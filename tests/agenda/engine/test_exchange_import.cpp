@@ -186,9 +186,10 @@ TEST_F(ExchangeImport, BrokenFilesAreRefusedWithTheirMessageAndLeaveTheAgendaAlo
         {"10,000-character junk line", fichier({enTete, longue}), {}, Issue::LigneFautive, 1, QString(80, u'x')},
         {"binary junk, No", junk, {Msg::No}, Issue::Abandonne, 0, {}},
         {"binary junk after a header", Windows1252::encode(enTete) + "\r\n" + junk, {}, Issue::LigneFautive, 1, {}},
+        // What the desktop's editors write: read as UTF-8, its header known.
         {"UTF-8 with accents", (enTete + "\r\n\"Fête\";\"02/01/2024\";\"09:00\";\"\";\"Noël\";\"1\";\"-9\";\"0\";\"0\";\r\n")
                                    .toUtf8(),
-         {Msg::No}, Issue::Abandonne, 0, {}},
+         {}, Issue::Accepte, 0, {}},
         {"empty file", QByteArray(), {}, Issue::NonConforme, 0, {}},
         {"a 10,000-character title is fine", fichier({enTete, titreLong}), {}, Issue::Accepte, 0, {}},
     };

@@ -430,6 +430,20 @@ TEST(ExportHtml, CellsAreEscapedAndBytesStayInTheCodePage) {
     EXPECT_EQ(octetsHtml(QStringLiteral("É☃")), QByteArray("\xC9&#9731;\r\n"));
 }
 
+TEST(ExportHtml, ThePageNamesItsCodePage) {
+    const QString meta = QStringLiteral("<meta charset=\"windows-1252\">");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("<html><head><style></style></head><body>x"),
+         QStringLiteral("<html><head>") + meta + QStringLiteral("<style></style></head><body>x")},
+        {QStringLiteral("<HTML><HEAD lang=\"fr\"><style>"), QStringLiteral("<HTML><HEAD lang=\"fr\">") + meta + QStringLiteral("<style>")},
+        // A sheet that says it already, or one with no head.
+        {QStringLiteral("<html><head><meta charset=\"utf-8\">"), QStringLiteral("<html><head><meta charset=\"utf-8\">")},
+        {QStringLiteral("<body>é"), meta + QStringLiteral("<body>é")},
+    };
+    for (const auto &[page, attendu] : cases)
+        EXPECT_EQ(avecJeuDeCaracteres(page), attendu) << page.toStdString();
+}
+
 TEST(ExportHtml, WithoutCalendarTheHeadAndTheEnd) {
     Selection s = range(QDate(2026, 12, 14), QDate(2026, 12, 20));
     s.calendrier = false;

@@ -103,6 +103,20 @@ TEST(Windows1252Codec, EncodesEveryCharacterAsQtsConverterWithQuestionMarksForTh
     EXPECT_EQ(held, 256);
 }
 
+TEST(Windows1252Codec, NamesEachCharacterItCannotHoldOnce) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Café œuf € « »"), QString()},
+        {QStringLiteral("☕ fait ✓, ✓ et ☕"), QStringLiteral("☕✓")},
+        {QStringLiteral("a🚀b🚀"), QStringLiteral("🚀")},
+        {QString(), QString()},
+    };
+    for (const auto &[texte, perdus] : cases) {
+        EXPECT_EQ(Windows1252::unencodable(texte), perdus) << texte.toStdString();
+        // Exactly what the encoding turns into "?".
+        EXPECT_EQ(Windows1252::encode(texte).count('?') == 0, perdus.isEmpty()) << texte.toStdString();
+    }
+}
+
 TEST(EvAgendaRecord, AShortBufferReadsAsBlanksAndZeros) {
     const QByteArray partial = QByteArray("Titre").leftJustified(40, ' ') + QByteArray::fromHex("00000000 00f9e540") + "10:00";
     const EvAgenda e = EvAgenda::fromBytes(partial);

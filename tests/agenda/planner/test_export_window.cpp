@@ -100,6 +100,30 @@ TEST_F(ExportWindowTest, OpensInFullModeOnThePlannersWeek) {
     EXPECT_LT(f.Frame1->geometry().bottom(), f.height());
 }
 
+TEST_F(ExportWindowTest, FormatFrameHoldsItsControlsWhole) {
+    frmExport &f = opened();
+    const QRect inside = f.Frame1->contentsRect();
+    QWidget *controls[] = {f.optFormatExport[0], f.optFormatExport[1], f.optFormatExport[2], f.chkTabComptes,
+                           f.chkOpenCssDir,      f.labInfoExport};
+    for (QWidget *w : controls) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(inside.contains(w->geometry())) << w->geometry().y() << " " << w->geometry().bottom() << " in "
+                                                    << inside.top() << ".." << inside.bottom();
+        EXPECT_GE(w->width(), w->sizeHint().width());
+        EXPECT_GE(w->height(), w->sizeHint().height());
+        for (QWidget *o : controls) {
+            if (o != w) {
+                EXPECT_FALSE(o->geometry().intersects(w->geometry()))
+                    << o->objectName().toStdString() << " x" << o->x() << " w" << o->width() << " / x" << w->x()
+                    << " w" << w->width();
+            }
+        }
+    }
+    // The progress line under the frame, both inside the window.
+    EXPECT_GT(f.labProg->y(), f.Frame1->geometry().bottom());
+    EXPECT_LT(f.labProg->geometry().bottom(), f.height());
+}
+
 TEST_F(ExportWindowTest, FormatButtonsShowTheHtmlOptionsOnlyForHtml) {
     frmExport &f = opened();
     struct Case {
@@ -268,8 +292,11 @@ TEST_F(ExportWindowTest, HtmlExportAsksAboutTheStyleSheetAndOpensItsFolder) {
     EXPECT_EQ(launcher->opened.last(), out + QStringLiteral("/page.html"));
 
     const QByteArray page = fileBytes(out + QStringLiteral("/page.html"));
-    const QByteArray head = ExportDocuments::octetsHtml(ExportDocuments::feuilleIntegree()).chopped(2);
+    const QByteArray head =
+        ExportDocuments::octetsHtml(ExportDocuments::avecJeuDeCaracteres(ExportDocuments::feuilleIntegree())).chopped(2);
     EXPECT_TRUE(page.startsWith(head));
+    // The page names its code page, so that browsers read its accents right.
+    EXPECT_TRUE(page.startsWith("<html><head><meta charset=\"windows-1252\"><style>"));
     EXPECT_TRUE(page.contains("<td> 15   1 Rdv </td>"));
     EXPECT_FALSE(page.contains("Dentiste"));  // the events table is no part of the page
     EXPECT_TRUE(page.endsWith("</body></html>\r\n"));

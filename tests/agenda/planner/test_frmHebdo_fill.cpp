@@ -497,7 +497,8 @@ TEST_F(PlannerWithEditorTest, SearchTextGoesToTheEditorAndAResultMovesTheWeek) {
     frmAgenda &ag = editor();
     frmHebdo &w = loaded();
     w.show();
-    w.cmbSearch->setEditText("soir");
+    w.cmbSearch->lineEdit()->clear();
+    QTest::keyClicks(w.cmbSearch->lineEdit(), "soir");
     EXPECT_EQ(ag.cmbDate->currentText(), "soir");
 
     // The editor's search fills the list while clicks are off.

@@ -1,6 +1,7 @@
 #include "support/PlannerFixtures.h"
 #include "support/TestEnv.h"
 
+#include "agenda/core/AlertScheduler.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/EvAgenda.h"
 #include "agenda/engine/AgendaEngine.h"
@@ -482,6 +483,96 @@ TEST_F(ImportWindowTest, WrongDatesStopTheImport) {
         EXPECT_TRUE(w.isVisible());
     }
     EXPECT_EQ(uploads, 0);
+}
+
+TEST_F(ImportWindowTest, AUtf8FileFromTheDesktopImportsAsWritten) {
+    const QStringList lignes = {
+        kEnTete,
+        "\"Réunion\";\"21/11/2008\";\"09:00:00\";\"10:00:00\";\"Salle à côté\";\"12\";\"-9\";\"0\";\"0\"",
+        "\"Vœux de Noël\";\"22/11/2008\";\"09:00:00\";\"10:00:00\";\"€ 5\";\"12\";\"-9\";\"0\";\"0\"",
+    };
+    const QByteArray utf8 = lignes.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+    const QByteArray variantes[] = {utf8, QByteArray("\xEF\xBB\xBF") + utf8};
+    for (const QByteArray &octets : variantes) {
+        SCOPED_TRACE(octets.startsWith("\xEF") ? "with a byte-order mark" : "without");
+        TearDown();
+        SetUp();
+        const QString chemin = tmp->path() + QStringLiteral("/desktop.txt");
+        QFile f(chemin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(octets);
+        f.close();
+        // Imported twice: the header is known, the accents come in whole, the second time adds nothing.
+        for (int fois = 0; fois < 2; ++fois) {
+            frmImport &w = ouvert();
+            choisir(w, chemin);
+            EXPECT_EQ(dialogs->count(ShownDialog::Message), 0) << (dialogs->last() ? dialogs->last()->text.toStdString() : "");
+            ASSERT_TRUE(optionsActives(w));
+            QTest::mouseClick(w.cmdOk, Qt::LeftButton);
+            ASSERT_NE(message("Les événements ont été importés avec succès !"), nullptr);
+            dialogs->clear();
+            EXPECT_EQ(titles(readFile("agenda/agenda.dat")),
+                      "Banque|Réunion|Vœux de Noël|Coiffeur|Pharmacie|Conseil");
+        }
+        const QByteArray dat = readFile("agenda/agenda.dat");
+        const EvAgenda voeux = EvAgenda::fromBytes(dat.mid(2 * EvAgenda::kLength, EvAgenda::kLength));
+        EXPECT_EQ(voeux.commentaire.trimmed(), QStringLiteral("€ 5"));
+        const EvAgenda reunion = EvAgenda::fromBytes(dat.mid(EvAgenda::kLength, EvAgenda::kLength));
+        EXPECT_EQ(reunion.commentaire.trimmed(), QStringLiteral("Salle à côté"));
+    }
+}
+
+TEST_F(ImportWindowTest, AWindows1252FileStillImportsAsBefore) {
+    // Bytes above 127 that do not form UTF-8: the agenda's own code page.
+    const QString chemin = ecrireImport({
+        kEnTete,
+        "\"Réunion\";\"21/11/2008\";\"09:00:00\";\"10:00:00\";\"Salle à côté\";\"12\";\"-9\";\"0\";\"0\"",
+    });
+    frmImport &w = ouvert();
+    choisir(w, chemin);
+    EXPECT_EQ(dialogs->count(ShownDialog::Message), 0);
+    QTest::mouseClick(w.cmdOk, Qt::LeftButton);
+    EXPECT_EQ(titles(readFile("agenda/agenda.dat")), "Banque|Réunion|Coiffeur|Pharmacie|Conseil");
+}
+
+TEST_F(ImportWindowTest, AnOpenAlertHoldsTheImportAndTheExport) {
+    const QString chemin = ecrireImport({
+        kEnTete,
+        "\"Garage\";\"20/11/2008\";\"08:00:00\";\"09:00:00\";\"Vidange\";\"12\";\"-9\";\"0\";\"0\"",
+    });
+    // Both windows opened before the alert.
+    frmImport &w = ouvert();
+    choisir(w, chemin);
+    ASSERT_TRUE(optionsActives(w));
+    frmExport &e = Forms::get<frmExport>();
+    e.showExport();
+
+    frmAgenda &ag = Forms::get<frmAgenda>();
+    ag.Timer1->stop();
+    ASSERT_EQ(ag.numAlerte, 3);  // "Pharmacie", Thursday 27/11 at 08:00
+    Clock::setFixed(QDateTime(QDate(2008, 11, 27), QTime(8, 0, 1)));
+    ASSERT_TRUE(ag.alertCheck);
+    ag.alertCheck();
+    AlertScheduler *s = AlertScheduler::of(ag);
+    ASSERT_TRUE(s && s->alertOpen());
+    const QByteArray pendant = readFile("agenda/agenda.dat");
+    dialogs->clear();
+
+    QPushButton *boutons[] = {w.cmdOk, e.cmdOk};
+    for (QPushButton *b : boutons) {
+        SCOPED_TRACE(b->window()->objectName().toStdString());
+        dialogs->clear();
+        QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_EQ(dialogs->shown.size(), 1u);
+        EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Une alerte est en cours.")));
+        // The agenda stays held: its file, its windows, its clicks and its alert timer.
+        EXPECT_EQ(readFile("agenda/agenda.dat"), pendant);
+        EXPECT_FALSE(ag.isEnabled());
+        EXPECT_FALSE(Forms::get<frmHebdo>().isEnabled());
+        EXPECT_FALSE(ag.clicEnab);
+        EXPECT_FALSE(ag.Timer1->isActive());
+        EXPECT_TRUE(s->alertOpen());
+    }
 }
 
 }  // namespace
