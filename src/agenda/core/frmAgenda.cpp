@@ -98,8 +98,27 @@ void frmAgenda::LoadVar() {
 
 void frmAgenda::fillIndexLists() {
     const AgendaIndex &idx = engine().index();
+    // A re-read that found the file unchanged keeps the index: the lists already
+    // hold it and the search results still name the right records. They only go
+    // back to their first item, as a refill leaves them.
+    const bool unchanged = listsGeneration_ == engine().indexGeneration() && cmbNameEvent->count() == idx.count();
+    // A rewrite changes a few rows: the lists take those rows alone.
+    const AgendaEngine::IndexChange &ch = engine().lastIndexChange();
+    const bool rows = !unchanged && !ch.whole && ch.from == listsGeneration_
+                      && cmbNameEvent->count() - ch.removed + ch.inserted == idx.count();
+    listsGeneration_ = engine().indexGeneration();
     for (QComboBox *box : {cmbNameEvent, cmbDate}) {
         const QSignalBlocker block(box);
+        if (rows) {
+            box->model()->removeRows(int(ch.first), int(ch.removed));
+            box->insertItems(int(ch.first), (box == cmbNameEvent ? idx.titres : idx.dates).mid(ch.first, ch.inserted));
+        }
+        if (unchanged || rows) {
+            box->setCurrentIndex(box->count() ? 0 : -1);
+            if (box->count() && box->currentText() != box->itemText(0))
+                box->setEditText(box->itemText(0));
+            continue;
+        }
         box->clear();
         box->addItems(box == cmbNameEvent ? idx.titres : idx.dates);
     }
@@ -111,7 +130,14 @@ void frmAgenda::fillIndexLists() {
     numAlerte = idx.numAlerte;
     evAlerte = idx.numAlerte ? idx.evAlerte : EvAgenda();
     // Search results name records by number: a new reading makes them stale.
-    search_->setEvents(engine().records());
+    if (rows) {
+        const QByteArray recs = RecordFile::counted(engine().fileBytes());
+        search_->replaceEvents(int(ch.first), int(ch.removed),
+                               RecordFile::records(recs.mid(qsizetype(ch.first) * RecordFile::lRecord,
+                                                            qsizetype(ch.inserted) * RecordFile::lRecord)));
+    } else if (!unchanged) {
+        search_->setEvents(engine().records());
+    }
 }
 
 bool frmAgenda::askAboutShortFile() {

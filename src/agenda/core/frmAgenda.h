@@ -212,4 +212,5 @@ private:
     int16_t shownNumImage_ = 1;  // the shown record's picture number, as stored
     bool pictureChosen_ = false; // the user moved the picture chooser since
     int lastDateIndex_ = -1;
+    quint64 listsGeneration_ = ~quint64(0);  // the engine's index the lists show
 };
