@@ -20,6 +20,7 @@
 #include "platform/Tone.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>

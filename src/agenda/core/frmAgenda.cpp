@@ -2,6 +2,7 @@
 
 #include "agenda/core/AlertScheduler.h"
 #include "agenda/core/AnalogClock.h"
+#include "agenda/engine/AgendaIndexModel.h"
 #include "agenda/engine/EventSearch.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/DataRoot.h"
@@ -99,28 +100,25 @@ void frmAgenda::LoadVar() {
 void frmAgenda::fillIndexLists() {
     const AgendaIndex &idx = engine().index();
     // A re-read that found the file unchanged keeps the index: the lists already
-    // hold it and the search results still name the right records. They only go
-    // back to their first item, as a refill leaves them.
+    // show it and the search results still name the right records.
     const bool unchanged = listsGeneration_ == engine().indexGeneration() && cmbNameEvent->count() == idx.count();
-    // A rewrite changes a few rows: the lists take those rows alone.
+    // A rewrite changes a few rows: the lists and the search take those rows alone.
     const AgendaEngine::IndexChange &ch = engine().lastIndexChange();
     const bool rows = !unchanged && !ch.whole && ch.from == listsGeneration_
                       && cmbNameEvent->count() - ch.removed + ch.inserted == idx.count();
     listsGeneration_ = engine().indexGeneration();
-    for (QComboBox *box : {cmbNameEvent, cmbDate}) {
-        const QSignalBlocker block(box);
-        if (rows) {
-            box->model()->removeRows(int(ch.first), int(ch.removed));
-            box->insertItems(int(ch.first), (box == cmbNameEvent ? idx.titres : idx.dates).mid(ch.first, ch.inserted));
-        }
-        if (unchanged || rows) {
+    {
+        const QSignalBlocker blockTitres(cmbNameEvent), blockDates(cmbDate);
+        if (rows)
+            indexModel_->replaceRows(ch.first, ch.removed, ch.inserted);
+        else if (!unchanged)
+            indexModel_->reset();
+        // Both lists go back to their first item, as a refill leaves them.
+        for (QComboBox *box : {cmbNameEvent, cmbDate}) {
             box->setCurrentIndex(box->count() ? 0 : -1);
-            if (box->count() && box->currentText() != box->itemText(0))
+            if (box->currentText() != box->itemText(0))
                 box->setEditText(box->itemText(0));
-            continue;
         }
-        box->clear();
-        box->addItems(box == cmbNameEvent ? idx.titres : idx.dates);
     }
     lastDateIndex_ = cmbDate->currentIndex();
     {

@@ -5,6 +5,7 @@
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/EventSearch.h"
 #include "agenda/planner/MonthView.h"
+#include "agenda/engine/AgendaIndexModel.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
@@ -147,6 +148,12 @@ void frmAgenda::buildControls() {
     cmbNameEvent->setInsertPolicy(QComboBox::NoInsert);
     cmbNameEvent->setCompleter(nullptr);
     cmbNameEvent->setMaxVisibleItems(20);
+    // Both lists show the engine's index through one model: no text is copied into them.
+    indexModel_ = new AgendaIndexModel([this]() -> const AgendaIndex & { return engine().index(); }, this);
+    cmbNameEvent->setModel(indexModel_);
+    cmbNameEvent->setModelColumn(AgendaIndexModel::Titre);
+    cmbDate->setModel(indexModel_);
+    cmbDate->setModelColumn(AgendaIndexModel::Date);
     {
         QPalette p = cmbNameEvent->palette();
         p.setColor(QPalette::Text, QColor(0, 0, 128));

@@ -604,4 +604,27 @@ TEST_F(PlannerWithEditorTest, TooltipSwitchTurnsBetweenOffAndOnOnly) {
     EXPECT_EQ(w.chkOption->checkState(), Qt::Unchecked);  // never grey from a click
 }
 
+// The editor's load sets its switch from the registry: that must not create the
+// planner (and fill it) at every start; the planner takes the value when it loads.
+TEST_F(PlannerWithEditorTest, TheSwitchSetAtStartLeavesThePlannerUncreated) {
+    const struct {
+        const char *stored;
+        Qt::CheckState state;
+        const char *bubble;
+    } cases[] = {{"0", Qt::Unchecked, ""}, {"1", Qt::Checked, "Actualiser la grille"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        Registry::write("Agenda\\Settings\\chkBullesAide", c.stored);
+        frmAgenda &ag = editor();
+        EXPECT_EQ(ag.chkOption->checkState(), c.state);
+        EXPECT_FALSE(Forms::exists<frmHebdo>());
+        frmHebdo &w = loaded();
+        EXPECT_EQ(w.chkOption->checkState(), c.state);
+        EXPECT_EQ(w.cmdActu->toolTip(), QString::fromUtf8(c.bubble));
+        Forms::unload<frmHebdo>();
+        Forms::unload<frmAgenda>();
+        pumpEvents(10);
+    }
+}
+
 }  // namespace
