@@ -39,36 +39,28 @@ EventSearch::EventSearch(QObject *parent) : QObject(parent), derniereRecherche_(
 void EventSearch::setClicksEnabled(std::function<bool()> clicEnab) { clicEnab_ = std::move(clicEnab); }
 
 void EventSearch::setRecords(QList<SearchRecord> records) {
-    records_ = std::move(records);
     entries_.clear();
-    entries_.reserve(records_.size());
-    for (const SearchRecord &r : records_)
+    entries_.reserve(records.size());
+    for (const SearchRecord &r : records)
         entries_.append(SearchEntry::of(r));
     invalidate();
 }
 
 void EventSearch::setEvents(const QList<EvAgenda> &events) {
-    QList<SearchRecord> records;
-    records.reserve(events.size());
+    entries_.clear();
+    entries_.reserve(events.size());
     for (const EvAgenda &ev : events)
-        records.append(SearchRecord::fromEvAgenda(ev));
-    setRecords(std::move(records));
+        entries_.append(SearchEntry::of(SearchRecord::fromEvAgenda(ev)));
+    invalidate();
 }
 
 void EventSearch::replaceEvents(int first, int removed, const QList<EvAgenda> &inserted) {
-    records_.remove(first, removed);
     entries_.remove(first, removed);
-    QList<SearchRecord> records;
     QList<SearchEntry> entries;
-    records.reserve(inserted.size());
     entries.reserve(inserted.size());
-    for (const EvAgenda &ev : inserted) {
-        records.append(SearchRecord::fromEvAgenda(ev));
-        entries.append(SearchEntry::of(records.last()));
-    }
-    records_.insert(first, records.size(), SearchRecord());
+    for (const EvAgenda &ev : inserted)
+        entries.append(SearchEntry::of(SearchRecord::fromEvAgenda(ev)));
     entries_.insert(first, entries.size(), SearchEntry());
-    std::move(records.begin(), records.end(), records_.begin() + first);
     std::move(entries.begin(), entries.end(), entries_.begin() + first);
     invalidate();
 }

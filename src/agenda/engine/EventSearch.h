@@ -77,7 +77,8 @@ public:
     void setEvents(const QList<EvAgenda> &events);
     // The same when only rows [first, first + removed) of the index gave way to `inserted`.
     void replaceEvents(int first, int removed, const QList<EvAgenda> &inserted);
-    const QList<SearchRecord> &records() const { return records_; }
+    // The index as the search keeps it: each record's texts lower-cased.
+    const QList<SearchEntry> &records() const { return entries_; }
 
     // Invalidation alone, for callers that change the index in place.
     void invalidate();
@@ -119,8 +120,7 @@ private:
 
     QTimer timer_;
     std::function<bool()> clicEnab_;
-    QList<SearchRecord> records_;
-    QList<SearchEntry> entries_;  // records_ lower-cased, made once per index
+    QList<SearchEntry> entries_;  // the records lower-cased, made once per index
     QList<SearchResult> results_;
     int sliceLimit_ = 0;
     QString requested_;  // the search box text last given to start()
