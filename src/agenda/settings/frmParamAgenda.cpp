@@ -7,8 +7,10 @@
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "platform/SafeFile.h"
 #include "platform/Tone.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,7 +27,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSlider>
 #include <QTabBar>
@@ -311,6 +312,8 @@ void frmParamAgenda::buildRestoreTab() {
     cmdRestore->setToolTip("Restaurer les données du fichier sélectionné");
     cmdRestore->setStyleSheet("background-color: #ffc0cb;");
     cmdRestore->setEnabled(false);
+    connect(FileList, &QListWidget::itemSelectionChanged, this, &frmParamAgenda::FileList_Click);
+    connect(cmdRestore, &QPushButton::clicked, this, &frmParamAgenda::cmdRestore_Click);
     cmdOpen = named(new QPushButton("Ouvrir ce dossier", f), "cmdOpen", 3690, 1260, 2100, 375);
     cmdOpen->setToolTip("ouvre le dossier de sauvegardes");
     connect(cmdOpen, &QPushButton::clicked, this, &frmParamAgenda::cmdOpen_Click);
@@ -749,9 +752,11 @@ void frmParamAgenda::saveBackgroundPicture(QWidget *window, const QString &file)
     QPainter painter(&picture);
     painter.fillRect(picture.rect(), (window ? window->palette() : palette()).brush(QPalette::Window));
     painter.end();
-    QSaveFile out(file);
-    if (out.open(QIODevice::WriteOnly) && picture.save(&out, "BMP"))
-        out.commit();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (picture.save(&buffer, "BMP"))
+        SafeFile::writeWhole(file, bytes);
 }
 
 bool frmParamAgenda::ecritCouleurs(const QString &path) {
@@ -763,9 +768,5 @@ bool frmParamAgenda::ecritCouleurs(const QString &path) {
                     .toLatin1();  // the names are Latin-1, where Windows-1252 agrees
         text += "\r\n";
     }
-    QSaveFile out(path + "/couleurs.txt");
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(text);
-    return out.commit();
+    return SafeFile::writeWhole(path + "/couleurs.txt", text);
 }
