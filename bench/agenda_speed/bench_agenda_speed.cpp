@@ -163,10 +163,19 @@ void run(long n) {
     const long a = n / 2 + 7;
     EvAgenda alerte;
     eng.readRecord(a, &alerte);
-    QCoreApplication::processEvents();
+    // An alert opens at its own time and closes when the user acts: never within
+    // a blink of the last write, when the engine checks its copy against the disk.
+    auto later = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    later();
     alerte.alerteEnCours = 1;
     line("alert open (record written in place)", ms([&] { eng.writeInPlace(a, alerte); }), recordFloor, "aim < 5 ms");
     alerte.alerteEnCours = 0;
+    later();
     const double close = ms([&] {
         int m = 0;
         ag.WriteFich(a, alerte, m);
