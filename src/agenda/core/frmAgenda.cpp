@@ -2,6 +2,7 @@
 
 #include "agenda/core/AlertScheduler.h"
 #include "agenda/core/AnalogClock.h"
+#include "agenda/engine/AgendaIndexModel.h"
 #include "agenda/engine/EventSearch.h"
 #include "agenda/engine/FtpPreferences.h"
 #include "agenda/settings/FtpMirror.h"
@@ -108,10 +109,26 @@ void frmAgenda::LoadVar() {
 
 void frmAgenda::fillIndexLists() {
     const AgendaIndex &idx = engine().index();
-    for (QComboBox *box : {cmbNameEvent, cmbDate}) {
-        const QSignalBlocker block(box);
-        box->clear();
-        box->addItems(box == cmbNameEvent ? idx.titres : idx.dates);
+    // A re-read that found the file unchanged keeps the index: the lists already
+    // show it and the search results still name the right records.
+    const bool unchanged = listsGeneration_ == engine().indexGeneration() && cmbNameEvent->count() == idx.count();
+    // A rewrite changes a few rows: the lists and the search take those rows alone.
+    const AgendaEngine::IndexChange &ch = engine().lastIndexChange();
+    const bool rows = !unchanged && !ch.whole && ch.from == listsGeneration_
+                      && cmbNameEvent->count() - ch.removed + ch.inserted == idx.count();
+    listsGeneration_ = engine().indexGeneration();
+    {
+        const QSignalBlocker blockTitres(cmbNameEvent), blockDates(cmbDate);
+        if (rows)
+            indexModel_->replaceRows(ch.first, ch.removed, ch.inserted);
+        else if (!unchanged)
+            indexModel_->reset();
+        // Both lists go back to their first item, as a refill leaves them.
+        for (QComboBox *box : {cmbNameEvent, cmbDate}) {
+            box->setCurrentIndex(box->count() ? 0 : -1);
+            if (box->currentText() != box->itemText(0))
+                box->setEditText(box->itemText(0));
+        }
     }
     lastDateIndex_ = cmbDate->currentIndex();
     {
@@ -121,7 +138,14 @@ void frmAgenda::fillIndexLists() {
     numAlerte = idx.numAlerte;
     evAlerte = idx.numAlerte ? idx.evAlerte : EvAgenda();
     // Search results name records by number: a new reading makes them stale.
-    search_->setEvents(engine().records());
+    if (rows) {
+        const QByteArray recs = RecordFile::counted(engine().fileBytes());
+        search_->replaceEvents(int(ch.first), int(ch.removed),
+                               RecordFile::records(recs.mid(qsizetype(ch.first) * RecordFile::lRecord,
+                                                            qsizetype(ch.inserted) * RecordFile::lRecord)));
+    } else if (!unchanged) {
+        search_->setEvents(engine().records());
+    }
 }
 
 bool frmAgenda::askAboutShortFile() {

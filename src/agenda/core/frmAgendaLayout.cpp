@@ -5,6 +5,7 @@
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/EventSearch.h"
 #include "agenda/planner/MonthView.h"
+#include "agenda/engine/AgendaIndexModel.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
@@ -147,6 +148,12 @@ void frmAgenda::buildControls() {
     cmbNameEvent->setInsertPolicy(QComboBox::NoInsert);
     cmbNameEvent->setCompleter(nullptr);
     cmbNameEvent->setMaxVisibleItems(20);
+    // Both lists show the engine's index through one model: no text is copied into them.
+    indexModel_ = new AgendaIndexModel([this]() -> const AgendaIndex & { return engine().index(); }, this);
+    cmbNameEvent->setModel(indexModel_);
+    cmbNameEvent->setModelColumn(AgendaIndexModel::Titre);
+    cmbDate->setModel(indexModel_);
+    cmbDate->setModelColumn(AgendaIndexModel::Date);
     {
         QPalette p = cmbNameEvent->palette();
         p.setColor(QPalette::Text, QColor(0, 0, 128));
@@ -504,10 +511,12 @@ void frmAgenda::connectControls() {
     connect(chkOption, &QCheckBox::stateChanged, this, [this] {
         FocusOff();
         const int valeur = chkOption->checkState() == Qt::Checked ? 1 : chkOption->checkState() == Qt::Unchecked ? 0 : 2;
-        frmHebdo &h = Forms::get<frmHebdo>();
-        if (h.chkOptionValue() != valeur) {
-            h.chkOption->setTristate(true);
-            h.chkOption->setCheckState(chkOption->checkState());
+        // A planner not created yet takes the value when it loads: the switch set
+        // from the registry at start must not create it (and fill it) for nothing.
+        frmHebdo *h = Forms::find<frmHebdo>();
+        if (h && h->chkOptionValue() != valeur) {
+            h->chkOption->setTristate(true);
+            h->chkOption->setCheckState(chkOption->checkState());
         }
         ToolTipActiv(AgendaTooltips::isOn(valeur));
     });
@@ -545,14 +554,25 @@ void frmAgenda::wireSearch() {
             h.cmbSearch->lineEdit()->setCursorPosition(std::min(caret, int(s.size())));
         clicEnab = true;
     });
-    connect(search_, &EventSearch::found, this, [this](const QString &texte, int numero) {
-        auto *item = new QListWidgetItem(texte, ListResult);
-        item->setData(Qt::UserRole, numero - 1);
+    // A tick's results go into both lists at once; each item gets its data before
+    // it joins its list, so no item has to be looked up in a long list.
+    connect(search_, &EventSearch::foundBatch, this, [this](const QList<SearchResult> &results) {
+        QStringList textes;
+        textes.reserve(results.size());
+        for (const SearchResult &r : results) {
+            auto *item = new QListWidgetItem(r.texte);
+            item->setData(Qt::UserRole, r.numero - 1);
+            ListResult->addItem(item);
+            textes << r.texte;
+        }
         frmHebdo &h = Forms::get<frmHebdo>();
         const bool was = clicEnab;
         clicEnab = false;
         const QString garde = h.cmbSearch->currentText();
-        h.cmbSearch->addItem(texte, numero);
+        const int premier = h.cmbSearch->count();
+        h.cmbSearch->insertItems(premier, textes);
+        for (qsizetype i = 0; i < results.size(); ++i)
+            h.cmbSearch->setItemData(premier + int(i), results[i].numero);
         h.cmbSearch->setEditText(garde);
         clicEnab = was;
     });

@@ -14,6 +14,10 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace fonctionsTrov;
 
@@ -178,6 +182,86 @@ QByteArray verified(const QByteArray &file, qint64 *dropped) {
     return out;
 }
 
+// A start time written the one way the program writes it, "hh:mm:ss": such
+// texts sort as their moments do.
+static bool canonicalTime(const char *h) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return digit(h[0]) && digit(h[1]) && h[2] == ':' && digit(h[3]) && digit(h[4]) && h[5] == ':' && digit(h[6])
+           && digit(h[7]) && (h[0] < '2' || (h[0] == '2' && h[1] <= '3')) && h[3] <= '5' && h[6] <= '5';
+}
+
+// The moment of a record as bytes compare it: false when its date is not a whole
+// day or its time is not written "hh:mm:ss" (the general rule then decides).
+static bool byteMoment(const char *r, double *day) {
+    *day = readDouble(r + EvAgenda::kOffDate);
+    return std::isfinite(*day) && *day == std::trunc(*day) && *day > 0 && *day <= 2958465.0 && canonicalTime(r + EvAgenda::kOffHeureDebut);
+}
+
+static int compareMoments(const char *x, double dx, const char *y, double dy) {
+    if (dx != dy)
+        return dx < dy ? -1 : 1;
+    return std::memcmp(x + EvAgenda::kOffHeureDebut, y + EvAgenda::kOffHeureDebut, EvAgenda::kHeure);
+}
+
+// The rewrite of a sorted file whose moments all read as bytes: the new place is
+// found by a binary search and the bytes are copied in three runs. The result is
+// the general rule's, which a file that is not sorted, or a moment it cannot read
+// that way, is left to (false).
+static bool fastRewrite(const QByteArray &recs, long a, const QByteArray &evBytes, int mode, Rewrite *rw) {
+    const long n = long(recs.size() / L);
+    const char *base = recs.constData();
+    auto rec = [&](long i) { return base + qsizetype(i - 1) * L; };  // i from 1
+    if (mode == Delete) {
+        rw->bytes.reserve(recs.size());
+        rw->bytes.append(base, qsizetype(a - 1) * L);
+        rw->bytes.append(rec(a) + L, qsizetype(n - a) * L);
+        rw->result = a;
+        rw->ok = true;
+        return true;
+    }
+    double evDay = 0;
+    if (!byteMoment(evBytes.constData(), &evDay))
+        return false;
+    // The other records, in order, must be sorted and readable.
+    const long m = mode == Add ? n : n - 1;
+    auto other = [&](long j) { return rec(j < a ? j : j + 1); };  // j from 1 to m
+    double prevDay = 0;
+    for (long j = 1; j <= m; ++j) {
+        double d = 0;
+        if (!byteMoment(other(j), &d) || (j > 1 && compareMoments(other(j - 1), prevDay, other(j), d) > 0))
+            return false;
+        prevDay = d;
+    }
+    // The first other record strictly later than ev.
+    long lo = 1, hi = m + 1;
+    while (lo < hi) {
+        const long mid = lo + (hi - lo) / 2;
+        const char *r = other(mid);
+        if (compareMoments(evBytes.constData(), evDay, r, readDouble(r + EvAgenda::kOffDate)) < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    rw->bytes.reserve(qsizetype(m + 1) * L);
+    auto appendOthers = [&](long from, long to) {  // others from..to-1
+        if (from >= to)
+            return;
+        const long x0 = from < a ? from : from + 1, x1 = (to - 1) < a ? to - 1 : to;
+        if (x0 < a && x1 > a) {  // the run straddles the record taken out
+            rw->bytes.append(rec(x0), qsizetype(a - x0) * L);
+            rw->bytes.append(rec(a + 1), qsizetype(x1 - a) * L);
+        } else {
+            rw->bytes.append(rec(x0), qsizetype(x1 - x0 + 1) * L);
+        }
+    };
+    appendOthers(1, lo);
+    rw->bytes += evBytes;
+    appendOthers(lo, m + 1);
+    rw->result = lo;
+    rw->ok = true;
+    return true;
+}
+
 Rewrite rewritten(const QByteArray &file, long a, const EvAgenda &ev, int mode) {
     Rewrite rw;
     const QByteArray recs = RecordFile::counted(file);
@@ -194,6 +278,8 @@ Rewrite rewritten(const QByteArray &file, long a, const EvAgenda &ev, int mode) 
     }
 
     const QByteArray evBytes = mode == Delete ? QByteArray() : ev.toBytes();
+    if (fastRewrite(recs, a, evBytes, mode, &rw))
+        return rw;
     const QDate evDate = ev.date();
     const QString evHeure = Windows1252::decode(evBytes.constData() + EvAgenda::kOffHeureDebut, EvAgenda::kHeure);
     bool placed = mode == Delete;
@@ -314,6 +400,12 @@ QByteArray replacedInPlace(const QByteArray &file, long n, const EvAgenda &ev) {
 
 // ---------------------------------------------------------------------------
 namespace {
+// Unique over every engine of the program, so a window never mistakes another engine's index for its own.
+quint64 nextGeneration() {
+    static quint64 last = 0;
+    return ++last;
+}
+
 std::unique_ptr<AgendaEngine> &sharedEngine() {
     static std::unique_ptr<AgendaEngine> engine;
     return engine;
@@ -332,30 +424,130 @@ AgendaEngine &AgendaEngine::shared() {
 void AgendaEngine::releaseShared() { sharedEngine().reset(); }
 
 struct AgendaEngine::Reader::Impl {
-    QFile file;
+    QByteArray bytes;  // whole records only
+    bool open = false;
 };
 
 AgendaEngine::Reader::Reader(const QString &path) : d(std::make_unique<Impl>()) {
-    d->file.setFileName(path);
-    d->file.open(QIODevice::ReadOnly);
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        d->open = true;
+        d->bytes = f.readAll();
+        d->bytes.truncate(d->bytes.size() - d->bytes.size() % L);
+    }
+}
+
+AgendaEngine::Reader::Reader(const QByteArray &bytes) : d(std::make_unique<Impl>()) {
+    d->open = true;
+    d->bytes = bytes;
+    if (d->bytes.size() % L)
+        d->bytes.truncate(d->bytes.size() - d->bytes.size() % L);
 }
 
 AgendaEngine::Reader::~Reader() = default;
 
-bool AgendaEngine::Reader::isOpen() const { return d->file.isOpen(); }
+bool AgendaEngine::Reader::isOpen() const { return d->open; }
+
+long AgendaEngine::Reader::count() const { return long(d->bytes.size() / L); }
 
 bool AgendaEngine::Reader::record(long n, EvAgenda *ev) {
-    if (n < 1 || !d->file.isOpen() || !d->file.seek(qint64(n - 1) * L))
+    if (n < 1 || n > count())
         return false;
-    const QByteArray bytes = d->file.read(L);
-    if (bytes.size() != L)
-        return false;
-    *ev = EvAgenda::fromBytes(bytes);
+    *ev = EvAgenda::fromBytes(d->bytes.constData() + qsizetype(n - 1) * L, L);
     return true;
+}
+
+double AgendaEngine::Reader::dateAt(long n) const { return RecordFile::dateAt(d->bytes, n); }
+
+long AgendaEngine::Reader::firstOnOrAfter(double ole) const {
+    long lo = 1, hi = count() + 1;
+    while (lo < hi) {
+        const long mid = lo + (hi - lo) / 2;
+        if (std::trunc(dateAt(mid)) < ole)  // the day of the record, as the planner counts it
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+std::unique_ptr<AgendaEngine::Reader> AgendaEngine::reader() const {
+    if (!QFileInfo::exists(dataFile()))
+        return std::make_unique<Reader>(dataFile());  // not open
+    return std::make_unique<Reader>(fileBytes());
+}
+
+AgendaEngine::Stamp AgendaEngine::stampOf(const QString &path) {
+    Stamp st;
+    struct stat sb;
+    if (::stat(QFile::encodeName(path).constData(), &sb) != 0)
+        return st;
+    st.exists = true;
+    st.inode = quint64(sb.st_ino);
+    st.size = qint64(sb.st_size);
+    st.mtimeNs = qint64(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec;
+    st.ctimeNs = qint64(sb.st_ctim.tv_sec) * 1000000000 + sb.st_ctim.tv_nsec;
+    return st;
+}
+
+namespace {
+qint64 nowNs() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+// File times move by clock ticks: a change within this long of the stamp could
+// leave the times as they were, so such a stamp is checked against the bytes once.
+constexpr qint64 kRacyNs = 50'000'000;
+}  // namespace
+
+bool AgendaEngine::cachedBytes(QByteArray *out) const {
+    if (!cacheValid_)
+        return false;
+    const Stamp now = stampOf(dataFile());
+    if (!now.exists || !(now == cacheStamp_)) {
+        cacheValid_ = false;
+        cache_.clear();
+        return false;
+    }
+    if (std::max(now.mtimeNs, now.ctimeNs) + kRacyNs > cacheTakenNs_) {
+        QFile f(dataFile());
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray disk = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            return false;
+        if (disk != cache_)
+            cache_ = disk;
+        cacheTakenNs_ = nowNs();
+        cacheStamp_ = stampOf(dataFile());
+        cacheValid_ = cacheStamp_ == now;
+    }
+    *out = cache_;
+    return true;
+}
+
+void AgendaEngine::remember(const QByteArray &bytes) const {
+    cacheTakenNs_ = nowNs();
+    cacheStamp_ = stampOf(dataFile());
+    cacheValid_ = cacheStamp_.exists && cacheStamp_.size == bytes.size();
+    cache_ = cacheValid_ ? bytes : QByteArray();
+}
+
+QByteArray AgendaEngine::fileBytes() const {
+    QByteArray b;
+    if (cachedBytes(&b))
+        return b;
+    const Contents c = contents();
+    return c.bytes;
 }
 
 AgendaEngine::Contents AgendaEngine::contents() const {
     Contents c;
+    if (cachedBytes(&c.bytes)) {
+        c.exists = true;
+        return c;
+    }
     QFile f(dataFile());
     c.exists = f.exists();
     if (!c.exists)
@@ -369,6 +561,8 @@ AgendaEngine::Contents AgendaEngine::contents() const {
     if (f.error() != QFileDevice::NoError) {
         c.ok = false;
         c.bytes.clear();
+    } else {
+        remember(c.bytes);
     }
     return c;
 }
@@ -378,19 +572,24 @@ QList<EvAgenda> AgendaEngine::records() const { return RecordFile::records(conte
 long AgendaEngine::recordCount() const { return long(RecordFile::recordCount(QFileInfo(dataFile()).size())); }
 
 bool AgendaEngine::readRecord(long n, EvAgenda *ev, QString *error) const {
-    QFile f(dataFile());
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
+    QByteArray bytes;
+    if (!cachedBytes(&bytes)) {
+        QFile f(dataFile());
+        if (!f.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = f.errorString();
+            return false;
+        }
+        bytes = f.readAll();
+        remember(bytes);
     }
-    const qint64 count = RecordFile::recordCount(f.size());
-    if (n < 1 || n > count || !f.seek(qint64(n - 1) * L)) {
+    const qint64 count = RecordFile::recordCount(bytes.size());
+    if (n < 1 || n > count) {
         if (error)
             *error = QStringLiteral("Numéro d'enregistrement incorrect");
         return false;
     }
-    *ev = EvAgenda::fromBytes(f.read(L));
+    *ev = EvAgenda::fromBytes(bytes.mid(qsizetype(n - 1) * L, L));
     return true;
 }
 
@@ -416,9 +615,40 @@ bool AgendaEngine::writeInPlace(long n, const EvAgenda &ev, QString *error) {
     const QByteArray written = AgendaRecords::replacedInPlace(bytes, n, ev);
     if (written.isEmpty())
         return fail(QStringLiteral("Enregistrement %1 absent du fichier").arg(n));
-    if (!replaceWhole(dataFile(), written, &err))
+    if (written.size() != bytes.size()) {
+        // An incomplete last record is completed first: that is a new file, written whole.
+        if (!replaceWhole(dataFile(), written, &err))
+            return fail(err);
+        Q_EMIT changed(Change::InPlace);
+        return true;
+    }
+    if (beforeReplace) {
+        const QString injected = beforeReplace(dataFile());
+        if (!injected.isEmpty())
+            return fail(injected);
+    }
+    if (!writeRecordAt(n, written, &err))
         return fail(err);
     Q_EMIT changed(Change::InPlace);
+    return true;
+}
+
+bool AgendaEngine::writeRecordAt(long n, const QByteArray &file, QString *error) {
+    // One write of the whole record at its offset, then synced: a kill cannot
+    // leave half a record, and the rest of the file is never touched.
+    const qint64 offset = qint64(n - 1) * L;
+    const int fd = ::open(QFile::encodeName(dataFile()).constData(), O_WRONLY | O_CLOEXEC);
+    const ssize_t w = fd < 0 ? -1 : ::pwrite(fd, file.constData() + offset, size_t(L), offset);
+    const bool synced = w == ssize_t(L) && ::fdatasync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced) {
+        cacheValid_ = false;
+        *error = QStringLiteral("Écriture impossible du fichier %1").arg(QDir::toNativeSeparators(dataFile()));
+        return false;
+    }
+    traffic.written += L;
+    remember(file);
     return true;
 }
 
@@ -490,6 +720,9 @@ AgendaEngine::FileState AgendaEngine::dataFileState() const {
 }
 
 bool AgendaEngine::readWhole(const QString &path, QByteArray *out, QString *error, bool missingIsEmpty) {
+    const bool isData = path == dataFile();
+    if (isData && cachedBytes(out))
+        return true;
     QFile f(path);
     if (missingIsEmpty && !f.exists()) {
         out->clear();
@@ -505,6 +738,8 @@ bool AgendaEngine::readWhole(const QString &path, QByteArray *out, QString *erro
         return false;
     }
     traffic.read += out->size();
+    if (isData)
+        remember(*out);
     return true;
 }
 
@@ -538,9 +773,13 @@ bool AgendaEngine::replaceWhole(const QString &target, const QByteArray &bytes, 
     }
     if (!f.commit()) {
         *error = echec;
+        if (target == dataFile())
+            cacheValid_ = false;
         return false;
     }
     traffic.written += bytes.size();
+    if (target == dataFile())
+        remember(bytes);
     return true;
 }
 
@@ -564,27 +803,83 @@ bool AgendaEngine::CreatNewAgendaFile(QString *error) {
     return ok;
 }
 
+void AgendaEngine::rebuildIndex(const QByteArray &bytes) {
+    // Only the rows between the records the old and the new file share at their
+    // start and at their end are made again: a change moves few rows.
+    const QByteArray ancien = indexValid_ ? RecordFile::counted(indexedFrom_) : QByteArray();
+    const QByteArray neuf = RecordFile::counted(bytes);
+    const long nAncien = long(ancien.size() / L), nNeuf = long(neuf.size() / L);
+    long debut = 0, fin = 0;
+    if (indexValid_ && index_.count() == nAncien) {
+        while (debut < nAncien && debut < nNeuf
+               && std::memcmp(ancien.constData() + debut * L, neuf.constData() + debut * L, size_t(L)) == 0)
+            ++debut;
+        while (fin < nAncien - debut && fin < nNeuf - debut
+               && std::memcmp(ancien.constData() + (nAncien - 1 - fin) * L, neuf.constData() + (nNeuf - 1 - fin) * L,
+                              size_t(L)) == 0)
+            ++fin;
+    }
+    const long retires = nAncien - debut - fin, ajoutes = nNeuf - debut - fin;
+    if (debut + fin == 0 || ajoutes > nNeuf / 2) {
+        index_ = AgendaRecords::buildIndex(bytes);
+        indexChange_ = IndexChange();
+        return;
+    }
+    const AgendaIndex milieu = AgendaRecords::buildIndex(neuf.mid(debut * L, ajoutes * L));
+    AgendaIndex idx;
+    idx.titres = index_.titres.mid(0, debut) + milieu.titres + index_.titres.mid(nAncien - fin);
+    idx.dates = index_.dates.mid(0, debut) + milieu.dates + index_.dates.mid(nAncien - fin);
+    // The next alert: the first record, in file order, whose window is open or whose code is active.
+    for (long i = 0; i < nNeuf; ++i) {
+        const char *r = neuf.constData() + i * L;
+        if (readInt16(r + EvAgenda::kOffAlerteEnCours) == 1 || Rappel::isActive(readInt16(r + EvAgenda::kOffCodeRappel))) {
+            idx.numAlerte = i + 1;
+            idx.evAlerte = EvAgenda::fromBytes(r, L);
+            break;
+        }
+    }
+    index_ = std::move(idx);
+    indexChange_ = IndexChange{false, debut, retires, ajoutes};
+}
+
 AgendaEngine::ReadOutcome AgendaEngine::readFich() {
     ReadOutcome out;
-    index_ = AgendaIndex();
     const FileState state = dataFileState();
+    auto emptyIndex = [this] {
+        index_ = AgendaIndex();
+        indexChange_ = IndexChange();
+        indexValid_ = false;
+        indexedFrom_.clear();
+        indexGeneration_ = nextGeneration();
+    };
     // An empty file is what a cleaning leaves when it archived every record: it
     // gets the demo record like a missing one.
     if (state == FileState::Missing || state == FileState::Empty) {
         if (!CreatNewAgendaFile(&out.error)) {
+            emptyIndex();
             out.ok = false;
             return out;
         }
     } else if (state == FileState::TooShort) {
+        emptyIndex();
         out.tooShort = true;
         return out;
     }
     QByteArray bytes;
     if (!readWhole(dataFile(), &bytes, &out.error, false)) {
+        emptyIndex();
         out.ok = false;
         return out;
     }
-    index_ = AgendaRecords::buildIndex(bytes);
+    // The same bytes give the same index: a second re-read after a write keeps it.
+    if (!indexValid_ || !(bytes.isSharedWith(indexedFrom_) || bytes == indexedFrom_)) {
+        const quint64 avant = indexGeneration_;
+        rebuildIndex(bytes);
+        indexChange_.from = avant;
+        indexedFrom_ = bytes;
+        indexValid_ = true;
+        indexGeneration_ = nextGeneration();
+    }
     out.numAlerte = index_.numAlerte;
     return out;
 }
@@ -603,8 +898,36 @@ AgendaEngine::WriteOutcome AgendaEngine::WriteFich(long a, const EvAgenda &ev, i
         out.error = rw.error;
         return out;
     }
-    if (!writeScratch(scratch, rw.bytes, &out.error) || !replaceWhole(dataFile(), rw.bytes, &out.error))
+    // The scratch copy the rewrite leaves behind holds the same bytes as the new
+    // file: it shares them (a second name of the file) instead of being written
+    // again; where the disk cannot do that, it is written.
+    QFile::remove(scratch);
+    if (QFileInfo::exists(scratch)) {  // something that is no file stands in its way
+        out.error = QStringLiteral("Écriture impossible du fichier %1").arg(QDir::toNativeSeparators(scratch));
         return out;
+    }
+    // A record that keeps its place is written where it stands, as an alert's start is.
+    const bool enPlace = mode == AgendaRecords::Update && rw.result == a && source.size() == rw.bytes.size()
+                         && source.size() % L == 0;
+    if (enPlace) {
+        if (beforeReplace) {
+            const QString injected = beforeReplace(dataFile());
+            if (!injected.isEmpty()) {
+                out.error = injected;
+                return out;
+            }
+        }
+        if (!writeRecordAt(a, rw.bytes, &out.error))
+            return out;
+    } else if (!replaceWhole(dataFile(), rw.bytes, &out.error)) {
+        return out;
+    }
+    if (::link(QFile::encodeName(dataFile()).constData(), QFile::encodeName(scratch).constData()) == 0) {
+        remember(rw.bytes);  // the new name changed the file's change time, not its bytes
+    } else {
+        QString ignored;  // the new agenda stands; its leftover copy is a convenience
+        writeScratch(scratch, rw.bytes, &ignored);
+    }
 
     if (mode == AgendaRecords::Add)
         mode = AgendaRecords::Update;

@@ -176,19 +176,33 @@ public:
     // file holds no such whole record, or the system's text when it does not open.
     bool readRecord(long n, EvAgenda *ev, QString *error = nullptr) const;
 
-    // The file kept open for a run of reads (the planner's fill, its details).
+    // The data file's bytes as they stand (empty when missing). The engine keeps
+    // the last bytes it read or wrote and serves them again while the file on disk
+    // is the same one (same inode, size, modification and change times).
+    QByteArray fileBytes() const;
+
+    // A run of reads over the file as it stood when the reader was made (the
+    // planner's fill, its details), from the engine's copy in memory.
     class Reader {
     public:
         explicit Reader(const QString &path);
+        explicit Reader(const QByteArray &bytes);
         ~Reader();
         bool isOpen() const;
         // Record n (from 1); false beyond the file's whole records.
         bool record(long n, EvAgenda *ev);
+        // Whole records readable.
+        long count() const;
+        // The date value of record n (1..count()), read in place.
+        double dateAt(long n) const;
+        // The first record (from 1) dated on or after `ole`, in a file sorted by
+        // date: a binary search. count() + 1 when there is none.
+        long firstOnOrAfter(double ole) const;
     private:
         struct Impl;
         std::unique_ptr<Impl> d;
     };
-    std::unique_ptr<Reader> reader() const { return std::make_unique<Reader>(dataFile()); }
+    std::unique_ptr<Reader> reader() const;
 
     // Where a record stands now (see AgendaRecords::locate), 0 when it cannot be told.
     long locate(const AgendaRecords::RecordKey &key, long hint) const;
@@ -206,6 +220,18 @@ public:
     };
     ReadOutcome readFich();
     const AgendaIndex &index() const { return index_; }
+    // What the last rebuild changed: rows [first, first + removed) of the former
+    // index became rows [first, first + inserted) of the new one, the rows after
+    // them kept their texts in order. `whole`: every row may have changed.
+    struct IndexChange {
+        bool whole = true;
+        long first = 0, removed = 0, inserted = 0;
+        quint64 from = 0;  // the index generation it starts from
+    };
+    const IndexChange &lastIndexChange() const { return indexChange_; }
+    // Grows each time the index is rebuilt; a re-read of an unchanged file keeps
+    // the index and its number, so the windows' lists need no refill.
+    quint64 indexGeneration() const { return indexGeneration_; }
 
     // ---- Changes. Each emits `changed` once, after the new file stands.
 
@@ -225,7 +251,9 @@ public:
     WriteOutcome WriteFich(long a, const EvAgenda &ev, int &mode);
 
     // Record n replaced where it stands, the file kept otherwise byte for byte
-    // (the alert's start and the clearing of a stale open flag). The index is not rebuilt.
+    // (the alert's start and the clearing of a stale open flag). The record's 274
+    // bytes are written at their offset in one write and synced: after a kill at
+    // any moment the file holds the old record or the new one. The index is not rebuilt.
     bool writeInPlace(long n, const EvAgenda &ev, QString *error = nullptr);
 
     // The records `refs` name, found again by the one rule, taken out in one
@@ -288,5 +316,29 @@ private:
     bool writeScratch(const QString &path, const QByteArray &bytes, QString *error);
     bool replaceWhole(const QString &target, const QByteArray &bytes, QString *error);
 
+    // Identity of the data file on disk, to tell whether the copy in memory still holds.
+    struct Stamp {
+        bool exists = false;
+        quint64 inode = 0;
+        qint64 size = 0, mtimeNs = 0, ctimeNs = 0;
+        bool operator==(const Stamp &) const = default;
+    };
+    static Stamp stampOf(const QString &path);
+    void rebuildIndex(const QByteArray &bytes);
+    // Record n of `file` (the whole new content) written at its offset and synced.
+    bool writeRecordAt(long n, const QByteArray &file, QString *error);
+    // The copy in memory when it still matches the file (`fresh`), else nothing.
+    bool cachedBytes(QByteArray *out) const;
+    void remember(const QByteArray &bytes) const;
+
     AgendaIndex index_;
+    mutable QByteArray cache_;
+    mutable Stamp cacheStamp_;
+    mutable qint64 cacheTakenNs_ = 0;  // when the stamp was taken, to tell a racy one
+    mutable bool cacheValid_ = false;
+    // The index was built from these bytes: a re-read of the same file keeps it.
+    QByteArray indexedFrom_;
+    bool indexValid_ = false;
+    quint64 indexGeneration_ = 0;
+    IndexChange indexChange_;
 };

@@ -3,6 +3,9 @@
 #include "agenda/engine/EvAgenda.h"
 #include "common/fonctionsTrov.h"
 
+#include <QElapsedTimer>
+#include <algorithm>
+
 namespace {
 // Mixed case, so no lower-cased search text ever equals it: the first search always starts afresh.
 const QString kNoSearchYet = QStringLiteral("DernièreRecherChe en cOurs");
@@ -17,6 +20,16 @@ SearchRecord SearchRecord::fromEvAgenda(const EvAgenda &ev) {
     return r;
 }
 
+SearchEntry SearchEntry::of(const SearchRecord &r) {
+    SearchEntry e;
+    e.titre = r.titre.toLower();
+    e.commentaire = r.commentaire.toLower();
+    e.dateTexte = r.dateTexte.toLower();
+    e.heureDebut = r.heureDebut.toLower();
+    e.ligne = r.dateTexte + QLatin1Char(' ') + fonctionsTrov::trimBlanks(r.titre);
+    return e;
+}
+
 EventSearch::EventSearch(QObject *parent) : QObject(parent), derniereRecherche_(kNoSearchYet) {
     timer_.setInterval(kIntervalMs);
     timer_.setSingleShot(false);
@@ -26,16 +39,30 @@ EventSearch::EventSearch(QObject *parent) : QObject(parent), derniereRecherche_(
 void EventSearch::setClicksEnabled(std::function<bool()> clicEnab) { clicEnab_ = std::move(clicEnab); }
 
 void EventSearch::setRecords(QList<SearchRecord> records) {
-    records_ = std::move(records);
+    entries_.clear();
+    entries_.reserve(records.size());
+    for (const SearchRecord &r : records)
+        entries_.append(SearchEntry::of(r));
     invalidate();
 }
 
 void EventSearch::setEvents(const QList<EvAgenda> &events) {
-    QList<SearchRecord> records;
-    records.reserve(events.size());
+    entries_.clear();
+    entries_.reserve(events.size());
     for (const EvAgenda &ev : events)
-        records.append(SearchRecord::fromEvAgenda(ev));
-    setRecords(std::move(records));
+        entries_.append(SearchEntry::of(SearchRecord::fromEvAgenda(ev)));
+    invalidate();
+}
+
+void EventSearch::replaceEvents(int first, int removed, const QList<EvAgenda> &inserted) {
+    entries_.remove(first, removed);
+    QList<SearchEntry> entries;
+    entries.reserve(inserted.size());
+    for (const EvAgenda &ev : inserted)
+        entries.append(SearchEntry::of(SearchRecord::fromEvAgenda(ev)));
+    entries_.insert(first, entries.size(), SearchEntry());
+    std::move(entries.begin(), entries.end(), entries_.begin() + first);
+    invalidate();
 }
 
 void EventSearch::invalidate() {
@@ -77,14 +104,25 @@ void EventSearch::tick() {
     }
 
     ++ticks_;
-    for (int i = 0; i < kSliceSize; ++i) {
+    const qsizetype avant = results_.size();
+    auto batch = [&] {
+        if (results_.size() > avant)
+            Q_EMIT foundBatch(results_.mid(avant));
+    };
+    QElapsedTimer budget;
+    budget.start();
+    for (int i = 0;; ++i) {
+        if ((sliceLimit_ > 0 && i >= sliceLimit_) || ((i & 255) == 255 && budget.elapsed() >= kTickBudgetMs))
+            break;
         ++posRecherche_;
-        if (posRecherche_ > records_.size()) {
+        if (posRecherche_ > entries_.size()) {
+            batch();
             finish();
             return;
         }
-        TestRecherche(records_.at(posRecherche_ - 1));
+        TestRecherche(entries_.at(posRecherche_ - 1));
     }
+    batch();
     timer_.start();
 }
 
@@ -93,11 +131,12 @@ bool EventSearch::matches(const SearchRecord &r, const QString &s) {
            r.dateTexte.toLower().contains(s) || r.heureDebut.toLower().contains(s);
 }
 
-void EventSearch::TestRecherche(const SearchRecord &ev) {
-    if (!matches(ev, derniereRecherche_))
+void EventSearch::TestRecherche(const SearchEntry &ev) {
+    const QString &s = derniereRecherche_;
+    if (!(ev.titre.contains(s) || ev.commentaire.contains(s) || ev.dateTexte.contains(s) || ev.heureDebut.contains(s)))
         return;
     SearchResult res;
-    res.texte = ev.dateTexte + QLatin1Char(' ') + fonctionsTrov::trimBlanks(ev.titre);
+    res.texte = ev.ligne;
     res.numero = posRecherche_;
     results_.append(res);
     Q_EMIT found(res.texte, res.numero);

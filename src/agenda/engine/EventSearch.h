@@ -17,6 +17,14 @@ struct SearchRecord {
     static SearchRecord fromEvAgenda(const EvAgenda &ev);
 };
 
+// A record as the search tests it: its four texts lower-cased once, when the index
+// is read, and the result line it gives when it matches.
+struct SearchEntry {
+    QString titre, commentaire, dateTexte, heureDebut;  // lower-cased
+    QString ligne;  // the date text, a blank and the trimmed title
+    static SearchEntry of(const SearchRecord &r);
+};
+
 // One result line: the date text, a blank and the trimmed title, with its record number (from 1).
 struct SearchResult {
     QString texte;
@@ -41,14 +49,16 @@ struct SearchResult {
 //   - invalidated(): with clicEnab False, empty ListResult and the items of
 //     frmHebdo.cmbSearch (its text stays); the re-run then fills them again.
 //
-// Each tick of the 10 ms timer tests up to 50 records, so the window stays alive
-// on large agendas. A tick that finds clicEnab False stops where it stands; the
-// next start() with the same lower-cased text continues from there.
+// Each tick of the 10 ms timer tests records for at most kTickBudgetMs, so the
+// window stays alive on large agendas, and hands that tick's results over at once
+// (foundBatch) after their found signals. A tick that finds clicEnab False stops
+// where it stands; the next start() with the same lower-cased text continues from there.
 class EventSearch : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kSliceSize = 50;
+    static constexpr int kSliceSize = 50;  // a slice limit that tests may set to step the search
     static constexpr int kIntervalMs = 10;
+    static constexpr int kTickBudgetMs = 20;
 
     enum class State { Idle, Running, Finished };
 
@@ -56,6 +66,8 @@ public:
 
     // Reads frmAgenda.clicEnab (True when unset).
     void setClicksEnabled(std::function<bool()> clicEnab);
+    // At most this many records per tick besides the time budget (0: the budget alone).
+    void setSliceLimit(int records) { sliceLimit_ = records; }
 
     // The record index in file order (position = record number - 1). Replacing it
     // invalidates the current search: its results are dropped at once and, when a
@@ -63,7 +75,10 @@ public:
     void setRecords(QList<SearchRecord> records);
     // The same from the records themselves.
     void setEvents(const QList<EvAgenda> &events);
-    const QList<SearchRecord> &records() const { return records_; }
+    // The same when only rows [first, first + removed) of the index gave way to `inserted`.
+    void replaceEvents(int first, int removed, const QList<EvAgenda> &inserted);
+    // The index as the search keeps it: each record's texts lower-cased.
+    const QList<SearchEntry> &records() const { return entries_; }
 
     // Invalidation alone, for callers that change the index in place.
     void invalidate();
@@ -94,18 +109,21 @@ public:
 Q_SIGNALS:
     void restarted(const QString &s);
     void found(const QString &texte, int numero);
+    // The results of one tick, in order, once that tick's found signals went out.
+    void foundBatch(const QList<SearchResult> &results);
     void finished(const QString &labelCaption, const QString &frameCaption, int count);
     // Results were dropped by an invalidation (clear both result lists).
     void invalidated();
 
 private:
-    void TestRecherche(const SearchRecord &ev);
+    void TestRecherche(const SearchEntry &ev);
     void finish();
 
     QTimer timer_;
     std::function<bool()> clicEnab_;
-    QList<SearchRecord> records_;
+    QList<SearchEntry> entries_;  // the records lower-cased, made once per index
     QList<SearchResult> results_;
+    int sliceLimit_ = 0;
     QString requested_;  // the search box text last given to start()
     bool hasRequest_ = false;
     QString derniereRecherche_;

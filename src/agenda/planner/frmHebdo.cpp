@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -43,6 +44,9 @@ void MouseWheelWatcher::release() { window_ = nullptr; }
 namespace {
 
 const QDate kOrigineOle(1899, 12, 30);
+
+// Milliseconds of filling per tick of TimerFeel before the window gets its turn.
+constexpr qint64 kFillSliceMs = 40;
 
 qint64 dayNumber(const QDate &d) { return kOrigineOle.daysTo(d); }
 
@@ -453,6 +457,12 @@ void frmHebdo::connectControls() {
 }
 
 void frmHebdo::Form_Load() {
+    // The editor's switch may have been set before this window existed: take its value and bubbles.
+    if (const frmAgenda *ag = Forms::find<frmAgenda>(); ag && ag->chkOption->checkState() != chkOption->checkState()) {
+        const QSignalBlocker block(chkOption);
+        chkOption->setCheckState(ag->chkOption->checkState());
+        AgendaTooltips::apply(this, AgendaTooltips::Window::Planner, AgendaTooltips::isOn(chkOptionValue()));
+    }
     chargement = true;
     initGrille(true);
     const QDate today = Clock::today();
@@ -865,8 +875,18 @@ void frmHebdo::TimerFeel_Timer() {
     if (!records->isOpen()) {
         fini = true;  // no data file: nothing to show
     } else {
+        // The file is sorted by date: a new fill starts at the week's first record
+        // instead of passing every earlier one over.
+        if (k == 1)
+            k = int(std::min<long>(records->firstOnOrAfter(double(MSHF->ColData(1))), long(n) + 1));
+        // A slice runs for a time rather than a number of records: a week of
+        // hundreds of records shows at once, a huge one still lets the window breathe.
+        QElapsedTimer slice;
+        slice.start();
         int m = 1;
-        for (; k <= prochainEv + 29; ++k) {
+        for (int lus = 0;; ++k, ++lus) {
+            if ((lus & 63) == 63 && slice.elapsed() >= kFillSliceMs)
+                break;
             EvAgenda ev;
             if (k > n || !records->record(k, &ev)) {
                 fini = true;

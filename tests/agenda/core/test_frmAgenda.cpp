@@ -2,6 +2,7 @@
 // and WriteFich, and the ending of the program on an unusable file.
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/AgendaFixtures.h"
+#include "agenda/engine/EventSearch.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Clock.h"
 #include "platform/Program.h"
@@ -197,4 +198,65 @@ TEST_F(FrmAgendaTest, AnUnreadableDataFileIsReportedAtEachStepAndTheAgendaStaysU
     EXPECT_TRUE(f.clicEnab);
     EXPECT_TRUE(f.Timer1->isActive());
     EXPECT_TRUE(QFileInfo(dataPath("agenda/agenda.dat")).isDir());
+}
+
+// A change takes the rows it moved into the two lists and the search, and they
+// end as a reading from scratch leaves them: same items, same first item shown,
+// same search results.
+TEST_F(FrmAgendaTest, ListsAfterAChangeAreThoseOfAFullReading) {
+    std::vector<EvAgenda> recs;
+    for (int i = 0; i < 300; ++i)
+        recs.push_back(ev(QDate(2030, 6, 1).addDays(i / 3), QStringLiteral("%1:00:00").arg(9 + i % 3, 2, 10, QLatin1Char('0')),
+                          QStringLiteral("Réunion %1").arg(i), -7));
+    QByteArray b;
+    for (const EvAgenda &e : recs)
+        b += e.toBytes();
+    writeFile("agenda/agenda.dat", b);
+    frmAgenda &f = Forms::get<frmAgenda>();
+    f.Timer1->stop();
+    f.search()->start(QStringLiteral("réunion 1"));
+    struct Step {
+        const char *name;
+        long a;
+        int mode;
+        QDate date;
+        const char *heure;
+    };
+    const Step steps[] = {
+        {"update in place", 150, 0, QDate(2030, 7, 20), "09:00:00"},
+        {"move later by a day", 10, 0, QDate(2030, 6, 5), "11:00:00"},
+        {"move to the start", 200, 0, QDate(2030, 1, 1), "08:00:00"},
+        {"add in the middle", 301, 1, QDate(2030, 7, 1), "10:30:00"},
+        {"delete", 42, 2, QDate(), ""},
+        {"delete the last", 300, 2, QDate(), ""},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        EvAgenda e = s.mode == 2 ? EvAgenda() : ev(s.date, QString::fromLatin1(s.heure), QStringLiteral("Réunion changée %1").arg(s.a), -7);
+        int mode = s.mode;
+        ASSERT_TRUE(f.WriteFich(s.a, e, mode).ok);
+        EXPECT_TRUE(waitFor([&] { return !f.search()->isRunning(); }, 5000));
+        const QStringList titres = items(f.cmbNameEvent), dates = items(f.cmbDate);
+        const QList<SearchResult> resultats = f.search()->results();
+        const QString texteTitre = f.cmbNameEvent->currentText(), texteDate = f.cmbDate->currentText();
+
+        // The same file read again by an engine that never saw it.
+        AgendaEngine neuf;
+        ASSERT_TRUE(neuf.readFich().ok);
+        EXPECT_EQ(titres, neuf.index().titres);
+        EXPECT_EQ(dates, neuf.index().dates);
+        EXPECT_EQ(f.cmbNameEvent->currentIndex(), 0);
+        EXPECT_EQ(texteTitre, titres.value(0));
+        EXPECT_EQ(texteDate, dates.value(0));
+        EventSearch seul;
+        seul.setEvents(neuf.records());
+        seul.start(QStringLiteral("réunion 1"));
+        while (seul.isRunning())
+            seul.tick();
+        ASSERT_EQ(resultats.size(), seul.results().size());
+        for (qsizetype i = 0; i < resultats.size(); ++i) {
+            EXPECT_EQ(resultats[i].texte, seul.results()[i].texte);
+            EXPECT_EQ(resultats[i].numero, seul.results()[i].numero);
+        }
+    }
 }

@@ -47,6 +47,8 @@ protected:
     void SetUp() override {
         CorvaneTest::SetUp();
         search.setClicksEnabled([this] { return clicEnab; });
+        // Slices of a fixed size, so the tests below can step the search tick by tick.
+        search.setSliceLimit(EventSearch::kSliceSize);
     }
     QStringList resultTexts() const {
         QStringList out;
@@ -273,4 +275,42 @@ TEST_F(EditorSearch, StaysResponsiveOnTenThousandRecords) {
     // 99, 990..999, 9900..9999
     EXPECT_EQ(search.results().size(), 1 + 10 + 100);
     EXPECT_LT(longestTick, 500);
+}
+
+// The program's own setting: each tick runs for its time budget and hands its
+// results over in one batch; the results and their order are those of the slices.
+TEST_F(EditorSearch, BudgetedTicksGiveTheSameResultsInBatches) {
+    QList<SearchRecord> records = numbered(20000);
+    records[7].commentaire = QStringLiteral("Dîner chez ÉLODIE").leftJustified(200);
+    const char *texts[] = {"evénement 19", "élodie", "02/2026", "08:00", "", "absent"};
+    for (const char *t : texts) {
+        SCOPED_TRACE(t);
+        EventSearch stepped;
+        stepped.setSliceLimit(EventSearch::kSliceSize);
+        stepped.setRecords(records);
+        stepped.start(QString::fromUtf8(t));
+        runToEnd(stepped);
+
+        EventSearch budgeted;
+        budgeted.setRecords(records);
+        QList<SearchResult> batched;
+        int batches = 0, founds = 0;
+        QObject::connect(&budgeted, &EventSearch::found, [&] { ++founds; });
+        QObject::connect(&budgeted, &EventSearch::foundBatch, [&](const QList<SearchResult> &b) {
+            EXPECT_FALSE(b.isEmpty());
+            EXPECT_EQ(founds, batched.size() + b.size());  // after that tick's found signals
+            batched += b;
+            ++batches;
+        });
+        budgeted.start(QString::fromUtf8(t));
+        const int ticks = runToEnd(budgeted);
+        EXPECT_LE(batches, ticks);
+        ASSERT_EQ(budgeted.results().size(), stepped.results().size());
+        ASSERT_EQ(batched.size(), stepped.results().size());
+        for (qsizetype i = 0; i < batched.size(); ++i) {
+            EXPECT_EQ(batched[i].texte, stepped.results()[i].texte);
+            EXPECT_EQ(batched[i].numero, stepped.results()[i].numero);
+        }
+        EXPECT_EQ(budgeted.state(), EventSearch::State::Finished);
+    }
 }

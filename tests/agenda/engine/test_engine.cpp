@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 using fixtures::ev;
 using fixtures::titles;
@@ -532,6 +533,44 @@ TEST_F(EngineTest, WriteInPlaceReplacesOneRecordOnly) {
     QFile::remove(dataPath("agenda/agenda.dat"));
     EXPECT_FALSE(engine.writeInPlace(1, e, &err));
     EXPECT_FALSE(QFile::exists(dataPath("agenda/agenda.dat")));
+}
+
+// The alert's write touches its record alone, in the file that stands: no new
+// copy renamed over it, 274 bytes written. A refused write leaves it as it was.
+TEST_F(EngineTest, WriteInPlaceWritesTheRecordAtItsOffsetInTheSameFile) {
+    const QByteArray avant = fixtures::file({ev(D1, "08:00:00", "un"), ev(D1, "09:00:00", "deux"),
+                                             ev(D1, "10:00:00", "trois")});
+    put(avant);
+    engine.readFich();
+    const QString chemin = dataPath("agenda/agenda.dat");
+    const auto inode = [&] {
+        struct stat sb {};
+        ::stat(QFile::encodeName(chemin).constData(), &sb);
+        return sb.st_ino;
+    };
+    const auto avantId = inode();
+    EvAgenda e = fixtures::recordOf(avant, 3);
+    e.alerteEnCours = 1;
+    const qint64 w0 = engine.traffic.written;
+    QString err;
+    ASSERT_TRUE(engine.writeInPlace(3, e, &err)) << err.toStdString();
+    EXPECT_EQ(inode(), avantId);
+    EXPECT_EQ(engine.traffic.written - w0, 274);
+    EXPECT_EQ(data(), avant.left(548) + e.toBytes());
+
+    // The engine reads back what stands on disk, also after a change it did not make.
+    QByteArray autre = data();
+    autre[548] = 'X';
+    put(autre);
+    EvAgenda lu;
+    ASSERT_TRUE(engine.readRecord(3, &lu, &err));
+    EXPECT_TRUE(lu.titre.startsWith("Xrois"));
+
+    engine.beforeReplace = [](const QString &) { return QStringLiteral("Disque plein"); };
+    e.alerteEnCours = 0;
+    EXPECT_FALSE(engine.writeInPlace(3, e, &err));
+    EXPECT_EQ(err, "Disque plein");
+    EXPECT_EQ(data(), autre);
 }
 
 TEST_F(EngineTest, ARecordIsFoundAgainByDateStartAndTitleWithItsHint) {

@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         CorvaneTest::SetUp();
         Clock::setFixed(QDateTime(QDate(2005, 3, 16), QTime(9, 0)));  // week of Monday 14/03/2005
-        // Records 1 to 40 lie before the week: the fill skips them over two ticks.
+        // Records 1 to 40 lie before the week: the fill passes them over.
         for (int i = 1; i <= 40; ++i)
             records.push_back(record(QDate(2005, 3, 1), "09:00:00", "        ", 7, QStringLiteral("Avant %1").arg(i)));
         records.push_back(record(QDate(2005, 3, 14), "06:00:00", "        ", 7, "Réveil"));                // 41
@@ -101,10 +101,10 @@ TEST_F(PlannerFillTest, RecordsOfTheWeekLandInTheirDayAndRows) {
     }
     EXPECT_EQ(w.MSHF->CellPicture(4, 1), 0);
     EXPECT_EQ(w.MSHF->CellPicture(8, 4), 0);
-    // The fill stopped at the first record after the week; no record was
-    // placed during the first tick, whose end took the cursor as reference.
+    // The fill went straight to the week's first record (41) and stopped at the
+    // first record after the week; the first record placed is the reference.
     EXPECT_EQ(w.prochainEv, 49);
-    EXPECT_EQ(w.evCourant, 31);
+    EXPECT_EQ(w.evCourant, 41);
 }
 
 TEST_F(PlannerFillTest, RefillGivesCellsTheirLayoutPictureBack) {
@@ -222,7 +222,9 @@ TEST_F(PlannerFillTest, EmptyWeekShownFirstTakesTheCursorAsReference) {
     for (int r = 1; r <= w.nbLignes; ++r)
         for (int c = 1; c <= 7; ++c)
             ASSERT_EQ(w.MSHF->TextMatrix(r, c), "");
-    EXPECT_EQ(w.evCourant, 31);
+    // Nothing dated from that Monday on: the fill ends past the last record at
+    // once, and that is the reference.
+    EXPECT_EQ(w.evCourant, 51);
     EXPECT_EQ(w.prochainEv, 51);
 }
 
@@ -601,6 +603,29 @@ TEST_F(PlannerWithEditorTest, TooltipSwitchTurnsBetweenOffAndOnOnly) {
 
     QTest::mouseClick(w.chkOption, Qt::LeftButton, {}, box);
     EXPECT_EQ(w.chkOption->checkState(), Qt::Unchecked);  // never grey from a click
+}
+
+// The editor's load sets its switch from the registry: that must not create the
+// planner (and fill it) at every start; the planner takes the value when it loads.
+TEST_F(PlannerWithEditorTest, TheSwitchSetAtStartLeavesThePlannerUncreated) {
+    const struct {
+        const char *stored;
+        Qt::CheckState state;
+        const char *bubble;
+    } cases[] = {{"0", Qt::Unchecked, ""}, {"1", Qt::Checked, "Actualiser la grille"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        Registry::write("Agenda\\Settings\\chkBullesAide", c.stored);
+        frmAgenda &ag = editor();
+        EXPECT_EQ(ag.chkOption->checkState(), c.state);
+        EXPECT_FALSE(Forms::exists<frmHebdo>());
+        frmHebdo &w = loaded();
+        EXPECT_EQ(w.chkOption->checkState(), c.state);
+        EXPECT_EQ(w.cmdActu->toolTip(), QString::fromUtf8(c.bubble));
+        Forms::unload<frmHebdo>();
+        Forms::unload<frmAgenda>();
+        pumpEvents(10);
+    }
 }
 
 }  // namespace

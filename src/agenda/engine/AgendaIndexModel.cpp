@@ -1,0 +1,40 @@
+#include "agenda/engine/AgendaIndexModel.h"
+
+AgendaIndexModel::AgendaIndexModel(std::function<const AgendaIndex &()> index, QObject *parent)
+    : QAbstractTableModel(parent), index_(std::move(index)) {
+    rows_ = int(index_().count());
+}
+
+int AgendaIndexModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
+
+int AgendaIndexModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 2; }
+
+QVariant AgendaIndexModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    const AgendaIndex &idx = index_();
+    const QStringList &l = index.column() == Titre ? idx.titres : idx.dates;
+    // Between the two halves of a change the model may count rows the index no longer has.
+    return index.row() < l.size() ? QVariant(l.at(index.row())) : QVariant();
+}
+
+void AgendaIndexModel::reset() {
+    beginResetModel();
+    rows_ = int(index_().count());
+    endResetModel();
+}
+
+void AgendaIndexModel::replaceRows(long first, long removed, long inserted) {
+    if (removed > 0) {
+        beginRemoveRows(QModelIndex(), int(first), int(first + removed - 1));
+        rows_ -= int(removed);
+        endRemoveRows();
+    }
+    if (inserted > 0) {
+        beginInsertRows(QModelIndex(), int(first), int(first + inserted - 1));
+        rows_ += int(inserted);
+        endInsertRows();
+    }
+    if (rows_ != int(index_().count()))
+        reset();
+}
