@@ -1,5 +1,6 @@
 #include "shell/frmMain.h"
 
+#include "agenda/settings/frmArchives.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "services/frmMusicAlarm.h"
 #include "services/frmTimeHide.h"
@@ -43,4 +44,7 @@ void frmMain::wireKnownWindows() {
     // the two so that neither library depends on the other.
     frmParamAgenda::setFrequencyToolOpener([] { showWindow<frmFrequence>(); });
     // "MenuWordPad" has no window yet: its item stays disabled.
+
+    frmParamAgenda::setArchiveBrowserOpener(&frmArchives::ouvrir);
+    frmArchives::setProgramEnd([] { Forms::get<frmMain>().quitWithoutQuestion(); });
 }

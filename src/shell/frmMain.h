@@ -81,7 +81,8 @@ public Q_SLOTS:
     void TimerIcon_Timer();
     void TimerSplash_Timer();
     void TimerMiseAJour_Timer();
-    // The quit without its question: the updater's request before a setup.
+    // The quit without its question: the updater's request before a setup, the end
+    // after an archive import.
     void quitWithoutQuestion();
     // A mouse notification from the icon (0x200 to 0x205).
     void iconMouseMessage(int message);

@@ -11,19 +11,20 @@ frmClean::frmClean() {
     setWindowTitle("Corvane - Nettoyage des fichiers de sauvegarde");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(tw(5325), tw(2535));
+    // The designed size counts the title bar and the fixed border.
+    setFixedSize(tw(kWidth - kFrameWidth), tw(kHeight - kFrameHeight));
 
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setStyleSheet("color: #0000c0;");
-    setTwipsGeometry(Label1, 120, 120, 5040, 1680);
+    setTwipsGeometry(Label1, 120, 75, 4980, 1530);
 
     cmdOpen = new QPushButton("Ouvrir ce dossier", this);
     cmdOpen->setObjectName("cmdOpen");
     cmdOpen->setToolTip("ouvre le dossier de sauvegardes");
-    setTwipsGeometry(cmdOpen, 3360, 1860, 1680, 375);
+    setTwipsGeometry(cmdOpen, 3420, 1680, 1680, 375);
     connect(cmdOpen, &QPushButton::clicked, this,
             [] { Launcher::openDocument(DataRoot::path("agenda\\sauvegardes")); });
 }

@@ -13,6 +13,8 @@ public:
 
     // More files than this in agenda\sauvegardes bring the reminder at start-up.
     static constexpr int kReminderThreshold = 300;
+    // Designed size in twips, title bar and fixed border included, and what those take.
+    static constexpr int kWidth = 5325, kHeight = 2535, kFrameWidth = 90, kFrameHeight = 405;
 
     int Nbre = 0;  // number of files in the folder, set before the window shows
     QLabel *Label1;

@@ -311,6 +311,8 @@ void frmParamAgenda::buildRestoreTab() {
     cmdRestore->setToolTip("Restaurer les données du fichier sélectionné");
     cmdRestore->setStyleSheet("background-color: #ffc0cb;");
     cmdRestore->setEnabled(false);
+    connect(FileList, &QListWidget::itemSelectionChanged, this, &frmParamAgenda::FileList_Click);
+    connect(cmdRestore, &QPushButton::clicked, this, &frmParamAgenda::cmdRestore_Click);
     cmdOpen = named(new QPushButton("Ouvrir ce dossier", f), "cmdOpen", 3690, 1260, 2100, 375);
     cmdOpen->setToolTip("ouvre le dossier de sauvegardes");
     connect(cmdOpen, &QPushButton::clicked, this, &frmParamAgenda::cmdOpen_Click);

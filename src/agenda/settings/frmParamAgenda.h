@@ -156,6 +156,8 @@ private:
     void cmdArchives_Click();
     void cmdOpen_Click();
     void cmdRefresh_Click();
+    void FileList_Click();
+    void cmdRestore_Click();
     void timerBeep_Timer();
 
     void verifPause();

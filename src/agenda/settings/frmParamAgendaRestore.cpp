@@ -1,0 +1,108 @@
+// The "Restaurer" tab of the agenda settings: a dated copy from agenda\sauvegardes
+// brought back as the agenda, after a safety copy of the current one.
+#include "agenda/settings/frmParamAgenda.h"
+
+#include "agenda/core/frmAgenda.h"
+#include "agenda/core/frmAlert.h"
+#include "agenda/core/frmAlerteProg.h"
+#include "agenda/engine/BackupCopies.h"
+#include "agenda/planner/frmHebdo.h"
+#include "agenda/settings/AgendaWindowsDisabled.h"
+#include "agenda/settings/TransferGuard.h"
+#include "common/fonctionsTrov.h"
+#include "platform/Dialogs.h"
+#include "platform/SafeFile.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+const QString kTitreRestauration = QStringLiteral("Corvane : Restaurer des données");
+
+void avertir(const QString &texte) { Dialogs::msgBox(texte, Msg::Exclamation | Msg::OkOnly); }
+
+}  // namespace
+
+void frmParamAgenda::FileList_Click() {
+    cmdRestore->setEnabled(FileList->count() > 0 && !FileList->selectedItems().isEmpty());
+}
+
+void frmParamAgenda::cmdRestore_Click() {
+    restaurationEnCours = true;
+    struct EndOfRestore {
+        bool &flag;
+        ~EndOfRestore() { flag = false; }
+    } endOfRestore{restaurationEnCours};
+
+    const QList<QListWidgetItem *> selected = FileList->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString fichier = selected.first()->text();
+
+    // The agenda must not change under an alert that will write its record back.
+    if (const frmAlert *a = Forms::find<frmAlert>(); a && a->isVisible()) {
+        avertir(QStringLiteral("Une alerte est affichée : fermez-la avant de restaurer des données."));
+        return;
+    }
+    if (const frmAlerteProg *p = Forms::find<frmAlerteProg>(); p && p->isVisible()) {
+        avertir(QStringLiteral("Répondez d'abord à la question de l'alerte avant le rendez-vous."));
+        return;
+    }
+    if (const QString refus = TransferGuard::refusal(); !refus.isEmpty()) {
+        avertir(refus);
+        return;
+    }
+
+    const bool ftpActif = chkFtp->checkState() == Qt::Checked;
+    const QString ftpNote = ftpActif ? BackupCopies::noteFtp() : QString();
+    if (Dialogs::msgBox(BackupCopies::questionRestauration(fichier, ftpNote), Msg::YesNo, kTitreRestauration) != Msg::Yes)
+        return;
+
+    // The copy is checked before anything changes: one deleted since the list was
+    // read, or that is no agenda, leaves the current agenda as it is.
+    const BackupCopies::Verification copie = BackupCopies::verifier(BackupCopies::dossier() + u'/' + fichier);
+    if (!copie.utilisable) {
+        avertir(copie.raison + QStringLiteral("\n\nLe fichier agenda.dat n'a pas été modifié."));
+        listBackups();
+        FileList_Click();
+        return;
+    }
+
+    {
+        AgendaWindowsDisabled busy;
+        const QString nomCopie = BackupCopies::nomDeFichierSur(fonctionsTrov::NomHorodate());
+
+        // The safety copy of the current agenda, where this list shows it.
+        AgendaEngine &engine = AgendaEngine::shared();
+        const AgendaEngine::Contents actuel = engine.contents();
+        const bool donneesExistent = actuel.exists;
+        bool copieFaite = false;
+        if (actuel.ok && actuel.exists) {
+            QString erreur;
+            copieFaite = SafeFile::writeWhole(BackupCopies::dossier() + u'/' + nomCopie, actuel.bytes, &erreur);
+        }
+        if (!copieFaite)
+            avertir(BackupCopies::erreurCopieSecurite(nomCopie));
+
+        if (copieFaite || !donneesExistent) {
+            QString erreur;
+            if (!engine.replaceDataFile(QString(), copie.octets, &erreur)) {
+                avertir(BackupCopies::erreurRemplacement(fichier) + QStringLiteral("\n") + erreur);
+            } else {
+                Forms::get<frmAgenda>().LoadVar();
+                Forms::get<frmHebdo>().RemplirGrille();
+                Dialogs::msgBox(BackupCopies::messageSucces(nomCopie, fichier, ftpNote), Msg::OkOnly);
+            }
+        }
+    }
+    listBackups();
+    FileList_Click();
+
+    // The look of the provisional switch-off; its handler does nothing while the restore runs.
+    if (chkFtp->checkState() == Qt::Checked) {
+        chkFtp->setTristate(true);
+        chkFtp->setCheckState(Qt::PartiallyChecked);
+    }
+}

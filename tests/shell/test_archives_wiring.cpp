@@ -1,0 +1,50 @@
+// The program's wiring of the archive browser: the settings' "Voir Archives"
+// opens it, and a successful import ends the program by the quit's own steps.
+#include "shell/ShellFixture.h"
+
+#include "agenda/engine/AgendaFixtures.h"
+#include "agenda/settings/frmArchives.h"
+#include "agenda/settings/frmParamAgenda.h"
+
+#include <QListView>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+namespace {
+class ArchivesWiring : public ShellTest {
+protected:
+    void TearDown() override {
+        frmParamAgenda::resetHooks();
+        frmArchives::setProgramEnd(nullptr);
+        ShellTest::TearDown();
+    }
+};
+}  // namespace
+
+TEST_F(ArchivesWiring, VoirArchivesOpensTheBrowserAndAnImportEndsTheProgramWithoutItsQuestion) {
+    start();
+    const QByteArray agenda = fixtures::file({fixtures::ev(QDate(2024, 1, 5), "10:00:00", "Agenda")});
+    writeFile("agenda/agenda.dat", agenda);
+    writeFile("tmp-agenda/full_archives.dat", fixtures::file({fixtures::ev(QDate(2022, 1, 5), "10:00:00", "Archive")}));
+
+    frmParamAgenda &p = Forms::get<frmParamAgenda>();
+    p.show();
+    p.TabStrip->setCurrentIndex(5);
+    ASSERT_TRUE(p.cmdArchives->isEnabled());
+    QTest::mouseClick(p.cmdArchives, Qt::LeftButton);
+    frmArchives *w = Forms::find<frmArchives>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->model().rowCount(), 1);
+
+    QTest::mouseClick(w->cmdAll, Qt::LeftButton);
+    QTest::mouseClick(w->cmdCocher, Qt::LeftButton);
+    dialogs->answer(Msg::Ok);
+    QTest::mouseClick(w->cmdImport, Qt::LeftButton);
+    EXPECT_EQ(fixtures::titles(readFile("agenda/agenda.dat")), (QStringList{"Archive", "Agenda"}));
+    EXPECT_EQ(tray->removes, 1);
+    EXPECT_EQ(Program::endRequests(), 1);
+    for (const ShownDialog &d : dialogs->shown)
+        EXPECT_FALSE(d.text.contains("Etes-vous sûr(e) de vouloir quitter")) << d.text.toStdString();
+}
