@@ -2,11 +2,11 @@
 
 #include "common/fonctionsTrov.h"
 #include "platform/DataRoot.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -54,13 +54,7 @@ QByteArray encode(const Values &v) {
 bool write(const Values &v, QString *error) {
     const QString path = filePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(encode(v)) < 0 || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return SafeFile::writeWhole(path, encode(v), error);
 }
 
 ReadStatus read(Values &v) {

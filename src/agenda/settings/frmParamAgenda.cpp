@@ -7,6 +7,7 @@
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "platform/SafeFile.h"
 #include "platform/Tone.h"
 
 #include <QCheckBox>
@@ -25,7 +26,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QScreen>
 #include <QSlider>
 #include <QTabBar>
@@ -734,26 +735,27 @@ void frmParamAgenda::initSkins() {
 // Skins are not applied yet.
 void frmParamAgenda::chargeSkin(const QString &) {}
 
-void frmParamAgenda::creeSkinDefaut(const QString &path) {
+bool frmParamAgenda::creeSkinDefaut(const QString &path) {
     QDir().mkpath(path);
     // The editor's background is read from the window only when it already exists:
     // creating it here would start the agenda in the middle of this loading.
-    saveBackgroundPicture(Forms::find<frmAgenda>(), path + "/fond_agenda.gif");
-    saveBackgroundPicture(nullptr, path + "/fond_parametres_agenda.gif");
-    ecritCouleurs(path);
+    const bool fondAgenda = saveBackgroundPicture(Forms::find<frmAgenda>(), path + "/fond_agenda.gif");
+    const bool fondParametres = saveBackgroundPicture(nullptr, path + "/fond_parametres_agenda.gif");
+    const bool couleurs = ecritCouleurs(path);
+    return fondAgenda && fondParametres && couleurs;
 }
 
 // The window's background as a picture (bitmap data under the skin's file name),
 // or the design background when the window does not exist.
-void frmParamAgenda::saveBackgroundPicture(QWidget *window, const QString &file) {
+bool frmParamAgenda::saveBackgroundPicture(QWidget *window, const QString &file) {
     const QSize size = (window && !window->size().isEmpty()) ? window->size() : QSize(tw(9000), tw(6600));
     QImage picture(size, QImage::Format_RGB32);
     QPainter painter(&picture);
     painter.fillRect(picture.rect(), (window ? window->palette() : palette()).brush(QPalette::Window));
     painter.end();
-    QSaveFile out(file);
-    if (out.open(QIODevice::WriteOnly) && picture.save(&out, "BMP"))
-        out.commit();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    return buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "BMP") && SafeFile::writeWhole(file, bytes);
 }
 
 bool frmParamAgenda::ecritCouleurs(const QString &path) {
@@ -765,9 +767,5 @@ bool frmParamAgenda::ecritCouleurs(const QString &path) {
                     .toLatin1();  // the names are Latin-1, where Windows-1252 agrees
         text += "\r\n";
     }
-    QSaveFile out(path + "/couleurs.txt");
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(text);
-    return out.commit();
+    return SafeFile::writeWhole(path + "/couleurs.txt", text);
 }
