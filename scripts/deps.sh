@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-multimedia-dev libcurl4-openssl-dev
           libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pyftpdlib xdg-utils
-          qt6-translations-l10n ccache gstreamer1.0-plugins-good libssl-dev)
+          qt6-translations-l10n ccache gstreamer1.0-plugins-good libssl-dev
+          rsync)  # rsync: the floor the backup benchmark measures against
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,10 +2,15 @@
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 std::function<void(int)> g_handler;
 int g_requests = 0;
+std::vector<std::function<bool()>> &guards() {
+    static std::vector<std::function<bool()>> all;
+    return all;
+}
 }  // namespace
 
 namespace Program {
@@ -24,4 +29,11 @@ void setEndHandlerForTests(std::function<void(int)> handler) {
     g_requests = 0;
 }
 int endRequests() { return g_requests; }
+void addEndGuard(std::function<bool()> guard) { guards().push_back(std::move(guard)); }
+bool mayEnd() {
+    for (const auto &guard : guards())
+        if (!guard())
+            return false;
+    return true;
+}
 }  // namespace Program

@@ -37,6 +37,12 @@ const QString kDesactivee = QStringLiteral("Désactivée");
 
 QString nombre(int n) { return QString::number(n); }
 
+// How bright a colour looks, as the contrast between two colours is measured.
+double luminance(const QColor &c) {
+    auto canal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
+}
+
 QString heureLongue(double secondes) {
     qint64 s = qint64(std::llround(secondes));
     return fonctionsTrov::SecEnHeure(s, false);
@@ -46,6 +52,20 @@ QString imbrication(int t) {
     return QStringLiteral("Tâche ") + nombre(t)
            + QStringLiteral(" : le répertoire DESTINATION ne doit pas se trouver dans le répertoire SOURCE, "
                             "ni le répertoire SOURCE dans la DESTINATION.");
+}
+
+double contrast(const QColor &a, const QColor &b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The caption as wanted when it reads well on its background (a contrast of at
+// least 4.5 to 1), else black or white, whichever reads better.
+QColor captionLisible(const QColor &fond, const QColor &voulu) {
+    if (contrast(fond, voulu) >= 4.5)
+        return voulu;
+    return contrast(fond, Qt::black) >= contrast(fond, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 }  // namespace
@@ -60,21 +80,16 @@ frmBackUp::frmBackUp() {
     setFixedSize(660, 622);
 
     walk.onFile = [this](const QString &rel, const QString &nom) {
-        info->setText(rel + u'\n' + nom);
-        // Lets the window repaint (at screen pace: pumping for every small file
-        // would cost more than the copy); the tick guard keeps a second step out.
+        // The window shows the file and repaints at screen pace: doing it for every
+        // small file would cost more than the copy. The tick guard keeps a second step out.
         if (!pompe_.isValid() || pompe_.elapsed() >= 15) {
+            info->setText(rel + u'\n' + nom);
+            afficherProgression();
             QCoreApplication::processEvents();
             pompe_.start();
         }
     };
-    walk.onFolder = [this](const QString &rel) { info->setText(rel); };
-    walk.onExamined = [this] {
-        labNbreFileCopy->setText(QString::number(qint64(walk.nbFichiersVus)));
-        ProgressBar1->setMaximum(walk.progressMax);
-        ProgressBar1->setValue(walk.progressValue);
-        ProgressBar2->setValue(walk.progressCycle);
-    };
+    walk.onFolder = [this](const QString &rel) { dossierAffiche_ = rel; };
 }
 
 frmBackUp::~frmBackUp() {
@@ -302,11 +317,9 @@ void frmBackUp::Form_Load() {
         chkT[size_t(i)]->setChecked(t.ticked);
     }
     // 6.
-    // A time stored in its short form ("9:00") is read in its full form, the only one the scheduler runs.
-    QString heure = s.heure;
-    if (!fonctionsTrov::VerifHeure(heure, true))
-        heure = s.heure;
-    txtHeure->setText(heure);
+    // The time comes in its full form, the only one the scheduler runs ("9:00" as
+    // "09:00:00"); a stored text that is no time gives the preset, without a box.
+    txtHeure->setText(s.heure);
     chkShow->setChecked(s.montrer);
     for (int d = 0; d < 7; ++d)
         jour[size_t(d)]->setChecked(s.jours[size_t(d)]);
@@ -347,7 +360,7 @@ void frmBackUp::cmbTache_Click() {
 void frmBackUp::colorerBouton(int i, const QColor &fond, const QColor &texte) {
     QPalette p = chkT[size_t(i)]->palette();
     p.setColor(QPalette::Button, fond);
-    p.setColor(QPalette::ButtonText, texte);
+    p.setColor(QPalette::ButtonText, captionLisible(fond, texte));
     chkT[size_t(i)]->setPalette(p);
 }
 
@@ -382,8 +395,8 @@ bool frmBackUp::testDir(int Ind) {
         return true;
     if (b->isChecked())
         colorerBouton(Ind, kRougeFonce, palette().color(QPalette::ButtonText));
-    else
-        colorerBouton(Ind, palette().color(QPalette::Button), Qt::white);
+    else  // dark red on the menu-bar colour: readable, and still telling the folders are wrong
+        colorerBouton(Ind, palette().color(QPalette::Button), kRougeFonce);
     b->setToolTip(kDesactivee);
     return false;
 }
@@ -627,12 +640,30 @@ void frmBackUp::archive() {
         txtDestination[size_t(t)]->setText(walk.destinationTexte());
 }
 
+void frmBackUp::afficherProgression() {
+    labNbreFileCopy->setText(QString::number(qint64(walk.nbFichiersVus)));
+    ProgressBar1->setMaximum(walk.progressMax);
+    ProgressBar1->setValue(walk.progressValue);
+    ProgressBar2->setValue(walk.progressCycle);
+}
+
 void frmBackUp::suiteArchive() {
-    if (walk.suiteArchive()) {
-        finArchive();
-        if (Timer1->interval() < 500)
-            Timer1->setInterval(1000);
+    // Folders follow one another for a slice of time, then the window breathes for
+    // the slider's delay: an unchanged tree costs about its walk, not a tick per folder.
+    QElapsedTimer tranche;
+    tranche.start();
+    bool fini = false;
+    do {
+        fini = walk.suiteArchive();
+    } while (!fini && tranche.elapsed() < kTrancheMs);
+    afficherProgression();
+    if (!fini) {
+        info->setText(dossierAffiche_);
+        return;
     }
+    finArchive();
+    if (Timer1->interval() < 500)
+        Timer1->setInterval(1000);
 }
 
 bool frmBackUp::cmp_createFiles(const QString &pathSour, const QString &pathDest) {

@@ -136,10 +136,14 @@ private:
     bool refuserImbrication(int t);
     void colorerBouton(int i, const QColor &fond, const QColor &texte);
     double dureeDepuis(double debut) const;
+    void afficherProgression();
+    // Time the walk runs on in one tick before the window takes its breath.
+    static constexpr int kTrancheMs = 40;
 
     bool copieProgrammee_ = false;  // the copy under way belongs to the scheduled run
     bool enEtape_ = false;          // a tick is running (the walk pumps messages)
     bool enPause_ = false;          // the PAUSE box is open
+    QString dossierAffiche_;        // folder the walk is in, shown between slices
     QDate jourDesDrapeaux_;         // day the scheduler's flags belong to
     QElapsedTimer pompe_;           // last message pump during a step
 };

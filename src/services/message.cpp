@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStyle>
 #include <QTextEdit>
@@ -55,12 +56,29 @@ void message::Form_Load() {
     Label3->setText(QStringLiteral("...\\back_up\\journal_") + backup::dateJournal(Clock::today()) + QStringLiteral(".txt"));
 }
 
+namespace {
+
+// The journals are plain Windows-1252 text: they open in the desktop's plain-text
+// editor (the program's stand-in for Notepad), else with their associated program.
+void ouvrirDansLeBlocNotes(const QString &chemin) {
+    for (const Launcher::Candidate &c : Launcher::candidatesFor(QStringLiteral("notepad"))) {
+        const QString exe = QStandardPaths::findExecutable(c.program);
+        if (!exe.isEmpty()) {
+            Launcher::startExecutable(exe, QStringList{chemin});
+            return;
+        }
+    }
+    Launcher::openDocument(chemin);
+}
+
+}  // namespace
+
 void message::cmdVoir_Click() {
     // The journals of the day of the click.
-    Launcher::openDocument(backup::dayJournalPath());
+    ouvrirDansLeBlocNotes(backup::dayJournalPath());
     const QString erreurs = ErrorJournal::path();
     if (sub_dir_to_array_and_more_file_manip::FileExists(erreurs))
-        Launcher::openDocument(erreurs);
+        ouvrirDansLeBlocNotes(erreurs);
 }
 
 void message::Command1_Click() {

@@ -7,6 +7,7 @@
 #include "tools/frmAZ.h"
 #include "tools/frmFrequence.h"
 #include "tools/frmVaviDido.h"
+#include "tools/frmWPad.h"
 
 // The menu's windows that other modules build. Each such window adds one wire<>()
 // line below when it lands: referencing it here links its module into the program
@@ -40,11 +41,11 @@ void frmMain::wireKnownWindows() {
     wire<frmVaviDido>("MenuCalc");
     wire<frmAZ>("MenuAZ");
     wire<frmFrequence>("MenuFrequence");
+    // The " Word Pad" item's question opens the built-in editor on No.
+    wire<frmWPad>("MenuWordPad");
     // The agenda settings' "Assistant" opens the same note tool; the shell joins
     // the two so that neither library depends on the other.
     frmParamAgenda::setFrequencyToolOpener([] { showWindow<frmFrequence>(); });
-    // "MenuWordPad" has no window yet: its item stays disabled.
-
     frmParamAgenda::setArchiveBrowserOpener(&frmArchives::ouvrir);
     frmArchives::setProgramEnd([] { Forms::get<frmMain>().quitWithoutQuestion(); });
 }

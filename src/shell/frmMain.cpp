@@ -113,9 +113,15 @@ void frmMain::Form_Load() {
     instance_ = std::make_unique<SingleInstance>(DataRoot::root());
     if (!instance_->acquire()) {
         refused_ = true;
+        const QString pourquoi = instance_->errorString();
         instance_.reset();
-        Dialogs::msgBox(QStringLiteral("Corvane est déjà lancé !"), Msg::OkOnly,
-                        QStringLiteral("Corvane : Lancements multiples"));
+        // A lock that could not be made is no second start: the box says what stops the program.
+        if (pourquoi.isEmpty())
+            Dialogs::msgBox(QStringLiteral("Corvane est déjà lancé !"), Msg::OkOnly,
+                            QStringLiteral("Corvane : Lancements multiples"));
+        else
+            Dialogs::msgBox(QStringLiteral("Corvane ne peut pas démarrer : ") + pourquoi + u'.',
+                            Msg::OkOnly | Msg::Critical, QStringLiteral("Corvane"));
         Program::end(0);
         return;
     }
@@ -440,6 +446,8 @@ void frmMain::MenuQuit_Click() {
         "Etes-vous sûr(e) de vouloir quitter Corvane ?");
     if (Dialogs::msgBox(text, Msg::YesNo | Msg::Exclamation | Msg::DefaultButton2, QStringLiteral("Corvane")) !=
         Msg::Yes)
+        return;
+    if (!Program::mayEnd())
         return;
     quitWithoutQuestion();
 }

@@ -250,7 +250,7 @@ TEST_F(BackupWindowTest, TaskStartedByHandCopiesTheTreeAndReports) {
     EXPECT_TRUE(w.cmdQuit->isEnabled());
     EXPECT_TRUE(w.cmdPause->isHidden());
     EXPECT_EQ(w.l_mess->text(), "Tâche 0 effectuée avec succès.");
-    EXPECT_EQ(w.maxProgress[0], 6);  // a.txt twice (the root has two subfolders), three more, plus one
+    EXPECT_EQ(w.maxProgress[0], 5);  // four files, each examined once, plus one
     EXPECT_GE(w.maxTime[0], 0.0f);
 
     const QString j = journal();

@@ -54,10 +54,12 @@ TEST_F(ServiceWindowsOnScreenTest, TheBackupWindowKeepsItsSizeAndShowsItsTitleBa
     EXPECT_EQ(w.size(), taille);
     EXPECT_GE(cadre.top(), libre().top());
     EXPECT_GE(cadre.left(), libre().left());
-    if (cadre.width() <= libre().width())
+    if (cadre.width() <= libre().width()) {
         EXPECT_LE(cadre.right(), libre().right());
-    if (cadre.height() <= libre().height())
+    }
+    if (cadre.height() <= libre().height()) {
         EXPECT_LE(cadre.bottom(), libre().bottom());
+    }
     else
         EXPECT_EQ(cadre.top(), libre().top());
 }

@@ -1,7 +1,7 @@
 #include "agenda/engine/ExportDocuments.h"
 
 #include "agenda/engine/AgendaEngine.h"
-#include "agenda/engine/RtfWriter.h"
+#include "common/rtf/RtfWriter.h"
 #include "agenda/engine/Windows1252.h"
 #include "common/FileUtils.h"
 #include "common/fonctionsTrov.h"

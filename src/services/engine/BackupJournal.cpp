@@ -42,6 +42,16 @@ QString readText(const QString &path) {
     return dec.decode(f.readAll());
 }
 
+QString readableName(const QByteArray &bytes) {
+    QString s = QString::fromUtf8(bytes);
+    for (QChar &c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0xFFFD)
+            c = u'?';
+    }
+    return s;
+}
+
 QString asterisks() { return QString(67, u'*'); }
 
 QStringList headerLines(int task, const QString &source, const QString &destination, const QDateTime &when) {

@@ -22,7 +22,12 @@ bool appendLines(const QString &path, const QStringList &lines);
 // Reads a file written as above, as text.
 QString readText(const QString &path);
 
-QString asterisks();  // the 67-asterisk rule
+QString asterisks();
+
+// A file or folder name as the journals and the window show it: the system's
+// bytes read as UTF-8, each byte that is not text and each control character
+// (CR and LF included, which would split a journal line) shown as "?".
+QString readableName(const QByteArray &bytes);  // the 67-asterisk rule
 
 QStringList headerLines(int task, const QString &source, const QString &destination, const QDateTime &when);
 

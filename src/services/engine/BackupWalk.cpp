@@ -1,77 +1,52 @@
 #include "services/engine/BackupWalk.h"
 
 #include "common/FileUtils.h"
-#include "common/fonctionsTrov.h"
 #include "services/engine/BackupCopy.h"
 #include "services/engine/BackupJournal.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QHash>
 
 #include <cerrno>
-#include <dirent.h>
-#include <sys/stat.h>
-#include <ctime>
 
 namespace backup {
 
 namespace {
 
-using namespace sub_dir_to_array_and_more_file_manip;
-
 // The roots and relative paths of the walk use "/" between levels.
-constexpr QChar kSep = u'/';
+constexpr char kSep = '/';
 
-QString withSeparator(const QString &folder) {
-    return folder.endsWith(kSep) ? folder : folder + kSep;
-}
+QByteArray withSeparator(const QByteArray &folder) { return folder.endsWith(kSep) ? folder : folder + kSep; }
 
-bool existsOnDisk(const QString &path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-// A folder that is there but cannot be listed (the utilities would see it as empty).
-bool unreadableFolder(const QString &folder, CopyError *err) {
-    DIR *d = ::opendir(QFile::encodeName(folder).constData());
-    if (d) {
-        ::closedir(d);
-        return false;
-    }
-    const int e = errno;
-    if (e == ENOENT || e == ENOTDIR)
-        return false;
-    *err = errorFromErrno(e);
-    return true;
-}
-
-QString canonical(const QString &path) { return QFileInfo(path).canonicalFilePath(); }
-
-bool inside(const QString &inner, const QString &outer) {
-    return inner == outer || inner.startsWith(outer.endsWith(kSep) ? outer : outer + kSep);
+bool inside(const QByteArray &inner, const QByteArray &outer) {
+    if (outer == "/")
+        return true;
+    return inner == outer || inner.startsWith(outer + kSep);
 }
 
 QString errorText(const CopyError &e) {
     return QStringLiteral(" erreur ") + QString::number(e.numero) + QStringLiteral(". ") + e.description;
 }
 
+CopyError notAFile() { return {75, FileUtils::errorDescription(75)}; }
+
 }  // namespace
 
 void splitName(const QString &name, QString *head, QString *extension) {
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0) {
-        *head = name;
-        extension->clear();
-    } else {
-        *head = name.left(dot);
-        *extension = name.mid(dot);
-    }
+    *head = dot < 0 ? name : name.left(dot);
+    *extension = dot < 0 ? QString() : name.mid(dot);
+}
+
+void splitName(const QByteArray &name, QByteArray *head, QByteArray *extension) {
+    const qsizetype dot = name.lastIndexOf('.');
+    *head = dot < 0 ? name : name.left(dot);
+    *extension = dot < 0 ? QByteArray() : name.mid(dot);
 }
 
 bool foldersNested(const QString &a, const QString &b) {
-    const QString ca = canonical(FileUtils::localPath(a));
-    const QString cb = canonical(FileUtils::localPath(b));
+    const QByteArray ca = FileSystem::canonical(QFile::encodeName(FileUtils::localPath(a)));
+    const QByteArray cb = FileSystem::canonical(QFile::encodeName(FileUtils::localPath(b)));
     if (ca.isEmpty() || cb.isEmpty())
         return false;
     return inside(ca, cb) || inside(cb, ca);
@@ -85,7 +60,42 @@ void BackupWalk::error(const QString &dayLine, const QString &errorLine) {
         ErrorJournal::append(errorLine);
 }
 
-void BackupWalk::finish() { finished_ = true; }
+void BackupWalk::finish() {
+    flushPending();
+    finished_ = true;
+}
+
+void BackupWalk::flushPending() {
+    if (pending_.empty())
+        return;
+    QStringList journal;
+    // One flush for the whole lot: the data are on disk before any of them takes a name.
+    const int flush = FileSystem::syncFileSystem(destinationBytes_.isEmpty() ? QByteArray("/") : destinationBytes_);
+    aEcrit_ = true;
+    for (Pending &p : pending_) {
+        int e = flush;
+        // The previous copy never lands on a name something holds meanwhile.
+        if (!e && p.bak && !(e = p.bak->publish(false))) {
+            ++nbFichiersBak;
+            journal.append(QStringLiteral("copié fichier bak ") + p.bakTexte);
+        }
+        // The new version takes the name in one step: the name never goes missing.
+        if (!e && !(e = p.copie->publish(true)) && p.nouveau) {
+            ++nbFichiersCopies;
+            journal.append(QStringLiteral("copié fichier     ") + p.cibleTexte);
+        }
+        if (e) {
+            ++nbErreurs;
+            const CopyError err = errorFromErrno(e);
+            journal.append(QStringLiteral("????????? impossible de copier fichier ") + p.cibleTexte + errorText(err));
+            ErrorJournal::append(QStringLiteral("Impossible de copier fichier ") + p.cibleTexte + errorText(err));
+        }
+    }
+    pending_.clear();  // what did not take its name is abandoned here
+    pendingTargets_.clear();
+    pendingBytes_ = 0;
+    appendLines(dayJournalPath(), journal);
+}
 
 void BackupWalk::archive(const TaskRun &run) {
     run_ = run;
@@ -94,34 +104,41 @@ void BackupWalk::archive(const TaskRun &run) {
     profondeur = 0;
     indexParNiveau.fill(0);
     cheminRelatif.clear();
+    relatif_.clear();
     nomsSousDossiers.clear();
     nbSousDossiers = 0;
     progressValue = 0;
     progressMax = qMax<qint32>(1, run.maxProgress);
     progressCycle = 0;
-    liensSignales_.clear();
-    for (FolderMemo &m : memo_)
-        m = FolderMemo();
+    listing_ = Listing();
+    pending_.clear();
+    pendingTargets_.clear();
+    pendingBytes_ = 0;
+    aEcrit_ = false;
+    for (QList<QByteArray> &l : aVisiter_)
+        l.clear();
     finished_ = false;
 
     // One trailing separator goes, so that "\sub" can follow; "/" alone stays the root.
     sourceTexte_ = run.source;
     destinationTexte_ = run.destination;
     for (QString *root : {&sourceTexte_, &destinationTexte_})
-        if (root->size() > 1 && (root->endsWith(u'\\') || root->endsWith(kSep)))
+        if (root->size() > 1 && (root->endsWith(u'\\') || root->endsWith(u'/')))
             root->chop(1);
     // Relative roots are relative to the program's folder, as for every path of the program.
     source_ = sourceTexte_.isEmpty() ? QString() : FileUtils::localPath(sourceTexte_);
     destination_ = destinationTexte_.isEmpty() ? QString() : FileUtils::localPath(destinationTexte_);
+    sourceBytes_ = QFile::encodeName(source_ == QLatin1String("/") ? QString() : source_);
+    destinationBytes_ = QFile::encodeName(destination_ == QLatin1String("/") ? QString() : destination_);
 
     // A task that cannot run is reported, never counted as done.
-    if (source_.isEmpty() || !find_file::DirExists(source_)) {
+    if (source_.isEmpty() || !FileSystem::status(QFile::encodeName(source_)).isFolder) {
         error(QStringLiteral("????????? impossible de sauvegarder : dossier source introuvable ") + source_,
               QStringLiteral("Impossible de sauvegarder : dossier source introuvable ") + source_);
         finish();
         return;
     }
-    if (destination_.isEmpty() || !find_file::DirExists(destination_)) {
+    if (destination_.isEmpty() || !FileSystem::status(QFile::encodeName(destination_)).isFolder) {
         error(QStringLiteral("????????? impossible de sauvegarder : dossier destination introuvable ") + destination_,
               QStringLiteral("Impossible de sauvegarder : dossier destination introuvable ") + destination_);
         finish();
@@ -135,262 +152,321 @@ void BackupWalk::archive(const TaskRun &run) {
         finish();
         return;
     }
-    destinationCanonique_ = canonical(destination_);
+    destinationCanonique_ = FileSystem::canonical(QFile::encodeName(destination_));
+}
+
+void BackupWalk::enter(const QByteArray &name) {
+    relatif_ += kSep + name;
+    cheminRelatif += QLatin1Char(kSep) + readableName(name);
+    if (onFolder)
+        onFolder(cheminRelatif);
+    ++profondeur;
+    indexParNiveau[size_t(profondeur)] = 0;
 }
 
 bool BackupWalk::suiteArchive() {
     if (finished_)
         return true;
+    const QByteArray ps = sourceBytes_ + relatif_;
+    const QByteArray pd = destinationBytes_ + relatif_;
+    // 1. The folder's files.
+    if (!createFiles(ps, pd))
+        ErrorJournal::append(QStringLiteral("Impossible de copier des fichiers dans ") + destination_ + cheminRelatif
+                             + QStringLiteral("(noms trop longs)"));
+    // 2. Its subfolders. A folder that cannot be created ends the task as failed;
+    // the files below it could not be copied anyway.
+    if (!createDir(ps, pd)) {
+        ErrorJournal::append(QStringLiteral("Impossible de de créer le dossier ") + destination_ + cheminRelatif);
+        finish();
+        return true;
+    }
+    // 3. Down into its first subfolder; the list is kept for the way back.
+    QList<QByteArray> &ici = aVisiter_[size_t(profondeur)];
+    ici = listing_.folders;
+    indexParNiveau[size_t(profondeur)] = 0;
+    if (!ici.isEmpty() && profondeur < int(indexParNiveau.size()) - 1) {
+        enter(ici.first());
+        return false;
+    }
+    // 4. Back up until a parent has a further subfolder: the parent itself was
+    // handled on the way down and is not looked at again.
     for (;;) {
-        // 1. The folder's files.
-        if (!cmp_createFiles(source_ + cheminRelatif, destination_ + cheminRelatif))
-            ErrorJournal::append(QStringLiteral("Impossible de copier des fichiers dans ") + destination_ + cheminRelatif
-                                 + QStringLiteral("(noms trop longs)"));
-        // 2. Its subfolders. A folder that cannot be created ends the task as failed;
-        // the files below it could not be copied anyway.
-        if (!cmp_createDir(source_ + cheminRelatif, destination_ + cheminRelatif)) {
-            ErrorJournal::append(QStringLiteral("Impossible de de créer le dossier ") + destination_ + cheminRelatif);
+        aVisiter_[size_t(profondeur)].clear();
+        --profondeur;
+        if (profondeur < 0) {
+            // Done: the copies reach the disk before the task says so (a run that
+            // wrote nothing has nothing to flush).
+            flushPending();
+            CopyError err;
+            if (aEcrit_ && !syncFolder(destinationBytes_.isEmpty() ? QByteArray("/") : destinationBytes_, &err))
+                error(QStringLiteral("????????? impossible d'écrire sur le disque ") + destination_ + errorText(err),
+                      QStringLiteral("Impossible d'écrire sur le disque ") + destination_ + errorText(err));
             finish();
             return true;
         }
-        // 3. Down into the next subfolder.
-        if (nbSousDossiers != 0 && profondeur < int(indexParNiveau.size()) - 1) {
-            cheminRelatif += kSep + nomsSousDossiers.value(indexParNiveau[size_t(profondeur)]);
-            if (onFolder)
-                onFolder(cheminRelatif);
-            ++profondeur;
-            indexParNiveau[size_t(profondeur)] = 0;
+        relatif_.truncate(qMax<qsizetype>(0, relatif_.lastIndexOf(kSep)));
+        cheminRelatif.truncate(qMax<qsizetype>(0, cheminRelatif.lastIndexOf(QLatin1Char(kSep))));
+        const QList<QByteArray> &suite = aVisiter_[size_t(profondeur)];
+        const int i = ++indexParNiveau[size_t(profondeur)];
+        nomsSousDossiers.clear();
+        for (const QByteArray &n : suite)
+            nomsSousDossiers.append(readableName(n));
+        nbSousDossiers = int(suite.size());
+        if (i < suite.size()) {
+            enter(suite[i]);
             return false;
         }
-        // 4. Back up until a parent has a further subfolder.
-        for (;;) {
-            --profondeur;
-            if (profondeur < 0) {
-                // Done: the copies reach the disk before the task says so.
-                CopyError err;
-                if (!syncFolder(destination_.isEmpty() ? QStringLiteral("/") : destination_, &err))
-                    error(QStringLiteral("????????? impossible d'écrire sur le disque ") + destination_ + errorText(err),
-                          QStringLiteral("Impossible d'écrire sur le disque ") + destination_ + errorText(err));
-                finish();
-                return true;
-            }
-            ++indexParNiveau[size_t(profondeur)];
-            const qsizetype cut = cheminRelatif.lastIndexOf(kSep);
-            cheminRelatif = cut < 0 ? QString() : cheminRelatif.left(cut);
-            nomsSousDossiers = subDirs(memoFor(source_ + cheminRelatif));
-            nbSousDossiers = int(nomsSousDossiers.size());
-            if (indexParNiveau[size_t(profondeur)] <= nbSousDossiers - 1)
-                break;  // handle the parent again, then go into its next subfolder
-        }
     }
-}
-
-BackupWalk::FolderMemo &BackupWalk::memoFor(const QString &pathSour) {
-    FolderMemo &m = memo_[size_t(qBound(0, profondeur, int(memo_.size()) - 1))];
-    struct stat st {};
-    const bool lu = ::stat(QFile::encodeName(pathSour).constData(), &st) == 0;
-    const qint64 mtime = lu ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
-    // A folder changed within the last two seconds may change again without its
-    // time moving (file system clocks are coarse): its listing is not reused.
-    struct timespec maintenant {};
-    ::clock_gettime(CLOCK_REALTIME, &maintenant);
-    const qint64 age = qint64(maintenant.tv_sec) * 1000000000 + maintenant.tv_nsec - mtime;
-    if (!lu || m.path != pathSour || m.mtimeNs != mtime || age < 2000000000LL) {
-        m = FolderMemo();
-        m.path = lu ? pathSour : QString();
-        m.mtimeNs = mtime;
-    }
-    return m;
-}
-
-const QStringList &BackupWalk::subDirs(FolderMemo &memo) {
-    if (!memo.dirsListed) {
-        QString dossier = source_ + cheminRelatif;
-        QStringList liste;
-        SubDirsToArray(dossier, liste, run_.dirReadOnly, run_.dirHidden);
-        keepOutLoops(withSeparator(source_ + cheminRelatif), liste);
-        memo.dirs = liste;
-        memo.dirsListed = true;
-    }
-    return memo.dirs;
 }
 
 // A link to a folder is followed, unless it leads back into the folders being
 // walked (a loop) or into the destination.
-void BackupWalk::keepOutLoops(const QString &pathSour, QStringList &noms) {
-    QStringList chaine;  // the folders from the source root down to pathSour, links resolved
-    for (qsizetype i = 0; i < noms.size();) {
-        const QString entree = pathSour + noms[i];
-        if (!QFileInfo(entree).isSymLink()) {
-            ++i;
+bool BackupWalk::followable(const QByteArray &pathSour, const FileSystem::Entry &e) {
+    if (!e.link)
+        return true;
+    const QByteArray entree = withSeparator(pathSour) + e.name;
+    const QByteArray cible = FileSystem::canonical(entree);
+    bool boucle = cible.isEmpty() || inside(cible, destinationCanonique_) || inside(destinationCanonique_, cible);
+    QByteArray niveau = sourceBytes_;
+    boucle = boucle || FileSystem::canonical(niveau.isEmpty() ? QByteArray("/") : niveau) == cible;
+    for (const QByteArray &nom : relatif_.split(kSep)) {
+        if (nom.isEmpty() || boucle)
             continue;
+        niveau += kSep + nom;
+        boucle = FileSystem::canonical(niveau) == cible;
+    }
+    if (boucle)
+        appendLines(dayJournalPath(), {QStringLiteral("????????? lien non suivi (boucle) ") + readableName(entree)});
+    return !boucle;
+}
+
+BackupWalk::Listing &BackupWalk::listingOf(const QByteArray &pathSour) {
+    if (listing_.valid && listing_.folder == pathSour)
+        return listing_;
+    listing_ = Listing();
+    listing_.valid = true;
+    listing_.folder = pathSour;
+    std::vector<FileSystem::Entry> entries;
+    const int e = FileSystem::list(pathSour.isEmpty() ? QByteArray("/") : pathSour, entries);
+    if (e != 0 && e != ENOENT && e != ENOTDIR) {
+        // Reported once: the folder's files and subfolders are left for the next run.
+        error(QStringLiteral("????????? impossible de lire le dossier ") + readableName(pathSour)
+                  + errorText(errorFromErrno(e)),
+              QString());
+        return listing_;
+    }
+    listing_.read = true;
+    for (FileSystem::Entry &en : entries) {
+        listing_.all.insert(en.name);
+        const bool cache = en.name.startsWith('.');
+        if (en.kind == FileSystem::Entry::Folder) {
+            if ((cache && !run_.dirHidden) || (en.readOnly && !run_.dirReadOnly))
+                continue;
+            if (followable(pathSour, en))
+                listing_.folders.append(en.name);
+        } else {
+            const bool systeme = en.kind != FileSystem::Entry::File;
+            if ((cache && !run_.fileHidden) || (systeme && !run_.fileSystem))
+                continue;
+            listing_.files.push_back(std::move(en));
         }
-        if (chaine.isEmpty()) {
-            chaine.append(canonical(source_));
-            QString rel;
-            for (const QString &niveau : cheminRelatif.split(kSep, Qt::SkipEmptyParts)) {
-                rel += kSep + niveau;
-                chaine.append(canonical(source_ + rel));
-            }
-        }
-        const QString cible = canonical(entree);
-        bool boucle = cible.isEmpty() || inside(cible, destinationCanonique_) || inside(destinationCanonique_, cible);
-        for (const QString &c : chaine)
-            boucle = boucle || c == cible;
-        if (!boucle) {
-            ++i;
+    }
+    return listing_;
+}
+
+// A copy cut short (the program or the machine stopped) leaves its temporary
+// file beside the target; the next run of the task removes it. A name the
+// source holds itself is a file of the user's and stays.
+void BackupWalk::removeLeftTemporaries(const QByteArray &pd, const std::vector<FileSystem::Entry> &dest) {
+    for (const FileSystem::Entry &d : dest) {
+        if (d.link || d.kind != FileSystem::Entry::File || !FileSystem::CheckedWriter::isTemporaryName(d.name)
+            || listing_.all.contains(d.name))
             continue;
-        }
-        if (!liensSignales_.contains(entree)) {
-            liensSignales_.insert(entree);
-            appendLines(dayJournalPath(), {QStringLiteral("????????? lien non suivi (boucle) ") + entree});
-        }
-        noms.removeAt(i);
+        FileSystem::removeFile(pd + d.name);
     }
 }
 
 bool BackupWalk::cmp_createFiles(const QString &pathSour, const QString &pathDest) {
-    bool resultat = true;
-    JournalBuffer journal;
-    if (pathDest.size() > kMaxChemin) {
+    return createFiles(QFile::encodeName(pathSour), QFile::encodeName(pathDest));
+}
+
+bool BackupWalk::cmp_createDir(const QString &pathSour, const QString &pathDest) {
+    return createDir(QFile::encodeName(pathSour), QFile::encodeName(pathDest));
+}
+
+bool BackupWalk::createFiles(const QByteArray &pathSour, const QByteArray &pathDest) {
+    QStringList journal;
+    const QString pdTexte = readableName(withSeparator(pathDest));
+    if (readableName(pathDest).size() > kMaxChemin) {
         ++nbErreurs;
-        journal.add(QStringLiteral("????????? impossible de copier des fichiers dans") + pathDest
-                    + QStringLiteral("(noms trop longs)"));
+        appendLines(dayJournalPath(), {QStringLiteral("????????? impossible de copier des fichiers dans")
+                                       + readableName(pathDest) + QStringLiteral("(noms trop longs)")});
         return false;
     }
+    Listing &l = listingOf(pathSour);
+    bool resultat = l.read;
+    const QByteArray ps = withSeparator(pathSour);
+    const QByteArray pd = withSeparator(pathDest);
 
-    FolderMemo &memo = memoFor(pathSour);
-    if (!memo.filesListed) {
-        CopyError lecture;
-        if (unreadableFolder(pathSour, &lecture)) {
-            error(QStringLiteral("????????? impossible de lire le dossier ") + pathSour + errorText(lecture), QString());
-            resultat = false;
+    // The destination is listed once too: what it lacks is copied without another look.
+    std::vector<FileSystem::Entry> dest;
+    const bool destLue = FileSystem::list(pathDest, dest) == 0;
+    QHash<QByteArray, FileSystem::Info> dansDestination;
+    if (destLue) {
+        removeLeftTemporaries(pd, dest);
+        for (const FileSystem::Entry &d : dest) {
+            dansDestination.insert(d.name, d.info);
+            if (d.kind == FileSystem::Entry::Folder)
+                l.destFolders.insert(d.name);
         }
-        QString ps = pathSour;
-        QStringList sources;
-        FilesToArray(ps, run_.fileHidden, run_.fileSystem, sources);
-        memo.files = sources;
-        memo.filesListed = resultat;  // a folder that could not be read is tried again
+        l.destination = pathDest;
+        l.destinationListed = true;
     }
-    const QString ps = withSeparator(pathSour);
-    const QString pd = withSeparator(pathDest);
 
-    for (const QString &nom : std::as_const(memo.files)) {
-        const QString cible = pd + nom;
-        if (cible.size() > kMaxChemin) {
+    for (const FileSystem::Entry &f : l.files) {
+        const QString nom = readableName(f.name);
+        if ((pdTexte + nom).size() > kMaxChemin) {
             ++nbErreurs;
-            journal.add(QStringLiteral("????????? impossible de copier des fichiers dans") + pd
-                        + QStringLiteral("(noms trop longs)"));
-            ErrorJournal::append(QStringLiteral("Impossible de copier fichier ") + cible + QStringLiteral(" (nom trop long)"));
+            journal.append(QStringLiteral("????????? impossible de copier des fichiers dans") + pdTexte
+                           + QStringLiteral("(noms trop longs)"));
+            ErrorJournal::append(QStringLiteral("Impossible de copier fichier ") + pdTexte + nom
+                                 + QStringLiteral(" (nom trop long)"));
+            resultat = false;
             continue;
         }
         if (onFile)
             onFile(cheminRelatif, nom);
-
-        if (!(nom.startsWith(u'~') && run_.ignorerTilde)) {
+        if (!(f.name.startsWith('~') && run_.ignorerTilde)) {
             if (progressValue > progressMax - 1)
                 progressMax *= 2;
             ++progressValue;
             if (++progressCycle >= 300)
                 progressCycle = 0;
-
-            const QString origine = ps + nom;
-            CopyError err;
-            bool echec = false;
-            bool aJour = false;
-            struct stat ss {};
-            struct stat ds {};
-            if (::stat(QFile::encodeName(origine).constData(), &ss) != 0) {
-                err = errorFromErrno(errno);
-                echec = true;
-            } else if (!S_ISREG(ss.st_mode)) {
-                // Pipes, sockets and devices are never opened.
-                err = {75, FileUtils::errorDescription(75)};
-                echec = true;
-            } else if (memo.handled.value(nom, -1) == qint64(ss.st_mtim.tv_sec) * 1000000000 + ss.st_mtim.tv_nsec) {
-                // Brought up to date earlier in this task and unchanged since.
-            } else if (::stat(QFile::encodeName(cible).constData(), &ds) != 0 || !S_ISREG(ds.st_mode)) {
-                if (copyFileSafely(origine, cible, &err, true)) {
-                    ++nbFichiersCopies;
-                    journal.add(QStringLiteral("copié fichier     ") + cible);
-                    aJour = true;
-                } else {
-                    echec = true;
-                }
-            } else if (ss.st_mtim.tv_sec == ds.st_mtim.tv_sec || fonctionsTrov::CmpSameFiles(origine, cible)) {
-                aJour = true;  // same time to the second, or same bytes
-            } else {
-                QString tete;
-                QString extension;
-                splitName(nom, &tete, &extension);
-                int n = 0;
-                QString bak;
-                for (;;) {
-                    bak = tete + QStringLiteral("_bak") + QString::number(n) + extension;
-                    // Whatever holds the name, listed or not, is never overwritten.
-                    if (!existsOnDisk(pd + bak))
-                        break;
-                    ++n;
-                }
-                if ((pd + bak).size() > kMaxChemin) {
-                    ++nbErreurs;  // the file keeps its old copy: the task did not do its work
-                    resultat = false;
-                } else if (!copyFileSafely(cible, pd + bak, &err)) {
-                    echec = true;
-                } else {
-                    ++nbFichiersBak;
-                    journal.add(QStringLiteral("copié fichier bak ") + pd + bak);
-                    // The new version takes the name in one step: the name never goes missing.
-                    if (copyFileSafely(origine, cible, &err))
-                        aJour = true;
-                    else
-                        echec = true;
-                }
-            }
-            if (aJour)
-                memo.handled.insert(nom, qint64(ss.st_mtim.tv_sec) * 1000000000 + ss.st_mtim.tv_nsec);
-            if (echec) {
-                ++nbErreurs;
+            if (!handleFile(f, ps, pd, destLue ? &dansDestination : nullptr, journal))
                 resultat = false;
-                journal.add(QStringLiteral("????????? impossible de copier fichier ") + cible + errorText(err));
-                ErrorJournal::append(QStringLiteral("Impossible de copier fichier ") + cible + errorText(err));
-            }
         }
         nbFichiersVus += 1;
         if (onExamined)
             onExamined();
     }
+    appendLines(dayJournalPath(), journal);
+    if (pending_.size() >= kLotFichiers || pendingBytes_ >= kLotOctets)
+        flushPending();
     return resultat;
 }
 
-bool BackupWalk::cmp_createDir(const QString &pathSour, const QString &pathDest) {
-    JournalBuffer journal;
-    FolderMemo &memo = memoFor(pathSour);
-    nomsSousDossiers = subDirs(memo);
-    nbSousDossiers = int(nomsSousDossiers.size());
-    const QString pd = withSeparator(pathDest);
-    for (const QString &nom : std::as_const(nomsSousDossiers)) {
-        if (memo.ensured.contains(nom))
-            continue;
-        // Creating it tells at once whether it was missing: no listing of the destination needed.
-        const QByteArray chemin = QFile::encodeName(pd + nom);
-        if (::mkdir(chemin.constData(), 0777) != 0) {
-            const int e = errno;
-            struct stat st {};
-            if (e == EEXIST && ::stat(chemin.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
-                memo.ensured.insert(nom);
-                continue;
-            }
-            const CopyError err = errorFromErrno(e);
-            ++nbErreurs;
-            journal.add(QStringLiteral("????????? impossible de créer le dossier ") + pd + nom + errorText(err));
-            return false;
+bool BackupWalk::handleFile(const FileSystem::Entry &f, const QByteArray &ps, const QByteArray &pd,
+                            const QHash<QByteArray, FileSystem::Info> *dansDestination, QStringList &journal) {
+    const QByteArray origine = ps + f.name;
+    const QByteArray cible = pd + f.name;
+    const QString cibleTexte = readableName(cible);
+    CopyError err;
+    bool echec = false;
+    if (f.kind == FileSystem::Entry::Broken) {
+        err = errorFromErrno(f.info.error);
+        echec = true;
+    } else if (f.kind != FileSystem::Entry::File) {
+        err = notAFile();  // pipes, sockets and devices are never opened
+        echec = true;
+    } else {
+        // What the destination holds under the name, as its listing found it.
+        FileSystem::Info d;
+        if (dansDestination) {
+            const auto it = dansDestination->constFind(f.name);
+            if (it != dansDestination->constEnd())
+                d = *it;
+            else
+                d.error = ENOENT;
+        } else {
+            d = FileSystem::status(cible);
         }
-        memo.ensured.insert(nom);
-        ++nbDossiersCrees;
-        journal.add(QStringLiteral("créé dossier      ") + pd + nom);
+        const bool absente = !d.ok() || !d.isFile;
+        if (absente) {
+            auto copie = std::make_unique<FileSystem::CheckedWriter>();
+            qint64 taille = 0;
+            if (prepareCopy(origine, cible, *copie, false, &err, &taille)) {
+                pendingTargets_.insert(cible);
+                pendingBytes_ += taille;
+                pending_.push_back({nullptr, QString(), std::move(copie), cibleTexte, true});
+            } else {
+                echec = true;
+            }
+        } else if (f.info.mtimeSec != d.mtimeSec) {
+            bool pareil = false;
+            if (int e = FileSystem::sameContent(origine, cible, &pareil)) {
+                err = errorFromErrno(e);
+                echec = true;
+            } else if (!pareil) {
+                QByteArray tete;
+                QByteArray extension;
+                splitName(f.name, &tete, &extension);
+                QByteArray bak;
+                // Whatever holds the name, listed or not, or is about to, is never overwritten.
+                for (int n = 0;; ++n) {
+                    bak = tete + "_bak" + QByteArray::number(n) + extension;
+                    if (!FileSystem::lstatus(pd + bak).ok() && !pendingTargets_.contains(pd + bak))
+                        break;
+                }
+                const QString bakTexte = readableName(pd + bak);
+                if (bakTexte.size() > kMaxChemin) {
+                    ++nbErreurs;  // the file keeps its old copy: the task did not do its work
+                    return false;
+                }
+                auto ancienne = std::make_unique<FileSystem::CheckedWriter>();
+                auto copie = std::make_unique<FileSystem::CheckedWriter>();
+                qint64 tailleAncienne = 0;
+                qint64 taille = 0;
+                if (!prepareCopy(cible, pd + bak, *ancienne, false, &err, &tailleAncienne)
+                    || !prepareCopy(origine, cible, *copie, false, &err, &taille)) {
+                    echec = true;
+                } else {
+                    pendingTargets_.insert(pd + bak);
+                    pendingTargets_.insert(cible);
+                    pendingBytes_ += tailleAncienne + taille;
+                    pending_.push_back({std::move(ancienne), bakTexte, std::move(copie), cibleTexte, false});
+                }
+            }
+        }
     }
-    return true;
+    if (!echec)
+        return true;
+    ++nbErreurs;
+    journal.append(QStringLiteral("????????? impossible de copier fichier ") + cibleTexte + errorText(err));
+    ErrorJournal::append(QStringLiteral("Impossible de copier fichier ") + cibleTexte + errorText(err));
+    return false;
+}
+
+bool BackupWalk::createDir(const QByteArray &pathSour, const QByteArray &pathDest) {
+    Listing &l = listingOf(pathSour);
+    nomsSousDossiers.clear();
+    for (const QByteArray &n : std::as_const(l.folders))
+        nomsSousDossiers.append(readableName(n));
+    nbSousDossiers = int(l.folders.size());
+    const QByteArray pd = withSeparator(pathDest);
+    QStringList journal;
+    bool ok = true;
+    const bool destConnue = l.destinationListed && l.destination == pathDest;
+    for (const QByteArray &nom : std::as_const(l.folders)) {
+        if (destConnue && l.destFolders.contains(nom))
+            continue;  // seen there when the folder's files were compared
+        // Creating it tells at once whether it was missing.
+        const int e = FileSystem::makeFolder(pd + nom);
+        if (e == 0) {
+            aEcrit_ = true;
+            ++nbDossiersCrees;
+            journal.append(QStringLiteral("créé dossier      ") + readableName(pd + nom));
+            continue;
+        }
+        if (e == EEXIST && FileSystem::status(pd + nom).isFolder)
+            continue;
+        ++nbErreurs;
+        journal.append(QStringLiteral("????????? impossible de créer le dossier ") + readableName(pd + nom)
+                       + errorText(errorFromErrno(e)));
+        ok = false;
+        break;
+    }
+    appendLines(dayJournalPath(), journal);
+    return ok;
 }
 
 }  // namespace backup

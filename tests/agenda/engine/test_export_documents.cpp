@@ -1,6 +1,6 @@
 #include "AgendaFixtures.h"
 #include "agenda/engine/ExportDocuments.h"
-#include "agenda/engine/RtfWriter.h"
+#include "common/rtf/RtfWriter.h"
 #include "agenda/engine/Windows1252.h"
 #include "platform/DataRoot.h"
 #include "support/TestEnv.h"

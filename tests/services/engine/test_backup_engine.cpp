@@ -222,7 +222,7 @@ TEST_F(BackupEngineTest, RootsLoseOneTrailingSeparator) {
     EXPECT_TRUE(journal().contains("copié fichier     " + dst + "/f.txt\r\n"));
 }
 
-TEST_F(BackupEngineTest, ThreeLevelTreeHandlesEachParentOncePerFurtherSubfolder) {
+TEST_F(BackupEngineTest, ThreeLevelTreeHandlesEachFolderOnce) {
     for (const char *d : {"a/a1", "a/a2", "b/b1", "b/b2"})
         put(src + "/" + d + "/f.txt", "f");
     put(src + "/racine.txt", "r");
@@ -231,10 +231,12 @@ TEST_F(BackupEngineTest, ThreeLevelTreeHandlesEachParentOncePerFurtherSubfolder)
     std::map<QString, int> passes;
     w.onFile = [&](const QString &rel, const QString &nom) { ++passes[rel + "/" + nom]; };
     const int steps = runAll(w, task());
-    EXPECT_EQ(passes["/racine.txt"], 2);
-    EXPECT_EQ(passes["/a/fa.txt"], 2);
-    EXPECT_EQ(passes["/a/a1/f.txt"], 1);
-    EXPECT_EQ(steps, 6);  // root, a, a1, a2, b, b1 descents; b2's return ends it
+    // Coming back to a parent goes on to its next subfolder without a second look at its files.
+    for (const auto &[fichier, n] : passes)
+        EXPECT_EQ(n, 1) << fichier.toStdString();
+    EXPECT_EQ(passes.size(), 6u);
+    EXPECT_EQ(steps, 6);  // root, a, a1, a2, b, b1 each lead on to a further folder; b2 ends it
+    EXPECT_EQ(w.nbFichiersVus, 6);
     EXPECT_EQ(w.nbFichiersCopies, 6);
 }
 
@@ -479,32 +481,37 @@ TEST_F(BackupEngineTest, FirstStartHasTheDefaults) {
     }
 }
 
-TEST_F(BackupEngineTest, ParentHandledAgainSeesChangesMadeMeanwhile) {
+TEST_F(BackupEngineTest, ParentChangedDuringTheWalkIsBroughtUpToDateByTheNextRun) {
     put(src + "/r.txt", "v1", 1700000000);
     put(src + "/a/f.txt", "a");
     put(src + "/b/g.txt", "b");
     put(src + "/c/h.txt", "c");
-    ageFolders(src);  // listings of unchanged folders are reused on the returns
     BackupWalk w;
     w.onFolder = [&](const QString &rel) {
-        if (rel == "/a" || rel == "/b") {
-            if (get(src + "/r.txt") == "v1") {
-                // While the walk is inside the first subfolder, the parent changes.
-                put(src + "/r.txt", "v2", 1700000100);
-                put(src + "/nouveau.txt", "n", 1700000100);
-            }
+        if (rel == "/a" && get(src + "/r.txt") == "v1") {
+            // While the walk is inside the first subfolder, the parent changes.
+            put(src + "/r.txt", "v2", 1700000100);
+            put(src + "/nouveau.txt", "n", 1700000100);
         }
     };
     runAll(w, task());
     EXPECT_EQ(w.nbErreurs, 0);
+    // The parent was handled on the way down, once: this run kept what it found then.
+    EXPECT_EQ(get(dst + "/r.txt"), "v1");
+    EXPECT_FALSE(QFile::exists(dst + "/nouveau.txt"));
+
+    BackupWalk w2;
+    runAll(w2, task());
+    EXPECT_EQ(w2.nbErreurs, 0);
     EXPECT_EQ(get(dst + "/r.txt"), "v2");
     EXPECT_EQ(get(dst + "/r_bak0.txt"), "v1");
     EXPECT_EQ(get(dst + "/nouveau.txt"), "n");
-    EXPECT_EQ(w.nbFichiersBak, 1);
+    EXPECT_EQ(w2.nbFichiersBak, 1);
+    EXPECT_EQ(w2.nbFichiersCopies, 1);
     EXPECT_EQ(tree(dst).size(), tree(src).size() + 1);
 }
 
-TEST_F(BackupEngineTest, ReusedListingsGiveTheSameWalkAndCounts) {
+TEST_F(BackupEngineTest, EachFileIsCountedOnceWhateverTheFolderDates) {
     for (const char *d : {"a/a1", "a/a2", "a/a3", "b/b1", "b/b2"})
         put(src + "/" + d + "/f.txt", "f");
     put(src + "/racine.txt", "r");
@@ -519,12 +526,12 @@ TEST_F(BackupEngineTest, ReusedListingsGiveTheSameWalkAndCounts) {
         std::map<QString, int> passes;
         w.onFile = [&](const QString &rel, const QString &nom) { ++passes[rel + "/" + nom]; };
         runAll(w, task());
-        EXPECT_EQ(passes["/racine.txt"], 2) << pass;
-        EXPECT_EQ(passes["/a/fa.txt"], 3) << pass;
-        EXPECT_EQ(w.nbFichiersVus, 10) << pass;  // racine twice, fa three times, five leaves
+        EXPECT_EQ(passes["/racine.txt"], 1) << pass;
+        EXPECT_EQ(passes["/a/fa.txt"], 1) << pass;
+        EXPECT_EQ(w.nbFichiersVus, 7) << pass;  // racine, fa and five leaves
         EXPECT_EQ(w.nbFichiersCopies, 7) << pass;
         EXPECT_EQ(w.nbDossiersCrees, 7) << pass;
-        EXPECT_EQ(w.progressValue, 10) << pass;
+        EXPECT_EQ(w.progressValue, 7) << pass;
         EXPECT_EQ(tree(dst), tree(src)) << pass;
     }
 }

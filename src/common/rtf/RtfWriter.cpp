@@ -1,6 +1,6 @@
-#include "agenda/engine/RtfWriter.h"
+#include "common/rtf/RtfWriter.h"
 
-#include "agenda/engine/Windows1252.h"
+#include "common/rtf/CodePage.h"
 
 #include <cmath>
 
@@ -16,15 +16,6 @@ QString hexByte(uchar b) {
     s += QChar::fromLatin1(digits[b >> 4]);
     s += QChar::fromLatin1(digits[b & 15]);
     return s;
-}
-
-// The byte of a character in code page 1252; false when the code page lacks it.
-bool byte1252(QChar c, uchar *out) {
-    const QByteArray b = Windows1252::encode(QStringView(&c, 1));
-    if (b.size() != 1 || (b.at(0) == '?' && c != u'?'))
-        return false;
-    *out = uchar(b.at(0));
-    return true;
 }
 
 }  // namespace
@@ -43,7 +34,7 @@ QString escape(QStringView text) {
             out += c;
         } else {
             uchar b = 0;
-            if (!c.isSurrogate() && byte1252(c, &b)) {
+            if (!c.isSurrogate() && RtfCodePage::to1252(u, &b)) {
                 out += hexByte(b);
             } else {
                 // One \uN? per UTF-16 unit (a pair for characters beyond the BMP);

@@ -1,4 +1,4 @@
-#include "agenda/engine/RtfWriter.h"
+#include "common/rtf/RtfWriter.h"
 
 #include <gtest/gtest.h>
 

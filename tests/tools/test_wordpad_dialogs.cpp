@@ -1,0 +1,234 @@
+#include "WordPadFixture.h"
+
+#include "platform/DataRoot.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QTextTable>
+
+namespace {
+
+QTextTable *onlyTable(QTextDocument *doc) {
+    QTextTable *found = nullptr;
+    for (auto it = doc->rootFrame()->begin(); !it.atEnd(); ++it)
+        if (auto *t = qobject_cast<QTextTable *>(it.currentFrame()))
+            found = t;
+    return found;
+}
+
+}  // namespace
+
+TEST_F(WordPadTest, TableDialogChecksItsFieldsAndKeepsThem) {
+    frmWPad &w = open();
+    click("Tab");
+    frmWordPadTab &tab = Forms::get<frmWordPadTab>();
+    EXPECT_TRUE(tab.isVisible());
+    EXPECT_FALSE(w.isEnabled());
+    EXPECT_EQ(tab.windowTitle(), "Dravost : Insérer un tableau");
+    EXPECT_EQ(tab.txtTab[0]->text(), "2");
+    EXPECT_EQ(tab.txtTab[1]->text(), "3");
+    EXPECT_EQ(tab.txtTab[2]->text(), "3,5");
+    EXPECT_TRUE(tab.OptLarg[0]->isChecked());
+    EXPECT_FALSE(tab.txtTab[2]->isVisible());
+    EXPECT_FALSE(tab.labcm->isVisible());
+    EXPECT_TRUE(tab.LabMess->isVisible());
+    EXPECT_EQ(tab.LabMess->text(), "En fonction de la largeur\nde la fenêtre\nactuellement affichée");
+    QTest::mouseClick(tab.OptLarg[1], Qt::LeftButton);
+    EXPECT_TRUE(tab.txtTab[2]->isVisible());
+    EXPECT_FALSE(tab.LabMess->isVisible());
+    QTest::mouseClick(tab.OptLarg[0], Qt::LeftButton);
+    EXPECT_FALSE(tab.txtTab[2]->isVisible());
+
+    struct Case {
+        const char *rows, *cols;
+        QString box;
+    } cases[] = {
+        {"abc", "3", "Erreur dans vos paramètres\n\nAssurez-vous d'avoir entré des nombres corrects( 2,5 ou 2.5 ? )"},
+        {"2.5", "3", "Erreur dans vos paramètres\n\nAssurez-vous d'avoir entré des nombres corrects( 2,5 ou 2.5 ? )"},
+        {"0", "3", "Les nombres doivent être >0 "},
+        {"2", "256", "Nombre de lignes ou de colonnes maxi : 255"},
+    };
+    for (const Case &c : cases) {
+        dialogs->clear();
+        tab.txtTab[0]->setText(c.rows);
+        tab.txtTab[1]->setText(c.cols);
+        QTest::mouseClick(tab.cmdOk, Qt::LeftButton);
+        ASSERT_EQ(dialogs->shown.size(), 1u) << c.rows;
+        EXPECT_EQ(dialogs->shown[0].text, c.box);
+        EXPECT_EQ(dialogs->shown[0].caption, "Corvane");
+        EXPECT_EQ(dialogs->shown[0].style, int(Msg::OkOnly));
+        EXPECT_TRUE(tab.isVisible());
+        EXPECT_FALSE(w.isEnabled());
+    }
+    EXPECT_EQ(onlyTable(box().document()), nullptr);
+
+    // The close box: no table, the editor enabled, the values kept for next time.
+    tab.txtTab[0]->setText("4");
+    tab.close();
+    EXPECT_FALSE(tab.isVisible());
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(onlyTable(box().document()), nullptr);
+    w.MenuTab->trigger();
+    EXPECT_TRUE(tab.isVisible());
+    EXPECT_EQ(tab.txtTab[0]->text(), "4");
+    EXPECT_EQ(tab.txtTab[1]->text(), "256");
+    tab.close();
+}
+
+TEST_F(WordPadTest, TableGoesAtTheCaretInPlaceOfTheSelection) {
+    frmWPad &w = open();
+    type("avantXXapres");
+    select(5, 7);
+    click("Tab");
+    frmWordPadTab &tab = Forms::get<frmWordPadTab>();
+    tab.txtTab[0]->setText("3");
+    tab.txtTab[1]->setText("2");
+    QTest::mouseClick(tab.OptLarg[1], Qt::LeftButton);
+    tab.txtTab[2]->setText("3,5");
+    QTest::mouseClick(tab.cmdOk, Qt::LeftButton);
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_FALSE(tab.isVisible());
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(w.docModifie());
+
+    QTextTable *t = onlyTable(box().document());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rows(), 3);
+    EXPECT_EQ(t->columns(), 2);
+    EXPECT_EQ(t->format().border(), 1);
+    EXPECT_EQ(t->format().borderBrush().color(), QColor(Qt::black));
+    EXPECT_DOUBLE_EQ(t->format().columnWidthConstraints().at(0).rawValue(), 1984 / 15.0);
+    EXPECT_FALSE(box().toPlainText().contains("XX"));
+    EXPECT_FALSE(box().toPlainText().contains("&#"));
+    EXPECT_TRUE(box().toPlainText().startsWith("avant"));
+    EXPECT_TRUE(box().toPlainText().endsWith("apres"));
+
+    // Saved: the table's rows, edges and black borders.
+    ASSERT_TRUE(w.SaveFile(file("t.rtf")));
+    const QByteArray rtf = read(file("t.rtf"));
+    EXPECT_EQ(rtf.count("\\row"), 3);
+    EXPECT_TRUE(rtf.contains("\\trql\\trgaph10\\trpaddl10\\trpaddr10\\trpaddfl3\\trpaddfr3"));
+    EXPECT_TRUE(rtf.contains("\\clbrdrr\\brdrw1\\brdrs\\brdrcf1\\clbrdrb\\brdrw1\\brdrs\\brdrcf1 \\cellx3968"));
+    EXPECT_TRUE(rtf.contains("{\\colortbl ;\\red0\\green0\\blue0;}"));
+
+    // Automatic width: shares of the box's width.
+    box().moveCursor(QTextCursor::End);
+    click("Tab");
+    tab.txtTab[0]->setText("1");
+    tab.txtTab[1]->setText("3");
+    QTest::mouseClick(tab.OptLarg[0], Qt::LeftButton);
+    QTest::mouseClick(tab.cmdOk, Qt::LeftButton);
+    const int w3 = int((box().viewport()->width() - 2 * box().document()->documentMargin()) * 15 - 150) / 3;
+    QTextTable *last = nullptr;
+    for (auto it = box().document()->rootFrame()->begin(); !it.atEnd(); ++it)
+        if (auto *tt = qobject_cast<QTextTable *>(it.currentFrame()))
+            last = tt;
+    ASSERT_NE(last, t);
+    EXPECT_DOUBLE_EQ(last->format().columnWidthConstraints().at(2).rawValue(), w3 / 15.0);
+}
+
+TEST_F(WordPadTest, PictureDialogPreviewsAndInserts) {
+    const QString work = DataRoot::root();
+    QDir().mkpath(work + "/images/vacances");
+    write(work + "/images/vacances/grande.jpg", picture("JPEG", 400, 300));
+    write(work + "/petite.bmp", picture("BMP", 10, 20));
+    write(work + "/faux.gif", "pas une image");
+    write(work + "/ignoree.png", picture("PNG", 5, 5));
+
+    frmWPad &w = open();
+    type("ab");
+    select(1, 1);
+    QApplication::clipboard()->setText("presse-papiers de l'utilisateur");
+    click("Img");
+    frmWordPadImportImage &img = Forms::get<frmWordPadImportImage>();
+    EXPECT_TRUE(img.isVisible());
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(img.windowTitle(), "Dravost : Insérer un champ Image");
+    EXPECT_EQ(img.dirPath(), work);
+    EXPECT_EQ(img.labImgPath->text(), "Formats .jpg .jpeg .gif ou .bmp\nLes images doivent être dans votre répertoire de travail");
+    EXPECT_EQ(img.cmdRepWork->toolTip(), work);
+    EXPECT_FALSE(img.cmdOk->isEnabled());
+    QStringList files;
+    for (int i = 0; i < img.File1->count(); ++i)
+        files << img.File1->item(i)->text();
+    EXPECT_EQ(files, (QStringList{"faux.gif", "petite.bmp"}));
+
+    // A small picture in the working folder itself.
+    img.File1->setCurrentRow(1);
+    EXPECT_EQ(img.LabInfoSize->text(), "Taille 10 x 20");
+    EXPECT_EQ(img.labImgPath->text(), "img->//petite.bmp");
+    EXPECT_EQ(img.cmdOk->toolTip(), "Insère l'image sélectionnée :img->//petite.bmp");
+    EXPECT_TRUE(img.cmdOk->isEnabled());
+    EXPECT_TRUE(img.Image1->isVisibleTo(&img));
+    EXPECT_EQ(img.Image1->geometry(), QRect(Form::tw(1432), Form::tw(3217), Form::tw(150), Form::tw(300)));
+
+    // Not a picture: said so, Ok disabled, the size label as it was.
+    img.File1->setCurrentRow(0);
+    EXPECT_EQ(img.labImgPath->text(), "Format d'image non pris en charge");
+    EXPECT_FALSE(img.cmdOk->isEnabled());
+    EXPECT_FALSE(img.Image1->isVisibleTo(&img));
+    EXPECT_EQ(img.LabInfoSize->text(), "Taille 10 x 20");
+
+    // A large one below: reduced, the path from the working folder.
+    img.setDirPath(work + "/images/vacances");
+    EXPECT_EQ(img.cmdOk->toolTip(), "Copie la sélection dans le répertoire :" + work + "\\ImagesCopiees");
+    img.File1->setCurrentRow(0);
+    EXPECT_EQ(img.LabInfoSize->text(), "Taille 400 x 300 (affichée réduite)");
+    EXPECT_EQ(img.labImgPath->text(), "img->/images/vacances/grande.jpg");
+    EXPECT_EQ(img.Image1->size(), QSize(Form::tw(2580), Form::tw(1935)));
+
+    // Inserted at the caret, twice; the clipboard is left alone; the dialog stays.
+    QTest::mouseClick(img.cmdOk, Qt::LeftButton);
+    QTest::mouseClick(img.cmdOk, Qt::LeftButton);
+    EXPECT_TRUE(img.isVisible());
+    EXPECT_EQ(box().toPlainText(), QString("a") + QChar(0xFFFC) + QChar(0xFFFC) + "b");
+    EXPECT_EQ(QApplication::clipboard()->text(), "presse-papiers de l'utilisateur");
+    QTextCursor at(box().document());
+    at.setPosition(2);
+    EXPECT_EQ(at.charFormat().property(Rtf::kPictureBytesProperty).toByteArray(),
+              read(work + "/images/vacances/grande.jpg"));
+
+    // Back to the working folder.
+    QTest::mouseClick(img.cmdRepWork, Qt::LeftButton);
+    EXPECT_EQ(img.dirPath(), work);
+    EXPECT_FALSE(img.cmdOk->isEnabled());
+
+    // Kept when closed and shown again; Ok disabled while no editor is open.
+    img.File1->setCurrentRow(1);
+    img.close();
+    EXPECT_FALSE(img.isVisible());
+    w.MenuImage->trigger();
+    EXPECT_EQ(img.File1->currentItem()->text(), "petite.bmp");
+    EXPECT_EQ(img.LabInfoSize->text(), "Taille 10 x 20");
+    EXPECT_TRUE(img.cmdOk->isEnabled());
+    dialogs->answer(Msg::No);
+    w.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(img.isVisible());
+    img.show();
+    EXPECT_FALSE(img.cmdOk->isEnabled());
+}
+
+TEST_F(WordPadTest, AVolumeThatCannotBeReadIsSaidSoAndTheFolderStays) {
+    open();
+    click("Img");
+    frmWordPadImportImage &img = Forms::get<frmWordPadImportImage>();
+    const QString before = img.dirPath();
+    img.Drive1->addItem("/volume-absent", "/volume-absent");
+    img.Drive1->setCurrentIndex(img.Drive1->count() - 1);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].caption, "Dravost : Importer une Image");
+    EXPECT_EQ(dialogs->shown[0].text, "Ce périphérique n'est pas accessible");
+    EXPECT_EQ(img.dirPath(), before);
+    EXPECT_NE(img.Drive1->currentData().toString(), "/volume-absent");
+    EXPECT_FALSE(img.cmdOk->isEnabled());
+}
