@@ -1,6 +1,6 @@
 #include "shell/frmMain.h"
 #include "common/Forms.h"
-#include "platform/Dialogs.h"
+#include "platform/QtDialogs.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -10,7 +10,9 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName("Corvane");
     QApplication::setOrganizationName("halvenir");
     QApplication::setQuitOnLastWindowClosed(false);  // a tray program: hidden windows keep it alive
-    // Qt's own dialogs and buttons speak French too (file choosers, standard buttons).
+    // The program's questions in Qt dialogs; Qt's own dialogs and buttons speak
+    // French too (file choosers, standard buttons).
+    Dialogs::useQtDialogs();
     Dialogs::loadQtFrench();
 
     QStringList args = app.arguments();

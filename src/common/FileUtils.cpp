@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
+#include "platform/PosixFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +12,6 @@
 #include <QStringEncoder>
 
 #include <cerrno>
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // The Windows attribute bits as this program reads them on Linux:
 //   folder (16)    the path is a directory (a link to one counts as one);
@@ -55,7 +53,6 @@ QString localPath(const QString &chemin) {
 
 namespace {
 
-QByteArray encode(const QString &local) { return QFile::encodeName(local); }
 
 QString nomPropre(const QString &local) {
     QString p = local;
@@ -67,25 +64,18 @@ QString nomPropre(const QString &local) {
 }  // namespace
 
 int attributes(const QString &local, int *numero) {
-    const QByteArray chemin = encode(local);
-    struct stat st {};
-    int attrs = 0;
-    if (::stat(chemin.constData(), &st) != 0) {
-        const int e = errno;
-        struct stat lst {};
-        if (::lstat(chemin.constData(), &lst) != 0) {
-            if (numero)
-                *numero = errnoToNumero(e, false);
-            return -1;
-        }
-        attrs |= sub_dir_to_array_and_more_file_manip::System;  // a dangling link
-    } else if (S_ISDIR(st.st_mode)) {
-        attrs |= sub_dir_to_array_and_more_file_manip::Directory;
-    } else if (!S_ISREG(st.st_mode)) {
-        attrs |= sub_dir_to_array_and_more_file_manip::System;
+    const PosixFiles::Status st = PosixFiles::status(local);
+    if (!st.exists) {
+        if (numero)
+            *numero = errnoToNumero(st.error, false);
+        return -1;
     }
-    if (!(attrs & sub_dir_to_array_and_more_file_manip::System)
-        && (::access(chemin.constData(), W_OK) != 0 || !(st.st_mode & S_IWUSR)))
+    int attrs = 0;
+    if (st.danglingLink || (!st.isDir && !st.isRegular))
+        attrs |= sub_dir_to_array_and_more_file_manip::System;
+    else if (st.isDir)
+        attrs |= sub_dir_to_array_and_more_file_manip::Directory;
+    if (!(attrs & sub_dir_to_array_and_more_file_manip::System) && !st.writable)
         attrs |= sub_dir_to_array_and_more_file_manip::ReadOnly;
     const QString nom = nomPropre(local);
     if (nom.startsWith(u'.') && nom != QLatin1String(".") && nom != QLatin1String(".."))
@@ -171,34 +161,12 @@ void ajouteSeparateur(QString &dossier) {
 // number on failure; a folder that is not there lists nothing, without an error.
 template <typename F>
 bool enumere(const QString &dossierLocal, int *numero, F &&pourChaque) {
-    DIR *d = ::opendir(QFile::encodeName(dossierLocal).constData());
-    if (!d) {
-        const int e = errno;
-        if (e == ENOENT || e == ENOTDIR)
-            return true;
+    int e = 0;
+    if (PosixFiles::listFolder(dossierLocal, &e, pourChaque))
+        return true;
+    if (e != 0)  // else the caller stopped the listing
         *numero = errnoToNumero(e, true);
-        return false;
-    }
-    for (;;) {
-        errno = 0;
-        const dirent *ent = ::readdir(d);
-        if (!ent) {
-            const int e = errno;
-            ::closedir(d);
-            if (e != 0) {
-                *numero = errnoToNumero(e, true);
-                return false;
-            }
-            return true;
-        }
-        const QString nom = QFile::decodeName(ent->d_name);
-        if (nom == QLatin1String(".") || nom == QLatin1String(".."))
-            continue;
-        if (!pourChaque(nom)) {
-            ::closedir(d);
-            return false;
-        }
-    }
+    return false;
 }
 
 }  // namespace

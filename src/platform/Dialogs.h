@@ -6,12 +6,11 @@
 #include <memory>
 #include <vector>
 
-class QFileDialog;
-class QWidget;
 
 // Every message box, input box, file and folder chooser of the program goes
-// through here: the program shows Qt dialogs, tests script the answers and read
-// back what was shown.
+// through here: the program shows Qt dialogs (installed from QtDialogs.h, in the
+// widget layer), tests script the answers and read back what was shown. Needs no
+// Qt Widgets itself, so that the engines that ask questions link without them.
 namespace Msg {
 // Buttons and icons, combinable as the classic message-box styles.
 enum Style : int {
@@ -64,8 +63,6 @@ public:
 
 namespace Dialogs {
 
-// The owner of dialogs shown from here (the active window when null).
-void setParentWidget(QWidget *w);
 
 // Message box; caption "Corvane" when empty. CR LF, CR and LF in the text are line breaks.
 Msg::Answer msgBox(const QString &text, int style = Msg::OkOnly, const QString &caption = QString());
@@ -86,13 +83,11 @@ QString chooseFolder(const QString &title, const QString &start = QString());
 // Turns CR LF, CR and LF into "\n".
 QString normaliseBreaks(const QString &text);
 
-// Loads Qt's own French texts (file dialogs, standard buttons, context menus) into
-// the application, once; false when the translation is not installed.
-bool loadQtFrench();
-// Gives a Qt file dialog French labels whether or not Qt's translation is installed.
-void frenchLabels(QFileDialog &dlg);
-
-void setBackend(DialogBackend *backend);  // null: the Qt dialogs
+// The back end a test installs (ScriptedDialogs); null: the default one.
+void setBackend(DialogBackend *backend);
+// The program's own back end, the Qt dialogs (QtDialogs.h, useQtDialogs()); until
+// one is set, messages take their default button and choosers are cancelled.
+void setDefaultBackend(DialogBackend *backend);
 DialogBackend *backend();
 
 }  // namespace Dialogs

@@ -8,6 +8,7 @@
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "platform/ProcessClock.h"
 #include "platform/NotificationArea.h"
 #include "platform/Program.h"
 #include "platform/QuitRequest.h"
@@ -30,7 +31,6 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
-#include <unistd.h>
 
 namespace {
 
@@ -43,28 +43,6 @@ std::map<QString, std::function<void()>> &openers() {
 
 // Items that open a window built by another module: disabled until it registers.
 const QStringList kOpenerItems = {"MenuTimeHide", "MenuAZ", "MenuMusicAlarm", "MenuFrequence", "MenuCalc"};
-
-// Milliseconds since this process started (for the start-up trace), from the
-// kernel's record of the start; -1 when unknown.
-long long msSinceProcessStart() {
-    QFile stat("/proc/self/stat");
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    if (close < 0)
-        return -1;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    // Fields after the command name start at field 3 (state); starttime is field 22.
-    if (fields.size() < 20)
-        return -1;
-    const double startTicks = fields.at(19).toDouble();
-    const long hz = sysconf(_SC_CLK_TCK);
-    timespec now {};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-    return static_cast<long long>(nowMs - startTicks * 1000.0 / (hz > 0 ? hz : 100));
-}
 
 // The "winver" box where no system-information program is installed.
 void showSystemInformation() {
@@ -141,7 +119,7 @@ void frmMain::Form_Load() {
     firstAdd_ = true;
     ApplicIcone(0);
     if (qEnvironmentVariableIsSet("CORVANE_TRACE_STARTUP"))
-        std::fprintf(stderr, "icon-added %lld\n", msSinceProcessStart());
+        std::fprintf(stderr, "icon-added %lld\n", ProcessClock::msSinceStart());
 
     // 3.
     idIcon = 1;

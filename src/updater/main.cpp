@@ -1,4 +1,4 @@
-#include "platform/Dialogs.h"
+#include "platform/QtDialogs.h"
 #include "updater/Form1.h"
 
 #include <QApplication>
@@ -10,6 +10,7 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName("Corvane");
     QApplication::setOrganizationName("halvenir");
     QApplication::setQuitOnLastWindowClosed(false);
+    Dialogs::useQtDialogs();
     Dialogs::loadQtFrench();
 
     // The main program passes one argument; a manual start may pass several or none.

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
+#include "platform/QtDialogs.h"
 #include "platform/NotificationArea.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"

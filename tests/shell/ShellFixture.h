@@ -2,6 +2,7 @@
 #include "support/TestEnv.h"
 
 #include "platform/Clock.h"
+#include "platform/NotificationArea.h"
 #include "platform/Program.h"
 #include "common/Forms.h"
 #include "shell/frmMain.h"

@@ -4,8 +4,6 @@
 #include "platform/DataRoot.h"
 #include "platform/Program.h"
 #include "platform/Registry.h"
-#include "common/Forms.h"
-#include "agenda/engine/AgendaEngine.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,19 +21,12 @@ void CorvaneTest::SetUp() {
     dialogs = std::make_unique<ScriptedDialogs>();
     tone = std::make_unique<RecordingTone>();
     launcher = std::make_unique<RecordingLauncher>();
-    NotificationArea::setFactoryForTests([this](QMenu *) {
-        auto fake = std::make_unique<FakeNotificationArea>();
-        tray = fake.get();
-        return fake;
-    });
+    supportSetUp(*this);
 }
 
 void CorvaneTest::TearDown() {
-    Forms::unloadAll();
+    supportTearDown(*this);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    AgendaEngine::releaseShared();
-    NotificationArea::setFactoryForTests(nullptr);
-    tray = nullptr;
     launcher.reset();
     tone.reset();
     dialogs.reset();

@@ -1,7 +1,6 @@
 #pragma once
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
-#include "platform/NotificationArea.h"
 #include "platform/Tone.h"
 
 #include <QString>
@@ -10,10 +9,22 @@
 #include <functional>
 #include <memory>
 
+class FakeNotificationArea;
+class CorvaneTest;
+
+// What a test program adds to every test's set-up and tear-down, by the kind of
+// code it tests (one of support/*_support.cpp is linked in): nothing for the
+// platform and common layers, the shared agenda engine for the engines, the
+// windows and the notification area for the window programs.
+void supportSetUp(CorvaneTest &test);
+void supportTearDown(CorvaneTest &test);
+
 // Every test runs on a fresh data root and registry, with scripted dialogs, a
-// recording tone generator and launcher, a fake notification area, and the
-// system clock (tests set it with Clock::setFixed).
+// recording tone generator and launcher, a fake notification area in the window
+// programs, and the system clock (tests set it with Clock::setFixed).
 class CorvaneTest : public ::testing::Test {
+    friend void supportSetUp(CorvaneTest &test);
+    friend void supportTearDown(CorvaneTest &test);
 protected:
     void SetUp() override;
     void TearDown() override;

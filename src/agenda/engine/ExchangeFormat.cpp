@@ -6,7 +6,6 @@
 #include "common/FileUtils.h"
 #include "common/fonctionsTrov.h"
 #include "platform/DataRoot.h"
-#include "platform/Dialogs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -100,8 +99,6 @@ QDate lireDate(QStringView texte) {
         return QDate();
     return fonctionsTrov::TexteDate(t);
 }
-
-bool g_avisTableurMontre = false;
 
 }  // namespace
 
@@ -271,19 +268,6 @@ ResultatExport exporterTexte(const QString &chemin, const SelectionExport &selec
     return resultat;
 }
 
-bool ecrireTxt(const QString &chemin, const SelectionExport &selection) {
-    const ResultatExport r = exporterTexte(chemin, selection);
-    if (!r.ok) {
-        Dialogs::reportError(r.erreur, QStringLiteral("ecrireTxt"));
-        return false;
-    }
-    if (!g_avisTableurMontre) {
-        Dialogs::msgBox(avisTableur(), Msg::OkOnly, QStringLiteral("Corvane"));
-        g_avisTableurMontre = true;
-    }
-    return true;
-}
-
 QString avisTableur() {
     return QStringLiteral(
         "Ce format de fichier est comptatible avec un tableur (OpenOffice-Calc ou Excel)\n"
@@ -293,9 +277,5 @@ QString avisTableur() {
         "\n"
         "ou renommez ce fichier .txt en .csv pour l'ouvrir directement avec xcel ou autre tableur");
 }
-
-bool avisTableurMontre() { return g_avisTableurMontre; }
-
-void oublierAvisTableur() { g_avisTableurMontre = false; }
 
 }  // namespace ExchangeFormat

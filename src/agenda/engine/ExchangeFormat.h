@@ -87,14 +87,7 @@ QByteArray texteExport(const QList<EvAgenda> &records, const SelectionExport &se
 // replaces a file of that name whole). Shows nothing.
 ResultatExport exporterTexte(const QString &chemin, const SelectionExport &selection);
 
-// The export as the export window runs it once the file is chosen: a failure shows
-// "Erreur dans ecrireTxt" with its description; the first success of the run shows
-// the spreadsheet notice. Returns true when the file was written.
-bool ecrireTxt(const QString &chemin, const SelectionExport &selection);
-
-// The spreadsheet notice and whether this run has shown it already.
+// The spreadsheet notice the export window shows after its first text export of the run.
 QString avisTableur();
-bool avisTableurMontre();
-void oublierAvisTableur();  // tests: as after a new start of the program
 
 }  // namespace ExchangeFormat

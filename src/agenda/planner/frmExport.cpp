@@ -378,8 +378,23 @@ bool frmExport::ecrireTxt(const QString &chemin) {
     sel.fin = s.fin;
     sel.rendezVous = s.rendezVous;
     sel.alertes = s.alertes;
-    return ExchangeFormat::ecrireTxt(chemin, sel);
+    const ExchangeFormat::ResultatExport r = ExchangeFormat::exporterTexte(chemin, sel);
+    if (!r.ok) {
+        Dialogs::reportError(r.erreur, QStringLiteral("ecrireTxt"));
+        return false;
+    }
+    if (!avisTableurMontre_) {
+        Dialogs::msgBox(ExchangeFormat::avisTableur(), Msg::OkOnly, QStringLiteral("Corvane"));
+        avisTableurMontre_ = true;
+    }
+    return true;
 }
+
+bool frmExport::avisTableurMontre_ = false;
+
+bool frmExport::avisTableurMontre() { return avisTableurMontre_; }
+
+void frmExport::oublierAvisTableur() { avisTableurMontre_ = false; }
 
 bool frmExport::exportRtf(const QString &chemin) {
     QList<EvAgenda> records;

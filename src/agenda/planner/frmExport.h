@@ -52,7 +52,10 @@ public:
     bool lancerExport();
 
     // The writers, each with the chosen path; false (after its message) when nothing usable was written.
+    // The text export shows the spreadsheet notice after its first success of the run.
     bool ecrireTxt(const QString &chemin);
+    static bool avisTableurMontre();
+    static void oublierAvisTableur();  // tests: as after a new start of the program
     bool exportRtf(const QString &chemin);
     bool exportHtml(const QString &chemin);
     bool exportCsv(const QString &chemin);
@@ -101,6 +104,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static bool avisTableurMontre_;
     void buildControls();
     void cmdOk_Click();
     void cmdCancel_Click();

@@ -10,6 +10,7 @@
 #include "platform/SafeFile.h"
 #include "platform/Tone.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -26,7 +27,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QBuffer>
 #include <QScreen>
 #include <QSlider>
 #include <QTabBar>

@@ -34,8 +34,9 @@ TEST_F(BackupCopiesTest, OnlyWholeAgendasWithAValidEventCanComeBack) {
         const auto v = BackupCopies::verifier(BackupCopies::dossier() + "/" + c.name);
         EXPECT_EQ(v.utilisable, c.usable) << c.name;
         EXPECT_EQ(v.raison, QString::fromUtf8(c.reason)) << c.name;
-        if (c.usable)
+        if (c.usable) {
             EXPECT_EQ(v.octets, c.bytes) << c.name;
+        }
     }
     EXPECT_FALSE(BackupCopies::verifier(BackupCopies::dossier()).utilisable);  // a folder is no copy
 }

@@ -334,34 +334,3 @@ TEST_F(ExchangeExport, NoDataFileGivesTheHeaderAloneAndAnExistingFileIsReplaced)
     EXPECT_EQ(f.readAll(), Windows1252::encode(ExchangeFormat::enTete()) + "\r\n");
 }
 
-TEST_F(ExchangeExport, TheSpreadsheetNoticeComesWithTheFirstExportOfTheRunOnly) {
-    ExchangeFormat::oublierAvisTableur();
-    writeFile("agenda/agenda.dat", records(agenda()));
-    const ExchangeFormat::SelectionExport tout{QDate(2024, 1, 1), QDate(2024, 12, 31), true, true};
-
-    // A failure shows its error, not the notice.
-    const QString impossible = tmp->path() + "/pas/de/dossier/export.txt";
-    QDir().mkpath(tmp->path() + "/pas");
-    {
-        QFile bouchon(tmp->path() + "/pas/de");  // a file where the folder should be
-        ASSERT_TRUE(bouchon.open(QIODevice::WriteOnly));
-    }
-    EXPECT_FALSE(ExchangeFormat::ecrireTxt(impossible, tout));
-    ASSERT_EQ(dialogs->shown.size(), 1u);
-    EXPECT_TRUE(dialogs->shown[0].text.endsWith("\nErreur dans ecrireTxt"));
-    EXPECT_EQ(dialogs->shown[0].style, Msg::OkOnly | Msg::Critical);
-    EXPECT_FALSE(ExchangeFormat::avisTableurMontre());
-    EXPECT_EQ(readFile("agenda/agenda.dat"), records(agenda()));
-
-    EXPECT_TRUE(ExchangeFormat::ecrireTxt(tmp->path() + "/a.txt", tout));
-    ASSERT_EQ(dialogs->shown.size(), 2u);
-    EXPECT_EQ(dialogs->shown[1].caption, "Corvane");
-    EXPECT_EQ(dialogs->shown[1].text,
-              "Ce format de fichier est comptatible avec un tableur (OpenOffice-Calc ou Excel)\n\n"
-              "Vous pouvez faire \"Ouvrir avec\" puis\n"
-              "Paramétrez dans ces logiciels le séparateur de champ ; et de texte \"\n\n"
-              "ou renommez ce fichier .txt en .csv pour l'ouvrir directement avec xcel ou autre tableur");
-    EXPECT_TRUE(ExchangeFormat::ecrireTxt(tmp->path() + "/b.txt", tout));
-    EXPECT_EQ(dialogs->shown.size(), 2u);
-    ExchangeFormat::oublierAvisTableur();
-}

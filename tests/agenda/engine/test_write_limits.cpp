@@ -1,11 +1,11 @@
-// Every whole-file writer of the agenda on a disk that fills up: each one reports
-// the failure and leaves the file it was replacing byte for byte, whether the new
-// content is smaller or larger than the 16 KiB a buffered writer holds back.
+// Every whole-file writer of the agenda's engine on a disk that fills up: each one
+// reports the failure and leaves the file it was replacing byte for byte, whether
+// the new content is smaller or larger than the 16 KiB a buffered writer holds
+// back. (The planner's options and the skin files: in their windows' tests.)
 #include "AgendaFixtures.h"
 #include "agenda/engine/ExchangeFormat.h"
 #include "agenda/engine/ExportDocuments.h"
 #include "agenda/engine/ImportMerge.h"
-#include "agenda/planner/PlannerOptions.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
 #include "support/FileSizeLimit.h"
@@ -264,15 +264,6 @@ TEST_F(WriteLimitTest, EveryWriterReportsTheFailureAndKeepsTheOldFile) {
          },
          {"exports/agenda.txt"},
          {"exports"}},
-        {"the planner's options",
-         {Size::Under16KiB},
-         [](WriteLimitTest &t, Size) {
-             t.put("agenda/optionsSemainier.txt", "False\r\nTrue\r\nFalse\r\nFalse\r\n07:00\r\n19:00\r\n");
-             return qint64(PlannerOptions::encode(PlannerOptions::Values()).size());
-         },
-         [] { return PlannerOptions::write(PlannerOptions::Values()); },
-         {"agenda/optionsSemainier.txt"},
-         {"agenda"}},
     };
 
     for (const Writer &w : writers) {

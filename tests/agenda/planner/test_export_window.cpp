@@ -394,8 +394,41 @@ TEST_F(ExportWindowTest, UnwritableStyleSheetFailsTheHtmlExport) {
     expectAgendaEnabled();
 }
 
+TEST_F(ExportWindowTest, TheSpreadsheetNoticeComesWithTheFirstExportOfTheRunOnly) {
+    frmExport::oublierAvisTableur();
+    const QByteArray agenda = readFile("agenda/agenda.dat");
+    frmExport &f = opened();
+    f.switchToTextMode();
+
+    // A failure shows its error, not the notice.
+    const QString impossible = tmp->path() + "/pas/de/dossier/export.txt";
+    QDir().mkpath(tmp->path() + "/pas");
+    {
+        QFile bouchon(tmp->path() + "/pas/de");  // a file where the folder should be
+        ASSERT_TRUE(bouchon.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(f.ecrireTxt(impossible));
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_TRUE(dialogs->shown[0].text.endsWith("\nErreur dans ecrireTxt"));
+    EXPECT_EQ(dialogs->shown[0].style, Msg::OkOnly | Msg::Critical);
+    EXPECT_FALSE(frmExport::avisTableurMontre());
+    EXPECT_EQ(readFile("agenda/agenda.dat"), agenda);
+
+    EXPECT_TRUE(f.ecrireTxt(tmp->path() + "/a.txt"));
+    ASSERT_EQ(dialogs->shown.size(), 2u);
+    EXPECT_EQ(dialogs->shown[1].caption, "Corvane");
+    EXPECT_EQ(dialogs->shown[1].text,
+              "Ce format de fichier est comptatible avec un tableur (OpenOffice-Calc ou Excel)\n\n"
+              "Vous pouvez faire \"Ouvrir avec\" puis\n"
+              "Paramétrez dans ces logiciels le séparateur de champ ; et de texte \"\n\n"
+              "ou renommez ce fichier .txt en .csv pour l'ouvrir directement avec xcel ou autre tableur");
+    EXPECT_TRUE(f.ecrireTxt(tmp->path() + "/b.txt"));
+    EXPECT_EQ(dialogs->shown.size(), 2u);
+    frmExport::oublierAvisTableur();
+}
+
 TEST_F(ExportWindowTest, TextExportWritesTheExchangeFile) {
-    ExchangeFormat::oublierAvisTableur();
+    frmExport::oublierAvisTableur();
     frmExport &f = opened();
     f.switchToTextMode();
     f.chkAlerte->setChecked(true);

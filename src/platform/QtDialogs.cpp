@@ -1,0 +1,162 @@
+#include "platform/QtDialogs.h"
+
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+QPointer<QWidget> g_parent;
+
+QWidget *ownerWidget() {
+    if (g_parent)
+        return g_parent;
+    return QApplication::activeWindow();
+}
+
+class QtDialogs : public DialogBackend {
+public:
+    Msg::Answer message(const QString &text, int style, const QString &caption) override {
+        QMessageBox box(ownerWidget());
+        box.setWindowTitle(caption);
+        box.setText(text);
+        switch (style & 0x70) {
+        case Msg::Critical: box.setIcon(QMessageBox::Critical); break;
+        case Msg::Question: box.setIcon(QMessageBox::Question); break;
+        case Msg::Exclamation: box.setIcon(QMessageBox::Warning); break;
+        case Msg::Information: box.setIcon(QMessageBox::Information); break;
+        default: box.setIcon(QMessageBox::NoIcon); break;
+        }
+        struct B { Msg::Answer a; QString label; QMessageBox::ButtonRole role; };
+        std::vector<B> buttons;
+        switch (style & 0x7) {
+        case Msg::OkCancel: buttons = {{Msg::Ok, "OK", QMessageBox::AcceptRole}, {Msg::Cancel, "Annuler", QMessageBox::RejectRole}}; break;
+        case Msg::AbortRetryIgnore: buttons = {{Msg::Abort, "Abandonner", QMessageBox::RejectRole}, {Msg::Retry, "Réessayer", QMessageBox::AcceptRole}, {Msg::Ignore, "Ignorer", QMessageBox::AcceptRole}}; break;
+        case Msg::YesNoCancel: buttons = {{Msg::Yes, "Oui", QMessageBox::YesRole}, {Msg::No, "Non", QMessageBox::NoRole}, {Msg::Cancel, "Annuler", QMessageBox::RejectRole}}; break;
+        case Msg::YesNo: buttons = {{Msg::Yes, "Oui", QMessageBox::YesRole}, {Msg::No, "Non", QMessageBox::NoRole}}; break;
+        case Msg::RetryCancel: buttons = {{Msg::Retry, "Réessayer", QMessageBox::AcceptRole}, {Msg::Cancel, "Annuler", QMessageBox::RejectRole}}; break;
+        default: buttons = {{Msg::Ok, "OK", QMessageBox::AcceptRole}}; break;
+        }
+        std::vector<QPushButton *> made;
+        for (const B &b : buttons)
+            made.push_back(box.addButton(b.label, b.role));
+        int def = 0;
+        if (style & Msg::DefaultButton2) def = 1;
+        if (style & Msg::DefaultButton3) def = 2;
+        if (def < int(made.size()))
+            box.setDefaultButton(made[def]);
+        // Escape answers Cancel where there is one, else the only button.
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (buttons[i].a == Msg::Cancel || buttons.size() == 1)
+                box.setEscapeButton(made[i]);
+        box.exec();
+        for (size_t i = 0; i < made.size(); ++i)
+            if (box.clickedButton() == made[i])
+                return buttons[i].a;
+        return buttons.size() == 1 ? Msg::Ok : Msg::Cancel;
+    }
+
+    bool input(const QString &prompt, const QString &caption, const QString &def, bool password,
+               QString *out) override {
+        QInputDialog dlg(ownerWidget());
+        dlg.setWindowTitle(caption);
+        dlg.setLabelText(prompt);
+        dlg.setTextValue(def);
+        dlg.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+        dlg.setOkButtonText("OK");
+        dlg.setCancelButtonText("Annuler");
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        *out = dlg.textValue();
+        return true;
+    }
+
+    QString openFile(const QString &caption, const QString &folder, const QString &proposed,
+                     const QString &filter) override {
+        QFileDialog dlg(ownerWidget(), caption, folder, filter);
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        Dialogs::frenchLabels(dlg);
+        if (!proposed.isEmpty())
+            dlg.selectFile(proposed);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return QString();
+        return dlg.selectedFiles().first();
+    }
+
+    QString saveFile(const QString &caption, const QString &folder, const QString &proposed,
+                     const QString &filter, bool confirmOverwrite) override {
+        QFileDialog dlg(ownerWidget(), caption, folder, filter);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        Dialogs::frenchLabels(dlg);
+        if (!confirmOverwrite)
+            dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+        if (!proposed.isEmpty())
+            dlg.selectFile(proposed);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return QString();
+        return dlg.selectedFiles().first();
+    }
+
+    QString folder(const QString &title, const QString &start) override {
+        // The same chooser as QFileDialog::getExistingDirectory, with our labels.
+        QFileDialog dlg(ownerWidget(), title, start);
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly, true);
+        Dialogs::frenchLabels(dlg);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return QString();
+        return dlg.selectedFiles().first();
+    }
+};
+
+QtDialogs g_qt;
+
+}  // namespace
+
+namespace Dialogs {
+
+bool loadQtFrench() {
+    static QTranslator *charge = nullptr;
+    if (charge)
+        return true;
+    auto *t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(t)) {
+        delete t;
+        return false;
+    }
+    charge = t;
+    return true;
+}
+
+void frenchLabels(QFileDialog &dlg) {
+    dlg.setLabelText(QFileDialog::LookIn, QStringLiteral("Regarder dans :"));
+    dlg.setLabelText(QFileDialog::FileName, dlg.fileMode() == QFileDialog::Directory ? QStringLiteral("Dossier :")
+                                                                                      : QStringLiteral("Nom du fichier :"));
+    dlg.setLabelText(QFileDialog::FileType, QStringLiteral("Type de fichier :"));
+    dlg.setLabelText(QFileDialog::Accept, dlg.fileMode() == QFileDialog::Directory ? QStringLiteral("Choisir")
+                                          : dlg.acceptMode() == QFileDialog::AcceptSave ? QStringLiteral("Enregistrer")
+                                                                                         : QStringLiteral("Ouvrir"));
+    dlg.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
+}
+
+}  // namespace Dialogs
+
+namespace Dialogs {
+
+void setParentWidget(QWidget *w) { g_parent = w; }
+void useQtDialogs() { setDefaultBackend(&g_qt); }
+
+}  // namespace Dialogs

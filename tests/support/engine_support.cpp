@@ -1,0 +1,7 @@
+// The engines' tests: each test starts with a new shared agenda engine.
+#include "support/TestEnv.h"
+
+#include "agenda/engine/AgendaEngine.h"
+
+void supportSetUp(CorvaneTest &) {}
+void supportTearDown(CorvaneTest &) { AgendaEngine::releaseShared(); }
