@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-multimedia-dev libcurl4-openssl-dev
           libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pyftpdlib xdg-utils
           qt6-translations-l10n ccache gstreamer1.0-plugins-good libssl-dev
+          qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-daemon dbus-bin python3-openssl openssl
           rsync)  # rsync: the floor the backup benchmark measures against
 missing=()
 for p in "${packages[@]}"; do

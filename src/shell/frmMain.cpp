@@ -2,6 +2,7 @@
 
 #include "agenda/core/frmAgenda.h"
 #include "agenda/planner/frmHebdo.h"
+#include "agenda/settings/FtpMirror.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/WindowHelpers.h"
 #include "platform/Clock.h"
@@ -68,6 +69,13 @@ frmMain::frmMain() {
     TimerIcon = new QTimer(this);
     TimerIcon->setInterval(500);
     connect(TimerIcon, &QTimer::timeout, this, &frmMain::TimerIcon_Timer);
+    // The FTP mirror's transfers animate the icon; its countdown blinks it.
+    FtpMirror::setTrayHooks(
+        [this](int state) {
+            idIcon = qint16(state);
+            TimerIcon->start();
+        },
+        [this](int opt) { ApplicIcone(qint16(opt)); });
     TimerSplash = new QTimer(this);
     TimerSplash->setInterval(50);
     connect(TimerSplash, &QTimer::timeout, this, &frmMain::TimerSplash_Timer);
@@ -78,7 +86,7 @@ frmMain::frmMain() {
     buildMenu();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() { FtpMirror::setTrayHooks(nullptr, nullptr); }
 
 void frmMain::setCommandLine(const QString &line) { g_commandLine = line; }
 QString frmMain::commandLine() { return g_commandLine; }
@@ -431,6 +439,8 @@ void frmMain::MenuQuit_Click() {
 }
 
 void frmMain::quitWithoutQuestion() {
+    // Changes still waiting for their upload go to the server first ("Stop !" cancels).
+    AgendaFtp::uploadBeforeQuit();
     if (tray_)
         tray_->remove();
     Forms::get<frmHebdo>().MouseEvent1.release();

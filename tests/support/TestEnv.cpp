@@ -21,6 +21,7 @@ void CorvaneTest::SetUp() {
     dialogs = std::make_unique<ScriptedDialogs>();
     tone = std::make_unique<RecordingTone>();
     launcher = std::make_unique<RecordingLauncher>();
+    secretStore = std::make_unique<FakeSecrets>();
     supportSetUp(*this);
 }
 
@@ -28,6 +29,7 @@ void CorvaneTest::TearDown() {
     supportTearDown(*this);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     launcher.reset();
+    secretStore.reset();
     tone.reset();
     dialogs.reset();
     Clock::reset();

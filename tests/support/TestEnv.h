@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "platform/SecretStore.h"
 #include "platform/Tone.h"
 
 #include <QString>
@@ -38,6 +39,8 @@ protected:
     std::unique_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<RecordingTone> tone;
     std::unique_ptr<RecordingLauncher> launcher;
+    // Secrets stay in memory: no test writes to the desktop's own secret store.
+    std::unique_ptr<FakeSecrets> secretStore;
     FakeNotificationArea *tray = nullptr;  // the last one the program created
 };
 

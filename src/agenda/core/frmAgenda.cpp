@@ -3,6 +3,8 @@
 #include "agenda/core/AlertScheduler.h"
 #include "agenda/core/AnalogClock.h"
 #include "agenda/engine/EventSearch.h"
+#include "agenda/engine/FtpPreferences.h"
+#include "agenda/settings/FtpMirror.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
@@ -54,6 +56,7 @@ void frmAgenda::Form_Load() {
     InitAgenda();
     // The alerts plug into Timer1 and the appointment saves before the first tick.
     AlertScheduler::attachTo(*this);
+    AgendaFtp::install();
     LoadVar();
 }
 
@@ -79,7 +82,14 @@ void frmAgenda::NettoyageAgenda() {
         reportFailure(QStringLiteral("frmAgenda_load"), r.error);
 }
 
+void frmAgenda::ReadPreferences() { AgendaFtp::ReadPreferences(); }
+void frmAgenda::WritePreferences() { AgendaFtp::WritePreferences(); }
+void frmAgenda::readFichFtp() { AgendaFtp::readFichFtp(); }
+
 void frmAgenda::VerifAgenda() {
+    // The FTP settings first: with the mirror on, the remote agenda takes the local file's place.
+    if (engine().dataFileState() != AgendaEngine::FileState::Missing && FtpPreferencesFile::exists())
+        ReadPreferences();
     const AgendaEngine::Outcome r = engine().VerifAgenda();
     // The old file stays and is loaded as it is.
     if (!r.ok)

@@ -58,8 +58,13 @@ public:
     // A new alert (or appointment with Rdv), from the editor, the planner's cell
     // (FromHebdo) or the alert-before-appointment dialog (FromAlerteProg).
     void AddNewEvent(bool Rdv = false, bool FromHebdo = false, bool FromAlerteProg = false);
-    // (Re)loads the agenda: verification, index, next alert shown, alert timer on.
+    // (Re)loads the agenda: FTP settings (and the remote agenda when the mirror is
+    // on), verification, index, next alert shown, alert timer on.
     void LoadVar();
+    // The FTP mirror's settings file and the download at load (see FtpMirror.h).
+    void ReadPreferences();
+    void WritePreferences();
+    void readFichFtp();
     // Shows record `id` in the editor's fields (-1: nothing; 0: record 1 with "Plus d'alerte !").
     void AfficheEvent(long id);
     // Rebuilds the index from agenda\agenda.dat and returns the next alert's record (0 = none).

@@ -5,6 +5,7 @@
 #include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/AgendaWindowsDisabled.h"
+#include "agenda/settings/FtpMirror.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Dialogs.h"
@@ -281,10 +282,9 @@ bool frmImport::importer(QString *erreur) {
     nomCopieSecurite = r.nomCopieSecurite;
 
     // The reload must not fetch the FTP server's copy over the new file: the server
-    // gets it through the upload below. (Hold ftpDesactive around this call once
-    // the FTP mirror is in the program.)
+    // gets it through the upload below.
     // The planner refilled from the engine's change signal.
-    Forms::get<frmAgenda>().LoadVar();
+    AgendaFtp::withoutDownload([] { Forms::get<frmAgenda>().LoadVar(); });
     scheduleAgendaUpload();
     return true;
 }

@@ -12,8 +12,8 @@ class QPushButton;
 class frmHebdo;
 
 // After every rewrite of agenda.dat by the import or the multi-event delete, the
-// FTP upload countdown is asked for here (ProgrammeUpload). The FTP mirror is not
-// in the program yet: with no handler set this does nothing.
+// FTP upload countdown is asked for here (ProgrammeUpload; the FTP mirror sets the
+// handler when the agenda starts).
 void scheduleAgendaUpload();
 void setAgendaUploadHandler(std::function<void()> handler);
 

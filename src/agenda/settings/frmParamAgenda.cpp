@@ -382,7 +382,7 @@ void frmParamAgenda::buildFtpTab() {
                           240, 3090, 5520, 870);
     Label11->setStyleSheet("color: #000080;");
 
-    // The mirror is not wired in yet: its commands stay off rather than pretend to work.
+    // Off until the FTP mirror attaches its handlers, when the agenda starts.
     for (QWidget *w : std::initializer_list<QWidget *>{chkFtp, cmdView, cmdTest, cmdAddItemFtp, cmdDelItemFtp,
                                                         cmdUpload})
         w->setEnabled(false);

@@ -111,6 +111,8 @@ public:
     void closeSettings();
     // Number of the tab whose frame is shown (1 to 6).
     int currentTab() const { return ongletCourant; }
+    // A restore of a backup is under way (the FTP switch's handler waits for its end).
+    bool restoreRunning() const { return restaurationEnCours; }
 
     // --- Hooks for the windows of later modules (registered by them, never required).
     // Places of EnabledAllForms' order that belong to other modules.

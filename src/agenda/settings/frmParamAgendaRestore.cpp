@@ -8,6 +8,7 @@
 #include "agenda/engine/BackupCopies.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/AgendaWindowsDisabled.h"
+#include "agenda/settings/FtpMirror.h"
 #include "agenda/settings/TransferGuard.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Dialogs.h"
@@ -91,6 +92,9 @@ void frmParamAgenda::cmdRestore_Click() {
             if (!engine.replaceDataFile(QString(), copie.octets, &erreur)) {
                 avertir(BackupCopies::erreurRemplacement(fichier) + QStringLiteral("\n") + erreur);
             } else {
+                // The restored file stays: the mirror is off until re-activated, so no download replaces it.
+                if (ftpActif)
+                    fonctionsTrov::FtpDesactive(true);
                 Forms::get<frmAgenda>().LoadVar();
                 Forms::get<frmHebdo>().RemplirGrille();
                 Dialogs::msgBox(BackupCopies::messageSucces(nomCopie, fichier, ftpNote), Msg::OkOnly);

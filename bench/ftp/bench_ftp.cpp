@@ -1,0 +1,67 @@
+// One upload and one download of a 27 MB agenda (100,000 records) through the
+// FTP transfer layer, against a local pyftpdlib server, with the plain copy of
+// the same file on this disk beside each figure as the floor.
+#include "agenda/engine/EvAgenda.h"
+#include "agenda/engine/FtpTransfer.h"
+#include "support/FtpServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int records = argc > 1 ? atoi(argv[1]) : 100000;
+    QTemporaryDir dir;
+    const QString agenda = dir.path() + "/agenda.dat";
+    {
+        QByteArray rec(EvAgenda::kLength, ' ');
+        QFile f(agenda);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        for (int i = 0; i < records; ++i) {
+            rec[0] = char('A' + i % 26);
+            f.write(rec);
+        }
+    }
+    const double mb = double(records) * EvAgenda::kLength / 1e6;
+    FtpServer server;
+    QString why;
+    if (!server.start(&why)) {
+        std::fprintf(stderr, "FTP server: %s\n", qPrintable(why));
+        return 1;
+    }
+    const FtpAccount account{server.hostText(), FtpServer::kWriter, FtpServer::kWriterPassword, 60};
+    FtpTransfer t;
+    QElapsedTimer timer;
+
+    timer.start();
+    QFile::copy(agenda, dir.path() + "/copy-up.dat");
+    const double copyUp = timer.nsecsElapsed() / 1e9;
+    timer.start();
+    t.startPut(account, agenda, "/", "agenda.dat");
+    auto r = t.wait();
+    const double up = timer.nsecsElapsed() / 1e9;
+    if (r.outcome != FtpTransfer::Outcome::Ok) {
+        std::fprintf(stderr, "upload: %s\n", qPrintable(r.error));
+        return 1;
+    }
+
+    timer.start();
+    QFile::copy(server.path("agenda.dat"), dir.path() + "/copy-down.dat");
+    const double copyDown = timer.nsecsElapsed() / 1e9;
+    timer.start();
+    t.startGet(account, "/", "agenda.dat", dir.path() + "/agendaTmp.dat");
+    r = t.wait();
+    const double down = timer.nsecsElapsed() / 1e9;
+    if (r.outcome != FtpTransfer::Outcome::Ok) {
+        std::fprintf(stderr, "download: %s\n", qPrintable(r.error));
+        return 1;
+    }
+    std::printf("agenda of %d records, %.1f MB\n", records, mb);
+    std::printf("upload   %.3f s (%.0f MB/s)   floor: plain copy %.3f s\n", up, mb / up, copyUp);
+    std::printf("download %.3f s (%.0f MB/s)   floor: plain copy %.3f s\n", down, mb / down, copyDown);
+    return 0;
+}

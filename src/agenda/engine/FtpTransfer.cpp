@@ -1,0 +1,414 @@
+#include "agenda/engine/FtpTransfer.h"
+
+#include "platform/SafeFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUrl>
+#include <curl/curl.h>
+#include <mutex>
+
+namespace {
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct SList {
+    curl_slist *list = nullptr;
+    void add(const QByteArray &s) { list = curl_slist_append(list, s.constData()); }
+    ~SList() { curl_slist_free_all(list); }
+};
+
+QByteArray &trustedCertificates() {
+    static QByteArray path;
+    return path;
+}
+
+// Failures that another way of speaking to the server would not mend.
+bool isFinal(CURLcode c) {
+    switch (c) {
+    case CURLE_LOGIN_DENIED:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_WRITE_ERROR:
+    case CURLE_READ_ERROR:
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_QUOTE_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isTlsFailure(CURLcode c) {
+    switch (c) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_ISSUER_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+struct FtpTransfer::Job {
+    bool get = true;
+    FtpAccount account;
+    QString host;
+    int port = 21;
+    QString remoteFile;
+    QString localFile;
+    std::atomic<bool> cancelled{false};
+
+    // Worker side.
+    bool connectedTold = false;
+    std::function<void(int)> tell;  // posts a state to the window's thread
+
+    QByteArray url(const QString &file) const {
+        const QString h = host.contains(':') ? "[" + host + "]" : host;
+        // "%2F": the path starts at the server's root, whatever the login folder.
+        return QByteArray("ftp://") + h.toUtf8() + ':' + QByteArray::number(port) + "/%2F" +
+               QUrl::toPercentEncoding(file);
+    }
+};
+
+FtpTransfer::FtpTransfer(QObject *parent) : QObject(parent) {
+    globalInit();
+    qRegisterMetaType<FtpTransfer::Result>();
+}
+
+FtpTransfer::~FtpTransfer() {
+    if (job_)
+        job_->cancelled = true;
+    if (worker_.joinable())
+        worker_.join();
+}
+
+QString FtpTransfer::checkRemoteName(const QString &name) {
+    if (name.isEmpty())
+        return QStringLiteral("nom de fichier distant vide");
+    if (name == "." || name == "..")
+        return QStringLiteral("nom de fichier distant interdit : %1").arg(name);
+    for (QChar c : name) {
+        if (c == '/' || c == '\\')
+            return QStringLiteral("le nom de fichier distant ne peut contenir ni / ni \\");
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return QStringLiteral("le nom de fichier distant contient des caractères de contrôle");
+    }
+    return QString();
+}
+
+void FtpTransfer::setTrustedCertificatesForTests(const QString &pemFile) {
+    trustedCertificates() = QFile::encodeName(pemFile);
+}
+
+bool FtpTransfer::parseHost(const QString &text, QString *host, int *port) {
+    QString t = text.trimmed();
+    if (t.startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive))
+        t = t.mid(6);
+    if (t.endsWith('/'))
+        t.chop(1);
+    static const QRegularExpression named(QStringLiteral("^([A-Za-z0-9._-]+)(?::([0-9]{1,5}))?$"));
+    static const QRegularExpression v6(QStringLiteral("^\\[([0-9A-Fa-f:.]+)\\](?::([0-9]{1,5}))?$"));
+    QRegularExpressionMatch m = named.match(t);
+    if (!m.hasMatch())
+        m = v6.match(t);
+    if (!m.hasMatch())
+        return false;
+    const int p = m.captured(2).isEmpty() ? 21 : m.captured(2).toInt();
+    if (p < 1 || p > 65535)
+        return false;
+    *host = m.captured(1);
+    *port = p;
+    return true;
+}
+
+bool FtpTransfer::startGet(const FtpAccount &account, const QString &remotePath, const QString &remoteFile,
+                           const QString &localFile) {
+    auto job = std::make_shared<Job>();
+    job->get = true;
+    job->account = account;
+    job->remoteFile = remoteFile;
+    job->localFile = localFile;
+    if (!remotePath.isEmpty() && remotePath != "/") {
+        last_ = {Outcome::Error, QStringLiteral("dossier distant non pris en charge : %1").arg(remotePath)};
+        return false;
+    }
+    return start(job);
+}
+
+bool FtpTransfer::startPut(const FtpAccount &account, const QString &localFile, const QString &remotePath,
+                           const QString &remoteFile) {
+    auto job = std::make_shared<Job>();
+    job->get = false;
+    job->account = account;
+    job->remoteFile = remoteFile;
+    job->localFile = localFile;
+    if (!remotePath.isEmpty() && remotePath != "/") {
+        last_ = {Outcome::Error, QStringLiteral("dossier distant non pris en charge : %1").arg(remotePath)};
+        return false;
+    }
+    return start(job);
+}
+
+void FtpTransfer::cancel() {
+    if (job_)
+        job_->cancelled = true;
+}
+
+namespace {
+
+size_t writeToSafeFile(char *data, size_t size, size_t n, void *user) {
+    auto *out = static_cast<SafeFile *>(user);
+    return out->write(data, qint64(size * n)) ? size * n : 0;
+}
+
+size_t readFromFile(char *data, size_t size, size_t n, void *user) {
+    auto *in = static_cast<QFile *>(user);
+    const qint64 got = in->read(data, qint64(size * n));
+    return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
+}
+
+// The server's replies; "234" answers AUTH TLS.
+size_t serverReply(char *data, size_t size, size_t n, void *user) {
+    if (size * n >= 3 && data[0] == '2' && data[1] == '3' && data[2] == '4')
+        *static_cast<bool *>(user) = true;
+    return size * n;
+}
+
+struct Progress {
+    FtpTransfer::Result *result = nullptr;
+    CURL *curl = nullptr;
+    std::atomic<bool> *cancelled = nullptr;
+    bool *connectedTold = nullptr;
+    std::function<void(int)> *tell = nullptr;
+};
+
+int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto *p = static_cast<Progress *>(user);
+    if (*p->cancelled)
+        return 1;
+    if (!*p->connectedTold) {
+        curl_off_t connect = 0;
+        if (curl_easy_getinfo(p->curl, CURLINFO_CONNECT_TIME_T, &connect) == CURLE_OK && connect > 0) {
+            *p->connectedTold = true;
+            (*p->tell)(FtpTransfer::HostResolved);
+            (*p->tell)(FtpTransfer::Connecting);
+            (*p->tell)(FtpTransfer::Connected);
+        }
+    }
+    return 0;
+}
+
+// One attempt; `tls`: ask for explicit TLS when the server offers it.
+// How much of the session goes over TLS.
+enum class Tls { ControlAndData, ControlOnly, None };
+
+CURLcode perform(FtpTransfer::Job &job, Tls tls, FtpTransfer::Result *result, QString *why);
+
+}  // namespace
+
+namespace {
+
+CURLcode perform(FtpTransfer::Job &job, Tls tls, FtpTransfer::Result *result, QString *why) {
+    CURL *curl = curl_easy_init();
+    if (!curl) {
+        *why = QStringLiteral("libcurl indisponible");
+        return CURLE_FAILED_INIT;
+    }
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    const int t = std::max(1, job.account.timeoutSeconds);
+    const QByteArray user = job.account.user.trimmed().toUtf8();
+    const QByteArray password = job.account.password.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(t));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(t));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(t));
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    // TRY: TLS when the server offers it, plain FTP when it does not. CONTROL: the
+    // login and the commands only (the password is what must not travel in clear).
+    curl_easy_setopt(curl, CURLOPT_USE_SSL,
+                     long(tls == Tls::ControlAndData ? CURLUSESSL_TRY
+                          : tls == Tls::ControlOnly  ? CURLUSESSL_CONTROL
+                                                     : CURLUSESSL_NONE));
+    if (!trustedCertificates().isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, trustedCertificates().constData());
+    if (!user.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+
+    bool authAccepted = false;
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, serverReply);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &authAccepted);
+
+    Progress prog{result, curl, &job.cancelled, &job.connectedTold, &job.tell};
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &prog);
+
+    CURLcode rc;
+    if (job.get) {
+        const QByteArray url = job.url(job.remoteFile);
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        SafeFile out(job.localFile);
+        if (!out.open()) {
+            *why = out.errorString();
+            curl_easy_cleanup(curl);
+            return CURLE_WRITE_ERROR;
+        }
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToSafeFile);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out);
+        rc = curl_easy_perform(curl);
+        if (rc == CURLE_WRITE_ERROR && !out.errorString().isEmpty())
+            *why = out.errorString();
+        if (rc == CURLE_OK && !out.commit()) {
+            *why = out.errorString();
+            rc = CURLE_WRITE_ERROR;
+        }
+    } else {
+        QFile in(job.localFile);
+        if (!in.open(QIODevice::ReadOnly)) {
+            *why = QStringLiteral("%1 : %2").arg(job.localFile, in.errorString());
+            curl_easy_cleanup(curl);
+            return CURLE_READ_ERROR;
+        }
+        const QString part = FtpTransfer::uploadName(job.remoteFile);
+        const QByteArray url = job.url(part);
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(in.size()));
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, readFromFile);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &in);
+        // Once the whole file is there, it takes the target's name in one step.
+        SList rename;
+        rename.add("RNFR " + part.toUtf8());
+        rename.add("RNTO " + job.remoteFile.toUtf8());
+        curl_easy_setopt(curl, CURLOPT_POSTQUOTE, rename.list);
+        rc = curl_easy_perform(curl);
+        if (rc == CURLE_QUOTE_ERROR && !job.cancelled) {
+            // Servers that refuse to rename over an existing file: remove the old
+            // one first. The new file is complete on the server by then.
+            SList retry;
+            retry.add("*DELE " + job.remoteFile.toUtf8());
+            retry.add("RNFR " + part.toUtf8());
+            retry.add("RNTO " + job.remoteFile.toUtf8());
+            const QByteArray dir = job.url(QString());
+            curl_easy_setopt(curl, CURLOPT_URL, dir.constData());
+            curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+            curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
+            curl_easy_setopt(curl, CURLOPT_QUOTE, retry.list);
+            rc = curl_easy_perform(curl);
+        }
+    }
+    if (rc == CURLE_OK) {
+        curl_off_t n = 0;
+        curl_easy_getinfo(curl, job.get ? CURLINFO_SIZE_DOWNLOAD_T : CURLINFO_SIZE_UPLOAD_T, &n);
+        result->bytes = n;
+        // The server took the AUTH command: the session ran over TLS.
+        result->tls = tls == Tls::ControlOnly || (tls == Tls::ControlAndData && authAccepted);
+    } else if (why->isEmpty()) {
+        long code = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+        *why = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
+        if (code >= 400)
+            *why += QStringLiteral(" (réponse du serveur %1)").arg(code);
+    }
+    curl_easy_cleanup(curl);
+    return rc;
+}
+
+}  // namespace
+
+bool FtpTransfer::start(std::shared_ptr<Job> job) {
+    if (busy_) {
+        last_ = {Outcome::Error, QStringLiteral("un transfert est déjà en cours")};
+        return false;
+    }
+    if (!parseHost(job->account.host, &job->host, &job->port)) {
+        last_ = {Outcome::Error, QStringLiteral("nom d'hôte ftp invalide : %1").arg(job->account.host.trimmed())};
+        return false;
+    }
+    const QString bad = checkRemoteName(job->remoteFile);
+    if (!bad.isEmpty()) {
+        last_ = {Outcome::Error, bad};
+        return false;
+    }
+    if (worker_.joinable())
+        worker_.join();
+    job->tell = [this](int code) {
+        QMetaObject::invokeMethod(this, [this, code] { Q_EMIT stateChanged(code); }, Qt::QueuedConnection);
+    };
+    job_ = job;
+    busy_ = true;
+    last_ = Result{};
+    Q_EMIT stateChanged(ResolvingHost);
+    worker_ = std::thread([this, job] {
+        Result r;
+        QString why;
+        CURLcode rc = perform(*job, Tls::ControlAndData, &r, &why);
+        if (rc != CURLE_OK && !isFinal(rc) && !job->cancelled) {
+            // Some servers take TLS on the login but not on the data connection.
+            why.clear();
+            rc = perform(*job, Tls::ControlOnly, &r, &why);
+            if (rc != CURLE_OK && isTlsFailure(rc) && !job->cancelled) {
+                // No TLS the program can use (none offered, or a certificate it cannot
+                // check): the plain FTP these servers have always spoken.
+                why.clear();
+                rc = perform(*job, Tls::None, &r, &why);
+            }
+        }
+        if (job->cancelled)
+            r.outcome = Outcome::Cancelled;
+        else if (rc == CURLE_OK)
+            r.outcome = Outcome::Ok;
+        else
+            r.outcome = Outcome::Error;
+        if (r.outcome != Outcome::Ok)
+            r.error = why;
+        QMetaObject::invokeMethod(this, [this, r] { finish(r); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void FtpTransfer::finish(const Result &r) {
+    if (worker_.joinable())
+        worker_.join();
+    if (r.outcome == Outcome::Ok) {
+        if (!job_->connectedTold) {
+            Q_EMIT stateChanged(HostResolved);
+            Q_EMIT stateChanged(Connecting);
+            Q_EMIT stateChanged(Connected);
+        }
+        Q_EMIT stateChanged(ResponseCompleted);
+        Q_EMIT stateChanged(Disconnected);
+    } else if (r.outcome == Outcome::Error) {
+        Q_EMIT stateChanged(Failed);
+    }
+    last_ = r;
+    busy_ = false;
+    Q_EMIT finished(r);
+}
+
+FtpTransfer::Result FtpTransfer::wait() {
+    while (busy_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return last_;
+}

@@ -1,0 +1,286 @@
+#include "agenda/engine/PasswordStore.h"
+
+#include "agenda/engine/BitmapText.h"
+#include "agenda/engine/Windows1252.h"
+#include "platform/DataRoot.h"
+#include "platform/Dialogs.h"
+#include "platform/SafeFile.h"
+#include "platform/SecretStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <array>
+#include <optional>
+
+static void initEngineResources() { Q_INIT_RESOURCE(engine); }
+
+QString motDePasseFtp;
+QString cleMp;
+qint16 ligneMp = 0, pixelDebMp = 0, pixelFinMp = 0;
+
+namespace modCRC32 {
+
+namespace {
+std::array<quint32, 256> g_table{};
+}
+
+quint32 InitCRC32Table(quint32 polynomial, quint32 initial) {
+    for (quint32 i = 0; i < 256; ++i) {
+        quint32 v = i;
+        for (int k = 0; k < 8; ++k)
+            v = (v & 1) ? (v >> 1) ^ polynomial : v >> 1;
+        g_table[i] = v;
+    }
+    return initial;
+}
+
+quint32 UpdateCRC32(const QByteArray &bytes, quint32 crc) {
+    for (char c : bytes)
+        crc = (crc >> 8) ^ g_table[(crc ^ quint8(c)) & 0xFF];
+    return crc;
+}
+
+quint32 FinalCRC32(quint32 crc) { return ~crc; }
+
+qint32 StrCRC32(const QString &text) {
+    if (text.isEmpty())
+        return 0;
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    quint32 crc = InitCRC32Table(0xEDB88320u, 0xFFFFFFFFu);
+    crc = UpdateCRC32(bytes, crc);
+    return qint32(FinalCRC32(crc));
+}
+
+}  // namespace modCRC32
+
+namespace modEncodeDecode {
+
+namespace {
+
+std::optional<Installation> g_installation;
+
+QString randomKey() {
+    QString key;
+    for (int i = 0; i < 19; ++i)
+        key += QChar(char(33 + QRandomGenerator::system()->bounded(94)));  // printable ASCII, no blank
+    return key;
+}
+
+// Reads a value of the secret store, creating it with `make` when it is missing.
+bool valueOrMake(const QString &name, const std::function<QString()> &make, QString *value, QString *error) {
+    SecretBackend &store = SecretStore::backend();
+    switch (store.read(name, value, error)) {
+    case SecretBackend::Result::Found:
+        return true;
+    case SecretBackend::Result::Failed:
+        return false;
+    case SecretBackend::Result::Missing:
+        break;
+    }
+    *value = make();
+    return store.write(name, *value, error);
+}
+
+void showStoreFailure() {
+    Dialogs::msgBox(QStringLiteral("Erreur dans writeMp() : \n\nImpossible de mémoriser le mot de passe"
+                                   "Faites un nouvel essai (ou le mot de passe est trop long)"),
+                    Msg::OkOnly | Msg::Exclamation, QStringLiteral("Corvan : mémoriser le mot de passe"));
+}
+
+void showNoPassword() {
+    Dialogs::msgBox(QStringLiteral("Aucun mot de passe enregistré pour le ftp\n\n"
+                                   "Allez dans paramètres, onglet ftp pour resaisir le mot de passe\n"
+                                   "ou décochez 'mémoriser le mot de passe' pour le taper manuellement à chaque "
+                                   "ouverture de Corvane"),
+                    Msg::OkOnly, QStringLiteral("Corvane"));
+}
+
+// Writes the template logo when the logo is missing; true when it wrote it.
+bool ensureLogo(QString *error) {
+    QDir().mkpath(DataRoot::path("agenda/skins"));
+    if (QFileInfo::exists(logoPath()))
+        return false;
+    SafeFile::writeWhole(logoPath(), templateLogo(), error);
+    return true;
+}
+
+void setHiderParameters() {
+    const Installation &inst = installation();
+    cleMp = inst.key;
+    ligneMp = 3;
+    pixelDebMp = 3;
+    pixelFinMp = 46;
+}
+
+}  // namespace
+
+const Installation &installation() {
+    if (g_installation && g_installation->ok)
+        return *g_installation;
+    Installation inst;
+    QString stepText;
+    if (valueOrMake(kSecretStep, [] { return QString::number(1 + QRandomGenerator::system()->bounded(255)); },
+                    &stepText, &inst.error) &&
+        valueOrMake(kSecretKey, randomKey, &inst.key, &inst.error)) {
+        bool numeric = false;
+        inst.step = stepText.toInt(&numeric);
+        inst.ok = numeric && inst.step > 0 && inst.key.size() >= 1;
+        if (!inst.ok)
+            inst.error = QStringLiteral("valeurs d'installation illisibles");
+    }
+    if (!inst.ok) {
+        // This run still encodes in memory; nothing it would store could be checked later.
+        inst.step = 1;
+        inst.key.clear();
+    }
+    g_installation = inst;
+    return *g_installation;
+}
+
+void resetForTests() {
+    g_installation.reset();
+    motDePasseFtp.clear();
+    cleMp.clear();
+}
+
+QString Encode(const QString &text, int step) {
+    QString r = QStringLiteral("{0");
+    const QByteArray bytes = Windows1252::encode(text);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const int v = int((quint8(bytes.at(i)) + qint64(step) * (i + 1)) % 256);
+        r += QStringLiteral("%1").arg(v, 2, 16, QChar('0')).toUpper();
+    }
+    return r + QStringLiteral("FF0}");
+}
+
+QString Decode(const QString &text, int step) {
+    if (text.size() <= 6)
+        return QString();
+    QByteArray bytes;
+    const qsizetype n = text.size() - 5;
+    int j = 1;
+    // Positions counted from 1 as the encoded form is described: pairs start at 3, 5, 7...
+    for (qsizetype i = 3; i <= n; i += 2, ++j) {
+        int x = 0;
+        for (qsizetype k = i - 1; k <= i && k < text.size(); ++k) {
+            const int digit = QString(text.at(k)).toInt(nullptr, 16);
+            const bool isHex = text.at(k).isDigit() || QStringLiteral("abcdefABCDEF").contains(text.at(k));
+            if (!isHex)
+                break;
+            x = x * 16 + digit;
+        }
+        const qint64 c = ((x - qint64(step) * j) % 256 + 256) % 256;
+        bytes.append(char(c));
+    }
+    return Windows1252::decode(bytes);
+}
+
+QString Encode(const QString &text) { return Encode(text, installation().step); }
+QString Decode(const QString &text) { return Decode(text, installation().step); }
+
+QString logoPath() { return DataRoot::path("agenda/skins/logo_Corvan.bmp"); }
+
+QByteArray templateLogo() {
+    initEngineResources();
+    QFile f(QStringLiteral(":/agenda/logo_Corvan.bmp"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void InitImagePassWord() {
+    QString error;
+    const bool created = ensureLogo(&error);
+    setHiderParameters();
+    if (created) {
+        motDePasseFtp.clear();
+        writeMp();
+    }
+}
+
+bool writeMp() {
+    const Installation &inst = installation();
+    if (!inst.ok) {
+        showStoreFailure();
+        return false;
+    }
+    QString error;
+    // A logo deleted meanwhile comes back from the template; the password being stored is kept.
+    ensureLogo(&error);
+    setHiderParameters();
+
+    QFile logo(logoPath());
+    QByteArray before;
+    if (logo.open(QIODevice::ReadOnly)) {
+        before = logo.readAll();
+        logo.close();
+    }
+    QString plain = Decode(motDePasseFtp);
+    if (before.isEmpty() ||
+        !HideMp(plain, logoPath(), logoPath(), cleMp, true, ligneMp, pixelDebMp, pixelFinMp, &error)) {
+        showStoreFailure();
+        return false;
+    }
+    // The check value goes last: until it is written the password stored before
+    // stays restorable; when it cannot be written, the former logo goes back.
+    const QString check = motDePasseFtp.isEmpty() ? QStringLiteral("0")
+                                                  : QString::number(modCRC32::StrCRC32(motDePasseFtp));
+    if (!SecretStore::backend().write(kSecretCheck, check, &error)) {
+        SafeFile::writeWhole(logoPath(), before);
+        showStoreFailure();
+        return false;
+    }
+    return true;
+}
+
+bool forgetMp() {
+    const QString inMemory = motDePasseFtp;
+    motDePasseFtp.clear();
+    const bool ok = writeMp();
+    motDePasseFtp = inMemory;
+    return ok;
+}
+
+bool hasStoredPassword() {
+    QString value, error;
+    if (SecretStore::backend().read(kSecretCheck, &value, &error) != SecretBackend::Result::Found)
+        return false;
+    return !value.trimmed().isEmpty() && value.trimmed() != QLatin1String("0");
+}
+
+bool readMp() {
+    motDePasseFtp.clear();
+    bool failed = false;
+    QString value, error;
+    if (SecretStore::backend().read(kSecretCheck, &value, &error) != SecretBackend::Result::Found)
+        value.clear();
+    bool numeric = false;
+    const qint64 check = value.trimmed().toLongLong(&numeric);
+    if (!numeric || check == 0)
+        failed = true;
+    QString text;
+    if (!failed) {
+        const Installation &inst = installation();
+        setHiderParameters();
+        if (!inst.ok || !HideMp(text, logoPath(), QString(), cleMp, false, ligneMp, pixelDebMp, pixelFinMp, &error))
+            failed = true;
+    }
+    if (!failed) {
+        motDePasseFtp = Encode(text);
+        if (modCRC32::StrCRC32(motDePasseFtp) != check)
+            failed = true;
+    }
+    if (failed) {
+        motDePasseFtp.clear();
+        showNoPassword();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace modEncodeDecode

@@ -1,0 +1,628 @@
+#include "agenda/settings/FtpMirror.h"
+
+#include "agenda/core/frmAgenda.h"
+#include "agenda/core/frmAlert.h"
+#include "agenda/core/frmAlerteProg.h"
+#include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/FtpPreferences.h"
+#include "agenda/engine/PasswordStore.h"
+#include "agenda/engine/Windows1252.h"
+#include "agenda/planner/frmHebdo.h"
+#include "agenda/planner/frmImport.h"
+#include "agenda/settings/FtpSettingsTab.h"
+#include "agenda/settings/TransferGuard.h"
+#include "agenda/settings/frmFtp.h"
+#include "agenda/settings/frmParamAgenda.h"
+#include "common/fonctionsTrov.h"
+#include "platform/DataRoot.h"
+#include "platform/Dialogs.h"
+#include "platform/SafeFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+using fonctionsTrov::NomHorodate;
+using fonctionsTrov::nomAgendaFtp;
+using fonctionsTrov::nomSauvegarde;
+
+qint32 indexAgendaFtp = 0;
+bool ftpDesactive = false;
+qint32 compteurUpload = 0;
+bool agendaChange = false;
+
+namespace {
+
+const QString kDashes = QString(45, '-');
+const QString kBoxTitle = QStringLiteral("Corvane : Téléchargement ftp");
+const QString kReactivate = QStringLiteral("Fonction ftp désactivée provisoirement\njusqu'au prochain démarrage de "
+                                           "Corvane\n(Recochez 'activer la sauvegarde ftp' dans la fenêtre "
+                                           "'Paramètres ftp' pour réactiver)");
+
+struct State {
+    std::function<void(int)> animation;
+    std::function<void(int)> picture;
+    bool uploading = false;
+    quint64 writes = 0;          // writes of agenda.dat since the program started
+    bool lastDownloadOk = false; // the last readFichFtp put the remote agenda in place
+};
+State &state() {
+    static State s;
+    return s;
+}
+
+// The switch's value as the settings file knows it: 0 off, 1 on, 2 grey.
+int switchValue(const QCheckBox *box) {
+    switch (box->checkState()) {
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+void setSwitch(QCheckBox *box, int value) {
+    if (value == 2) {
+        box->setTristate(true);
+        box->setCheckState(Qt::PartiallyChecked);
+    } else {
+        box->setCheckState(value == 1 ? Qt::Checked : Qt::Unchecked);
+        box->setTristate(false);
+    }
+}
+
+// Holds frmAgenda.clicEnab false while code fills controls, and gives it back on every way out.
+class ClicksHeld {
+public:
+    ClicksHeld() : agenda_(Forms::find<frmAgenda>()) {
+        if (agenda_) {
+            before_ = agenda_->clicEnab;
+            agenda_->clicEnab = false;
+        }
+    }
+    ~ClicksHeld() {
+        if (agenda_)
+            agenda_->clicEnab = before_;
+    }
+
+private:
+    frmAgenda *agenda_;
+    bool before_ = false;
+};
+
+frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
+frmHebdo &planner() { return Forms::get<frmHebdo>(); }
+frmFtp &ftp() { return Forms::get<frmFtp>(); }
+
+bool visible(const QWidget *w) { return w && w->isVisible(); }
+
+QString agendaFolder() { return DataRoot::path("agenda"); }
+
+void showDownloadError() {
+    Dialogs::msgBox(QStringLiteral("Erreur dans vos paramètres ftp\n\nVous n'êtes peut-être pas connecté(e)\nou le "
+                                   "fichier /") +
+                        nomAgendaFtp +
+                        QStringLiteral("\nn'est pas disponible sur le serveur ftp\n\nTravail sur le fichier Local de "
+                                       "votre disque dur\n\n") +
+                        kReactivate,
+                    Msg::OkOnly | Msg::Critical, kBoxTitle);
+}
+
+void showDownloadStop() {
+    Dialogs::msgBox(QStringLiteral("Arrêt Utilisateur\n\nTravail sur le fichier Local de votre disque dur\n\n") +
+                        kReactivate,
+                    Msg::OkOnly | Msg::Information, kBoxTitle);
+}
+
+// Sends agenda.dat as `target`; the transfer window's status, or "Erreur" with the reason logged.
+QString sendCopy(const QString &target) {
+    frmFtp &f = ftp();
+    const QString copy = DataRoot::path("agenda/agenda.tmp");
+    const AgendaEngine::Contents agenda = AgendaEngine::shared().contents();
+    QString why;
+    // The copy is what travels, so a write of agenda.dat during the transfer does not disturb it.
+    if (!agenda.ok || !agenda.exists || !SafeFile::writeWhole(copy, agenda.bytes, &why)) {
+        Dialogs::msgBox(QStringLiteral("Erreur dans UlFileFtp\n") +
+                        (why.isEmpty() ? QStringLiteral("agenda.dat illisible") : why));
+        return QStringLiteral("Erreur");
+    }
+    if (f.chkShow->isChecked())
+        f.show();
+    FtpMirror::instance().trayAnimation(5);
+    f.cmdStop->show();
+    f.LastStatusFtp.clear();
+    f.ajouteList(kDashes);
+    f.ajouteList(QStringLiteral("Upload de ") + QDir::toNativeSeparators(DataRoot::root()) +
+                 QStringLiteral("\\agenda\\agenda.dat ->"));
+    f.ajouteList(QStringLiteral("www/") + target, true);
+    const QString status = f.UpLoadFtp(QStringLiteral("/"), target, agendaFolder(), QStringLiteral("agenda.tmp"));
+    if (status == QLatin1String("Erreur")) {
+        Dialogs::msgBox(QStringLiteral("Erreur dans vos paramètres ftp\n\nImpossible d'Uploader sur le serveur ftp "
+                                       "!\n\nVous n'êtes peut-être pas connecté(e)\nou revoyez vos paramètres ftp"),
+                        Msg::OkOnly | Msg::Critical, kBoxTitle);
+    } else if (status == QLatin1String("Cancel")) {
+        Dialogs::msgBox(QStringLiteral("Arrêt Utilisateur"), Msg::OkOnly | Msg::Information, kBoxTitle);
+    } else {
+        f.ajouteList(QStringLiteral("UpLoad Ok"));
+    }
+    FtpMirror::instance().trayAnimation(0);
+    f.ajouteList(kDashes);
+    f.cmdStop->hide();
+    if (status == QLatin1String("UpLoad Ok"))
+        f.hide();
+    QFile::remove(copy);
+    return status;
+}
+
+}  // namespace
+
+QString cleanRemoteName(const QString &item) {
+    QString s = item;
+    const qsizetype dot = s.lastIndexOf('.');
+    if (dot >= 0)
+        s = s.left(dot);
+    s = s.toLower();
+    QString kept;
+    for (const char c : Windows1252::encode(s)) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '\'' ||
+                        c == '@' || c == '!';
+        if (ok)
+            kept += QLatin1Char(c);
+    }
+    kept += QStringLiteral(".dat");
+    if (!kept.startsWith(QStringLiteral("agenda_")))
+        kept.prepend(QStringLiteral("agenda_"));
+    return kept;
+}
+
+// --- The mirror object.
+
+FtpMirror::FtpMirror() {
+    TimerUpload = new QTimer(this);
+    TimerUpload->setInterval(1000);
+    connect(TimerUpload, &QTimer::timeout, this, &FtpMirror::TimerUpload_Timer);
+}
+
+FtpMirror &FtpMirror::instance() {
+    static FtpMirror *m = new FtpMirror();
+    return *m;
+}
+
+void FtpMirror::setTrayHooks(std::function<void(int)> animation, std::function<void(int)> picture) {
+    state().animation = std::move(animation);
+    state().picture = std::move(picture);
+}
+
+void FtpMirror::resetForTests() {
+    instance().TimerUpload->stop();
+    const auto animation = state().animation;
+    const auto picture = state().picture;
+    state() = State{};
+    state().animation = animation;
+    state().picture = picture;
+    indexAgendaFtp = 0;
+    ftpDesactive = false;
+    compteurUpload = 0;
+    agendaChange = false;
+    nomAgendaFtp.clear();
+    nomSauvegarde.clear();
+}
+
+void FtpMirror::trayAnimation(int idIcon) {
+    if (state().animation)
+        state().animation(idIcon);
+}
+
+void FtpMirror::trayPicture(int opt) {
+    if (state().picture)
+        state().picture(opt);
+}
+
+QString FtpMirror::pendingFile() { return DataRoot::path("agenda/ftpEnvoiEnAttente.txt"); }
+
+QString FtpMirror::pendingUploadName() {
+    QFile f(pendingFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray line = f.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return Windows1252::decode(line);
+}
+
+bool FtpMirror::setPendingUpload(const QString &name) {
+    if (pendingUploadName() == name)
+        return true;
+    QDir().mkpath(agendaFolder());
+    return SafeFile::writeWhole(pendingFile(), Windows1252::encode(name) + "\r\n");
+}
+
+void FtpMirror::clearPendingUpload() { QFile::remove(pendingFile()); }
+
+void FtpMirror::TimerUpload_Timer() {
+    ++compteurUpload;
+    // Past 30 the upload is being tried again each second: the caption stays at 0.
+    fonctionsTrov::MajTitres(QStringLiteral("UL dans ") + QString::number(std::max(0, 31 - compteurUpload)) +
+                             QStringLiteral("s"));
+    trayPicture(compteurUpload % 2 == 1 ? 7 : 0);
+    if (compteurUpload >= 30)
+        fonctionsTrov::UlFileFtp();
+}
+
+// --- fonctionsTrov's FTP procedures.
+
+namespace fonctionsTrov {
+
+void ProgrammeUpload() {
+    compteurUpload = 0;
+    if (switchValue(settings().chkFtp) == 1 && !ftpDesactive) {
+        ActiveCommandesFtp(false);
+        FtpMirror::instance().TimerUpload->start();
+    }
+}
+
+void UlFileFtp(const QString &target) {
+    State &st = state();
+    const frmAgenda *agenda = Forms::find<frmAgenda>();
+    // Nothing is sent while agenda.dat may be half-way through a change or an edit or alert is open.
+    if (st.uploading || !agenda || !agenda->clicEnab || agenda->hasPendingChanges() ||
+        visible(Forms::find<frmAlerteProg>()) || visible(Forms::find<frmAlert>()) ||
+        (Forms::find<frmFtp>() && Forms::find<frmFtp>()->transferRunning()))
+        return;
+    const QString name = target.isEmpty() ? nomAgendaFtp : target;
+    st.uploading = true;
+    const quint64 writesBefore = st.writes;
+    const QString status = sendCopy(name);
+    st.uploading = false;
+    const bool writtenMeanwhile = st.writes != writesBefore;
+    // A change made while the copy travelled has restarted the countdown: it stays on for that change.
+    if (!writtenMeanwhile) {
+        FtpMirror::instance().TimerUpload->stop();
+        ActiveCommandesFtp(true);
+    }
+    if (status == QLatin1String("UpLoad Ok")) {
+        if (!writtenMeanwhile && FtpMirror::pendingUploadName() == name)
+            FtpMirror::clearPendingUpload();
+        MajTitres(QStringLiteral("Save ftp ok !"));
+    } else {
+        MajTitres(QString());
+    }
+}
+
+void FtpDesactive(bool flag) {
+    ftpDesactive = flag;
+    if (flag) {
+        // Greying the switch is no user's click: it must not ask to re-activate what was just disabled.
+        ClicksHeld held;
+        setSwitch(settings().chkFtp, 2);
+    } else {
+        setSwitch(settings().chkFtp, 1);
+    }
+    planner().cmbFileRemote->setEnabled(!flag);
+}
+
+void ActiveCommandesFtp(bool flag) {
+    planner().cmbFileRemote->setEnabled(flag);
+    settings().cmbFileRemote->setEnabled(flag);
+    settings().cmdRestore->setEnabled(flag);
+    Forms::get<frmImport>().cmdOk->setEnabled(flag);
+}
+
+void MajTitres(const QString &texte) {
+    const int sw = switchValue(settings().chkFtp);
+    QString status = sw == 0 ? QStringLiteral(" [sauvegarde Locale") : QStringLiteral(" [sauvegarde ftp");
+    if (sw == 2 || ftpDesactive)
+        status += QStringLiteral(" provisoirement désactivée");
+    status += QStringLiteral("] ") + texte;
+    const QString head = QStringLiteral("Corvane Agenda - ");
+    Forms::get<frmAgenda>().setWindowTitle(head + QStringLiteral("Edition : ") + nomAgendaFtp + status);
+    planner().setWindowTitle(head + QStringLiteral("Semainier : ") + nomAgendaFtp + status);
+    if (frmAlert *a = Forms::find<frmAlert>())
+        a->setWindowTitle(head + QStringLiteral("Alerte : ") + nomAgendaFtp + status);
+    settings().setWindowTitle(head + QStringLiteral("Paramètres") + status);
+}
+
+}  // namespace fonctionsTrov
+
+// --- The editor's and the settings window's FTP procedures.
+
+namespace AgendaFtp {
+
+using namespace fonctionsTrov;
+
+void install() {
+    // Once per window: the windows may be made anew (tests do).
+    static QPointer<frmParamAgenda> tab;
+    static QPointer<frmHebdo> list;
+    if (tab != &settings()) {
+        tab = &settings();
+        FtpSettingsTab::attach(*tab);
+    }
+    if (list != &planner()) {
+        list = &planner();
+        FtpSettingsTab::attachPlanner(*list);
+    }
+    frmFtp::setShowChoiceWriter([] { WritePreferences(); });
+    FtpSettingsTab::setRestoreProbe([] { return settings().restoreRunning(); });
+    // Every change the user makes to agenda.dat, whoever asked the engine for it.
+    static QPointer<AgendaEngine> engine;
+    if (engine != &AgendaEngine::shared()) {
+        engine = &AgendaEngine::shared();
+        QObject::connect(engine, &AgendaEngine::changed, &FtpMirror::instance(), [](AgendaEngine::Change c) {
+            if (AgendaEngine::sendsToMirror(c))
+                agendaWritten();
+        });
+    }
+    // The restore and the archive import replace agenda.dat whole: not while an upload waits or runs.
+    TransferGuard::setProbe([]() -> QString {
+        const frmFtp *f = Forms::find<frmFtp>();
+        if (FtpMirror::instance().TimerUpload->isActive() || (f && f->transferRunning()))
+            return QStringLiteral("Un envoi ftp de l'agenda est en attente ou en cours.\nRéessayez quand il sera "
+                                  "terminé.");
+        return QString();
+    });
+    modEncodeDecode::InitImagePassWord();
+}
+
+void withoutDownload(const std::function<void()> &load) {
+    // Only a mirror that is on has anything to hold back; an off switch stays plainly off.
+    const bool before = ftpDesactive;
+    const bool counting = FtpMirror::instance().TimerUpload->isActive();
+    if (switchValue(settings().chkFtp) == 1)
+        ftpDesactive = true;
+    load();
+    ftpDesactive = before;
+    // The reload's reading of the settings stops a countdown; the write before it still goes up.
+    if (counting)
+        ProgrammeUpload();
+}
+
+void ReadPreferences() {
+    ClicksHeld held;
+    frmParamAgenda &p = settings();
+    QComboBox *plannerList = planner().cmbFileRemote;
+    if (const auto r = FtpPreferencesFile::read()) {
+        // A damaged file leaves the controls of its unreadable values as they were.
+        if (r->chkFtp)
+            setSwitch(p.chkFtp, *r->chkFtp);
+        if (r->host)
+            p.txtHost->setText(*r->host);
+        if (r->user)
+            p.txtUser->setText(*r->user);
+        if (r->chkMp)
+            p.chkMp->setChecked(*r->chkMp == 1);
+        if (r->names) {
+            p.cmbFileRemote->clear();
+            plannerList->clear();
+            p.cmbFileRemote->addItems(*r->names);
+            plannerList->addItems(*r->names);
+        }
+        if (r->index) {
+            p.cmbFileRemote->setCurrentIndex(*r->index);
+            plannerList->setCurrentIndex(*r->index);
+            indexAgendaFtp = *r->index;
+        }
+        if (r->chkShow)
+            ftp().chkShow->setChecked(*r->chkShow == 1);
+    }
+    if (p.chkMp->isChecked()) {
+        if (modEncodeDecode::readMp()) {
+            p.txtMp->setText(modEncodeDecode::kMarker);
+        } else {
+            MontrerOngletFtp();
+            FtpDesactive(true);
+        }
+    }
+    nomAgendaFtp = QStringLiteral("agenda.dat");
+    state().lastDownloadOk = false;
+    if (switchValue(p.chkFtp) == 1) {
+        nomAgendaFtp = p.cmbFileRemote->currentText();
+        readFichFtp();
+    }
+    MajTitres(QString());
+    EnableButtons(switchValue(p.chkFtp) == 1);
+}
+
+void WritePreferences() {
+    frmParamAgenda &p = settings();
+    FtpPreferences prefs;
+    prefs.chkFtp = switchValue(p.chkFtp);
+    prefs.host = p.txtHost->text();
+    prefs.user = p.txtUser->text();
+    prefs.chkMp = p.chkMp->isChecked() ? 1 : 0;
+    for (int i = 0; i < p.cmbFileRemote->count(); ++i)
+        prefs.names << p.cmbFileRemote->itemText(i);
+    prefs.index = indexAgendaFtp;
+    prefs.chkShow = ftp().chkShow->isChecked() ? 1 : 0;
+    QString why;
+    if (!FtpPreferencesFile::write(prefs, &why))
+        Dialogs::reportError(why, QStringLiteral("WritePreferences"));
+    const QString typed = p.txtMp->text();
+    if (p.chkMp->isChecked()) {
+        // The marker and the box's design text are no password.
+        if (typed != modEncodeDecode::kMarker && typed != modEncodeDecode::kDesignText) {
+            motDePasseFtp = modEncodeDecode::Encode(typed);
+            p.txtMp->setText(modEncodeDecode::kMarker);
+            modEncodeDecode::writeMp();
+        }
+    } else if (modEncodeDecode::hasStoredPassword()) {
+        modEncodeDecode::forgetMp();
+    }
+}
+
+void readFichFtp() {
+    state().lastDownloadOk = false;
+    if (ftpDesactive)
+        return;
+    frmFtp &f = ftp();
+
+    // Local changes that the server never received are not replaced without asking.
+    const QString pending = FtpMirror::pendingUploadName();
+    bool uploadedOver = false;
+    if (!pending.isEmpty()) {
+        const Msg::Answer a = Dialogs::msgBox(
+            QStringLiteral("Votre agenda local contient des modifications qui n'ont pas été envoyées sur le serveur "
+                           "ftp (") +
+                pending +
+                QStringLiteral(").\n\nOui : envoyer maintenant votre agenda local sur le serveur\nNon : le remplacer "
+                               "par l'agenda du serveur (une sauvegarde en sera faite)\nAnnuler : travailler sur le "
+                               "fichier local (ftp désactivé provisoirement)"),
+            Msg::YesNoCancel | Msg::Question, kBoxTitle);
+        if (a == Msg::Cancel) {
+            FtpDesactive(true);
+            return;
+        }
+        if (a == Msg::Yes) {
+            if (sendCopy(pending) != QLatin1String("UpLoad Ok")) {
+                FtpDesactive(true);
+                return;
+            }
+            FtpMirror::clearPendingUpload();
+            uploadedOver = pending == nomAgendaFtp;
+        }
+    }
+    if (uploadedOver) {
+        // The server now holds this very file: nothing to fetch.
+        state().lastDownloadOk = true;
+        return;
+    }
+
+    if (f.chkShow->isChecked())
+        f.show();
+    const QString backup = NomHorodate();
+    f.ajouteList(kDashes);
+    f.ajouteList(QStringLiteral("sauvegarde du fichier local agenda.dat -> "));
+    f.ajouteList(QStringLiteral("         \\agenda\\sauvegardes\\") + backup, true);
+    const QString folder = DataRoot::path("agenda/sauvegardes");
+    QDir().mkpath(folder);
+    {
+        const AgendaEngine::Contents agenda = AgendaEngine::shared().contents();
+        QString why;
+        if (!agenda.ok || !SafeFile::writeWhole(folder + "/" + backup, agenda.bytes, &why)) {
+            // No download without the safety copy.
+            f.ajouteList(QStringLiteral("Erreur : ") + (why.isEmpty() ? QStringLiteral("agenda.dat illisible") : why));
+            FtpDesactive(true);
+            return;
+        }
+    }
+    f.ajouteList(QStringLiteral("sauvegarde ok"));
+    f.ajouteList(QStringLiteral("Téléchargement de ") + nomAgendaFtp);
+    FtpMirror::instance().trayAnimation(1);
+    f.cmdStop->show();
+    f.LastStatusFtp.clear();
+    const QString downloaded = DataRoot::path("agenda/agendaTmp.dat");
+    QFile::remove(downloaded);
+    const QString status =
+        f.DownLoadFtp(QStringLiteral("/"), nomAgendaFtp, agendaFolder(), QStringLiteral("agendaTmp.dat"), true);
+    if (status == QLatin1String("Erreur")) {
+        showDownloadError();
+        FtpDesactive(true);
+        MontrerOngletFtp();
+    } else if (status == QLatin1String("Cancel")) {
+        showDownloadStop();
+        FtpDesactive(true);
+    } else {
+        f.ajouteList(QStringLiteral("DownLoad Ok"));
+    }
+    FtpMirror::instance().trayAnimation(0);
+    f.ajouteList(kDashes);
+    f.cmdStop->hide();
+    if (status != QLatin1String("DownLoad Ok"))
+        return;
+    f.hide();
+    // The downloaded agenda takes the local file's place in one step, through its owner.
+    QFile in(downloaded);
+    QString why;
+    const bool read = in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = read ? in.readAll() : QByteArray();
+    in.close();
+    QFile::remove(downloaded);
+    if (!read || !AgendaEngine::shared().replaceDataFile(QString(), bytes, &why)) {
+        f.ajouteList(QStringLiteral("Erreur : agenda.dat n'a pas pu être remplacé ") + why);
+        FtpDesactive(true);
+        return;
+    }
+    FtpMirror::clearPendingUpload();
+    state().lastDownloadOk = true;
+}
+
+void agendaWritten() {
+    ++state().writes;
+    const int sw = switchValue(settings().chkFtp);
+    if (sw != 0 || ftpDesactive)
+        FtpMirror::setPendingUpload(nomAgendaFtp.isEmpty() ? QStringLiteral("agenda.dat") : nomAgendaFtp);
+    ProgrammeUpload();
+}
+
+void uploadBeforeQuit() {
+    if (FtpMirror::instance().TimerUpload->isActive())
+        UlFileFtp();
+}
+
+void EnableButtons(bool Flags) {
+    frmParamAgenda &p = settings();
+    p.txtHost->setEnabled(Flags);
+    p.txtUser->setEnabled(Flags);
+    p.chkMp->setEnabled(Flags);
+    p.txtMp->setEnabled(Flags && p.chkMp->isChecked());
+    for (QWidget *w : std::initializer_list<QWidget *>{p.labHost, p.labUser, p.labRemote, p.cmbFileRemote,
+                                                       planner().cmbFileRemote, p.cmdAddItemFtp, p.cmdDelItemFtp})
+        w->setEnabled(Flags);
+    // A countdown stopped here sends nothing: what it had locked is given back.
+    QTimer *timer = FtpMirror::instance().TimerUpload;
+    if (timer->isActive()) {
+        timer->stop();
+        p.cmdRestore->setEnabled(true);
+        Forms::get<frmImport>().cmdOk->setEnabled(true);
+    }
+    FtpMirror::instance().trayAnimation(0);
+}
+
+void MontrerOngletFtp() { settings().show(); }
+
+QString FileFtpClean() {
+    frmParamAgenda &p = settings();
+    QComboBox *plannerList = planner().cmbFileRemote;
+    plannerList->clear();
+    for (int i = 0; i < p.cmbFileRemote->count(); ++i) {
+        const QString clean = cleanRemoteName(p.cmbFileRemote->itemText(i));
+        p.cmbFileRemote->setItemText(i, clean);
+        plannerList->addItem(clean);
+    }
+    return QString();
+}
+
+void changeAgenda() {
+    agendaChange = false;
+    nomSauvegarde = nomAgendaFtp;
+    frmParamAgenda &p = settings();
+    const QString chosen = p.cmbFileRemote->currentText();
+    const Msg::Answer a = Dialogs::msgBox(
+        QStringLiteral("Vous avez changé d'agenda (ftp)\n\nVoulez-vous charger ") + chosen +
+            QStringLiteral(" maintenant ?\n     (une sauvegarde de votre Agenda en cours sera effectuée :\n     ") +
+            nomSauvegarde +
+            QStringLiteral(")\n\nEn répondant 'non', le nouvel agenda ne sera chargé\nqu'au prochain redémarrage de "
+                           "Corvane\net la sauvegarde ftp sera désactivée provisoirement."),
+        Msg::YesNo, QStringLiteral("Corvane : changer d'Agenda maintenant ?"));
+    if (a != Msg::Yes) {
+        FtpDesactive(true);
+        return;
+    }
+    // A copy: the download's safety copy takes nomSauvegarde and empties it.
+    const QString formerName = nomSauvegarde;
+    const int inUse = p.cmbFileRemote->findText(formerName);
+    FtpSettingsTab::loadDesignated(formerName, inUse >= 0 ? inUse : indexAgendaFtp);
+}
+
+bool lastDownloadSucceeded() { return state().lastDownloadOk; }
+
+}  // namespace AgendaFtp

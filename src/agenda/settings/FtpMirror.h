@@ -1,0 +1,97 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QTimer;
+
+// The FTP mirror of agenda.dat: the chosen remote agenda is fetched at each load
+// of the agenda and every change is sent back 30 seconds after the last one.
+// The settings live on the settings window's FTP tab and in
+// agenda/agendaFtpSettings.txt; every transfer goes through frmFtp.
+//
+// Never losing work on either side:
+// - every write of agenda.dat while the mirror is on (or provisionally off)
+//   marks the local agenda as ahead of its remote copy; only a successful upload
+//   of that copy clears the mark, and the mark outlives the program;
+// - a load that finds the mark set asks before anything replaces the local file
+//   (send mine first / take the server's / work locally);
+// - a download is checked (whole 274-byte records) before it replaces agenda.dat,
+//   always after a dated safety copy.
+
+// Module-wide state of the mirror.
+extern qint32 indexAgendaFtp;   // selected remote agenda in the lists
+extern bool ftpDesactive;       // provisionally off until the program ends
+extern qint32 compteurUpload;   // ticks of the upload countdown
+extern bool agendaChange;       // an item of the remote list was chosen since the last validation
+
+// Remote agenda names as "Valider" normalises them: "agenda_" + a-z 0-9 - _ ' @ ! + ".dat".
+QString cleanRemoteName(const QString &item);
+
+class FtpMirror : public QObject {
+    Q_OBJECT
+public:
+    static FtpMirror &instance();
+
+    // frmAgenda.TimerUpload: one tick a second while an upload waits.
+    QTimer *TimerUpload;
+    void TimerUpload_Timer();
+
+    // The local agenda holds changes that the remote agenda `name` has not received.
+    static QString pendingUploadName();  // empty: none
+    static bool setPendingUpload(const QString &name);
+    static void clearPendingUpload();
+    static QString pendingFile();        // <root>/agenda/ftpEnvoiEnAttente.txt
+
+    // The tray icon: the start-up window's animation state (0 normal, 1 download,
+    // 5 upload) and one picture (0 normal, 7 upload) for the countdown's blink.
+    static void setTrayHooks(std::function<void(int idIcon)> animation, std::function<void(int opt)> picture);
+    static void resetForTests();
+
+    void trayAnimation(int idIcon);
+    void trayPicture(int opt);
+
+private:
+    FtpMirror();
+};
+
+namespace fonctionsTrov {
+// After every write of agenda.dat: the countdown starts again from 0 when the mirror is on.
+void ProgrammeUpload();
+// Sends a copy of agenda.dat to `target` (empty: the remote agenda in use). Declines
+// silently while the agenda cannot be copied safely (clicks off, an edit or an alert open).
+void UlFileFtp(const QString &target = QString());
+void FtpDesactive(bool flag);
+void ActiveCommandesFtp(bool flag);
+void MajTitres(const QString &texte);
+}  // namespace fonctionsTrov
+
+// The FTP procedures of the editor window and of the settings window.
+namespace AgendaFtp {
+// Once, when the agenda starts: the FTP tab's and the planner's handlers, the
+// transfer window's display switch, the logo that carries a remembered password.
+void install();
+// Runs `load` (a reload of the agenda) without fetching the remote agenda over
+// the local file, which has just been written here and goes up by the countdown.
+void withoutDownload(const std::function<void()> &load);
+// Reads agendaFtpSettings.txt into the FTP tab, the planner's list and the
+// transfer window's switch, restores a remembered password, and fetches the
+// chosen remote agenda when the mirror is on.
+void ReadPreferences();
+// Writes agendaFtpSettings.txt from those controls; stores a newly typed
+// password, forgets the stored one when "Mémoriser" is unticked.
+void WritePreferences();
+// The download at loading (with the safety copy and the pending-upload question).
+void readFichFtp();
+// Every write of agenda.dat goes through here: the pending mark, then ProgrammeUpload.
+void agendaWritten();
+// Quitting: an upload that waits is sent now (the transfer window offers "Stop !").
+void uploadBeforeQuit();
+// The settings window's FTP tab.
+void EnableButtons(bool Flags);
+void MontrerOngletFtp();
+QString FileFtpClean();
+void changeAgenda();
+// The last readFichFtp left agenda.dat equal to the remote agenda in use.
+bool lastDownloadSucceeded();
+}  // namespace AgendaFtp

@@ -1,0 +1,343 @@
+#include "agenda/settings/frmFtp.h"
+
+#include "agenda/core/frmAgenda.h"
+#include "agenda/engine/EvAgenda.h"
+#include "agenda/engine/PasswordStore.h"
+#include "agenda/engine/Windows1252.h"
+#include "agenda/settings/frmParamAgenda.h"
+#include "platform/Clock.h"
+#include "platform/DataRoot.h"
+#include "platform/Dialogs.h"
+#include "platform/SafeFile.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+struct Hooks {
+    std::function<frmFtp::Account()> account;
+    std::function<void()> showChoiceWriter;
+    int timeoutSeconds = 60;
+};
+Hooks &hooks() {
+    static Hooks h;
+    return h;
+}
+
+QString stateLine(int code) {
+    switch (code) {
+    case FtpTransfer::ResolvingHost:
+        return QStringLiteral("Recherche l'adresse IP de l'ordinateur hôte.");
+    case FtpTransfer::HostResolved:
+        return QStringLiteral("L'adresse IP de l'ordinateur hôte spécifié.");
+    case FtpTransfer::Connecting:
+        return QStringLiteral("En cours de connexion avec l'ordinateur hôte.");
+    case FtpTransfer::Connected:
+        return QStringLiteral("La connexion avec l'ordinateur hôte est réussie.");
+    case FtpTransfer::Disconnected:
+        return QStringLiteral("La déconnexion avec l'ordinateur hôte est réussie.");
+    case FtpTransfer::Failed:
+        return QStringLiteral("Erreur inconnue - (inet ftp transfert)");
+    case FtpTransfer::ResponseCompleted:
+        return QStringLiteral("Transfert effectué");
+    default:
+        return QString();
+    }
+}
+
+// A path the way the transfer commands join them: the folder and the name.
+QString joined(const QString &folder, const QString &name) {
+    QString f = folder;
+    f.replace('\\', '/');
+    if (!f.isEmpty() && !f.endsWith('/'))
+        f += '/';
+    return f + name;
+}
+
+}  // namespace
+
+void frmFtp::setAccountSource(std::function<Account()> source) { hooks().account = std::move(source); }
+void frmFtp::setShowChoiceWriter(std::function<void()> writer) { hooks().showChoiceWriter = std::move(writer); }
+void frmFtp::setTimeoutForTests(int seconds) { hooks().timeoutSeconds = seconds; }
+void frmFtp::resetHooks() { hooks() = Hooks{}; }
+
+frmFtp::frmFtp() {
+    setWindowTitle(QStringLiteral("Corvane - Ftp"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    setTwipsSize(8475, 3600);
+
+    chkShow = new QCheckBox(QStringLiteral("Montrer cette fenêtre à chaque activité ftp"), this);
+    chkShow->setObjectName("chkShow");
+    chkShow->setChecked(true);
+    setTwipsGeometry(chkShow, 120, 60, 4800, 300);
+
+    cmdStop = new QPushButton(QStringLiteral("Stop !"), this);
+    cmdStop->setObjectName("cmdStop");
+    cmdStop->setStyleSheet("background-color: #ffc0c0;");
+    cmdStop->setVisible(false);
+    setTwipsGeometry(cmdStop, 7080, 30, 1200, 345);
+
+    lstEv = new QListWidget(this);
+    lstEv->setObjectName("lstEv");
+    lstEv->setStyleSheet("color: #0000ff;");
+    setTwipsGeometry(lstEv, 120, 420, 8160, 2520);
+
+    labStatusFtp = new QLabel(this);
+    labStatusFtp->setObjectName("labStatusFtp");
+    QFont bold = labStatusFtp->font();
+    bold.setBold(true);
+    labStatusFtp->setFont(bold);
+    setTwipsGeometry(labStatusFtp, 120, 3000, 8160, 300);
+
+    Inet1 = new FtpTransfer(this);
+    connect(Inet1, &FtpTransfer::stateChanged, this, &frmFtp::Inet1_StateChanged);
+    connect(cmdStop, &QPushButton::clicked, this, &frmFtp::cmdStop_Click);
+    connect(chkShow, &QCheckBox::toggled, this, &frmFtp::chkShow_Click);
+
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+void frmFtp::closeEvent(QCloseEvent *event) {
+    event->ignore();
+    hide();
+}
+
+void frmFtp::chkShow_Click() {
+    const frmAgenda *agenda = Forms::find<frmAgenda>();
+    if (agenda && agenda->clicEnab && hooks().showChoiceWriter)
+        hooks().showChoiceWriter();
+}
+
+void frmFtp::ajouteList(const QString &It, bool NotTimeDate) {
+    QString line;
+    if (NotTimeDate) {
+        line = " " + It;
+    } else {
+        const QDateTime now = Clock::now();
+        const QLocale loc = QLocale::system();
+        line = loc.toString(now.date(), QLocale::ShortFormat) + " " + loc.toString(now.time(), QLocale::ShortFormat) +
+               " " + It;
+    }
+    lstEv->addItem(line);
+    lstEv->setCurrentRow(lstEv->count() - 1);
+}
+
+void frmFtp::setStatus(const QString &text) { labStatusFtp->setText(text); }
+
+void frmFtp::Inet1_StateChanged(int code) {
+    const QString line = stateLine(code);
+    if (!line.isEmpty())
+        ajouteList(line);
+    if (code == FtpTransfer::Failed) {
+        // A stop asked by the user stays a stop.
+        if (!stopPressed_)
+            LastStatusFtp = QStringLiteral("Erreur");
+        setStatus(QStringLiteral("Erreur"));
+    } else if (code == FtpTransfer::ResponseCompleted) {
+        setStatus(QStringLiteral(" Transfert effectué avec succès"));
+    }
+}
+
+void frmFtp::cmdStop_Click() {
+    cmdStop->setVisible(false);
+    stopPressed_ = true;
+    LastStatusFtp = QStringLiteral("Cancel");
+    setStatus(QStringLiteral("Cancel"));
+    Inet1->cancel();
+}
+
+bool frmFtp::OpenFtpConnection(FtpAccount *account) {
+    Account a;
+    if (hooks().account) {
+        a = hooks().account();
+    } else {
+        frmParamAgenda &p = Forms::get<frmParamAgenda>();
+        a.host = p.txtHost->text();
+        a.user = p.txtUser->text();
+        a.remember = p.chkMp->checkState() == Qt::Checked;
+    }
+    account->host = a.host.trimmed();
+    account->user = a.user.trimmed();
+    if (!a.remember && motDePasseFtp.isEmpty()) {
+        const QString typed = Dialogs::passwordBox(QStringLiteral("Entrez le mot de passe"),
+                                                   QStringLiteral("Corvane : Connection ftp à ") + account->user);
+        if (typed == QLatin1String("CancelUserPassWord"))
+            return false;
+        // Asked once per run: kept, encoded, until the program ends.
+        motDePasseFtp = modEncodeDecode::Encode(typed);
+    }
+    account->password = modEncodeDecode::Decode(motDePasseFtp);
+    account->timeoutSeconds = hooks().timeoutSeconds;
+    // One transfer at a time: a new one begins when the running one has ended.
+    CloseFtpConnection();
+    return true;
+}
+
+void frmFtp::CloseFtpConnection() {
+    while (Inet1->busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    setStatus(QStringLiteral("ftp close ok"));
+}
+
+FtpTransfer::Result frmFtp::runTransfer(const std::function<bool()> &start) {
+    // This call's own outcome, even when another transfer starts from an event
+    // handled while this one is waited for.
+    auto outcome = std::make_shared<std::optional<FtpTransfer::Result>>();
+    const QMetaObject::Connection c =
+        connect(Inet1, &FtpTransfer::finished, this, [outcome](const FtpTransfer::Result &r) {
+            if (!*outcome)
+                *outcome = r;
+        });
+    if (!start()) {
+        disconnect(c);
+        FtpTransfer::Result refused = Inet1->lastResult();
+        ajouteList(QStringLiteral("Erreur : ") + refused.error);
+        Inet1_StateChanged(FtpTransfer::Failed);
+        return refused;
+    }
+    while (!*outcome)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    disconnect(c);
+    if (outcome->value().outcome == FtpTransfer::Outcome::Error && !outcome->value().error.isEmpty())
+        ajouteList(QStringLiteral("Erreur : ") + outcome->value().error);
+    return outcome->value();
+}
+
+QString frmFtp::DownLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
+                            const QString &LocalFile, bool agendaRecords) {
+    stopPressed_ = false;
+    FtpAccount account;
+    if (!OpenFtpConnection(&account)) {
+        LastStatusFtp = QStringLiteral("Cancel");
+        setStatus(LastStatusFtp);
+        return LastStatusFtp;
+    }
+    const QString local = joined(LocalPath, LocalFile);
+    const FtpTransfer::Result r =
+        runTransfer([&] { return Inet1->startGet(account, RemotePath, RemoteFile, local); });
+    CloseFtpConnection();
+    QString status;
+    if (stopPressed_ || r.outcome == FtpTransfer::Outcome::Cancelled) {
+        status = QStringLiteral("Cancel");
+    } else if (r.outcome == FtpTransfer::Outcome::Error || !QFile::exists(local)) {
+        status = QStringLiteral("Erreur");
+    } else {
+        status = QStringLiteral("DownLoad Ok");
+        if (agendaRecords) {
+            const qint64 size = QFileInfo(local).size();
+            if (size == 0 || size % EvAgenda::kLength != 0) {
+                ajouteList(QStringLiteral("Erreur : le fichier distant /%1 est vide ou n'est pas un agenda (%2 octets)")
+                               .arg(RemoteFile)
+                               .arg(size));
+                QFile::remove(local);
+                status = QStringLiteral("Erreur");
+            }
+        }
+    }
+    LastStatusFtp = status;
+    setStatus(status);
+    return status;
+}
+
+QString frmFtp::UpLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
+                          const QString &LocalFile) {
+    stopPressed_ = false;
+    FtpAccount account;
+    if (!OpenFtpConnection(&account)) {
+        LastStatusFtp = QStringLiteral("Cancel");
+        setStatus(LastStatusFtp);
+        return LastStatusFtp;
+    }
+    const QString local = joined(LocalPath, LocalFile);
+    const FtpTransfer::Result r =
+        runTransfer([&] { return Inet1->startPut(account, local, RemotePath, RemoteFile); });
+    CloseFtpConnection();
+    QString status;
+    if (stopPressed_ || r.outcome == FtpTransfer::Outcome::Cancelled)
+        status = QStringLiteral("Cancel");
+    else if (r.outcome == FtpTransfer::Outcome::Error)
+        status = QStringLiteral("Erreur");
+    else
+        status = QStringLiteral("UpLoad Ok");
+    LastStatusFtp = status;
+    setStatus(status);
+    return status;
+}
+
+bool frmFtp::compareFichiers(const QByteArray &first, const QByteArray &second) {
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        if (i >= second.size())
+            return false;
+        const int a = quint8(first.at(i)), b = quint8(second.at(i));
+        if (a != b)
+            return a <= 5 && b <= 5;
+    }
+    return true;
+}
+
+void frmFtp::test() {
+    cmdStop->setVisible(true);
+    stopPressed_ = false;
+    ajouteList(QStringLiteral("------------TEST : début ----------------"));
+    ajouteList(QStringLiteral("Creation d'un fichier test -> TestFtp.txt "));
+    const QString testFile = DataRoot::path("TestFtp.txt");
+    const QString backFile = DataRoot::path("TestFtpDownLoad.txt");
+
+    const QDateTime now = Clock::now();
+    const QLocale loc = QLocale::system();
+    const QStringList lines{QStringLiteral("Corvane - ftp"),
+                            QStringLiteral("Creation d'un fichier test"),
+                            QString(27, '-'),
+                            QStringLiteral("Fichier créé le ") + loc.toString(now.date(), QLocale::ShortFormat) +
+                                QStringLiteral(" à ") + loc.toString(now.time(), QLocale::ShortFormat),
+                            QStringLiteral("Ceci est le fichier test !!!"),
+                            QStringLiteral("Fin de fichier")};
+    QByteArray content;
+    for (const QString &l : lines)
+        content += Windows1252::encode(l) + "\r\n";
+    QFile::remove(testFile);
+    QString why;
+    if (!SafeFile::writeWhole(testFile, content, &why))
+        ajouteList(QStringLiteral("Erreur : ") + why);
+
+    ajouteList(QStringLiteral("Envoi du fichier test (dans la racine du serveur ftp)"));
+    FtpAccount account;
+    OpenFtpConnection(&account);
+    const FtpTransfer::Result sent = runTransfer(
+        [&] { return Inet1->startPut(account, testFile, QStringLiteral("/"), QStringLiteral("test_Corvane.txt")); });
+
+    ajouteList(QStringLiteral("Téléchargement du fichier test (DownLoad)"));
+    QFile::remove(backFile);
+    runTransfer(
+        [&] { return Inet1->startGet(account, QStringLiteral("/"), QStringLiteral("test_Corvane.txt"), backFile); });
+    CloseFtpConnection();
+
+    ajouteList(QStringLiteral("Comparaison des 2 fichiers"));
+    QByteArray mine, back;
+    if (QFile f(testFile); f.open(QIODevice::ReadOnly))
+        mine = f.readAll();
+    if (QFile f(backFile); f.open(QIODevice::ReadOnly))
+        back = f.readAll();
+    // A copy fetched back after a refused upload is an older test file, not this one.
+    const bool sentOk = sent.outcome == FtpTransfer::Outcome::Ok;
+    if (sentOk && !mine.isEmpty() && compareFichiers(mine, back)) {
+        ajouteList(QStringLiteral("Les deux fichiers sont identiques, Test réalisé avec SUCCES !"));
+        LastStatusFtp = QStringLiteral("Test réussi !");
+    } else {
+        ajouteList(QStringLiteral("Les fichiers ne sont pas identiques. Le test a échoué"));
+        LastStatusFtp = QStringLiteral("Test échoué !");
+    }
+    cmdStop->setVisible(false);
+    ajouteList(QStringLiteral("------------TEST : fin ----------------"));
+}

@@ -1,0 +1,230 @@
+#include "agenda/engine/FtpTransfer.h"
+#include "support/FtpServer.h"
+#include "support/TestEnv.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+namespace {
+
+QByteArray pattern(int size) {
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 31 + i / 256) & 0xFF);
+    return b;
+}
+
+// Pumps events until `done` or 30 s.
+template <class F>
+bool waitUntil(F done, int ms = 30000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        pumpEvents(5);
+    return done();
+}
+
+}  // namespace
+
+class FtpTransferTest : public CorvaneTest {
+protected:
+    void SetUp() override {
+        CorvaneTest::SetUp();
+        QDir().mkpath(dataPath("agenda"));
+    }
+    FtpAccount writer(const FtpServer &s) const {
+        return {s.hostText(), FtpServer::kWriter, FtpServer::kWriterPassword, 10};
+    }
+    FtpAccount reader(const FtpServer &s) const {
+        return {s.hostText(), FtpServer::kReader, FtpServer::kReaderPassword, 10};
+    }
+};
+
+TEST_F(FtpTransferTest, UploadThenDownloadCarriesEveryByte) {
+    FtpServer server;
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    const QByteArray data = pattern(300000);
+    writeFile("agenda/agenda.tmp", data);
+    server.write("agenda_maison.dat", "old");
+
+    FtpTransfer t;
+    QList<int> states;
+    QObject::connect(&t, &FtpTransfer::stateChanged, [&](int c) { states << c; });
+    ASSERT_TRUE(t.startPut(writer(server), dataPath("agenda/agenda.tmp"), "/", "agenda_maison.dat"));
+    EXPECT_TRUE(t.busy());
+    auto r = t.wait();
+    EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Ok) << r.error.toStdString();
+    EXPECT_EQ(r.bytes, data.size());
+    EXPECT_EQ(server.read("agenda_maison.dat"), data);
+    EXPECT_FALSE(server.exists(FtpTransfer::uploadName("agenda_maison.dat")));
+    EXPECT_EQ(states.first(), FtpTransfer::ResolvingHost);
+    EXPECT_TRUE(states.contains(FtpTransfer::Connected));
+    EXPECT_EQ(states.mid(states.size() - 2), (QList<int>{FtpTransfer::ResponseCompleted, FtpTransfer::Disconnected}));
+
+    // Names with blanks and accents travel escaped; the file lands under its own name.
+    ASSERT_TRUE(t.startPut(writer(server), dataPath("agenda/agenda.tmp"), "/", "mon agenda été #1.dat"));
+    EXPECT_EQ(t.wait().outcome, FtpTransfer::Outcome::Ok);
+    EXPECT_EQ(server.read("mon agenda été #1.dat"), data);
+
+    ASSERT_TRUE(t.startGet(reader(server), "/", "mon agenda été #1.dat", dataPath("agenda/agendaTmp.dat")));
+    r = t.wait();
+    EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Ok) << r.error.toStdString();
+    EXPECT_EQ(readFile("agenda/agendaTmp.dat"), data);
+    EXPECT_FALSE(r.tls);  // this server speaks plain FTP only: the transfer fell back to it
+}
+
+TEST_F(FtpTransferTest, RefusedTransfersChangeNothing) {
+    FtpServer server;
+    ASSERT_TRUE(server.start());
+    server.write("agenda.dat", "remote whole");
+    writeFile("agenda/agenda.tmp", "local");
+    writeFile("agenda/agendaTmp.dat", "former");
+    FtpTransfer t;
+    const struct {
+        const char *what;
+        std::function<bool()> start;
+        const char *errorPart;
+    } cases[] = {
+        {"missing remote file", [&] { return t.startGet(writer(server), "/", "absent.dat", dataPath("agenda/agendaTmp.dat")); }, "550"},
+        {"wrong password", [&] {
+             FtpAccount a = writer(server);
+             a.password = "faux";
+             return t.startGet(a, "/", "agenda.dat", dataPath("agenda/agendaTmp.dat"));
+         }, "530"},
+        {"read-only account", [&] { return t.startPut(reader(server), dataPath("agenda/agenda.tmp"), "/", "agenda.dat"); }, "550"},
+        {"missing local file", [&] { return t.startPut(writer(server), dataPath("agenda/none.tmp"), "/", "agenda.dat"); }, "none.tmp"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(c.start()) << c.what;
+        const auto r = t.wait();
+        EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error) << c.what;
+        EXPECT_TRUE(r.error.contains(c.errorPart)) << c.what << ": " << r.error.toStdString();
+        EXPECT_FALSE(r.error.contains(FtpServer::kWriterPassword)) << c.what;
+        EXPECT_EQ(server.read("agenda.dat"), "remote whole") << c.what;
+        EXPECT_EQ(readFile("agenda/agendaTmp.dat"), "former") << c.what;
+    }
+}
+
+TEST_F(FtpTransferTest, UnsafeNamesAndHostsAreRefusedBeforeAnyConnection) {
+    FtpTransfer t;
+    int states = 0;
+    QObject::connect(&t, &FtpTransfer::stateChanged, [&](int) { ++states; });
+    const FtpAccount ok{"127.0.0.1:1", "u", "p", 5};
+    for (const QString &name : {QString(), QString("a/b"), QString("..\\x"), QString(".."), QString("."),
+                                QString("x\r\nDELE y"), QString("tab\there")}) {
+        EXPECT_FALSE(t.startGet(ok, "/", name, dataPath("x"))) << name.toStdString();
+        EXPECT_FALSE(t.lastResult().error.isEmpty());
+    }
+    EXPECT_FALSE(t.startGet(ok, "/sub/", "a.dat", dataPath("x")));
+    for (const QString &host : {QString("user@host"), QString("host/path"), QString("a b"), QString("h:99999"),
+                                QString(""), QString("h:x")})
+        EXPECT_FALSE(t.startGet({host, "u", "p", 5}, "/", "a.dat", dataPath("x"))) << host.toStdString();
+    EXPECT_EQ(states, 0);
+
+    const struct {
+        const char *text;
+        const char *host;
+        int port;
+    } hosts[] = {{"ftp.example.org", "ftp.example.org", 21},
+                 {"  127.0.0.1:2121 ", "127.0.0.1", 2121},
+                 {"ftp://ftp.example.org/", "ftp.example.org", 21},
+                 {"[::1]:2100", "::1", 2100}};
+    for (const auto &h : hosts) {
+        QString host;
+        int port = 0;
+        ASSERT_TRUE(FtpTransfer::parseHost(h.text, &host, &port)) << h.text;
+        EXPECT_EQ(host, h.host);
+        EXPECT_EQ(port, h.port);
+    }
+}
+
+TEST_F(FtpTransferTest, ServerStoppedMidUploadKeepsTheOldRemoteFile) {
+    FtpServer server(64 * 1024);
+    ASSERT_TRUE(server.start());
+    const QByteArray old = pattern(274 * 10);
+    server.write("agenda.dat", old);
+    writeFile("agenda/agenda.tmp", pattern(2 * 1024 * 1024));
+    FtpTransfer t;
+    ASSERT_TRUE(t.startPut({server.hostText(), FtpServer::kWriter, FtpServer::kWriterPassword, 5},
+                           dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
+    const QString part = FtpTransfer::uploadName("agenda.dat");
+    ASSERT_TRUE(waitUntil([&] { return server.size(part) > 0; }));
+    server.stop();
+    const auto r = t.wait();
+    EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error);
+    EXPECT_EQ(server.read("agenda.dat"), old);
+}
+
+TEST_F(FtpTransferTest, ServerStoppedMidDownloadKeepsTheLocalFile) {
+    FtpServer server(64 * 1024);
+    ASSERT_TRUE(server.start());
+    server.write("agenda.dat", pattern(2 * 1024 * 1024));
+    writeFile("agenda/agendaTmp.dat", "former");
+    FtpTransfer t;
+    qint64 ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    ASSERT_TRUE(t.startGet({server.hostText(), FtpServer::kWriter, FtpServer::kWriterPassword, 5}, "/",
+                           "agenda.dat", dataPath("agenda/agendaTmp.dat")));
+    // The program's timers run while the file travels.
+    ASSERT_TRUE(waitUntil([&] { return ticks > 20; }));
+    EXPECT_TRUE(t.busy());
+    server.stop();
+    const auto r = t.wait();
+    EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error);
+    EXPECT_EQ(readFile("agenda/agendaTmp.dat"), "former");
+    // No scratch copy left beside it.
+    EXPECT_EQ(QDir(dataPath("agenda")).entryList(QDir::Files), QStringList{"agendaTmp.dat"});
+}
+
+TEST_F(FtpTransferTest, CancelStopsAtOnceAndChangesNothing) {
+    FtpServer server(32 * 1024);
+    ASSERT_TRUE(server.start());
+    server.write("agenda.dat", "old whole");
+    writeFile("agenda/agenda.tmp", pattern(4 * 1024 * 1024));
+    FtpTransfer t;
+    ASSERT_TRUE(t.startPut({server.hostText(), FtpServer::kWriter, FtpServer::kWriterPassword, 5},
+                           dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
+    ASSERT_TRUE(waitUntil([&] { return server.size(FtpTransfer::uploadName("agenda.dat")) > 0; }));
+    QDeadlineTimer within(10000);
+    t.cancel();
+    const auto r = t.wait();
+    EXPECT_FALSE(within.hasExpired());
+    EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Cancelled);
+    EXPECT_EQ(server.read("agenda.dat"), "old whole");
+}
+
+TEST_F(FtpTransferTest, ASilentServerTimesOut) {
+    SilentServer silent;
+    FtpTransfer t;
+    ASSERT_TRUE(t.startGet({silent.hostText(), "u", "p", 2}, "/", "agenda.dat", dataPath("agenda/agendaTmp.dat")));
+    const auto r = t.wait();
+    EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error);
+    EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat")));
+}
+
+// A server that offers TLS: used when its certificate can be checked; when it
+// cannot, the transfer goes on in plain FTP as with a server without TLS.
+TEST_F(FtpTransferTest, ExplicitTlsWhenOfferedElsePlain) {
+    FtpServer server(0, true);
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    writeFile("agenda/agenda.tmp", pattern(100000));
+    FtpTransfer t;
+    for (bool trusted : {true, false}) {
+        FtpTransfer::setTrustedCertificatesForTests(trusted ? server.certificate() : QString());
+        ASSERT_TRUE(t.startPut(writer(server), dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
+        const auto up = t.wait();
+        EXPECT_EQ(up.outcome, FtpTransfer::Outcome::Ok) << "trusted " << trusted << ": " << up.error.toStdString();
+        EXPECT_EQ(up.tls, trusted);
+        ASSERT_TRUE(t.startGet(writer(server), "/", "agenda.dat", dataPath("agenda/agendaTmp.dat")));
+        const auto down = t.wait();
+        EXPECT_EQ(down.outcome, FtpTransfer::Outcome::Ok) << down.error.toStdString();
+        EXPECT_EQ(down.tls, trusted);
+        EXPECT_EQ(readFile("agenda/agendaTmp.dat"), pattern(100000));
+    }
+    FtpTransfer::setTrustedCertificatesForTests(QString());
+}

@@ -1,0 +1,274 @@
+#include "agenda/engine/BitmapText.h"
+#include "agenda/engine/PasswordStore.h"
+#include "platform/SecretStore.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+using namespace modEncodeDecode;
+
+TEST(PasswordEncoding, EncodedFormAndItsDecoding) {
+    EXPECT_EQ(Encode("", 7), "{0FF0}");
+    // "A" (65) with step 7 at position 1: 72 = 0x48; "AA": 72, 79 = 0x4F.
+    EXPECT_EQ(Encode("A", 7), "{048FF0}");
+    EXPECT_EQ(Encode("AA", 7), "{0484FFF0}");
+    // Values below 16 get their leading zero: code 1 with step 255 wraps to 0.
+    EXPECT_EQ(Encode(QString(QChar(1)), 255), "{000FF0}");
+    for (const char *shortText : {"", "{0FF0}", "abcdef"})
+        EXPECT_EQ(Decode(shortText, 7), QString()) << shortText;
+    for (int step : {1, 7, 200, 255}) {
+        QString all;
+        for (int c = 1; c < 256; ++c)
+            all += QChar(c);  // Latin-1 codes: the code page holds every one but 0x80-0x9F
+        for (int c = 0x80; c < 0xA0; ++c)
+            all[c - 1] = QChar('x');
+        const QString encoded = Encode(all, step);
+        EXPECT_EQ(encoded.size(), 2 * all.size() + 6);
+        EXPECT_TRUE(QRegularExpression("^\\{0[0-9A-F]+FF0\\}$").match(encoded).hasMatch());
+        EXPECT_EQ(Decode(encoded, step), all) << step;
+    }
+}
+
+TEST(PasswordEncoding, StrCRC32OfTheUtf16Bytes) {
+    const struct {
+        QString text;
+        qint32 crc;
+    } cases[] = {{"", 0}, {"a", 1027557401}, {"ab", -183155105}, {"{0FF0}", 448249004}, {"Corvane", 788354571}};
+    for (const auto &c : cases)
+        EXPECT_EQ(modCRC32::StrCRC32(c.text), c.crc) << c.text.toStdString();
+}
+
+class PasswordStoreTest : public CorvaneTest {
+protected:
+    void SetUp() override {
+        CorvaneTest::SetUp();
+        resetForTests();
+        secrets = secretStore.get();
+        InitImagePassWord();
+    }
+    void TearDown() override {
+        resetForTests();
+        CorvaneTest::TearDown();
+    }
+    bool store(const QString &plain) {
+        motDePasseFtp = Encode(plain);
+        return writeMp();
+    }
+    QString restored() {
+        motDePasseFtp = "stale";
+        return readMp() ? Decode(motDePasseFtp) : QStringLiteral("<rien>");
+    }
+    FakeSecrets *secrets = nullptr;
+};
+
+const QString kNoPassword = "Aucun mot de passe enregistré pour le ftp\n\nAllez dans paramètres, onglet ftp pour "
+                            "resaisir le mot de passe\nou décochez 'mémoriser le mot de passe' pour le taper "
+                            "manuellement à chaque ouverture de Corvane";
+
+TEST_F(PasswordStoreTest, FirstRunWritesTheLogoAndStoresNoPassword) {
+    // The template, carrying the empty text.
+    const QByteArray expected =
+        BitmapText::hide(templateLogo(), "", secrets->values.value(kSecretKey).toLatin1(), 3, 3, 46).bytes;
+    EXPECT_EQ(readFile("agenda/skins/logo_Corvan.bmp"), expected);
+    EXPECT_EQ(secrets->values.value(kSecretCheck), "0");
+    // The installation's own key and step, made at random.
+    EXPECT_EQ(secrets->values.value(kSecretKey).size(), 19);
+    EXPECT_EQ(cleMp, secrets->values.value(kSecretKey));
+    const int step = secrets->values.value(kSecretStep).toInt();
+    EXPECT_GE(step, 1);
+    EXPECT_LE(step, 255);
+    EXPECT_EQ(ligneMp, 3);
+    EXPECT_EQ(pixelDebMp, 3);
+    EXPECT_EQ(pixelFinMp, 46);
+    EXPECT_EQ(restored(), "<rien>");
+    ASSERT_NE(dialogs->last(), nullptr);
+    EXPECT_EQ(dialogs->last()->text, kNoPassword);
+    EXPECT_EQ(dialogs->last()->caption, "Corvane");
+    EXPECT_TRUE(motDePasseFtp.isEmpty());
+}
+
+TEST_F(PasswordStoreTest, StoredPasswordComesBackAndTheLogoChangesOnlyInItsCarryingBytes) {
+    ASSERT_TRUE(store("Mot de passe é!"));
+    const QByteArray logo = readFile("agenda/skins/logo_Corvan.bmp");
+    const QByteArray tmpl = templateLogo();
+    ASSERT_EQ(logo.size(), tmpl.size());
+    int changed = 0;
+    for (qint64 i = 0; i < logo.size(); ++i) {
+        if (logo.at(i) == tmpl.at(i))
+            continue;
+        ++changed;
+        bool carrying = false;
+        for (int k = 3; k <= 46; ++k)
+            carrying |= BitmapText::carryingOffset(tmpl, 3, k) == i;
+        EXPECT_TRUE(carrying) << "byte " << i;
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_FALSE(logo.contains("Mot de passe"));
+    EXPECT_EQ(secrets->values.value(kSecretCheck), QString::number(modCRC32::StrCRC32(Encode("Mot de passe é!"))));
+    EXPECT_FALSE(QFile::exists(dataPath("agenda/tmpB.dat")));
+    dialogs->clear();
+    EXPECT_EQ(restored(), "Mot de passe é!");
+    EXPECT_EQ(dialogs->shown.size(), 0u);
+    // Forgetting stores the empty password; the one in memory serves until the program ends.
+    EXPECT_TRUE(hasStoredPassword());
+    EXPECT_TRUE(forgetMp());
+    EXPECT_EQ(Decode(motDePasseFtp), "Mot de passe é!");
+    EXPECT_FALSE(hasStoredPassword());
+    EXPECT_EQ(secrets->values.value(kSecretCheck), "0");
+    EXPECT_EQ(restored(), "<rien>");
+}
+
+TEST_F(PasswordStoreTest, FailedStoresLeaveThePreviousPasswordRestorable) {
+    ASSERT_TRUE(store("premier"));
+    const QByteArray logoBefore = readFile("agenda/skins/logo_Corvan.bmp");
+    const QString storeFailure = "Erreur dans writeMp() : \n\nImpossible de mémoriser le mot de passeFaites un "
+                                 "nouvel essai (ou le mot de passe est trop long)";
+
+    dialogs->clear();
+    EXPECT_FALSE(store(QString(44, 'x')));  // longer than the logo carries
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->last()->text, storeFailure);
+    EXPECT_EQ(dialogs->last()->caption, "Corvan : mémoriser le mot de passe");
+    EXPECT_EQ(dialogs->last()->style, Msg::OkOnly | Msg::Exclamation);
+    EXPECT_EQ(readFile("agenda/skins/logo_Corvan.bmp"), logoBefore);
+    EXPECT_EQ(restored(), "premier");
+
+    // The check value cannot be written: the logo goes back as it was.
+    secrets->failWrites = true;
+    dialogs->clear();
+    EXPECT_FALSE(store("second"));
+    EXPECT_EQ(dialogs->last()->text, storeFailure);
+    EXPECT_EQ(readFile("agenda/skins/logo_Corvan.bmp"), logoBefore);
+    secrets->failWrites = false;
+    EXPECT_EQ(restored(), "premier");
+}
+
+TEST_F(PasswordStoreTest, RestoreFailsOnAReplacedBrokenOrMissingLogo) {
+    ASSERT_TRUE(store("secret"));
+    // Another bitmap in place of the logo.
+    writeFile("agenda/skins/logo_Corvan.bmp", BitmapText::hide(templateLogo(), "autre", "key", 3, 3, 46).bytes);
+    dialogs->clear();
+    EXPECT_EQ(restored(), "<rien>");
+    EXPECT_EQ(dialogs->last()->text, kNoPassword);
+
+    // Not a bitmap at all: the hider's message first.
+    writeFile("agenda/skins/logo_Corvan.bmp", "texte");
+    dialogs->clear();
+    EXPECT_EQ(restored(), "<rien>");
+    ASSERT_EQ(dialogs->shown.size(), 2u);
+    EXPECT_EQ(dialogs->shown[0].text, "Ce n'est pas un format BMP. Abandon du traitement......");
+    EXPECT_EQ(dialogs->shown[1].text, kNoPassword);
+
+    // Deleted while the program was stopped: the next start writes it anew and stores nothing.
+    QFile::remove(dataPath("agenda/skins/logo_Corvan.bmp"));
+    InitImagePassWord();
+    EXPECT_EQ(readFile("agenda/skins/logo_Corvan.bmp").left(54), templateLogo().left(54));
+    EXPECT_EQ(secrets->values.value(kSecretCheck), "0");
+    EXPECT_EQ(restored(), "<rien>");
+}
+
+TEST_F(PasswordStoreTest, ACheckValueThatIsNotANumberMeansNoPassword) {
+    ASSERT_TRUE(store("secret"));
+    for (const char *check : {"0", "abc", ""}) {
+        secrets->values.insert(kSecretCheck, check);
+        EXPECT_EQ(restored(), "<rien>") << check;
+    }
+    secrets->values.remove(kSecretCheck);
+    EXPECT_EQ(restored(), "<rien>");
+}
+
+TEST_F(PasswordStoreTest, EachInstallationHasItsOwnKeyAndStep) {
+    const QString key = secrets->values.value(kSecretKey);
+    const QString step = secrets->values.value(kSecretStep);
+    resetForTests();
+    secrets->values.clear();
+    InitImagePassWord();
+    // 94^19 keys: two equal ones would mean the key is not random.
+    EXPECT_NE(secrets->values.value(kSecretKey), key);
+    for (QChar c : secrets->values.value(kSecretKey))
+        EXPECT_TRUE(c.unicode() > 32 && c.unicode() < 127);
+    EXPECT_FALSE(step.isEmpty());
+}
+
+// --- Through the file fallback and through a real secret store.
+
+class PasswordStoreBackends : public CorvaneTest {
+protected:
+    void TearDown() override {
+        SecretStore::setBackend(secretStore.get());
+        resetForTests();
+        CorvaneTest::TearDown();
+    }
+    // Stores, forgets the in-memory state as a new run would, restores.
+    void roundTrip(SecretBackend &backend) {
+        SecretStore::setBackend(&backend);
+        resetForTests();
+        InitImagePassWord();
+        motDePasseFtp = Encode("cle-du-serveur");
+        ASSERT_TRUE(writeMp());
+        resetForTests();  // a new run: nothing in memory
+        ASSERT_TRUE(readMp());
+        EXPECT_EQ(Decode(motDePasseFtp), "cle-du-serveur");
+        EXPECT_EQ(dialogs->shown.size(), 0u);
+    }
+};
+
+TEST_F(PasswordStoreBackends, FileFallbackIsTheUsersAlone) {
+    FileSecrets file(tmp->path() + "/secrets");
+    roundTrip(file);
+    const QFileInfo info(file.fileName());
+    EXPECT_EQ(int(info.permissions() & 0x0FFF), int(QFile::ReadUser | QFile::WriteUser));  // 0600
+    const QFileInfo folder(tmp->path() + "/secrets");
+    EXPECT_FALSE(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther));
+    QFile f(file.fileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray content = f.readAll();
+    EXPECT_TRUE(content.contains("ftp/controleMp="));
+    EXPECT_FALSE(content.contains("cle-du-serveur"));
+}
+
+// The real Secret Service: gnome-keyring in a private D-Bus session that this
+// test starts, so the user's own keyring is never touched. The round trip runs
+// in a child of this test program inside that session.
+TEST_F(PasswordStoreBackends, RealSecretStoreInAPrivateSession) {
+    if (qEnvironmentVariableIsSet("CORVANE_PRIVATE_KEYRING")) {
+        KeychainSecrets keyring(10000);
+        ASSERT_TRUE(keyring.available());
+        roundTrip(keyring);
+        QString value, error;
+        EXPECT_EQ(keyring.read(kSecretCheck, &value, &error), SecretBackend::Result::Found);
+        EXPECT_NE(value, "0");
+        return;
+    }
+    const QString runSession = QStandardPaths::findExecutable("dbus-run-session");
+    const QString daemon = QStandardPaths::findExecutable("gnome-keyring-daemon");
+    ASSERT_FALSE(runSession.isEmpty()) << "dbus-run-session missing (scripts/deps.sh installs it)";
+    ASSERT_FALSE(daemon.isEmpty()) << "gnome-keyring-daemon missing (scripts/deps.sh installs it)";
+    const QString home = tmp->path() + "/home";
+    QDir().mkpath(home + "/run");
+    QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_RUNTIME_DIR", home + "/run");
+    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("CORVANE_PRIVATE_KEYRING", "1");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(runSession, {"--", "sh", "-c",
+                             "printf keyring-des-tests | \"$0\" --unlock --components=secrets >/dev/null && "
+                             "exec \"$1\" --gtest_filter=PasswordStoreBackends.RealSecretStoreInAPrivateSession",
+                             daemon, QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}

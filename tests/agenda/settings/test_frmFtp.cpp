@@ -1,0 +1,230 @@
+#include "agenda/engine/PasswordStore.h"
+#include "agenda/settings/frmFtp.h"
+#include "agenda/settings/frmParamAgenda.h"
+#include "platform/Clock.h"
+#include "platform/SecretStore.h"
+#include "support/FtpServer.h"
+#include "support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 7), QTime(9, 5, 3));
+
+class TransferWindow : public CorvaneTest {
+protected:
+    void SetUp() override {
+        CorvaneTest::SetUp();
+        modEncodeDecode::resetForTests();
+        secrets = secretStore.get();
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        QDir().mkpath(dataPath("agenda"));
+        Clock::setFixed(kNow);
+    }
+    void TearDown() override {
+        server.stop();
+        frmFtp::resetHooks();
+        frmParamAgenda::resetHooks();
+        CorvaneTest::TearDown();
+        modEncodeDecode::resetForTests();
+    }
+    // The account as typed on the FTP tab; the password typed at the prompt.
+    frmFtp &ftp(const QString &user = FtpServer::kWriter, bool remember = false) {
+        frmParamAgenda &p = Forms::get<frmParamAgenda>();
+        p.txtHost->setText("  " + server.hostText() + " ");
+        p.txtUser->setText(user);
+        p.chkMp->setChecked(remember);
+        frmFtp::setTimeoutForTests(5);
+        return Forms::get<frmFtp>();
+    }
+    QStringList logTexts() const {
+        QStringList out;
+        const frmFtp *f = Forms::find<frmFtp>();
+        for (int i = 0; f && i < f->lstEv->count(); ++i)
+            out << f->lstEv->item(i)->text();
+        return out;
+    }
+    // The log lines without their date and time.
+    QStringList logEvents() const {
+        QStringList out;
+        const QLocale loc = QLocale::system();
+        const QString stamp = loc.toString(kNow.date(), QLocale::ShortFormat) + " " +
+                              loc.toString(kNow.time(), QLocale::ShortFormat) + " ";
+        for (const QString &l : logTexts())
+            out << (l.startsWith(stamp) ? l.mid(stamp.size()) : l);
+        return out;
+    }
+    FtpServer server;
+    FakeSecrets *secrets = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TransferWindow, DesignAndClosingOnlyHides) {
+    frmFtp &f = Forms::get<frmFtp>();
+    EXPECT_EQ(f.windowTitle(), "Corvane - Ftp");
+    EXPECT_EQ(f.size(), QSize(Form::tw(8475), Form::tw(3600)));
+    EXPECT_EQ(f.chkShow->text(), "Montrer cette fenêtre à chaque activité ftp");
+    EXPECT_TRUE(f.chkShow->isChecked());
+    EXPECT_EQ(f.cmdStop->text(), "Stop !");
+    EXPECT_TRUE(f.cmdStop->isHidden());
+    f.show();
+    f.ajouteList("première ligne");
+    f.ajouteList("sans date", true);
+    EXPECT_EQ(f.lstEv->currentRow(), 1);
+    EXPECT_EQ(f.lstEv->item(1)->text(), " sans date");
+    EXPECT_TRUE(f.lstEv->item(0)->text().endsWith(" première ligne"));
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(Forms::find<frmFtp>(), &f);
+    EXPECT_EQ(f.lstEv->count(), 2);
+}
+
+TEST_F(TransferWindow, PasswordAskedOncePerRunAndCancelSendsNothing) {
+    server.write("agenda.dat", QByteArray(274 * 2, 'a'));
+    frmFtp &f = ftp();
+    dialogs->answerCancel();
+    EXPECT_EQ(f.DownLoadFtp("/", "agenda.dat", dataPath("agenda"), "agendaTmp.dat"), "Cancel");
+    EXPECT_EQ(f.LastStatusFtp, "Cancel");
+    EXPECT_EQ(f.labStatusFtp->text(), "Cancel");
+    EXPECT_FALSE(logEvents().contains("Recherche l'adresse IP de l'ordinateur hôte."));
+    ASSERT_EQ(dialogs->count(ShownDialog::Password), 1);
+    EXPECT_EQ(dialogs->last()->caption, "Corvane : Connection ftp à ecrivain");
+    EXPECT_EQ(dialogs->last()->text, "Entrez le mot de passe");
+
+    dialogs->answerText(FtpServer::kWriterPassword);
+    EXPECT_EQ(f.DownLoadFtp("/", "agenda.dat", dataPath("agenda"), "agendaTmp.dat", true), "DownLoad Ok");
+    EXPECT_EQ(readFile("agenda/agendaTmp.dat"), QByteArray(274 * 2, 'a'));
+    EXPECT_EQ(f.UpLoadFtp("/", "copie.dat", dataPath("agenda"), "agendaTmp.dat"), "UpLoad Ok");
+    EXPECT_EQ(server.read("copie.dat"), QByteArray(274 * 2, 'a'));
+    EXPECT_EQ(dialogs->count(ShownDialog::Password), 2);  // the cancelled one and this run's one
+    const QStringList events = logEvents();
+    for (const char *line : {"Recherche l'adresse IP de l'ordinateur hôte.",
+                             "La connexion avec l'ordinateur hôte est réussie.", "Transfert effectué",
+                             "La déconnexion avec l'ordinateur hôte est réussie."})
+        EXPECT_TRUE(events.contains(line)) << line;
+    for (const QString &l : logTexts())
+        EXPECT_FALSE(l.contains(FtpServer::kWriterPassword));
+}
+
+TEST_F(TransferWindow, AgendaDownloadsMustBeWholeRecords) {
+    motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
+    frmFtp &f = ftp();
+    server.write("vide.dat", "");
+    server.write("coupe.dat", QByteArray(300, 'x'));
+    server.write("bon.dat", QByteArray(274 * 3, 'x'));
+    const struct {
+        const char *remote;
+        const char *status;
+    } cases[] = {{"vide.dat", "Erreur"}, {"coupe.dat", "Erreur"}, {"absent.dat", "Erreur"}, {"bon.dat", "DownLoad Ok"}};
+    for (const auto &c : cases) {
+        QFile::remove(dataPath("agenda/agendaTmp.dat"));
+        EXPECT_EQ(f.DownLoadFtp("/", c.remote, dataPath("agenda"), "agendaTmp.dat", true), c.status) << c.remote;
+        EXPECT_EQ(f.labStatusFtp->text(), c.status);
+        EXPECT_EQ(QFile::exists(dataPath("agenda/agendaTmp.dat")), QString(c.status) == "DownLoad Ok") << c.remote;
+    }
+    EXPECT_TRUE(logEvents().contains("Erreur inconnue - (inet ftp transfert)"));
+}
+
+TEST_F(TransferWindow, WrongPasswordIsAnError) {
+    motDePasseFtp = modEncodeDecode::Encode("faux");
+    frmFtp &f = ftp();
+    server.write("agenda.dat", QByteArray(274, 'a'));
+    EXPECT_EQ(f.DownLoadFtp("/", "agenda.dat", dataPath("agenda"), "agendaTmp.dat", true), "Erreur");
+    EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat")));
+    EXPECT_TRUE(logEvents().contains("Erreur inconnue - (inet ftp transfert)"));
+}
+
+TEST_F(TransferWindow, ConnectionTestWithAWritableAndAReadOnlyAccount) {
+    motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
+    frmFtp &f = ftp();
+    f.show();
+    f.test();
+    EXPECT_EQ(f.LastStatusFtp, "Test réussi !");
+    EXPECT_TRUE(f.cmdStop->isHidden());
+    const QStringList expected{"------------TEST : début ----------------",
+                               "Creation d'un fichier test -> TestFtp.txt ",
+                               "Envoi du fichier test (dans la racine du serveur ftp)",
+                               "Téléchargement du fichier test (DownLoad)",
+                               "Comparaison des 2 fichiers",
+                               "Les deux fichiers sont identiques, Test réalisé avec SUCCES !",
+                               "------------TEST : fin ----------------"};
+    QStringList seen;
+    for (const QString &e : logEvents())
+        if (expected.contains(e))
+            seen << e;
+    EXPECT_EQ(seen, expected);
+    const QByteArray sent = readFile("TestFtp.txt");
+    const QList<QByteArray> lines = sent.split('\n');
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[0], "Corvane - ftp\r");
+    EXPECT_EQ(lines[2], QByteArray(27, '-') + "\r");
+    EXPECT_TRUE(lines[3].startsWith("Fichier cr\xE9\xE9 le "));
+    EXPECT_EQ(lines[5], "Fin de fichier\r");
+    EXPECT_EQ(server.read("test_Corvane.txt"), sent);
+    EXPECT_EQ(readFile("TestFtpDownLoad.txt"), sent);
+
+    // Read-only: the upload is refused. The server's copy from the first test is
+    // the same text, yet the test fails: nothing of this run reached the server.
+    f.lstEv->clear();
+    motDePasseFtp = modEncodeDecode::Encode(FtpServer::kReaderPassword);
+    Forms::get<frmParamAgenda>().txtUser->setText(FtpServer::kReader);
+    f.test();
+    EXPECT_EQ(f.LastStatusFtp, "Test échoué !");
+    const QStringList events = logEvents();
+    ASSERT_GE(events.size(), 2);
+    EXPECT_EQ(events[events.size() - 2], "Les fichiers ne sont pas identiques. Le test a échoué");
+    EXPECT_EQ(events.last(), "------------TEST : fin ----------------");
+}
+
+TEST_F(TransferWindow, StopDuringATransferCancelsIt) {
+    FtpServer slow(32 * 1024);
+    ASSERT_TRUE(slow.start());
+    slow.write("agenda.dat", "ancien");
+    writeFile("agenda/agenda.tmp", QByteArray(4 * 1024 * 1024, 'z'));
+    motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
+    frmFtp &f = ftp();
+    Forms::get<frmParamAgenda>().txtHost->setText(slow.hostText());
+    f.show();
+    f.cmdStop->show();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (slow.size(FtpTransfer::uploadName("agenda.dat")) > 0 && f.cmdStop->isVisible())
+            QTest::mouseClick(f.cmdStop, Qt::LeftButton);
+    });
+    poll.start(20);
+    EXPECT_EQ(f.UpLoadFtp("/", "agenda.dat", dataPath("agenda"), "agenda.tmp"), "Cancel");
+    EXPECT_EQ(f.LastStatusFtp, "Cancel");
+    EXPECT_EQ(f.labStatusFtp->text(), "Cancel");
+    EXPECT_TRUE(f.cmdStop->isHidden());
+    EXPECT_EQ(slow.read("agenda.dat"), "ancien");
+}
+
+TEST(CompareFichiers, AsTheTestComparesThem) {
+    const struct {
+        QByteArray first, second;
+        bool same;
+    } cases[] = {
+        {"abc", "abc", true},
+        {"abc", "abcdef", true},
+        {QByteArray("a\x03z", 3), QByteArray("a\x05y", 3), true},
+        {QByteArray("a\x03", 2), QByteArray("a\x06", 2), false},
+        {"abc", "abd", false},
+        {"abc", "ab", false},
+        {"", "", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(frmFtp::compareFichiers(c.first, c.second), c.same) << c.first.toStdString();
+}

@@ -1,0 +1,138 @@
+// The mirror on the road of a change: the remote agenda fetched when the agenda
+// starts, a change made through the agenda's engine sent 30 seconds later, the
+// import's file kept and sent, all against a real FTP server.
+#include "agenda/core/frmAgenda.h"
+#include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/FtpPreferences.h"
+#include "agenda/engine/PasswordStore.h"
+#include "agenda/planner/frmHebdo.h"
+#include "agenda/planner/frmImport.h"
+#include "agenda/settings/FtpMirror.h"
+#include "agenda/settings/frmFtp.h"
+#include "agenda/settings/frmParamAgenda.h"
+#include "common/fonctionsTrov.h"
+#include "platform/Clock.h"
+#include "platform/SecretStore.h"
+#include "support/FtpServer.h"
+#include "support/TestEnv.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+EvAgenda event(const QDate &d, const QString &titre) {
+    EvAgenda ev = AgendaRecords::demoRecord();
+    ev.dateEv = fonctionsTrov::DateVersOle(d);
+    ev.heureDebut = "09:00:00";
+    ev.titre = titre.leftJustified(40, ' ');
+    ev.codeRappel = -9;
+    return ev;
+}
+
+QByteArray agendaOf(const QList<EvAgenda> &events) {
+    QByteArray out;
+    for (const EvAgenda &e : events)
+        out += e.toBytes();
+    return out;
+}
+
+class AgendaRoad : public CorvaneTest {
+protected:
+    void SetUp() override {
+        CorvaneTest::SetUp();
+        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)));
+        modEncodeDecode::resetForTests();
+        secrets = secretStore.get();
+        FtpMirror::resetForTests();
+        frmFtp::setTimeoutForTests(5);
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        // This machine's agenda and the one the other machine left on the server.
+        writeFile("agenda/agenda.dat", agendaOf({event(QDate(2026, 3, 9), "ici")}));
+        remote = agendaOf({event(QDate(2026, 3, 9), "là-bas"), event(QDate(2026, 3, 10), "là-bas aussi")});
+        server.write("agenda_maison.dat", remote);
+        FtpPreferences p;
+        p.chkFtp = 1;
+        p.host = server.hostText();
+        p.user = FtpServer::kWriter;
+        p.names = {"agenda_maison.dat"};
+        p.chkShow = 0;
+        ASSERT_TRUE(FtpPreferencesFile::write(p));
+        // The password typed at the first prompt of this run.
+        dialogs->answerText(FtpServer::kWriterPassword);
+    }
+    void TearDown() override {
+        FtpMirror::resetForTests();
+        server.stop();
+        frmFtp::resetHooks();
+        frmParamAgenda::resetHooks();
+        CorvaneTest::TearDown();
+        modEncodeDecode::resetForTests();
+    }
+    void tick(int n) {
+        for (int i = 0; i < n; ++i)
+            FtpMirror::instance().TimerUpload_Timer();
+    }
+    FtpServer server;
+    FakeSecrets *secrets = nullptr;
+    QByteArray remote;
+};
+
+}  // namespace
+
+TEST_F(AgendaRoad, StartFetchesTheRemoteAgendaAndAChangeGoesBack) {
+    frmAgenda &editor = Forms::get<frmAgenda>();
+    EXPECT_EQ(readFile("agenda/agenda.dat"), remote);
+    EXPECT_EQ(editor.cmbNameEvent->count(), 2);
+    EXPECT_EQ(editor.windowTitle(), "Corvane Agenda - Edition : agenda_maison.dat [sauvegarde ftp] ");
+    EXPECT_EQ(dialogs->count(ShownDialog::Password), 1);
+    EXPECT_EQ(readFile("agenda/sauvegardes/2026-3-7_09'05'03_agenda_maison.dat"),
+              agendaOf({event(QDate(2026, 3, 9), "ici")}));
+
+    int mode = AgendaRecords::Add;
+    ASSERT_TRUE(AgendaEngine::shared().WriteFich(0, event(QDate(2026, 3, 11), "nouveau"), mode).ok);
+    EXPECT_TRUE(FtpMirror::instance().TimerUpload->isActive());
+    EXPECT_EQ(FtpMirror::pendingUploadName(), "agenda_maison.dat");
+    EXPECT_FALSE(Forms::get<frmImport>().cmdOk->isEnabled());
+    tick(29);
+    EXPECT_EQ(server.read("agenda_maison.dat"), remote);
+    tick(1);
+    EXPECT_EQ(server.read("agenda_maison.dat"), readFile("agenda/agenda.dat"));
+    EXPECT_EQ(AgendaEngine::shared().recordCount(), 3);
+    EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
+    EXPECT_EQ(dialogs->count(ShownDialog::Password), 1);  // asked once this run
+}
+
+TEST_F(AgendaRoad, ImportKeepsItsFileAndSendsIt) {
+    Forms::get<frmAgenda>();
+    Forms::get<frmHebdo>().show();
+    const QString path = tmp->path() + "/import.txt";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QStringEncoder enc("windows-1252");
+        f.write(QByteArray(enc.encode(QStringLiteral(
+                    "\"Titre Evénement\";\"Date\";\"Heure Début\";\"Heure fin/save\";\"Commentaire\";\"n° image\";"
+                    "\"Code Rappel\";\"Beep\";\"RappelSave\""))) +
+                "\r\n\"Garage\";\"12/03/2026\";\"08:00:00\";\"09:00:00\";\"Vidange\";\"12\";\"-9\";\"0\";\"0\";\r\n");
+    }
+    frmImport::ouvrir();
+    frmImport &w = Forms::get<frmImport>();
+    dialogs->answerText(path);
+    QTest::mouseClick(w.CmdSource, Qt::LeftButton);
+    ASSERT_TRUE(w.cmdOk->isEnabled());
+    QTest::mouseClick(w.cmdOk, Qt::LeftButton);
+    const QByteArray imported = readFile("agenda/agenda.dat");
+    EXPECT_EQ(AgendaEngine::shared().recordCount(), 3);
+    // No download over what the import wrote, and the mirror is still on.
+    EXPECT_FALSE(ftpDesactive);
+    EXPECT_TRUE(FtpMirror::instance().TimerUpload->isActive());
+    tick(30);
+    EXPECT_EQ(server.read("agenda_maison.dat"), imported);
+}

@@ -1,0 +1,384 @@
+#include "agenda/core/frmAgenda.h"
+#include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/FtpPreferences.h"
+#include "agenda/engine/PasswordStore.h"
+#include "agenda/planner/frmHebdo.h"
+#include "agenda/planner/frmImport.h"
+#include "agenda/settings/FtpMirror.h"
+#include "agenda/settings/frmFtp.h"
+#include "agenda/settings/frmParamAgenda.h"
+#include "common/fonctionsTrov.h"
+#include "platform/Clock.h"
+#include "platform/SecretStore.h"
+#include "support/FtpServer.h"
+#include "support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+using fonctionsTrov::nomAgendaFtp;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 7), QTime(9, 5, 3));
+
+QByteArray agendaOf(const QStringList &titles) {
+    QByteArray out;
+    for (const QString &t : titles) {
+        EvAgenda ev = AgendaRecords::demoRecord();
+        ev.titre = t.leftJustified(40, ' ');
+        out += ev.toBytes();
+    }
+    return out;
+}
+
+const QString kDownloadError =
+    "Erreur dans vos paramètres ftp\n\nVous n'êtes peut-être pas connecté(e)\nou le fichier /agenda_coupe.dat\nn'est "
+    "pas disponible sur le serveur ftp\n\nTravail sur le fichier Local de votre disque dur\n\nFonction ftp "
+    "désactivée provisoirement\njusqu'au prochain démarrage de Corvane\n(Recochez 'activer la sauvegarde ftp' dans "
+    "la fenêtre 'Paramètres ftp' pour réactiver)";
+
+class Mirror : public CorvaneTest {
+protected:
+    void SetUp() override {
+        CorvaneTest::SetUp();
+        Clock::setFixed(kNow);
+        modEncodeDecode::resetForTests();
+        secrets = secretStore.get();
+        FtpMirror::resetForTests();
+        FtpMirror::setTrayHooks([this](int id) { animation << id; }, [this](int opt) { pictures << opt; });
+        frmFtp::setTimeoutForTests(5);
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        Forms::get<frmAgenda>();  // the agenda loaded, as two seconds after start-up
+        motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
+    }
+    void TearDown() override {
+        FtpMirror::resetForTests();
+        FtpMirror::setTrayHooks(nullptr, nullptr);
+        server.stop();
+        frmFtp::resetHooks();
+        frmParamAgenda::resetHooks();
+        CorvaneTest::TearDown();
+        modEncodeDecode::resetForTests();
+    }
+    // The settings file as the FTP tab would have written it.
+    void preferences(int chkFtp, const QStringList &names, int index, const QString &user = FtpServer::kWriter) {
+        FtpPreferences p;
+        p.chkFtp = chkFtp;
+        p.host = server.hostText();
+        p.user = user;
+        p.names = names;
+        p.index = index;
+        p.chkShow = 0;
+        ASSERT_TRUE(FtpPreferencesFile::write(p));
+    }
+    void tick(int n) {
+        for (int i = 0; i < n; ++i)
+            FtpMirror::instance().TimerUpload_Timer();
+    }
+    frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
+    frmAgenda &editor() { return Forms::get<frmAgenda>(); }
+    QStringList backups() const { return QDir(dataPath("agenda/sauvegardes")).entryList(QDir::Files); }
+    bool commandsEnabled() {
+        return Forms::get<frmHebdo>().cmbFileRemote->isEnabled() && settings().cmbFileRemote->isEnabled() &&
+               settings().cmdRestore->isEnabled() && Forms::get<frmImport>().cmdOk->isEnabled();
+    }
+
+    FtpServer server;
+    FakeSecrets *secrets = nullptr;
+    QList<int> animation, pictures;
+};
+
+}  // namespace
+
+TEST(RemoteNames, NormalisedAsValidated) {
+    const struct {
+        const char *before, *after;
+    } cases[] = {{"Mon Agenda.DAT", "agenda_monagenda.dat"}, {"agenda.dat", "agenda_agenda.dat"},
+                 {"agenda3.dat", "agenda_agenda3.dat"},       {"Agenda_Perso", "agenda_perso.dat"},
+                 {"été 2024.txt", "agenda_t2024.dat"},        {"a.b.c", "agenda_ab.dat"},
+                 {"", "agenda_.dat"},                         {"agenda_travail.dat", "agenda_travail.dat"},
+                 {"../../etc/x\r\n.dat", "agenda_etcx.dat"},  {"l'@!-_ok", "agenda_l'@!-_ok.dat"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(cleanRemoteName(QString::fromUtf8(c.before)), c.after) << c.before;
+}
+
+TEST_F(Mirror, LoadFetchesTheChosenRemoteAgendaAfterASafetyCopy) {
+    const QByteArray local = readFile("agenda/agenda.dat");
+    const QByteArray remote = agendaOf({"distant 1", "distant 2"});
+    server.write("agenda_b.dat", remote);
+    preferences(1, {"agenda_a.dat", "agenda_b.dat"}, 1);
+    AgendaFtp::ReadPreferences();
+    EXPECT_EQ(readFile("agenda/agenda.dat"), remote);
+    EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat")));
+    EXPECT_EQ(backups(), QStringList{"2026-3-7_09'05'03_agenda_b.dat"});
+    EXPECT_EQ(readFile("agenda/sauvegardes/2026-3-7_09'05'03_agenda_b.dat"), local);
+    EXPECT_EQ(nomAgendaFtp, "agenda_b.dat");
+    EXPECT_EQ(indexAgendaFtp, 1);
+    EXPECT_EQ(Forms::get<frmHebdo>().cmbFileRemote->count(), 2);
+    EXPECT_EQ(Forms::get<frmHebdo>().cmbFileRemote->currentText(), "agenda_b.dat");
+    EXPECT_EQ(editor().windowTitle(), "Corvane Agenda - Edition : agenda_b.dat [sauvegarde ftp] ");
+    EXPECT_EQ(Forms::get<frmHebdo>().windowTitle(), "Corvane Agenda - Semainier : agenda_b.dat [sauvegarde ftp] ");
+    EXPECT_EQ(settings().windowTitle(), "Corvane Agenda - Paramètres [sauvegarde ftp] ");
+    EXPECT_TRUE(settings().txtHost->isEnabled());
+    EXPECT_EQ(animation, (QList<int>{1, 0, 0}));
+    EXPECT_EQ(dialogs->shown.size(), 0u);
+
+    // The other remote agenda: chosen, saved, loaded; the copy is named after the one left.
+    indexAgendaFtp = 0;
+    settings().cmbFileRemote->setCurrentIndex(0);
+    AgendaFtp::WritePreferences();
+    fonctionsTrov::nomSauvegarde = nomAgendaFtp;
+    server.write("agenda_a.dat", agendaOf({"autre"}));
+    AgendaFtp::ReadPreferences();
+    EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"autre"}));
+    EXPECT_EQ(nomAgendaFtp, "agenda_a.dat");
+    EXPECT_EQ(readFile("agenda/sauvegardes/2026-3-7_09'05'03_agenda_b.dat"), remote);
+}
+
+TEST_F(Mirror, RemoteAgendasThatCannotReplaceTheLocalOne) {
+    server.write("agenda_vide.dat", "");
+    server.write("agenda_coupe.dat", agendaOf({"x"}).left(200));
+    const QByteArray local = readFile("agenda/agenda.dat");
+    for (const char *name : {"agenda_absent.dat", "agenda_vide.dat", "agenda_coupe.dat"}) {
+        FtpMirror::resetForTests();
+        settings().hide();
+        dialogs->clear();
+        preferences(1, {name}, 0);
+        AgendaFtp::ReadPreferences();
+        EXPECT_EQ(readFile("agenda/agenda.dat"), local) << name;
+        ASSERT_EQ(dialogs->shown.size(), 1u) << name;
+        EXPECT_EQ(dialogs->last()->caption, "Corvane : Téléchargement ftp");
+        EXPECT_EQ(dialogs->last()->style, Msg::OkOnly | Msg::Critical);
+        EXPECT_TRUE(ftpDesactive);
+        EXPECT_EQ(settings().chkFtp->checkState(), Qt::PartiallyChecked);
+        EXPECT_TRUE(settings().isVisible());
+        EXPECT_EQ(editor().windowTitle(),
+                  QString("Corvane Agenda - Edition : %1 [sauvegarde ftp provisoirement désactivée] ").arg(name));
+        EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat")));
+    }
+    EXPECT_EQ(dialogs->last()->text, kDownloadError);
+    // Provisionally off: a write starts no countdown.
+    AgendaFtp::agendaWritten();
+    EXPECT_FALSE(FtpMirror::instance().TimerUpload->isActive());
+    // Grey is saved as on: the next start fetches again.
+    AgendaFtp::WritePreferences();
+    EXPECT_TRUE(readFile("agenda/agendaFtpSettings.txt").startsWith("1\r\n"));
+}
+
+TEST_F(Mirror, SwitchOffMeansNoDownloadAndNoCountdown) {
+    server.write("agenda_a.dat", agendaOf({"distant"}));
+    preferences(0, {"agenda_a.dat"}, 0);
+    const QByteArray local = readFile("agenda/agenda.dat");
+    AgendaFtp::ReadPreferences();
+    EXPECT_EQ(readFile("agenda/agenda.dat"), local);
+    EXPECT_EQ(nomAgendaFtp, "agenda.dat");
+    EXPECT_FALSE(settings().txtHost->isEnabled());
+    EXPECT_FALSE(Forms::get<frmHebdo>().cmbFileRemote->isEnabled());
+    EXPECT_EQ(editor().windowTitle(), "Corvane Agenda - Edition : agenda.dat [sauvegarde Locale] ");
+    AgendaFtp::agendaWritten();
+    EXPECT_FALSE(FtpMirror::instance().TimerUpload->isActive());
+    EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
+}
+
+TEST_F(Mirror, ChangesReachTheServerThirtySecondsAfterTheLastOne) {
+    server.write("agenda_a.dat", agendaOf({"distant"}));
+    preferences(1, {"agenda_a.dat"}, 0);
+    AgendaFtp::ReadPreferences();
+    animation.clear();
+    writeFile("agenda/agenda.dat", agendaOf({"changé"}));
+    AgendaFtp::agendaWritten();
+    EXPECT_EQ(FtpMirror::pendingUploadName(), "agenda_a.dat");
+    EXPECT_TRUE(FtpMirror::instance().TimerUpload->isActive());
+    EXPECT_FALSE(commandsEnabled());
+    tick(1);
+    EXPECT_EQ(editor().windowTitle(), "Corvane Agenda - Edition : agenda_a.dat [sauvegarde ftp] UL dans 30s");
+    tick(9);
+    // A second change ten seconds later: the count starts again.
+    writeFile("agenda/agenda.dat", agendaOf({"changé", "encore"}));
+    AgendaFtp::agendaWritten();
+    tick(29);
+    EXPECT_EQ(Forms::get<frmHebdo>().windowTitle(),
+              "Corvane Agenda - Semainier : agenda_a.dat [sauvegarde ftp] UL dans 2s");
+    EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"distant"}));
+    tick(1);
+    EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"changé", "encore"}));
+    EXPECT_FALSE(FtpMirror::instance().TimerUpload->isActive());
+    EXPECT_TRUE(commandsEnabled());
+    EXPECT_FALSE(QFile::exists(dataPath("agenda/agenda.tmp")));
+    EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
+    EXPECT_EQ(editor().windowTitle(), "Corvane Agenda - Edition : agenda_a.dat [sauvegarde ftp] Save ftp ok !");
+    EXPECT_EQ(pictures.mid(0, 4), (QList<int>{7, 0, 7, 0}));
+    EXPECT_EQ(animation, (QList<int>{5, 0}));
+    EXPECT_EQ(dialogs->shown.size(), 0u);
+}
+
+TEST_F(Mirror, DeclinedWhileTheAgendaIsBusyThenSent) {
+    preferences(1, {"agenda_a.dat"}, 0);
+    server.write("agenda_a.dat", agendaOf({"distant"}));
+    AgendaFtp::ReadPreferences();
+    AgendaFtp::agendaWritten();
+    editor().clicEnab = false;
+    tick(31);
+    EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"distant"}));
+    EXPECT_TRUE(FtpMirror::instance().TimerUpload->isActive());
+    EXPECT_EQ(editor().windowTitle(), "Corvane Agenda - Edition : agenda_a.dat [sauvegarde ftp] UL dans 0s");
+    editor().clicEnab = true;
+    tick(1);
+    EXPECT_EQ(server.read("agenda_a.dat"), readFile("agenda/agenda.dat"));
+}
+
+TEST_F(Mirror, FailedUploadKeepsTheChangesForTheNextStart) {
+    server.write("agenda_a.dat", agendaOf({"distant"}));
+    preferences(1, {"agenda_a.dat"}, 0, FtpServer::kReader);
+    motDePasseFtp = modEncodeDecode::Encode(FtpServer::kReaderPassword);
+    AgendaFtp::ReadPreferences();
+    const QByteArray mine = agendaOf({"mes changements"});
+    writeFile("agenda/agenda.dat", mine);
+    AgendaFtp::agendaWritten();
+    tick(30);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->last()->text, "Erreur dans vos paramètres ftp\n\nImpossible d'Uploader sur le serveur ftp "
+                                     "!\n\nVous n'êtes peut-être pas connecté(e)\nou revoyez vos paramètres ftp");
+    EXPECT_FALSE(QFile::exists(dataPath("agenda/agenda.tmp")));
+    EXPECT_TRUE(commandsEnabled());
+    EXPECT_FALSE(ftpDesactive);
+    EXPECT_EQ(editor().windowTitle(), "Corvane Agenda - Edition : agenda_a.dat [sauvegarde ftp] ");
+    EXPECT_EQ(FtpMirror::pendingUploadName(), "agenda_a.dat");
+
+    // The next start, with an account that may write: asked first, the local changes go up.
+    FtpMirror::resetForTests();
+    preferences(1, {"agenda_a.dat"}, 0);
+    motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
+    dialogs->clear();
+    dialogs->answer(Msg::Yes);
+    AgendaFtp::ReadPreferences();
+    ASSERT_GE(dialogs->shown.size(), 1u);
+    EXPECT_TRUE(dialogs->shown[0].text.startsWith("Votre agenda local contient des modifications qui n'ont pas été "
+                                                  "envoyées sur le serveur ftp (agenda_a.dat)."));
+    EXPECT_EQ(server.read("agenda_a.dat"), mine);
+    EXPECT_EQ(readFile("agenda/agenda.dat"), mine);
+    EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
+    EXPECT_FALSE(ftpDesactive);
+}
+
+TEST_F(Mirror, PendingChangesAreNeverReplacedSilently) {
+    server.write("agenda_a.dat", agendaOf({"distant"}));
+    preferences(1, {"agenda_a.dat"}, 0);
+    const QByteArray mine = agendaOf({"local"});
+    writeFile("agenda/agenda.dat", mine);
+    FtpMirror::setPendingUpload("agenda_a.dat");
+
+    dialogs->answer(Msg::Cancel);  // work locally
+    AgendaFtp::ReadPreferences();
+    EXPECT_EQ(readFile("agenda/agenda.dat"), mine);
+    EXPECT_TRUE(ftpDesactive);
+    EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"distant"}));
+
+    FtpMirror::resetForTests();
+    dialogs->answer(Msg::No);  // take the server's: a copy of mine is kept
+    AgendaFtp::ReadPreferences();
+    EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"distant"}));
+    EXPECT_EQ(readFile("agenda/sauvegardes/" + backups().value(0)), mine);
+    EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
+}
+
+TEST_F(Mirror, QuitDuringACountdownUploadsFirst) {
+    server.write("agenda_a.dat", agendaOf({"distant"}));
+    preferences(1, {"agenda_a.dat"}, 0);
+    AgendaFtp::ReadPreferences();
+    writeFile("agenda/agenda.dat", agendaOf({"juste avant de quitter"}));
+    AgendaFtp::agendaWritten();
+    tick(3);
+    AgendaFtp::uploadBeforeQuit();
+    EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"juste avant de quitter"}));
+    EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
+}
+
+TEST_F(Mirror, ServerStoppedMidDownloadLeavesTheLocalAgenda) {
+    FtpServer slow(64 * 1024);
+    ASSERT_TRUE(slow.start());
+    slow.write("agenda_a.dat", agendaOf(QStringList(8000, "gros")));
+    FtpPreferences p;
+    p.chkFtp = 1;
+    p.host = slow.hostText();
+    p.user = FtpServer::kWriter;
+    p.names = {"agenda_a.dat"};
+    p.chkShow = 0;
+    ASSERT_TRUE(FtpPreferencesFile::write(p));
+    const QByteArray local = readFile("agenda/agenda.dat");
+    QTimer killer;
+    QObject::connect(&killer, &QTimer::timeout, [&] {
+        if (Forms::get<frmFtp>().transferRunning()) {
+            pumpEvents(300);
+            slow.stop();
+        }
+    });
+    killer.start(20);
+    AgendaFtp::ReadPreferences();
+    killer.stop();
+    EXPECT_EQ(readFile("agenda/agenda.dat"), local);
+    EXPECT_TRUE(ftpDesactive);
+    EXPECT_EQ(dialogs->last()->caption, "Corvane : Téléchargement ftp");
+}
+
+TEST_F(Mirror, PasswordTypedOnTheTabIsRememberedAndForgotten) {
+    preferences(0, {"agenda_a.dat"}, 0);
+    AgendaFtp::ReadPreferences();
+    modEncodeDecode::InitImagePassWord();
+    frmParamAgenda &p = settings();
+    p.chkMp->setChecked(true);
+    p.txtMp->setText(modEncodeDecode::kDesignText);  // left as designed: nothing stored
+    AgendaFtp::WritePreferences();
+    EXPECT_FALSE(modEncodeDecode::hasStoredPassword());
+
+    p.txtMp->setText("nouveau secret");
+    AgendaFtp::WritePreferences();
+    EXPECT_EQ(p.txtMp->text(), modEncodeDecode::kMarker);
+    EXPECT_TRUE(modEncodeDecode::hasStoredPassword());
+    EXPECT_FALSE(readFile("agenda/agendaFtpSettings.txt").contains("nouveau secret"));
+    motDePasseFtp.clear();
+    AgendaFtp::ReadPreferences();
+    EXPECT_EQ(modEncodeDecode::Decode(motDePasseFtp), "nouveau secret");
+
+    p.chkMp->setChecked(false);
+    AgendaFtp::WritePreferences();
+    EXPECT_FALSE(modEncodeDecode::hasStoredPassword());
+}
+
+TEST_F(Mirror, ARestoredCopyStaysInPlaceOfTheRemoteAgenda) {
+    server.write("agenda_a.dat", agendaOf({"distant"}));
+    preferences(1, {"agenda_a.dat"}, 0);
+    AgendaFtp::ReadPreferences();
+    ASSERT_EQ(readFile("agenda/agenda.dat"), agendaOf({"distant"}));
+    const QString copy = "2026-3-1_08'00'00_agenda_a.dat";
+    writeFile("agenda/sauvegardes/" + copy, agendaOf({"ancien 1", "ancien 2"}));
+    frmParamAgenda &p = settings();
+    p.show();
+    p.TabStrip->setCurrentIndex(3);
+    QTest::mouseClick(p.cmdRefresh, Qt::LeftButton);
+    const auto items = p.FileList->findItems(copy, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    QTest::mouseClick(p.FileList->viewport(), Qt::LeftButton, {}, p.FileList->visualItemRect(items[0]).center());
+    dialogs->clear();
+    dialogs->answer(Msg::Yes);
+    QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+    EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"ancien 1", "ancien 2"}));
+    EXPECT_TRUE(ftpDesactive);
+    EXPECT_EQ(p.chkFtp->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"distant"}));
+    EXPECT_FALSE(FtpMirror::instance().TimerUpload->isActive());
+    for (const ShownDialog &d : dialogs->shown)
+        EXPECT_NE(d.caption, "Corvane : Téléchargement ftp") << d.text.toStdString();
+}

@@ -1,0 +1,277 @@
+#include "agenda/core/frmAgenda.h"
+#include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/FtpPreferences.h"
+#include "agenda/engine/PasswordStore.h"
+#include "agenda/planner/frmHebdo.h"
+#include "agenda/planner/frmImport.h"
+#include "agenda/settings/FtpMirror.h"
+#include "agenda/settings/FtpSettingsTab.h"
+#include "agenda/settings/frmFtp.h"
+#include "agenda/settings/frmParamAgenda.h"
+#include "common/fonctionsTrov.h"
+#include "platform/Clock.h"
+#include "platform/SecretStore.h"
+#include "support/FtpServer.h"
+#include "support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using fonctionsTrov::nomAgendaFtp;
+
+namespace {
+
+QByteArray agendaOf(const QStringList &titles) {
+    QByteArray out;
+    for (const QString &t : titles) {
+        EvAgenda ev = AgendaRecords::demoRecord();
+        ev.titre = t.leftJustified(40, ' ');
+        out += ev.toBytes();
+    }
+    return out;
+}
+
+class FtpTab : public CorvaneTest {
+protected:
+    void SetUp() override {
+        CorvaneTest::SetUp();
+        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)));
+        modEncodeDecode::resetForTests();
+        secrets = secretStore.get();
+        FtpMirror::resetForTests();
+        frmFtp::setTimeoutForTests(5);
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        Forms::get<frmAgenda>();
+        AgendaFtp::install();
+        motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
+    }
+    void TearDown() override {
+        FtpMirror::resetForTests();
+        FtpSettingsTab::resetHooks();
+        server.stop();
+        frmFtp::resetHooks();
+        frmParamAgenda::resetHooks();
+        CorvaneTest::TearDown();
+        modEncodeDecode::resetForTests();
+    }
+    // Two remote agendas on the server, the first in use, the mirror on.
+    void twoRemoteAgendas() {
+        server.write("agenda_a.dat", agendaOf({"agenda A"}));
+        server.write("agenda_b.dat", agendaOf({"agenda B"}));
+        FtpPreferences p;
+        p.chkFtp = 1;
+        p.host = server.hostText();
+        p.user = FtpServer::kWriter;
+        p.names = {"agenda_a.dat", "agenda_b.dat"};
+        p.chkShow = 0;
+        ASSERT_TRUE(FtpPreferencesFile::write(p));
+        Forms::get<frmAgenda>().clicEnab = false;
+        AgendaFtp::ReadPreferences();
+        Forms::get<frmAgenda>().clicEnab = true;
+        ASSERT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda A"}));
+        dialogs->clear();
+    }
+    frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
+    QComboBox *plannerList() { return Forms::get<frmHebdo>().cmbFileRemote; }
+    void click(QPushButton *b) {
+        b->show();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QStringList items(const QComboBox *c) const {
+        QStringList out;
+        for (int i = 0; i < c->count(); ++i)
+            out << c->itemText(i);
+        return out;
+    }
+    FtpServer server;
+    FakeSecrets *secrets = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FtpTab, FirstValidationOfAnEmptyList) {
+    frmParamAgenda &p = settings();
+    p.chkFtp->setChecked(true);
+    EXPECT_FALSE(p.cmdValidFtp->isHidden());
+    EXPECT_TRUE(p.txtHost->isEnabled());
+    p.txtHost->setText(server.hostText());
+    click(p.cmdValidFtp);
+    EXPECT_EQ(items(p.cmbFileRemote), QStringList{"agenda_agenda.dat"});
+    EXPECT_EQ(items(plannerList()), QStringList{"agenda_agenda.dat"});
+    EXPECT_EQ(indexAgendaFtp, 0);
+    EXPECT_TRUE(p.cmdValidFtp->isHidden());
+    EXPECT_EQ(dialogs->shown.size(), 0u);  // no change question: nothing was chosen
+    const auto r = FtpPreferencesFile::read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->chkFtp, 1);
+    EXPECT_EQ(r->names, QStringList{"agenda_agenda.dat"});
+}
+
+TEST_F(FtpTab, AddedAgendaIsNormalisedAndDecliningLeavesTheMirrorGrey) {
+    twoRemoteAgendas();
+    frmParamAgenda &p = settings();
+    click(p.cmdAddItemFtp);
+    EXPECT_EQ(p.cmbFileRemote->currentText(), "agenda3.dat");
+    EXPECT_EQ(indexAgendaFtp, 2);
+    dialogs->answer(Msg::No);
+    click(p.cmdValidFtp);
+    EXPECT_EQ(items(plannerList()), (QStringList{"agenda_a.dat", "agenda_b.dat", "agenda_agenda3.dat"}));
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->last()->caption, "Corvane : changer d'Agenda maintenant ?");
+    EXPECT_TRUE(dialogs->last()->text.contains("Voulez-vous charger agenda_agenda3.dat maintenant ?"));
+    EXPECT_TRUE(dialogs->last()->text.contains("     agenda_a.dat)"));
+    EXPECT_TRUE(ftpDesactive);
+    EXPECT_EQ(p.chkFtp->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(Forms::get<frmAgenda>().windowTitle(),
+              "Corvane Agenda - Edition : agenda_a.dat [sauvegarde ftp provisoirement désactivée] ");
+    EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda A"}));
+    EXPECT_EQ(FtpPreferencesFile::read()->index, 2);  // loaded at the next start
+}
+
+TEST_F(FtpTab, ChangeBetweenTwoRemoteAgendas) {
+    twoRemoteAgendas();
+    frmParamAgenda &p = settings();
+    p.cmbFileRemote->setCurrentIndex(1);
+    EXPECT_TRUE(agendaChange);
+    dialogs->answer(Msg::Yes);
+    click(p.cmdValidFtp);
+    EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda B"}));
+    EXPECT_EQ(nomAgendaFtp, "agenda_b.dat");
+    EXPECT_EQ(readFile("agenda/sauvegardes/2026-3-7_09'05'03_agenda_a.dat"), agendaOf({"agenda A"}));
+    EXPECT_EQ(Forms::get<frmAgenda>().windowTitle(), "Corvane Agenda - Edition : agenda_b.dat [sauvegarde ftp] ");
+    EXPECT_TRUE(Forms::get<frmAgenda>().clicEnab);
+    EXPECT_TRUE(Forms::get<frmAgenda>().isEnabled());
+    EXPECT_FALSE(agendaChange);
+}
+
+TEST_F(FtpTab, FailedChangeRollsBack) {
+    twoRemoteAgendas();
+    QFile::remove(server.path("agenda_b.dat"));
+    frmParamAgenda &p = settings();
+    p.cmbFileRemote->setCurrentIndex(1);
+    dialogs->answer(Msg::Yes);
+    click(p.cmdValidFtp);
+    EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda A"}));
+    EXPECT_EQ(nomAgendaFtp, "agenda_a.dat");
+    EXPECT_EQ(indexAgendaFtp, 0);
+    EXPECT_EQ(p.cmbFileRemote->currentText(), "agenda_a.dat");
+    EXPECT_EQ(plannerList()->currentText(), "agenda_a.dat");
+    EXPECT_EQ(FtpPreferencesFile::read()->index, 0);
+    EXPECT_EQ(Forms::get<frmAgenda>().windowTitle(),
+              "Corvane Agenda - Edition : agenda_a.dat [sauvegarde ftp provisoirement désactivée] ");
+    EXPECT_TRUE(Forms::get<frmAgenda>().isEnabled());
+}
+
+TEST_F(FtpTab, PlannerChangeOfAgenda) {
+    twoRemoteAgendas();
+    frmParamAgenda &p = settings();
+    // Edits not validated on the tab: refused.
+    p.cmdValidFtp->setVisible(true);
+    FtpSettingsTab::plannerRemote_Click(1);
+    EXPECT_EQ(dialogs->last()->caption, "Corvane - Changer d'Agenda (ftp)");
+    EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda A"}));
+    p.cmdValidFtp->setVisible(false);
+
+    dialogs->answer(Msg::Cancel);
+    FtpSettingsTab::plannerRemote_Click(1);
+    EXPECT_EQ(dialogs->last()->caption, "Corvane - Agenda - Chargement ftp de agenda_b.dat");
+    EXPECT_EQ(dialogs->last()->text, "Changer d'agenda maintenant ?\n\n(une sauvegarde du fichier courant\n"
+                                     "agenda_a.dat\nsera effectuée");
+    EXPECT_EQ(nomAgendaFtp, "agenda_a.dat");
+
+    dialogs->answer(Msg::Ok);
+    FtpSettingsTab::plannerRemote_Click(1);
+    EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda B"}));
+    EXPECT_EQ(nomAgendaFtp, "agenda_b.dat");
+    EXPECT_EQ(FtpPreferencesFile::read()->index, 1);
+    EXPECT_TRUE(QFile::exists(dataPath("agenda/sauvegardes/2026-3-7_09'05'03_agenda_a.dat")));
+}
+
+TEST_F(FtpTab, RemoveAndRememberControls) {
+    frmParamAgenda &p = settings();
+    Forms::get<frmAgenda>().clicEnab = false;  // filled by code, as the settings file fills it
+    p.cmbFileRemote->addItem("agenda_seul.dat");
+    Forms::get<frmAgenda>().clicEnab = true;
+    click(p.cmdDelItemFtp);
+    EXPECT_EQ(p.cmbFileRemote->count(), 1);
+    EXPECT_TRUE(p.cmdValidFtp->isHidden());
+    p.cmbFileRemote->addItems({"agenda_deux.dat", "agenda_trois.dat"});
+    indexAgendaFtp = 0;
+    click(p.cmdDelItemFtp);
+    EXPECT_EQ(items(p.cmbFileRemote), (QStringList{"agenda_deux.dat", "agenda_trois.dat"}));
+    EXPECT_EQ(indexAgendaFtp, 0);
+    EXPECT_TRUE(agendaChange);
+
+    p.chkMp->setEnabled(true);
+    p.chkMp->setChecked(true);
+    p.txtMp->setText("abc");
+    motDePasseFtp = modEncodeDecode::Encode("abc");
+    p.chkMp->setChecked(false);
+    EXPECT_TRUE(p.txtMp->text().isEmpty());
+    EXPECT_FALSE(p.txtMp->isEnabled());
+    EXPECT_TRUE(motDePasseFtp.isEmpty());
+    p.chkMp->setChecked(true);
+    EXPECT_TRUE(p.txtMp->isEnabled());
+}
+
+TEST_F(FtpTab, SwitchDuringACountdownAndWhileGrey) {
+    twoRemoteAgendas();
+    frmParamAgenda &p = settings();
+    AgendaFtp::agendaWritten();
+    EXPECT_TRUE(FtpMirror::instance().TimerUpload->isActive());
+    p.chkFtp->setChecked(false);
+    EXPECT_FALSE(FtpMirror::instance().TimerUpload->isActive());
+    EXPECT_TRUE(Forms::get<frmImport>().cmdOk->isEnabled());
+    EXPECT_TRUE(p.cmdRestore->isEnabled());
+    EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"agenda A"}));
+
+    p.chkFtp->setChecked(true);
+    fonctionsTrov::FtpDesactive(true);
+    dialogs->answer(Msg::Yes);
+    p.chkFtp->setCheckState(Qt::Checked);  // the user's click on the grey switch
+    EXPECT_EQ(dialogs->last()->caption, "Corvane : Activation ftp");
+    EXPECT_TRUE(dialogs->last()->text.startsWith("La sauvegarde ftp est provisoirement désactivée.\n\nVoulez-vous "
+                                                 "la réactiver maintenant ?"));
+    EXPECT_TRUE(dialogs->last()->text.contains("agenda_a.dat"));
+    EXPECT_FALSE(ftpDesactive);
+    EXPECT_EQ(p.chkFtp->checkState(), Qt::Checked);
+}
+
+TEST_F(FtpTab, UploadButtonWithTheMirrorProvisionallyOff) {
+    twoRemoteAgendas();
+    frmParamAgenda &p = settings();
+    writeFile("agenda/agenda.dat", agendaOf({"local"}));
+    fonctionsTrov::FtpDesactive(true);
+
+    dialogs->answer(Msg::Cancel);
+    click(p.cmdUpload);
+    EXPECT_EQ(dialogs->last()->caption, "Corvane : Upload de votre fichier local agenda.dat");
+    EXPECT_TRUE(dialogs->last()->text.endsWith("Procéder à l'Upload agenda.dat -> www/agenda_a.dat ?"));
+    EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"agenda A"}));
+
+    dialogs->answer(Msg::Ok).answer(Msg::No);  // upload once, stay provisionally off
+    click(p.cmdUpload);
+    EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"local"}));
+    EXPECT_TRUE(ftpDesactive);
+
+    writeFile("agenda/agenda.dat", agendaOf({"local 2"}));
+    dialogs->answer(Msg::Ok).answer(Msg::Yes);
+    click(p.cmdUpload);
+    EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"local 2"}));
+    EXPECT_FALSE(ftpDesactive);
+}
+
+TEST_F(FtpTab, TransferWindowSwitchRewritesTheSettingsWhileTheAgendaIsIdle) {
+    twoRemoteAgendas();
+    frmFtp &f = Forms::get<frmFtp>();
+    f.chkShow->setChecked(true);
+    EXPECT_EQ(FtpPreferencesFile::read()->chkShow, 1);
+    Forms::get<frmAgenda>().clicEnab = false;
+    f.chkShow->setChecked(false);
+    EXPECT_EQ(FtpPreferencesFile::read()->chkShow, 1);
+}

@@ -1,0 +1,64 @@
+#pragma once
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// A real FTP server for the tests: pyftpdlib on 127.0.0.1, on a free port, its
+// root a fresh temporary folder. Two accounts: kWriter may write, kReader only
+// read. `bytesPerSecond` > 0 throttles the data connections, so that a test can
+// stop the server in the middle of a transfer.
+class FtpServer {
+public:
+    static constexpr const char *kWriter = "ecrivain";
+    static constexpr const char *kWriterPassword = "mot-de-passe-w";
+    static constexpr const char *kReader = "lecteur";
+    static constexpr const char *kReaderPassword = "mot-de-passe-r";
+
+    // `offerTls`: the server also offers explicit TLS (AUTH TLS) with a certificate
+    // of its own for 127.0.0.1 (certificate()); plain FTP stays allowed.
+    explicit FtpServer(int bytesPerSecond = 0, bool offerTls = false);
+    QString certificate() const { return tls_ ? scriptDir_.path() + "/cert.crt" : QString(); }
+    ~FtpServer();
+
+    // False, with the reason, when python3 with pyftpdlib is missing or the server does not start.
+    bool start(QString *error = nullptr);
+    // Ends the server at once (connections cut where they are).
+    void stop();
+    bool running() const;
+
+    int port() const { return port_; }
+    QString hostText() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    QString root() const { return dir_.path(); }
+    // A file at the server's root.
+    QString path(const QString &name) const { return root() + "/" + name; }
+    QByteArray read(const QString &name) const;
+    void write(const QString &name, const QByteArray &bytes) const;
+    bool exists(const QString &name) const;
+    qint64 size(const QString &name) const;
+
+    // The python interpreter that has pyftpdlib (empty when none).
+    static QString python();
+
+private:
+    int rate_;
+    bool tls_ = false;
+    int port_ = 0;
+    QTemporaryDir dir_;
+    QTemporaryDir scriptDir_;
+    std::unique_ptr<QProcess> process_;
+};
+
+// A server that accepts connections and never says a word.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    int port() const;
+    QString hostText() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
