@@ -34,11 +34,22 @@ double readDouble(const char *p) {
 
 int16_t readInt16(const char *p) { return qFromLittleEndian<qint16>(p); }
 
+// The safety copies kept before a rewrite drops something from agenda.dat.
+const QString kCopieVerification = QStringLiteral("avant-verification-agenda.dat");
+const QString kCopieReecriture = QStringLiteral("avant-reecriture-agenda.dat");
+const QString kCopieInvalide = QStringLiteral("invalide-agenda.dat");
+
+// A rewrite that goes through RecordFile::counted drops the bytes of an
+// incomplete last record (or beyond the counted ones).
+bool hasIncompleteRecord(const QByteArray &file) { return file.size() % L != 0; }
+
 QString lastCleanPath() { return DataRoot::path(QStringLiteral("tmp-agenda\\lastClean.txt")); }
 
 // The first line of lastClean.txt as a date; a missing or unreadable one counts
-// as 01/01/1980, so that the cleaning runs and writes a good one.
-QDate lastCleaningDate() {
+// as 01/01/1980, so that the cleaning runs and writes a good one. A date after
+// today (a clock set wrong once) would hold the archiving off for good: it counts
+// as unreadable too.
+QDate lastCleaningDate(const QDate &today) {
     const QDate defaut(1980, 1, 1);
     QFile f(lastCleanPath());
     if (!f.open(QIODevice::ReadOnly))
@@ -47,7 +58,7 @@ QDate lastCleaningDate() {
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     const QDate d = TexteDate(Windows1252::decode(line));
-    return d.isValid() ? d : defaut;
+    return d.isValid() && d <= today ? d : defaut;
 }
 
 }  // namespace
@@ -260,6 +271,18 @@ static bool fastRewrite(const QByteArray &recs, long a, const QByteArray &evByte
     rw->result = lo;
     rw->ok = true;
     return true;
+}
+
+bool anyValid(const QByteArray &file) {
+    const QByteArray recs = RecordFile::counted(file);
+    for (qsizetype o = 0; o + L <= recs.size(); o += L) {
+        EvAgenda ev;
+        ev.dateEv = readDouble(recs.constData() + o + EvAgenda::kOffDate);
+        ev.heureDebut = Windows1252::decode(recs.constData() + o + EvAgenda::kOffHeureDebut, EvAgenda::kHeure);
+        if (RecordValide(ev))
+            return true;
+    }
+    return false;
 }
 
 Rewrite rewritten(const QByteArray &file, long a, const EvAgenda &ev, int mode) {
@@ -675,6 +698,8 @@ AgendaEngine::DeleteOutcome AgendaEngine::deleteRecords(const QList<AgendaRecord
         out.wouldEmpty = true;
         return out;
     }
+    if (hasIncompleteRecord(source) && keepSafetyCopy(source, kCopieReecriture, &out.error).isEmpty())
+        return out;
     const QString scratch = DataRoot::path(QStringLiteral("agenda\\agenda.tmp"));
     const bool ok = writeScratch(scratch, kept, &out.error) && replaceWhole(dataFile(), kept, &out.error);
     QFile::remove(scratch);
@@ -793,8 +818,29 @@ bool AgendaEngine::replaceDataFile(const QString &scratch, const QByteArray &byt
     return ok;
 }
 
+QString AgendaEngine::keepSafetyCopy(const QByteArray &old, const QString &suffix, QString *error) {
+    const QString folder = DataRoot::path(QStringLiteral("agenda\\sauvegardes"));
+    const QString base = NomEstampille(suffix);
+    // Two rewrites in the same second keep both copies.
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(folder + u'/' + name); ++n)
+        name = base.left(base.size() - 4) + u'-' + QString::number(n) + QStringLiteral(".dat");
+    if (!replaceWhole(folder + u'/' + name, old, error))
+        return QString();
+    return name;
+}
+
 bool AgendaEngine::CreatNewAgendaFile(QString *error) {
     QString err;
+    // Whatever the file held (the user chose to start afresh over it) stays in a copy.
+    if (QFileInfo(dataFile()).size() > 0) {
+        QByteArray old;
+        if (!readWhole(dataFile(), &old, &err, false) || keepSafetyCopy(old, kCopieInvalide, &err).isEmpty()) {
+            if (error)
+                *error = err;
+            return false;
+        }
+    }
     const bool ok = replaceWhole(dataFile(), AgendaRecords::demoRecord().toBytes(), &err);
     if (error)
         *error = err;
@@ -871,6 +917,10 @@ AgendaEngine::ReadOutcome AgendaEngine::readFich() {
         out.ok = false;
         return out;
     }
+    if (RecordFile::recordCount(bytes.size()) > 0 && !AgendaRecords::anyValid(bytes)) {
+        out.tooShort = true;
+        return out;
+    }
     // The same bytes give the same index: a second re-read after a write keeps it.
     if (!indexValid_ || !(bytes.isSharedWith(indexedFrom_) || bytes == indexedFrom_)) {
         const quint64 avant = indexGeneration_;
@@ -898,6 +948,9 @@ AgendaEngine::WriteOutcome AgendaEngine::WriteFich(long a, const EvAgenda &ev, i
         out.error = rw.error;
         return out;
     }
+    if (hasIncompleteRecord(source) && keepSafetyCopy(source, kCopieReecriture, &out.error).isEmpty())
+        return out;
+    if (!writeScratch(scratch, rw.bytes, &out.error) || !replaceWhole(dataFile(), rw.bytes, &out.error))
     // The scratch copy the rewrite leaves behind holds the same bytes as the new
     // file: it shares them (a second name of the file) instead of being written
     // again; where the disk cannot do that, it is written.
@@ -957,10 +1010,23 @@ AgendaEngine::Outcome AgendaEngine::VerifAgenda() {
     if (RecordFile::recordCount(source.size()) == 0)
         return out;
     const QByteArray kept = AgendaRecords::verified(source, &out.records);
+    // Not one record would survive: this is not an agenda (a file shifted by a
+    // byte, another kind of file). It stays whole for readFich's question.
+    if (kept.isEmpty()) {
+        out.notAnAgenda = true;
+        return out;
+    }
     // A file that needs no change is left as it is.
     if (kept == source)
         return out;
     out.ran = true;
+    if (out.records > 0 || hasIncompleteRecord(source)) {
+        out.safetyCopy = keepSafetyCopy(source, kCopieVerification, &out.error);
+        if (out.safetyCopy.isEmpty()) {
+            out.ok = false;
+            return out;
+        }
+    }
     if (!replaceWhole(dataFile(), kept, &out.error))
         out.ok = false;
     else
@@ -976,10 +1042,20 @@ AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {
     QDir().mkpath(tmpFolder);
 
     const QDate today = Clock::today();
-    if (lastCleaningDate().daysTo(today) < 15)
+    if (lastCleaningDate(today).daysTo(today) < 15)
         return out;
-    out.ran = true;
     auto fail = [&out]() { out.ok = false; return out; };
+
+    QByteArray source;
+    if (!readWhole(dataFile(), &source, &out.error, false))
+        return fail();
+    // A file that is not an agenda is neither archived nor rewritten: readFich
+    // asks the user about it, and the cleaning runs once the file is an agenda.
+    if (!AgendaRecords::anyValid(source)) {
+        out.notAnAgenda = true;
+        return out;
+    }
+    out.ran = true;
 
     // Written before any record moves: a cleaning that fails halfway counts as
     // done for the next 15 days.
@@ -992,8 +1068,8 @@ AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {
     QFile::remove(scratch);
 
     const QString archivePath = DataRoot::path(QStringLiteral("tmp-agenda\\full_archives.dat"));
-    QByteArray archive, source;
-    if (!readWhole(archivePath, &archive, &out.error, true) || !readWhole(dataFile(), &source, &out.error, false))
+    QByteArray archive;
+    if (!readWhole(archivePath, &archive, &out.error, true))
         return fail();
 
     const double cutoff = DateVersOle(today.addDays(-qint64(moisArchivage) * 30));
@@ -1010,6 +1086,11 @@ AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {
     if (split.archivedCount > 0) {
         const QString copie = DataRoot::path(QStringLiteral("tmp-agenda/") + NomEstampille(QStringLiteral("archive-agenda.dat")));
         if (!replaceWhole(copie, source, &out.error))
+            return fail();
+    }
+    if (hasIncompleteRecord(source)) {
+        out.safetyCopy = keepSafetyCopy(source, kCopieReecriture, &out.error);
+        if (out.safetyCopy.isEmpty())
             return fail();
     }
     if (!writeScratch(scratch, split.kept, &out.error) || !replaceWhole(dataFile(), split.kept, &out.error))

@@ -56,6 +56,11 @@ bool RecordValide(EvAgenda &ev);
 // comment and title; `dropped` receives how many were refused.
 QByteArray verified(const QByteArray &file, qint64 *dropped = nullptr);
 
+// True when the file counts at least one record and one of them is valid. A
+// file that counts records but holds no valid one (shifted by a byte, another
+// kind of file) is not an agenda: the load keeps it whole and asks the user.
+bool anyValid(const QByteArray &file);
+
 // The file after an update, add or delete (`a` from 1; an add ignores `a` and
 // appends after the file's last record). `ev` goes before the first other
 // record whose moment is strictly later. `result`: where `ev` now stands, or
@@ -210,8 +215,9 @@ public:
     // ---- The index.
 
     // Rebuilds the index from the data file. A missing or empty (0-byte) file is
-    // first replaced by the demo file; a file of 1 to 9 bytes is left alone and
-    // reported as `tooShort` with an empty index (the window asks the user).
+    // first replaced by the demo file; a file that is not an agenda (1 to 9 bytes,
+    // or records of which none is valid) is left alone and reported as `tooShort`
+    // with an empty index (the window asks the user).
     struct ReadOutcome {
         bool ok = true;
         bool tooShort = false;
@@ -235,7 +241,9 @@ public:
 
     // ---- Changes. Each emits `changed` once, after the new file stands.
 
-    // Writes the demo record as the whole data file.
+    // Writes the demo record as the whole data file. A data file that holds bytes
+    // is first kept as a dated safety copy (see keepSafetyCopy); when that copy
+    // cannot be made the data file is left as it is and the result is false.
     bool CreatNewAgendaFile(QString *error = nullptr);
 
     // Update (mode 0), add (1) or delete (2), then re-read. After a successful add
@@ -290,12 +298,24 @@ public:
         QString error;
         bool ran = false;       // the cleaning ran (15 days passed), or the verification rewrote the file
         qint64 records = 0;     // records archived by the cleaning, dropped by the verification
+        bool notAnAgenda = false;  // left untouched: it counts records but none is valid
+        QString safetyCopy;     // the dated copy kept before records or bytes were dropped
     };
     // Keeps only the valid records, cleaned; a read or write failure keeps the old
-    // file. A file too short to count one record is left for readFich.
+    // file. Before records (or the bytes of an incomplete last record) are
+    // dropped, the old file is kept as a dated safety copy; when that copy fails
+    // the file is left as it is. A file too short to count one record, or one
+    // that is not an agenda, is left for readFich.
     Outcome VerifAgenda();
-    // Archives the records older than `moisArchivage` × 30 days, every 15 days at most.
+    // Archives the records older than `moisArchivage` × 30 days, every 15 days at
+    // most. A file that is not an agenda (no record counted, or none valid) is
+    // left alone, and the cleaning waits until the file is one.
     Outcome NettoyageAgenda(int moisArchivage);
+
+    // Keeps `old` (the data file before a rewrite that drops something) in
+    // agenda\sauvegardes under a dated name ending in `suffix`, never over
+    // another copy. Returns the copy's file name, empty with `error` on failure.
+    QString keepSafetyCopy(const QByteArray &old, const QString &suffix, QString *error);
 
     // Called just before a new copy replaces a file; a non-empty text makes the
     // replacement fail with that error (tests use it to stand for a full disk).

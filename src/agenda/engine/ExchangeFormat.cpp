@@ -153,6 +153,10 @@ LigneVerifiee verifieLigne(const QString &ligne) {
         return r;
     if (!lireEntier(champs.at(7), &beep) || (beep != 0 && beep != 1))
         return r;
+    // A line the check lets through is one the import can read: the reader needs
+    // the saved code of field 9 too, which a line of eight fields lacks.
+    if (estMarqueurErreur(lireLigne(ligne)))
+        return r;
     r.valide = true;
     r.dateLigne = date;
     return r;

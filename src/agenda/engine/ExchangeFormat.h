@@ -49,7 +49,8 @@ struct LigneVerifiee {
 
 // The check every line after the header passes before anything is imported:
 // at most ten fields, a "jj/mm/aaaa" date that exists, a start time, a picture
-// number of 1 or more, a reminder code from -10 to 7, a beep flag 0 or 1.
+// number of 1 or more, a reminder code from -10 to 7, a beep flag 0 or 1; and
+// lireLigne reads it (so a line of eight fields, without the saved code, fails).
 LigneVerifiee verifieLigne(const QString &ligne);
 
 // One line as a record. A field missing or not converting gives the marker title

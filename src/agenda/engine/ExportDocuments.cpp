@@ -501,8 +501,11 @@ bool ecrireDocument(const QString &chemin, const QByteArray &octets, bool *ouver
         return sortie.write(octets) && sortie.commit();
     // A folder that lets its files be rewritten but no file be created beside them
     // (a shared spreadsheet folder): the existing document is written in place.
+    // Only there: in a folder that takes new files the failure is something else
+    // (a full disk), and writing in place would empty the document.
     QFile directe(chemin);
-    if (!QFileInfo(chemin).isFile() || !directe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!QFileInfo(chemin).isFile() || QFileInfo(QFileInfo(chemin).absolutePath()).isWritable()
+        || !directe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         *ouvertureRefusee = true;
         return false;
     }

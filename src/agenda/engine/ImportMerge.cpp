@@ -237,7 +237,10 @@ QString messageSucces(const QString &nomCopieSecurite) {
                             "Utilisez la fenêtre paramètres, onglet 'Restaurer'");
 }
 
-QString messageEchec() { return QStringLiteral("L'importation n'a pas réussi."); }
+QString messageEchec(const QString &raison) {
+    const QString texte = QStringLiteral("L'importation n'a pas réussi.");
+    return raison.isEmpty() ? texte : texte + QStringLiteral("\n\n") + raison;
+}
 
 QString messageOrdreDates() {
     return QStringLiteral("La date de début doit être \nplus petite ou égale à celle de fin");

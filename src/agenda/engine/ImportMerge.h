@@ -56,7 +56,8 @@ QString aideFormat();
 QString texteNbEvenements(int nombre, const QString &dateDebut, const QString &dateFin);
 // The box after a successful import, naming the safety copy.
 QString messageSucces(const QString &nomCopieSecurite);
-QString messageEchec();         // "L'importation n'a pas réussi."
+// "L'importation n'a pas réussi.", then the reason after an empty line when there is one.
+QString messageEchec(const QString &raison = QString());
 QString messageOrdreDates();    // the start date after the end date
 
 struct OptionsImport {

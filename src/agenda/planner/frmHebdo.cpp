@@ -961,7 +961,12 @@ void frmHebdo::placerEvent(int c, const EvAgenda &ev, int n, AgendaEngine::Reade
         MSHF->setTextMatrix(r1, c, MSHF->TextMatrix(r1, c) + QString::number(n) + QStringLiteral(", "));
         return;
     }
-    const int r2 = ligneHeure(ev.heureFin);
+    // An end that does not read, or that comes before the start, still shows the
+    // appointment: on its start row alone.
+    int debut = 0, fin = 0;
+    const bool finLisible = fonctionsTrov::LireHeure(ev.heureFin, &fin);
+    const bool debutLisible = fonctionsTrov::LireHeure(ev.heureDebut, &debut);
+    const int r2 = finLisible && !(debutLisible && fin < debut) ? std::max(r1, ligneHeure(ev.heureFin)) : r1;
     for (int r = r1; r <= r2; ++r) {
         const int q = std::max(prioriteCellule(r, c, records), p);
         MSHF->setTextMatrix(r, c, MSHF->TextMatrix(r, c) + u'R' + QString::number(n) + QStringLiteral(", "));

@@ -262,15 +262,16 @@ void frmImport::cmdOk_Click() {
             ~ControlesInactifs() { w.activeControles(true); }
         } controles(*this);
 
-        if (importer())
+        QString erreur;
+        if (importer(&erreur))
             Dialogs::msgBox(ImportMerge::messageSucces(nomCopieSecurite), Msg::OkOnly | Msg::Information);
         else
-            Dialogs::msgBox(ImportMerge::messageEchec(), Msg::OkOnly | Msg::Exclamation);
+            Dialogs::msgBox(ImportMerge::messageEchec(erreur), Msg::OkOnly | Msg::Exclamation);
     }
     close();
 }
 
-bool frmImport::importer() {
+bool frmImport::importer(QString *erreur) {
     labProg->setText(QStringLiteral("Importation en cours..."));
     labProg->repaint();
 
@@ -282,8 +283,10 @@ bool frmImport::importer() {
     options.ignorerDoublons = chkDoubl->isChecked();
 
     const ImportMerge::ResultatImport r = ImportMerge::importer(txtPath->text(), options);
-    if (!r.remplace)
+    if (!r.remplace) {
+        *erreur = r.erreur;
         return false;
+    }
     nomCopieSecurite = r.nomCopieSecurite;
 
     // The reload must not fetch the FTP server's copy over the new file: the server

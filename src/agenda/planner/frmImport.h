@@ -64,6 +64,7 @@ private:
     void activeControles(bool etat);
     void activeOptions(bool etat);
     void focusChemin();
-    // The merge and the reload; true once agenda.dat has been replaced.
-    bool importer();
+    // The merge and the reload; true once agenda.dat has been replaced, else
+    // `erreur` says why.
+    bool importer(QString *erreur);
 };

@@ -735,18 +735,19 @@ void frmParamAgenda::initSkins() {
 // Skins are not applied yet.
 void frmParamAgenda::chargeSkin(const QString &) {}
 
-void frmParamAgenda::creeSkinDefaut(const QString &path) {
+bool frmParamAgenda::creeSkinDefaut(const QString &path) {
     QDir().mkpath(path);
     // The editor's background is read from the window only when it already exists:
     // creating it here would start the agenda in the middle of this loading.
-    saveBackgroundPicture(Forms::find<frmAgenda>(), path + "/fond_agenda.gif");
-    saveBackgroundPicture(nullptr, path + "/fond_parametres_agenda.gif");
-    ecritCouleurs(path);
+    const bool fondAgenda = saveBackgroundPicture(Forms::find<frmAgenda>(), path + "/fond_agenda.gif");
+    const bool fondParametres = saveBackgroundPicture(nullptr, path + "/fond_parametres_agenda.gif");
+    const bool couleurs = ecritCouleurs(path);
+    return fondAgenda && fondParametres && couleurs;
 }
 
 // The window's background as a picture (bitmap data under the skin's file name),
 // or the design background when the window does not exist.
-void frmParamAgenda::saveBackgroundPicture(QWidget *window, const QString &file) {
+bool frmParamAgenda::saveBackgroundPicture(QWidget *window, const QString &file) {
     const QSize size = (window && !window->size().isEmpty()) ? window->size() : QSize(tw(9000), tw(6600));
     QImage picture(size, QImage::Format_RGB32);
     QPainter painter(&picture);
@@ -754,9 +755,7 @@ void frmParamAgenda::saveBackgroundPicture(QWidget *window, const QString &file)
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (picture.save(&buffer, "BMP"))
-        SafeFile::writeWhole(file, bytes);
+    return buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "BMP") && SafeFile::writeWhole(file, bytes);
 }
 
 bool frmParamAgenda::ecritCouleurs(const QString &path) {

@@ -136,6 +136,10 @@ public:
     struct ObjectColours { QString name; int fontColour; int backColour; };
     static std::vector<ObjectColours> defaultObjectColours();
 
+    // Writes the default skin's files (the two background pictures and
+    // couleurs.txt) into `path`; false when one of them could not be written whole.
+    bool creeSkinDefaut(const QString &path);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -168,9 +172,8 @@ private:
     void initCouleursObjets();
     void initSkins();
     void chargeSkin(const QString &path);
-    void creeSkinDefaut(const QString &path);
     bool ecritCouleurs(const QString &path);
-    void saveBackgroundPicture(QWidget *window, const QString &file);
+    bool saveBackgroundPicture(QWidget *window, const QString &file);
     void listBackups();
 
     int ongletCourant = 1;

@@ -281,10 +281,14 @@ TEST_F(EngineTest, VerificationNormalisesCleansAndDropsInOrder) {
     put(fixtures::file({ev(D1, "9:05", "court"), noDate, quotes, ev(D2, "24:00:00", "minuit"), timePart,
                         ev(D2, "", "vide"), nan, huge, old, ev(D2, "10:00", "hh:mm"), ev(D3, "7:00:01", "7 car"),
                         oddCode}));
+    const QByteArray before = data();
     const auto r = engine.VerifAgenda();
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.ran);
     EXPECT_EQ(r.records, 7);
+    // The dropped records stay in a dated copy of the whole old file.
+    EXPECT_EQ(r.safetyCopy, QStringLiteral("2030-05-01_08-15-42_avant-verification-agenda.dat"));
+    EXPECT_EQ(readFile("agenda/sauvegardes/" + r.safetyCopy), before);
     const QByteArray d = data();
     EXPECT_EQ(titles(d), (QStringList{"court", "a,b  c  d", "hh:mm", "7 car", "code 99"}));
     EXPECT_EQ(fixtures::recordOf(d, 1).heureDebut, QStringLiteral("09:05:00"));
@@ -302,6 +306,7 @@ TEST_F(EngineTest, VerificationNormalisesCleansAndDropsInOrder) {
     EXPECT_TRUE(again.ok);
     EXPECT_FALSE(again.ran);
     EXPECT_EQ(data(), d);
+    EXPECT_EQ(QDir(dataPath("agenda/sauvegardes")).entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(EngineTest, VerificationOfAMissingFileDoesNothing) {
@@ -333,7 +338,7 @@ protected:
 
 TEST_F(CleaningTest, RunsFromFifteenDaysOn) {
     const QByteArray content = fixtures::file({ev(today().addDays(-400), "09:00:00", "vieux")});
-    for (int days : {0, 14, -3}) {
+    for (int days : {0, 14}) {
         put(content);
         putLastClean(today().addDays(-days));
         const auto r = engine.NettoyageAgenda(1);
@@ -347,7 +352,11 @@ TEST_F(CleaningTest, RunsFromFifteenDaysOn) {
 }
 
 TEST_F(CleaningTest, MissingOrUnreadableDateFileMeansItRunsAndWritesTheDate) {
-    for (const QByteArray &contenu : {QByteArray(), QByteArray("pas une date\r\n"), QByteArray("31/02/2020\r\n")}) {
+    // A date after today (a clock once set wrong) counts as unreadable: it would
+    // otherwise hold the archiving off until that day.
+    for (const QByteArray &contenu : {QByteArray(), QByteArray("pas une date\r\n"), QByteArray("31/02/2020\r\n"),
+                                      QByteArray("02/05/2030\r\n"), QByteArray("04/05/2030\r\nJJ/MM/AAAA\r\n"),
+                                      QByteArray("31/12/9999\r\n")}) {
         QFile::remove(dataPath("tmp-agenda/lastClean.txt"));
         if (!contenu.isEmpty())
             writeFile("tmp-agenda/lastClean.txt", contenu);
@@ -433,12 +442,22 @@ TEST_F(EngineTest, VerificationLeavesAFileWithoutAnyRecordForTheReader) {
         EXPECT_FALSE(r.ran) << n;
         EXPECT_EQ(data(), QByteArray(n, '\x7f')) << n;
     }
-    // Every record refused: the file becomes empty, and the next read starts a demo agenda.
-    put(fixtures::file({ev(D1, "24:00:00", "minuit")}));
-    EXPECT_TRUE(engine.VerifAgenda().ran);
-    EXPECT_TRUE(data().isEmpty());
-    EXPECT_EQ(engine.readFich().numAlerte, 1);
-    EXPECT_EQ(data().size(), 274);
+    // Every record refused: this is no agenda. The file stays whole and the read
+    // leaves it to the user's question, as a file too short to be one.
+    const QByteArray none = fixtures::file({ev(D1, "24:00:00", "minuit"), ev(D1, "", "sans heure")});
+    put(none);
+    const auto r = engine.VerifAgenda();
+    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(r.ran);
+    EXPECT_TRUE(r.notAnAgenda);
+    EXPECT_EQ(data(), none);
+    const auto read = engine.readFich();
+    EXPECT_TRUE(read.ok);
+    EXPECT_TRUE(read.tooShort);
+    EXPECT_EQ(read.numAlerte, 0);
+    EXPECT_EQ(engine.index().count(), 0);
+    EXPECT_EQ(data(), none);
+    EXPECT_TRUE(QDir(dataPath("agenda/sauvegardes")).entryList(QDir::Files).isEmpty());
 }
 
 // Hand-made files (the record reader's fuzz seeds): each loads to a clean record
@@ -463,12 +482,14 @@ TEST_F(EngineTest, HandMadeFilesLoadToACleanRecordSet) {
         const auto r = engine.readFich();
         ASSERT_TRUE(r.ok);
         EXPECT_TRUE(dialogs->shown.empty());
-        if (bytes.size() >= 1 && bytes.size() <= 9) {
+        const qint64 n = RecordFile::recordCount(bytes.size());
+        // Too short to be an agenda, or records of which none is valid: left whole
+        // for the question of readFich.
+        if ((bytes.size() >= 1 && bytes.size() <= 9) || (n > 0 && valid.isEmpty())) {
             EXPECT_TRUE(r.tooShort);
             EXPECT_EQ(data(), bytes);
             continue;
         }
-        const qint64 n = RecordFile::recordCount(bytes.size());
         if (n == 0 && !bytes.isEmpty()) {
             EXPECT_EQ(data(), bytes);  // nothing counted, nothing rewritten
             EXPECT_EQ(engine.index().count(), 0);
@@ -476,7 +497,7 @@ TEST_F(EngineTest, HandMadeFilesLoadToACleanRecordSet) {
             EXPECT_EQ(data(), valid);  // every valid record kept, in order
             EXPECT_EQ(engine.index().count(), valid.size() / 274);
         } else {
-            EXPECT_EQ(data().size(), 274);  // nothing valid: the demo agenda
+            EXPECT_EQ(data().size(), 274);  // an empty file: the demo agenda
         }
         const long before = engine.index().count();
         int mode = 1;

@@ -113,10 +113,13 @@ TEST(ExchangeCheck, LineCheckTable) {
         // Bare fields, short and one-digit hours, blanks around numbers and the date.
         {"a; 01/02/2024 ;9:05;;c; 3 ;-10;0;0;", true, QDate(2024, 2, 1)},
         {"a;01/02/2024;09:05;;c;3;7;1;0;", true, QDate(2024, 2, 1)},
-        // Field 9 is not looked at: missing (eight fields and the final ";") still passes.
-        {"a;01/02/2024;09:05:00;;c;3;7;1;", true, QDate(2024, 2, 1)},
-        // A picture number beyond 16 bits passes the check.
-        {"a;01/02/2024;09:05:00;;c;40000;7;1;0;", true, QDate(2024, 2, 1)},
+        // What the reader cannot read, the check refuses: eight fields (no saved
+        // code), a saved code that is no number, a picture number beyond 16 bits.
+        {"a;01/02/2024;09:05:00;;c;3;7;1;", false, {}},
+        {"\"a\";\"01/02/2024\";\"09:05:00\";\"\";\"c\";\"3\";\"7\";\"1\";", false, {}},
+        {"a;01/02/2024;09:05:00;;c;3;7;1;x;", false, {}},
+        {"a;01/02/2024;09:05:00;;c;40000;7;1;0;", false, {}},
+        {"a;01/02/2024;09:05:00;;c;3;7;1;40000;", false, {}},
         // Eleven fields.
         {kMaire + ";\"x\"", false, {}},
         {"a;01/02/2024;09:05:00;;c;3;7;1;0;x;y;", false, {}},
@@ -154,6 +157,8 @@ TEST(ExchangeCheck, LineCheckTable) {
         EXPECT_EQ(v.valide, c.valide) << c.ligne.toStdString();
         if (c.valide) {
             EXPECT_EQ(v.dateLigne, c.date) << c.ligne.toStdString();
+            // The check and the reader agree: a line accepted is a line the import reads.
+            EXPECT_FALSE(ExchangeFormat::estMarqueurErreur(lireLigne(c.ligne))) << c.ligne.toStdString();
         }
     }
 }

@@ -379,12 +379,18 @@ TEST_F(ExchangeImport, AnUnreadableLineOrAFailedReplacementLeavesTheAgendaAsItWa
     const QByteArray agenda = records({ev("Seul", QDate(2024, 6, 15), "12:00:00", "", "", 1, 7, 1)});
     const QString bonne = "Bon;16/06/2024;08:00;;;1;-9;0;0;";
 
-    // Lines that pass the check but cannot be read.
+    // Lines the reader cannot read: the check refuses them already, with the
+    // "Ligne 2" box, and the merge (the file may have changed since) refuses them too.
     for (const QString &illisible : {QString("Image;16/06/2024;08:00;;;40000;-9;0;0;"),
                                      QString("Sans RappelSave;16/06/2024;08:00;;;1;-9;0;")}) {
         writeFile("agenda/agenda.dat", agenda);
         const QString chemin = fichierImport(fichier({kEnTeteNu, bonne, illisible}));
-        EXPECT_EQ(ImportMerge::verifierFichier(chemin).issue, ImportMerge::IssueVerification::Accepte);
+        dialogs->clear();
+        const auto v = ImportMerge::verifierFichier(chemin);
+        EXPECT_EQ(v.issue, ImportMerge::IssueVerification::LigneFautive);
+        EXPECT_EQ(v.analyse.ligneFautive, 2);
+        ASSERT_NE(dialogs->last(), nullptr);
+        EXPECT_EQ(dialogs->last()->text, ImportMerge::messageLigneFautive(2, illisible));
         const auto r = ImportMerge::importer(chemin, tout());
         EXPECT_FALSE(r.remplace);
         EXPECT_EQ(r.erreur, "Ligne 2 illisible");

@@ -416,7 +416,9 @@ TEST_F(ImportWindowTest, CancelInTheChooserChangesNothingButThePathBox) {
     // The import then finds no file under that name: a failure, and the agenda stays whole.
     QTest::mouseClick(w.cmdOk, Qt::LeftButton);
     ASSERT_NE(dialogs->last(), nullptr);
-    EXPECT_EQ(dialogs->last()->text, "L'importation n'a pas réussi.");
+    // The box says why: no file goes by the name the path box shows.
+    EXPECT_TRUE(dialogs->last()->text.startsWith("L'importation n'a pas réussi.\n\n")) << dialogs->last()->text.toStdString();
+    EXPECT_TRUE(dialogs->last()->text.endsWith(kAutreFichier)) << dialogs->last()->text.toStdString();
     EXPECT_EQ(dialogs->last()->style & 0x70, int(Msg::Exclamation));
     EXPECT_EQ(message("Les événements ont été importés"), nullptr);
     EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
@@ -442,6 +444,7 @@ TEST_F(ImportWindowTest, AFailedReplacementLeavesTheOldFileAndNeverReportsSucces
     QTest::mouseClick(w.cmdOk, Qt::LeftButton);
     EXPECT_EQ(message("Les événements ont été importés"), nullptr);
     ASSERT_NE(message("L'importation n'a pas réussi."), nullptr);
+    EXPECT_EQ(message("L'importation n'a pas réussi.")->text, "L'importation n'a pas réussi.\n\nDisque plein");
     EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
     EXPECT_EQ(uploads, 0);
     EXPECT_EQ(Forms::get<frmAgenda>().cmbNameEvent->count(), 4);
