@@ -54,20 +54,20 @@ TEST_F(SoundPlayerTest, PlaysAFileAndRefusesOneThatIsNotAudio) {
 
     // Played to its end: playing, then stopped, never failed.
     player->play(wav);
-    QTRY_VERIFY_WITH_TIMEOUT(player->state() != SoundPlayer::State::Stopped, 10000);
+    EXPECT_TRUE(waitFor([&] { return player->state() != SoundPlayer::State::Stopped; }, 10000));
     EXPECT_EQ(player->state(), SoundPlayer::State::Playing) << player->errorString().toStdString();
-    QTRY_VERIFY_WITH_TIMEOUT(player->state() != SoundPlayer::State::Playing, 10000);
+    EXPECT_TRUE(waitFor([&] { return player->state() != SoundPlayer::State::Playing; }, 10000));
     EXPECT_EQ(player->state(), SoundPlayer::State::Stopped) << player->errorString().toStdString();
     EXPECT_EQ(states, (std::vector<SoundPlayer::State>{SoundPlayer::State::Playing, SoundPlayer::State::Stopped}));
 
     // Stopped by its owner.
     player->play(wav);
-    QTRY_COMPARE_WITH_TIMEOUT(player->state(), SoundPlayer::State::Playing, 10000);
+    EXPECT_TRUE(waitFor([&] { return player->state() == SoundPlayer::State::Playing; }, 10000));
     player->stop();
     EXPECT_EQ(player->state(), SoundPlayer::State::Stopped);
 
     player->play(notAudio);
-    QTRY_COMPARE_WITH_TIMEOUT(player->state(), SoundPlayer::State::Failed, 10000);
+    EXPECT_TRUE(waitFor([&] { return player->state() == SoundPlayer::State::Failed; }, 10000));
     EXPECT_FALSE(player->errorString().isEmpty());
 
     player->play(tmp->path() + "/absent.mp3");

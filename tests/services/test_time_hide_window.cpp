@@ -134,7 +134,7 @@ TEST_F(TimeHideWindowTest, TheTimerDrivesTheCheck) {
     flags->flags = {{"/x", false}};
     writeFile("hide.dat", "/x\r\n07:00:00 09:00:00\r\n");
     open();
-    QTRY_VERIFY_WITH_TIMEOUT(flags->flags["/x"], 7000);
+    EXPECT_TRUE(waitFor([&] { return flags->flags["/x"]; }, 7000));
 }
 
 TEST_F(TimeHideWindowTest, WithTheOptionEveryChangeShowsTheWindowAgain) {

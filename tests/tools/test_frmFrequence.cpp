@@ -244,7 +244,7 @@ TEST_F(NoteTool, UntickingTheLoopStopsIt) {
     QTest::mouseClick(w.chkboucle, Qt::LeftButton);
     EXPECT_TRUE(tone->notes.empty());
     BeepSwitch::set(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!tone->notes.empty(), 3000);  // the next tick plays
+    EXPECT_TRUE(waitFor([&] { return !tone->notes.empty(); }, 3000));  // the next tick plays
     QTest::mouseClick(w.chkboucle, Qt::LeftButton);
     EXPECT_FALSE(w.Timer1->isActive());
     EXPECT_EQ(tone->stops, 1);

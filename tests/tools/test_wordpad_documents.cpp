@@ -344,11 +344,11 @@ TEST_F(WordPadTest, TrayQuestionOpensTheEditor) {
 
 TEST_F(WordPadTest, ResizeWaitsForTheButtonThenKeepsTheMinimumWidth) {
     frmWPad &w = open();
-    QTRY_VERIFY(w.Toolbar1->isVisible());
+    EXPECT_TRUE(waitFor([&] { return w.Toolbar1->isVisible(); }));
     w.resize(500, 500);
     EXPECT_FALSE(w.Toolbar1->isVisible());
-    QTRY_VERIFY(w.Toolbar1->isVisible());
-    QTRY_COMPARE(w.width(), Form::tw(10560));
-    QTRY_COMPARE(box().width(), w.width() - Form::tw(225));
-    QTRY_COMPARE(box().geometry().bottom() + 1, w.height() - Form::tw(105));
+    EXPECT_TRUE(waitFor([&] { return w.Toolbar1->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return w.width() == Form::tw(10560); })) << w.width();
+    EXPECT_TRUE(waitFor([&] { return box().width() == w.width() - Form::tw(225); })) << box().width();
+    EXPECT_TRUE(waitFor([&] { return box().geometry().bottom() + 1 == w.height() - Form::tw(105); })) << box().geometry().bottom() + 1;
 }

@@ -950,7 +950,6 @@ AgendaEngine::WriteOutcome AgendaEngine::WriteFich(long a, const EvAgenda &ev, i
     }
     if (hasIncompleteRecord(source) && keepSafetyCopy(source, kCopieReecriture, &out.error).isEmpty())
         return out;
-    if (!writeScratch(scratch, rw.bytes, &out.error) || !replaceWhole(dataFile(), rw.bytes, &out.error))
     // The scratch copy the rewrite leaves behind holds the same bytes as the new
     // file: it shares them (a second name of the file) instead of being written
     // again; where the disk cannot do that, it is written.

@@ -605,9 +605,9 @@ TEST_F(PlannerWithEditorTest, TooltipSwitchTurnsBetweenOffAndOnOnly) {
     EXPECT_EQ(w.chkOption->checkState(), Qt::Unchecked);  // never grey from a click
 }
 
-// The editor's load sets its switch from the registry: that must not create the
-// planner (and fill it) at every start; the planner takes the value when it loads.
-TEST_F(PlannerWithEditorTest, TheSwitchSetAtStartLeavesThePlannerUncreated) {
+// The editor's load sets its switch from the registry; the planner (made hidden at
+// start for its list of remote agendas) shows the same switch and its tooltips.
+TEST_F(PlannerWithEditorTest, TheSwitchSetAtStartReachesThePlanner) {
     const struct {
         const char *stored;
         Qt::CheckState state;
@@ -618,7 +618,6 @@ TEST_F(PlannerWithEditorTest, TheSwitchSetAtStartLeavesThePlannerUncreated) {
         Registry::write("Agenda\\Settings\\chkBullesAide", c.stored);
         frmAgenda &ag = editor();
         EXPECT_EQ(ag.chkOption->checkState(), c.state);
-        EXPECT_FALSE(Forms::exists<frmHebdo>());
         frmHebdo &w = loaded();
         EXPECT_EQ(w.chkOption->checkState(), c.state);
         EXPECT_EQ(w.cmdActu->toolTip(), QString::fromUtf8(c.bubble));
