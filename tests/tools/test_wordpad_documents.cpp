@@ -317,8 +317,9 @@ TEST_F(WordPadTest, FilesThatCannotBeOpenedAreReported) {
         ASSERT_EQ(dialogs->shown.size(), 3u) << c.path.toStdString();
         EXPECT_EQ(dialogs->shown[2].caption, "Dravost : Ouvrir");
         EXPECT_TRUE(dialogs->shown[2].text.startsWith("Impossible d'ouvrir le fichier " + c.path + "\n"));
-        if (!c.reason.isEmpty())
+        if (!c.reason.isEmpty()) {
             EXPECT_EQ(dialogs->shown[2].text, "Impossible d'ouvrir le fichier " + c.path + "\n" + c.reason);
+        }
         EXPECT_EQ(box().toPlainText(), "gardé");
         EXPECT_TRUE(w.docModifie());
         EXPECT_EQ(w.windowTitle(), frmWPad::untitledCaption());

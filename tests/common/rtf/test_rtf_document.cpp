@@ -263,8 +263,9 @@ TEST(RtfDocument, HostileFilesAreRefusedOrReadSafely) {
     for (const Read &r : read) {
         QTextDocument d;
         EXPECT_TRUE(Rtf::readDocument(r.bytes, &d, &err)) << r.what;
-        if (QByteArray(r.what) != "cells without rows" && QByteArray(r.what) != "huge numbers")
+        if (QByteArray(r.what) != "cells without rows" && QByteArray(r.what) != "huge numbers") {
             EXPECT_EQ(d.toPlainText(), r.text) << r.what;
+        }
         // Whatever was read saves and reads back the same.
         const QByteArray saved = Rtf::writeDocument(d);
         QTextDocument back;
