@@ -140,22 +140,18 @@ bool FtpTransfer::parseHost(const QString &text, QString *host, int *port) {
 
 bool FtpTransfer::startGet(const FtpAccount &account, const QString &remotePath, const QString &remoteFile,
                            const QString &localFile) {
-    auto job = std::make_shared<Job>();
-    job->get = true;
-    job->account = account;
-    job->remoteFile = remoteFile;
-    job->localFile = localFile;
-    if (!remotePath.isEmpty() && remotePath != "/") {
-        last_ = {Outcome::Error, QStringLiteral("dossier distant non pris en charge : %1").arg(remotePath)};
-        return false;
-    }
-    return start(job);
+    return startJob(true, account, remotePath, remoteFile, localFile);
 }
 
 bool FtpTransfer::startPut(const FtpAccount &account, const QString &localFile, const QString &remotePath,
                            const QString &remoteFile) {
+    return startJob(false, account, remotePath, remoteFile, localFile);
+}
+
+bool FtpTransfer::startJob(bool get, const FtpAccount &account, const QString &remotePath, const QString &remoteFile,
+                           const QString &localFile) {
     auto job = std::make_shared<Job>();
-    job->get = false;
+    job->get = get;
     job->account = account;
     job->remoteFile = remoteFile;
     job->localFile = localFile;

@@ -81,6 +81,8 @@ public:
     struct Job;  // one transfer's settings and state, shared with its thread
 
 private:
+    bool startJob(bool get, const FtpAccount &account, const QString &remotePath, const QString &remoteFile,
+                  const QString &localFile);
     bool start(std::shared_ptr<Job> job);
     void finish(const Result &r);
 

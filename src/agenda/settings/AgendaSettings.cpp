@@ -44,7 +44,7 @@ AgendaSettings::AgendaSettings() {
         tempo[size_t(i)] = QString::fromLatin1(kDefaultTempo[size_t(i)]);
 }
 
-std::optional<int> AgendaSettings::wholeNumber(const QString &text) {
+std::optional<double> AgendaSettings::number(const QString &text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
@@ -54,7 +54,14 @@ std::optional<int> AgendaSettings::wholeNumber(const QString &text) {
         v = QLocale::c().toDouble(t, &ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
-    const double r = std::nearbyint(v);  // the default rounding: halves to the even neighbour
+    return v;
+}
+
+std::optional<int> AgendaSettings::wholeNumber(const QString &text) {
+    const std::optional<double> v = number(text);
+    if (!v)
+        return std::nullopt;
+    const double r = std::nearbyint(*v);  // the default rounding: halves to the even neighbour
     if (r < -32768.0 || r > 32767.0)
         return std::nullopt;
     return int(r);

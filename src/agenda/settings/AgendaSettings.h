@@ -34,6 +34,8 @@ struct AgendaSettings {
 
     AgendaSettings();
 
+    // A number as the settings' boxes are read (the user's locale, else a point): nothing when the text holds none.
+    static std::optional<double> number(const QString &text);
     // A text read as a whole number the way the settings boxes are read: blanks
     // trimmed, decimal point of the user's settings (or "."), halves to the even
     // neighbour, within -32768..32767. Nothing when it does not convert.

@@ -214,65 +214,57 @@ FtpTransfer::Result frmFtp::runTransfer(const std::function<bool()> &start) {
     return outcome->value();
 }
 
-QString frmFtp::DownLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
-                            const QString &LocalFile, bool agendaRecords) {
+QString frmFtp::transferOnce(const std::function<bool(const FtpAccount &)> &start, const QString &doneText,
+                             const std::function<bool()> &finishedWhole) {
     stopPressed_ = false;
     FtpAccount account;
-    if (!OpenFtpConnection(&account)) {
-        LastStatusFtp = QStringLiteral("Cancel");
-        setStatus(LastStatusFtp);
-        return LastStatusFtp;
-    }
-    const QString local = joined(LocalPath, LocalFile);
-    const FtpTransfer::Result r =
-        runTransfer([&] { return Inet1->startGet(account, RemotePath, RemoteFile, local); });
-    CloseFtpConnection();
     QString status;
-    if (stopPressed_ || r.outcome == FtpTransfer::Outcome::Cancelled) {
+    if (!OpenFtpConnection(&account)) {
         status = QStringLiteral("Cancel");
-    } else if (r.outcome == FtpTransfer::Outcome::Error || !QFile::exists(local)) {
-        status = QStringLiteral("Erreur");
     } else {
-        status = QStringLiteral("DownLoad Ok");
-        if (agendaRecords) {
-            const qint64 size = QFileInfo(local).size();
-            if (size == 0 || size % EvAgenda::kLength != 0) {
-                ajouteList(QStringLiteral("Erreur : le fichier distant /%1 est vide ou n'est pas un agenda (%2 octets)")
-                               .arg(RemoteFile)
-                               .arg(size));
-                QFile::remove(local);
-                status = QStringLiteral("Erreur");
-            }
-        }
+        const FtpTransfer::Result r = runTransfer([&] { return start(account); });
+        CloseFtpConnection();
+        if (stopPressed_ || r.outcome == FtpTransfer::Outcome::Cancelled)
+            status = QStringLiteral("Cancel");
+        else if (r.outcome == FtpTransfer::Outcome::Error || !finishedWhole())
+            status = QStringLiteral("Erreur");
+        else
+            status = doneText;
     }
     LastStatusFtp = status;
     setStatus(status);
     return status;
 }
 
+QString frmFtp::DownLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
+                            const QString &LocalFile, bool agendaRecords) {
+    const QString local = joined(LocalPath, LocalFile);
+    // Success only with the file there and, for an agenda, made of whole records.
+    const auto whole = [&] {
+        if (!QFile::exists(local))
+            return false;
+        if (!agendaRecords)
+            return true;
+        const qint64 size = QFileInfo(local).size();
+        if (size != 0 && size % EvAgenda::kLength == 0)
+            return true;
+        ajouteList(QStringLiteral("Erreur : le fichier distant /%1 est vide ou n'est pas un agenda (%2 octets)")
+                       .arg(RemoteFile)
+                       .arg(size));
+        QFile::remove(local);
+        return false;
+    };
+    return transferOnce(
+        [&](const FtpAccount &account) { return Inet1->startGet(account, RemotePath, RemoteFile, local); },
+        QStringLiteral("DownLoad Ok"), whole);
+}
+
 QString frmFtp::UpLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
                           const QString &LocalFile) {
-    stopPressed_ = false;
-    FtpAccount account;
-    if (!OpenFtpConnection(&account)) {
-        LastStatusFtp = QStringLiteral("Cancel");
-        setStatus(LastStatusFtp);
-        return LastStatusFtp;
-    }
     const QString local = joined(LocalPath, LocalFile);
-    const FtpTransfer::Result r =
-        runTransfer([&] { return Inet1->startPut(account, local, RemotePath, RemoteFile); });
-    CloseFtpConnection();
-    QString status;
-    if (stopPressed_ || r.outcome == FtpTransfer::Outcome::Cancelled)
-        status = QStringLiteral("Cancel");
-    else if (r.outcome == FtpTransfer::Outcome::Error)
-        status = QStringLiteral("Erreur");
-    else
-        status = QStringLiteral("UpLoad Ok");
-    LastStatusFtp = status;
-    setStatus(status);
-    return status;
+    return transferOnce(
+        [&](const FtpAccount &account) { return Inet1->startPut(account, local, RemotePath, RemoteFile); },
+        QStringLiteral("UpLoad Ok"), [] { return true; });
 }
 
 bool frmFtp::compareFichiers(const QByteArray &first, const QByteArray &second) {

@@ -73,6 +73,10 @@ private:
     bool OpenFtpConnection(FtpAccount *account);
     // Runs one transfer to its end; the outcome of that transfer only.
     FtpTransfer::Result runTransfer(const std::function<bool()> &start);
+    // One transfer with its own connection: "Cancel" without a connection or when
+    // stopped, "Erreur" when it failed or `finishedWhole` says no, else `doneText`.
+    QString transferOnce(const std::function<bool(const FtpAccount &)> &start, const QString &doneText,
+                         const std::function<bool()> &finishedWhole);
     void Inet1_StateChanged(int code);
     void setStatus(const QString &text);
     void chkShow_Click();

@@ -58,18 +58,7 @@ constexpr int kBeepPauseMs = 2000;
 constexpr int kLowestTone = 37, kHighestTone = 32767;
 
 // A number as the pause box is read: nothing when the text holds none.
-std::optional<double> numberIn(const QString &text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    double v = QLocale::system().toDouble(t, &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
+std::optional<double> numberIn(const QString &text) { return AgendaSettings::number(text); }
 
 // The skin objects: name, font colour, back colour, three fields an object.
 const char *const kObjectColours =
