@@ -113,14 +113,21 @@ void frmAgenda::fillIndexLists() {
     // show it and the search results still name the right records.
     const bool unchanged = listsGeneration_ == engine().indexGeneration() && cmbNameEvent->count() == idx.count();
     // A rewrite changes a few rows: the lists and the search take those rows alone.
-    const AgendaEngine::IndexChange &ch = engine().lastIndexChange();
-    const bool rows = !unchanged && !ch.whole && ch.from == listsGeneration_
-                      && cmbNameEvent->count() - ch.removed + ch.inserted == idx.count();
+    const QList<AgendaEngine::IndexChange> steps =
+        unchanged ? QList<AgendaEngine::IndexChange>() : engine().indexChangesSince(listsGeneration_);
+    long rowsAfter = cmbNameEvent->count();
+    bool inPlace = true;  // every step changed rows where they stand
+    for (const AgendaEngine::IndexChange &ch : steps) {
+        rowsAfter += ch.inserted - ch.removed;
+        inPlace = inPlace && ch.inserted == ch.removed;
+    }
+    const bool rows = !steps.isEmpty() && rowsAfter == idx.count();
     listsGeneration_ = engine().indexGeneration();
     {
         const QSignalBlocker blockTitres(cmbNameEvent), blockDates(cmbDate);
         if (rows)
-            indexModel_->replaceRows(ch.first, ch.removed, ch.inserted);
+            for (const AgendaEngine::IndexChange &ch : steps)
+                indexModel_->replaceRows(ch.first, ch.removed, ch.inserted);
         else if (!unchanged)
             indexModel_->reset();
         // Both lists go back to their first item, as a refill leaves them.
@@ -138,11 +145,12 @@ void frmAgenda::fillIndexLists() {
     numAlerte = idx.numAlerte;
     evAlerte = idx.numAlerte ? idx.evAlerte : EvAgenda();
     // Search results name records by number: a new reading makes them stale.
-    if (rows) {
+    if (rows && (inPlace || steps.size() == 1)) {
         const QByteArray recs = RecordFile::counted(engine().fileBytes());
-        search_->replaceEvents(int(ch.first), int(ch.removed),
-                               RecordFile::records(recs.mid(qsizetype(ch.first) * RecordFile::lRecord,
-                                                            qsizetype(ch.inserted) * RecordFile::lRecord)));
+        for (const AgendaEngine::IndexChange &ch : steps)
+            search_->replaceEvents(int(ch.first), int(ch.removed),
+                                   RecordFile::records(recs.mid(qsizetype(ch.first) * RecordFile::lRecord,
+                                                                qsizetype(ch.inserted) * RecordFile::lRecord)));
     } else if (!unchanged) {
         search_->setEvents(engine().records());
     }

@@ -104,6 +104,23 @@ double dateAt(const QByteArray &records, qint64 n) {
 // ---------------------------------------------------------------------------
 namespace AgendaRecords {
 
+static QString indexDate(const char *record, const QString &titre) {
+    return trimBlanks(DateTexte(OleVersDate(readDouble(record + EvAgenda::kOffDate)))) + u' ' + trimBlanks(titre);
+}
+
+static long firstAlert(const QByteArray &records, EvAgenda *ev) {
+    const qsizetype n = records.size() / L;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char *r = records.constData() + i * L;
+        if (readInt16(r + EvAgenda::kOffAlerteEnCours) == 1 || Rappel::isActive(readInt16(r + EvAgenda::kOffCodeRappel))) {
+            if (ev)
+                *ev = EvAgenda::fromBytes(r, L);
+            return long(i + 1);
+        }
+    }
+    return 0;
+}
+
 AgendaIndex buildIndex(const QByteArray &file) {
     const QByteArray recs = RecordFile::counted(file);
     const qint64 n = recs.size() / L;
@@ -123,14 +140,8 @@ AgendaIndex buildIndex(const QByteArray &file) {
         }
         idx.titres.append(titre);
         idx.dates.append(lastDate + u' ' + trimBlanks(titre));
-        if (idx.numAlerte == 0) {
-            const int16_t code = readInt16(r + EvAgenda::kOffCodeRappel);
-            if (readInt16(r + EvAgenda::kOffAlerteEnCours) == 1 || Rappel::isActive(code)) {
-                idx.numAlerte = long(i + 1);
-                idx.evAlerte = EvAgenda::fromBytes(r, L);
-            }
-        }
     }
+    idx.numAlerte = firstAlert(recs, &idx.evAlerte);
     return idx;
 }
 
@@ -212,6 +223,33 @@ static int compareMoments(const char *x, double dx, const char *y, double dy) {
     if (dx != dy)
         return dx < dy ? -1 : 1;
     return std::memcmp(x + EvAgenda::kOffHeureDebut, y + EvAgenda::kOffHeureDebut, EvAgenda::kHeure);
+}
+
+// True when every record's moment reads as bytes and none is earlier than the one
+// before it: the rewrites of such a file find places by binary search.
+static bool sortedByMoment(const QByteArray &recs) {
+    const qsizetype n = recs.size() / L;
+    double prev = 0, day = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char *r = recs.constData() + i * L;
+        if (!byteMoment(r, &day) || (i > 0 && compareMoments(r - L, prev, r, day) > 0))
+            return false;
+        prev = day;
+    }
+    return true;
+}
+
+// In a file sorted by moment, whether `ev` put in place of record a (from 1)
+// keeps that place by the ordering rule: not earlier than the record before it,
+// strictly earlier than the one after it.
+static bool keepsPlace(const QByteArray &recs, long a, const char *ev) {
+    const long n = long(recs.size() / L);
+    double d = 0;
+    if (a < 1 || a > n || !byteMoment(ev, &d))
+        return false;
+    const char *prev = recs.constData() + qsizetype(a - 2) * L, *next = recs.constData() + qsizetype(a) * L;
+    return (a == 1 || compareMoments(prev, readDouble(prev + EvAgenda::kOffDate), ev, d) <= 0)
+           && (a == n || compareMoments(ev, d, next, readDouble(next + EvAgenda::kOffDate)) < 0);
 }
 
 // The rewrite of a sorted file whose moments all read as bytes: the new place is
@@ -533,15 +571,20 @@ bool AgendaEngine::cachedBytes(QByteArray *out) const {
         cache_.clear();
         return false;
     }
-    if (std::max(now.mtimeNs, now.ctimeNs) + kRacyNs > cacheTakenNs_) {
+    // Bytes the engine wrote itself are what the file holds. Bytes it read may
+    // have been changed again within the same clock tick, the times unmoved:
+    // such a stamp is checked against the disk once.
+    if (!cacheTrusted_ && std::max(now.mtimeNs, now.ctimeNs) + kRacyNs > cacheTakenNs_) {
         QFile f(dataFile());
         if (!f.open(QIODevice::ReadOnly))
             return false;
         const QByteArray disk = f.readAll();
         if (f.error() != QFileDevice::NoError)
             return false;
-        if (disk != cache_)
+        if (disk != cache_) {
             cache_ = disk;
+            ++cacheVersion_;
+        }
         cacheTakenNs_ = nowNs();
         cacheStamp_ = stampOf(dataFile());
         cacheValid_ = cacheStamp_ == now;
@@ -550,11 +593,31 @@ bool AgendaEngine::cachedBytes(QByteArray *out) const {
     return true;
 }
 
-void AgendaEngine::remember(const QByteArray &bytes) const {
+void AgendaEngine::remember(const QByteArray &bytes, bool ownWrite) const {
     cacheTakenNs_ = nowNs();
     cacheStamp_ = stampOf(dataFile());
     cacheValid_ = cacheStamp_.exists && cacheStamp_.size == bytes.size();
-    cache_ = cacheValid_ ? bytes : QByteArray();
+    cacheTrusted_ = ownWrite;
+    if (!cache_.isSharedWith(bytes)) {
+        cache_ = cacheValid_ ? bytes : QByteArray();
+        ++cacheVersion_;
+    }
+}
+
+void AgendaEngine::restamp() const {
+    cacheTakenNs_ = nowNs();
+    cacheStamp_ = stampOf(dataFile());
+    cacheValid_ = cacheValid_ && cacheStamp_.exists && cacheStamp_.size == cache_.size();
+}
+
+bool AgendaEngine::sortedNow(const QByteArray &bytes) const {
+    if (!cacheValid_ || !bytes.isSharedWith(cache_))
+        return AgendaRecords::sortedByMoment(RecordFile::counted(bytes));
+    if (sortedVersion_ != cacheVersion_) {
+        sorted_ = AgendaRecords::sortedByMoment(RecordFile::counted(cache_));
+        sortedVersion_ = cacheVersion_;
+    }
+    return sorted_;
 }
 
 QByteArray AgendaEngine::fileBytes() const {
@@ -585,7 +648,7 @@ AgendaEngine::Contents AgendaEngine::contents() const {
         c.ok = false;
         c.bytes.clear();
     } else {
-        remember(c.bytes);
+        remember(c.bytes, false);
     }
     return c;
 }
@@ -604,7 +667,7 @@ bool AgendaEngine::readRecord(long n, EvAgenda *ev, QString *error) const {
             return false;
         }
         bytes = f.readAll();
-        remember(bytes);
+        remember(bytes, false);
     }
     const qint64 count = RecordFile::recordCount(bytes.size());
     if (n < 1 || n > count) {
@@ -635,33 +698,38 @@ bool AgendaEngine::writeInPlace(long n, const EvAgenda &ev, QString *error) {
         return fail(QStringLiteral("Fichier introuvable : %1").arg(QDir::toNativeSeparators(dataFile())));
     if (!readWhole(dataFile(), &bytes, &err, false))
         return fail(err);
-    const QByteArray written = AgendaRecords::replacedInPlace(bytes, n, ev);
-    if (written.isEmpty())
+    const qint64 count = RecordFile::recordCount(bytes.size());
+    if (n < 1 || n > count)
         return fail(QStringLiteral("Enregistrement %1 absent du fichier").arg(n));
-    if (written.size() != bytes.size()) {
+    if (bytes.size() < count * L) {
         // An incomplete last record is completed first: that is a new file, written whole.
+        const QByteArray written = AgendaRecords::replacedInPlace(bytes, n, ev);
         if (!replaceWhole(dataFile(), written, &err))
             return fail(err);
         Q_EMIT changed(Change::InPlace);
         return true;
     }
+    EvAgenda copy = ev;
+    copy.normaliseWidths();
+    const QByteArray record = copy.toBytes();
+    bytes = QByteArray();  // the engine's copy changes where it stands: no second holder
     if (beforeReplace) {
         const QString injected = beforeReplace(dataFile());
         if (!injected.isEmpty())
             return fail(injected);
     }
-    if (!writeRecordAt(n, written, &err))
+    if (!writeRecordAt(n, record, &err))
         return fail(err);
     Q_EMIT changed(Change::InPlace);
     return true;
 }
 
-bool AgendaEngine::writeRecordAt(long n, const QByteArray &file, QString *error) {
+bool AgendaEngine::writeRecordAt(long n, const QByteArray &record, QString *error) {
     // One write of the whole record at its offset, then synced: a kill cannot
     // leave half a record, and the rest of the file is never touched.
     const qint64 offset = qint64(n - 1) * L;
     const int fd = ::open(QFile::encodeName(dataFile()).constData(), O_WRONLY | O_CLOEXEC);
-    const ssize_t w = fd < 0 ? -1 : ::pwrite(fd, file.constData() + offset, size_t(L), offset);
+    const ssize_t w = fd < 0 ? -1 : ::pwrite(fd, record.constData(), size_t(L), offset);
     const bool synced = w == ssize_t(L) && ::fdatasync(fd) == 0;
     if (fd >= 0)
         ::close(fd);
@@ -671,8 +739,41 @@ bool AgendaEngine::writeRecordAt(long n, const QByteArray &file, QString *error)
         return false;
     }
     traffic.written += L;
-    remember(file);
+    if (!cacheValid_ || cache_.size() < offset + L) {
+        cacheValid_ = false;
+        return true;
+    }
+    // The copy in memory, the index and the order flag follow the record, each
+    // changed where it stands rather than made again.
+    const bool indexFollows = indexValid_ && indexedFrom_.isSharedWith(cache_);
+    const bool stillSorted = sortedVersion_ == cacheVersion_ && sorted_
+                             && AgendaRecords::keepsPlace(RecordFile::counted(cache_), n, record.constData());
+    indexedFrom_ = QByteArray();
+    std::memcpy(cache_.data() + offset, record.constData(), size_t(L));
+    ++cacheVersion_;
+    if (stillSorted)
+        sortedVersion_ = cacheVersion_;
+    cacheTrusted_ = true;
+    restamp();
+    if (indexFollows) {
+        indexedFrom_ = cache_;
+        indexRecordChanged(n);
+    } else {
+        indexValid_ = false;
+    }
     return true;
+}
+
+void AgendaEngine::indexRecordChanged(long n) {
+    const char *r = cache_.constData() + qsizetype(n - 1) * L;
+    const QString titre = Windows1252::decode(r + EvAgenda::kOffTitre, EvAgenda::kTitre);
+    index_.titres[n - 1] = titre;
+    index_.dates[n - 1] = AgendaRecords::indexDate(r, titre);
+    index_.evAlerte = EvAgenda();
+    index_.numAlerte = AgendaRecords::firstAlert(RecordFile::counted(cache_), &index_.evAlerte);
+    indexChange_ = IndexChange{false, n - 1, 1, 1, indexGeneration_};
+    indexGeneration_ = nextGeneration();
+    noteIndexChange();
 }
 
 AgendaEngine::DeleteOutcome AgendaEngine::deleteRecords(const QList<AgendaRecords::RecordRef> &refs) {
@@ -764,7 +865,7 @@ bool AgendaEngine::readWhole(const QString &path, QByteArray *out, QString *erro
     }
     traffic.read += out->size();
     if (isData)
-        remember(*out);
+        remember(*out, false);
     return true;
 }
 
@@ -804,7 +905,7 @@ bool AgendaEngine::replaceWhole(const QString &target, const QByteArray &bytes, 
     }
     traffic.written += bytes.size();
     if (target == dataFile())
-        remember(bytes);
+        remember(bytes, true);
     return true;
 }
 
@@ -876,16 +977,27 @@ void AgendaEngine::rebuildIndex(const QByteArray &bytes) {
     idx.titres = index_.titres.mid(0, debut) + milieu.titres + index_.titres.mid(nAncien - fin);
     idx.dates = index_.dates.mid(0, debut) + milieu.dates + index_.dates.mid(nAncien - fin);
     // The next alert: the first record, in file order, whose window is open or whose code is active.
-    for (long i = 0; i < nNeuf; ++i) {
-        const char *r = neuf.constData() + i * L;
-        if (readInt16(r + EvAgenda::kOffAlerteEnCours) == 1 || Rappel::isActive(readInt16(r + EvAgenda::kOffCodeRappel))) {
-            idx.numAlerte = i + 1;
-            idx.evAlerte = EvAgenda::fromBytes(r, L);
-            break;
-        }
-    }
+    idx.numAlerte = AgendaRecords::firstAlert(neuf, &idx.evAlerte);
     index_ = std::move(idx);
     indexChange_ = IndexChange{false, debut, retires, ajoutes};
+}
+
+void AgendaEngine::noteIndexChange() {
+    indexChange_.to = indexGeneration_;
+    if (indexChange_.whole)
+        indexLog_.clear();
+    else
+        indexLog_.append(indexChange_);
+    constexpr qsizetype kKept = 16;
+    if (indexLog_.size() > kKept)
+        indexLog_.remove(0, indexLog_.size() - kKept);
+}
+
+QList<AgendaEngine::IndexChange> AgendaEngine::indexChangesSince(quint64 generation) const {
+    for (qsizetype i = indexLog_.size() - 1; i >= 0; --i)
+        if (indexLog_[i].from == generation)
+            return indexLog_.mid(i);
+    return {};
 }
 
 AgendaEngine::ReadOutcome AgendaEngine::readFich() {
@@ -897,6 +1009,7 @@ AgendaEngine::ReadOutcome AgendaEngine::readFich() {
         indexValid_ = false;
         indexedFrom_.clear();
         indexGeneration_ = nextGeneration();
+        noteIndexChange();
     };
     // An empty file is what a cleaning leaves when it archived every record: it
     // gets the demo record like a missing one.
@@ -929,9 +1042,31 @@ AgendaEngine::ReadOutcome AgendaEngine::readFich() {
         indexedFrom_ = bytes;
         indexValid_ = true;
         indexGeneration_ = nextGeneration();
+        noteIndexChange();
     }
     out.numAlerte = index_.numAlerte;
     return out;
+}
+
+bool AgendaEngine::writeOwnPlace(long a, const QByteArray &record, QByteArray &source, const QString &scratch,
+                                 QString *error) {
+    if (beforeReplace) {
+        const QString injected = beforeReplace(dataFile());
+        if (!injected.isEmpty()) {
+            *error = injected;
+            return false;
+        }
+    }
+    source = QByteArray();  // the engine's copy changes where it stands: no second holder
+    if (!writeRecordAt(a, record, error))
+        return false;
+    if (::link(QFile::encodeName(dataFile()).constData(), QFile::encodeName(scratch).constData()) == 0) {
+        restamp();  // the new name changed the file's change time, not its bytes
+    } else {
+        QString ignored;  // the new agenda stands; its leftover copy is a convenience
+        writeScratch(scratch, fileBytes(), &ignored);
+    }
+    return true;
 }
 
 AgendaEngine::WriteOutcome AgendaEngine::WriteFich(long a, const EvAgenda &ev, int &mode) {
@@ -943,6 +1078,33 @@ AgendaEngine::WriteOutcome AgendaEngine::WriteFich(long a, const EvAgenda &ev, i
     QByteArray source;
     if (!readWhole(dataFile(), &source, &out.error, true))
         return out;
+    // The scratch copy the rewrite leaves behind holds the same bytes as the new
+    // file: it shares them (a second name of the file) instead of being written
+    // again; where the disk cannot do that, it is written.
+    auto clearScratch = [&] {
+        QFile::remove(scratch);
+        if (!QFileInfo::exists(scratch))
+            return true;
+        // something that is no file stands in its way
+        out.error = QStringLiteral("Écriture impossible du fichier %1").arg(QDir::toNativeSeparators(scratch));
+        return false;
+    };
+    // An update that leaves its record where it stands in a file sorted by moment
+    // is told by the record's two neighbours, without a pass over the file.
+    if (mode == AgendaRecords::Update && source.size() % L == 0) {
+        const QByteArray record = ev.toBytes();
+        if (AgendaRecords::keepsPlace(source, a, record.constData()) && sortedNow(source)) {
+            if (!clearScratch() || !writeOwnPlace(a, record, source, scratch, &out.error))
+                return out;
+            out.ok = true;
+            const ReadOutcome r = readFich();
+            if (!r.ok)
+                out.readError = r.error;
+            out.numero = std::min(a, index_.count());
+            Q_EMIT changed(Change::Record);
+            return out;
+        }
+    }
     AgendaRecords::Rewrite rw = AgendaRecords::rewritten(source, a, ev, mode);
     if (!rw.ok) {
         out.error = rw.error;
@@ -950,35 +1112,23 @@ AgendaEngine::WriteOutcome AgendaEngine::WriteFich(long a, const EvAgenda &ev, i
     }
     if (hasIncompleteRecord(source) && keepSafetyCopy(source, kCopieReecriture, &out.error).isEmpty())
         return out;
-    // The scratch copy the rewrite leaves behind holds the same bytes as the new
-    // file: it shares them (a second name of the file) instead of being written
-    // again; where the disk cannot do that, it is written.
-    QFile::remove(scratch);
-    if (QFileInfo::exists(scratch)) {  // something that is no file stands in its way
-        out.error = QStringLiteral("Écriture impossible du fichier %1").arg(QDir::toNativeSeparators(scratch));
+    if (!clearScratch())
         return out;
-    }
     // A record that keeps its place is written where it stands, as an alert's start is.
     const bool enPlace = mode == AgendaRecords::Update && rw.result == a && source.size() == rw.bytes.size()
                          && source.size() % L == 0;
     if (enPlace) {
-        if (beforeReplace) {
-            const QString injected = beforeReplace(dataFile());
-            if (!injected.isEmpty()) {
-                out.error = injected;
-                return out;
-            }
-        }
-        if (!writeRecordAt(a, rw.bytes, &out.error))
+        if (!writeOwnPlace(a, rw.bytes.mid(qsizetype(a - 1) * L, L), source, scratch, &out.error))
             return out;
-    } else if (!replaceWhole(dataFile(), rw.bytes, &out.error)) {
-        return out;
-    }
-    if (::link(QFile::encodeName(dataFile()).constData(), QFile::encodeName(scratch).constData()) == 0) {
-        remember(rw.bytes);  // the new name changed the file's change time, not its bytes
     } else {
-        QString ignored;  // the new agenda stands; its leftover copy is a convenience
-        writeScratch(scratch, rw.bytes, &ignored);
+        if (!replaceWhole(dataFile(), rw.bytes, &out.error))
+            return out;
+        if (::link(QFile::encodeName(dataFile()).constData(), QFile::encodeName(scratch).constData()) == 0) {
+            restamp();  // the new name changed the file's change time, not its bytes
+        } else {
+            QString ignored;  // the new agenda stands; its leftover copy is a convenience
+            writeScratch(scratch, rw.bytes, &ignored);
+        }
     }
 
     if (mode == AgendaRecords::Add)

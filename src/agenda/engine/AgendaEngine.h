@@ -233,8 +233,12 @@ public:
         bool whole = true;
         long first = 0, removed = 0, inserted = 0;
         quint64 from = 0;  // the index generation it starts from
+        quint64 to = 0;    // the generation it gives
     };
     const IndexChange &lastIndexChange() const { return indexChange_; }
+    // The row changes that lead from index generation `generation` to the current
+    // one, in order; empty when they are not known (every row may have changed).
+    QList<IndexChange> indexChangesSince(quint64 generation) const;
     // Grows each time the index is rebuilt; a re-read of an unchanged file keeps
     // the index and its number, so the windows' lists need no refill.
     quint64 indexGeneration() const { return indexGeneration_; }
@@ -261,7 +265,8 @@ public:
     // Record n replaced where it stands, the file kept otherwise byte for byte
     // (the alert's start and the clearing of a stale open flag). The record's 274
     // bytes are written at their offset in one write and synced: after a kill at
-    // any moment the file holds the old record or the new one. The index is not rebuilt.
+    // any moment the file holds the old record or the new one. The index follows
+    // the record where it stands (lastIndexChange() names its row).
     bool writeInPlace(long n, const EvAgenda &ev, QString *error = nullptr);
 
     // The records `refs` name, found again by the one rule, taken out in one
@@ -345,20 +350,39 @@ private:
     };
     static Stamp stampOf(const QString &path);
     void rebuildIndex(const QByteArray &bytes);
-    // Record n of `file` (the whole new content) written at its offset and synced.
-    bool writeRecordAt(long n, const QByteArray &file, QString *error);
+    // `record` (274 bytes) written as record n at its offset and synced; the copy
+    // in memory and the index follow it where it stands.
+    bool writeRecordAt(long n, const QByteArray &record, QString *error);
+    // WriteFich's update of a record that keeps its place: written there, then
+    // the scratch copy made a second name of the file. `source` (the caller's
+    // view of the copy in memory) is let go first, so the copy changes in place.
+    bool writeOwnPlace(long a, const QByteArray &record, QByteArray &source, const QString &scratch, QString *error);
+    void indexRecordChanged(long n);
     // The copy in memory when it still matches the file (`fresh`), else nothing.
     bool cachedBytes(QByteArray *out) const;
-    void remember(const QByteArray &bytes) const;
+    // `ownWrite`: the engine has just written these bytes, so they are trusted
+    // until the file's identity changes; bytes read are checked once more when
+    // the file changed within a clock tick of the reading.
+    void remember(const QByteArray &bytes, bool ownWrite) const;
+    // The file's identity taken again after the engine's own change of it.
+    void restamp() const;
+    // Whether `bytes` (the copy in memory, mostly) is sorted by moment; kept per content.
+    bool sortedNow(const QByteArray &bytes) const;
 
     AgendaIndex index_;
     mutable QByteArray cache_;
     mutable Stamp cacheStamp_;
     mutable qint64 cacheTakenNs_ = 0;  // when the stamp was taken, to tell a racy one
     mutable bool cacheValid_ = false;
+    mutable bool cacheTrusted_ = false;
+    mutable quint64 cacheVersion_ = 0;  // grows with each new content of cache_
+    mutable quint64 sortedVersion_ = ~quint64(0);
+    mutable bool sorted_ = false;
     // The index was built from these bytes: a re-read of the same file keeps it.
     QByteArray indexedFrom_;
     bool indexValid_ = false;
     quint64 indexGeneration_ = 0;
     IndexChange indexChange_;
+    QList<IndexChange> indexLog_;  // the last row changes, oldest first
+    void noteIndexChange();
 };

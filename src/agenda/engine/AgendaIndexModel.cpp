@@ -25,6 +25,12 @@ void AgendaIndexModel::reset() {
 }
 
 void AgendaIndexModel::replaceRows(long first, long removed, long inserted) {
+    // Rows that changed where they stand (a record rewritten in place, one moved
+    // within a run) keep their count: the lists repaint them alone.
+    if (removed == inserted && removed > 0 && rows_ == int(index_().count())) {
+        Q_EMIT dataChanged(this->index(int(first), 0), this->index(int(first + removed - 1), 1));
+        return;
+    }
     if (removed > 0) {
         beginRemoveRows(QModelIndex(), int(first), int(first + removed - 1));
         rows_ -= int(removed);

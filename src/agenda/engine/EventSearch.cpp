@@ -55,6 +55,12 @@ void EventSearch::setEvents(const QList<EvAgenda> &events) {
 }
 
 void EventSearch::replaceEvents(int first, int removed, const QList<EvAgenda> &inserted) {
+    if (removed == inserted.size()) {  // rows changed where they stand: nothing moves
+        for (int i = 0; i < removed; ++i)
+            entries_[first + i] = SearchEntry::of(SearchRecord::fromEvAgenda(inserted.at(i)));
+        invalidate();
+        return;
+    }
     entries_.remove(first, removed);
     QList<SearchEntry> entries;
     entries.reserve(inserted.size());

@@ -223,7 +223,9 @@ TEST_F(FrmAgendaTest, ListsAfterAChangeAreThoseOfAFullReading) {
         const char *heure;
     };
     const Step steps[] = {
+        {"alert flag written in place, no reading after it", 150, 3, QDate(), ""},
         {"update in place", 150, 0, QDate(2030, 7, 20), "09:00:00"},
+        {"alert flag again, then a move", 20, 3, QDate(), ""},
         {"move later by a day", 10, 0, QDate(2030, 6, 5), "11:00:00"},
         {"move to the start", 200, 0, QDate(2030, 1, 1), "08:00:00"},
         {"add in the middle", 301, 1, QDate(2030, 7, 1), "10:30:00"},
@@ -232,6 +234,13 @@ TEST_F(FrmAgendaTest, ListsAfterAChangeAreThoseOfAFullReading) {
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);
+        if (s.mode == 3) {  // as an alert's start: the engine alone, the lists read later
+            EvAgenda ouvert;
+            ASSERT_TRUE(AgendaEngine::shared().readRecord(s.a, &ouvert));
+            ouvert.alerteEnCours = 1;
+            ASSERT_TRUE(AgendaEngine::shared().writeInPlace(s.a, ouvert));
+            continue;
+        }
         EvAgenda e = s.mode == 2 ? EvAgenda() : ev(s.date, QString::fromLatin1(s.heure), QStringLiteral("Réunion changée %1").arg(s.a), -7);
         int mode = s.mode;
         ASSERT_TRUE(f.WriteFich(s.a, e, mode).ok);

@@ -1,0 +1,129 @@
+// The engine keeps the agenda in memory and follows its own writes there: after
+// any run of changes, in place or whole, the file holds the bytes the ordering
+// rule gives, the engine serves those bytes, and its index is the one a reading
+// from scratch builds. A change made by someone else is still seen.
+#include "agenda/engine/AgendaFixtures.h"
+#include "platform/Clock.h"
+#include "platform/SafeFile.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+using fixtures::ev;
+
+namespace {
+
+constexpr qsizetype L = EvAgenda::kLength;
+
+class EngineCopyTest : public CorvaneTest {
+protected:
+    void SetUp() override {
+        CorvaneTest::SetUp();
+        Clock::setFixed(QDateTime(QDate(2030, 5, 1), QTime(8, 15, 42)));
+        QDir().mkpath(dataPath("agenda"));
+    }
+    QByteArray data() const { return readFile("agenda/agenda.dat"); }
+    void expectIndexOf(const AgendaEngine &engine, const QByteArray &bytes) {
+        const AgendaIndex fresh = AgendaRecords::buildIndex(bytes);
+        EXPECT_EQ(engine.index().titres, fresh.titres);
+        EXPECT_EQ(engine.index().dates, fresh.dates);
+        EXPECT_EQ(engine.index().numAlerte, fresh.numAlerte);
+        EXPECT_EQ(engine.index().evAlerte.toBytes(), fresh.evAlerte.toBytes());
+    }
+};
+
+}  // namespace
+
+TEST_F(EngineCopyTest, ARunOfChangesGivesTheBytesAndIndexOfTheRule) {
+    QRandomGenerator gen(16);
+    const QDate d0(2030, 6, 1);
+    auto heure = [&] { return QStringLiteral("%1:00:00").arg(8 + gen.bounded(3), 2, 10, QLatin1Char('0')); };
+    QByteArray file;
+    for (int i = 0; i < 240; ++i)
+        file += ev(d0.addDays(i / 12), QStringLiteral("%1:00:00").arg(8 + (i % 12) / 4, 2, 10, QLatin1Char('0')),
+                   QStringLiteral("r%1").arg(i), -7)
+                    .toBytes();
+    writeFile("agenda/agenda.dat", file);
+    AgendaEngine engine;
+    ASSERT_TRUE(engine.readFich().ok);
+
+    for (int k = 0; k < 200; ++k) {
+        const long n = long(file.size() / L);
+        const int kind = int(gen.bounded(5));  // 0-2 WriteFich update/add/delete, 3 alert flag in place, 4 same moment
+        const long a = 1 + long(gen.bounded(int(n)));
+        SCOPED_TRACE("step " + std::to_string(k) + " kind " + std::to_string(kind) + " a " + std::to_string(a));
+        QByteArray attendu;
+        long numero = 0;
+        if (kind == 3) {
+            EvAgenda e = fixtures::recordOf(file, int(a));
+            e.alerteEnCours = int16_t(1 - e.alerteEnCours);
+            e.codeRappel = int16_t(gen.bounded(2) ? 3 : -7);
+            attendu = AgendaRecords::replacedInPlace(file, a, e);
+            ASSERT_TRUE(engine.writeInPlace(a, e));
+        } else {
+            int mode = kind == 4 ? 0 : kind;
+            if (mode == AgendaRecords::Delete && n < 2)
+                mode = AgendaRecords::Add;
+            EvAgenda e = kind == 4 ? fixtures::recordOf(file, int(a))
+                                   : ev(d0.addDays(gen.bounded(20)), heure(), QStringLiteral("n%1").arg(k), -7);
+            if (kind == 4)
+                e.titre = QStringLiteral("même moment %1").arg(k);  // same moment: it keeps its place
+            const AgendaRecords::Rewrite rw = AgendaRecords::rewritten(file, a, e, mode);
+            ASSERT_TRUE(rw.ok);
+            attendu = rw.bytes;
+            numero = rw.result;
+            const AgendaEngine::WriteOutcome out = engine.WriteFich(a, e, mode);
+            ASSERT_TRUE(out.ok) << out.error.toStdString();
+            EXPECT_EQ(out.numero, std::min<long>(numero, long(attendu.size() / L)));
+        }
+        ASSERT_EQ(data(), attendu);
+        EXPECT_EQ(engine.fileBytes(), attendu);
+        if (kind != 3 || gen.bounded(2)) {
+            ASSERT_TRUE(engine.readFich().ok);
+        }
+        expectIndexOf(engine, attendu);
+        file = attendu;
+    }
+    // The scratch copy left by the last rewrite holds the new bytes too.
+    EXPECT_TRUE(QFile::exists(dataPath("tmp-agenda/agenda.tmp")));
+}
+
+TEST_F(EngineCopyTest, AChangeMadeBySomeoneElseAfterAnOwnWriteIsSeen) {
+    const QByteArray file = fixtures::file({ev(QDate(2030, 6, 1), "09:00:00", "A"), ev(QDate(2030, 6, 2), "09:00:00", "B")});
+    writeFile("agenda/agenda.dat", file);
+    AgendaEngine engine;
+    ASSERT_TRUE(engine.readFich().ok);
+    EvAgenda a = fixtures::recordOf(file, 1);
+    a.alerteEnCours = 1;
+    ASSERT_TRUE(engine.writeInPlace(1, a));
+
+    struct Case {
+        const char *name;
+        std::function<void(const QByteArray &)> write;
+    };
+    const Case cases[] = {
+        {"a new file put in its place", [&](const QByteArray &b) { ASSERT_TRUE(SafeFile::writeWhole(dataPath("agenda/agenda.dat"), b)); }},
+        {"the same file grown where it stands", [&](const QByteArray &b) {
+             QFile f(dataPath("agenda/agenda.dat"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             ASSERT_EQ(f.write(b), b.size());
+         }},
+    };
+    QByteArray autre = file;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        autre += ev(QDate(2030, 6, 3), "09:00:00", QString::fromLatin1(c.name).left(40)).toBytes();
+        c.write(autre);
+        EXPECT_EQ(engine.fileBytes(), autre);
+        ASSERT_TRUE(engine.readFich().ok);
+        expectIndexOf(engine, autre);
+        // The next own write starts from what the other one left.
+        EvAgenda b = fixtures::recordOf(autre, 2);
+        b.alerteEnCours = 1;
+        ASSERT_TRUE(engine.writeInPlace(2, b));
+        autre = AgendaRecords::replacedInPlace(autre, 2, b);
+        EXPECT_EQ(data(), autre);
+    }
+}
