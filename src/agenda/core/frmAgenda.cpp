@@ -116,11 +116,8 @@ void frmAgenda::fillIndexLists() {
     const QList<AgendaEngine::IndexChange> steps =
         unchanged ? QList<AgendaEngine::IndexChange>() : engine().indexChangesSince(listsGeneration_);
     long rowsAfter = cmbNameEvent->count();
-    bool inPlace = true;  // every step changed rows where they stand
-    for (const AgendaEngine::IndexChange &ch : steps) {
+    for (const AgendaEngine::IndexChange &ch : steps)
         rowsAfter += ch.inserted - ch.removed;
-        inPlace = inPlace && ch.inserted == ch.removed;
-    }
     const bool rows = !steps.isEmpty() && rowsAfter == idx.count();
     listsGeneration_ = engine().indexGeneration();
     {
@@ -145,15 +142,9 @@ void frmAgenda::fillIndexLists() {
     numAlerte = idx.numAlerte;
     evAlerte = idx.numAlerte ? idx.evAlerte : EvAgenda();
     // Search results name records by number: a new reading makes them stale.
-    if (rows && (inPlace || steps.size() == 1)) {
-        const QByteArray recs = RecordFile::counted(engine().fileBytes());
-        for (const AgendaEngine::IndexChange &ch : steps)
-            search_->replaceEvents(int(ch.first), int(ch.removed),
-                                   RecordFile::records(recs.mid(qsizetype(ch.first) * RecordFile::lRecord,
-                                                                qsizetype(ch.inserted) * RecordFile::lRecord)));
-    } else if (!unchanged) {
-        search_->setEvents(engine().records());
-    }
+    // The search reads the index's records as they now stand.
+    if (!unchanged)
+        search_->setSource([this] { return engine().index().records; });
 }
 
 bool frmAgenda::askAboutShortFile() {

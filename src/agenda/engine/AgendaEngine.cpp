@@ -122,26 +122,9 @@ static long firstAlert(const QByteArray &records, EvAgenda *ev) {
 }
 
 AgendaIndex buildIndex(const QByteArray &file) {
-    const QByteArray recs = RecordFile::counted(file);
-    const qint64 n = recs.size() / L;
     AgendaIndex idx;
-    idx.titres.reserve(n);
-    idx.dates.reserve(n);
-    // Neighbouring records mostly share a day: its text is made once.
-    quint64 lastBits = ~quint64(0);
-    QString lastDate;
-    for (qint64 i = 0; i < n; ++i) {
-        const char *r = recs.constData() + i * L;
-        const QString titre = Windows1252::decode(r + EvAgenda::kOffTitre, EvAgenda::kTitre);
-        const quint64 bits = qFromLittleEndian<quint64>(r + EvAgenda::kOffDate);
-        if (bits != lastBits) {
-            lastBits = bits;
-            lastDate = trimBlanks(DateTexte(OleVersDate(readDouble(r + EvAgenda::kOffDate))));
-        }
-        idx.titres.append(titre);
-        idx.dates.append(lastDate + u' ' + trimBlanks(titre));
-    }
-    idx.numAlerte = firstAlert(recs, &idx.evAlerte);
+    idx.records = RecordFile::counted(file);
+    idx.numAlerte = firstAlert(idx.records, &idx.evAlerte);
     return idx;
 }
 
@@ -459,6 +442,34 @@ QByteArray replacedInPlace(const QByteArray &file, long n, const EvAgenda &ev) {
 
 }  // namespace AgendaRecords
 
+QString AgendaIndex::titre(long i) const {
+    if (i < 0 || i >= count())
+        return QString();
+    return Windows1252::decode(records.constData() + qsizetype(i) * L + EvAgenda::kOffTitre, EvAgenda::kTitre);
+}
+
+QString AgendaIndex::date(long i) const {
+    if (i < 0 || i >= count())
+        return QString();
+    return AgendaRecords::indexDate(records.constData() + qsizetype(i) * L, titre(i));
+}
+
+QStringList AgendaIndex::titres() const {
+    QStringList out;
+    out.reserve(count());
+    for (long i = 0; i < count(); ++i)
+        out.append(titre(i));
+    return out;
+}
+
+QStringList AgendaIndex::dates() const {
+    QStringList out;
+    out.reserve(count());
+    for (long i = 0; i < count(); ++i)
+        out.append(date(i));
+    return out;
+}
+
 // ---------------------------------------------------------------------------
 namespace {
 // Unique over every engine of the program, so a window never mistakes another engine's index for its own.
@@ -746,10 +757,17 @@ bool AgendaEngine::writeRecordAt(long n, const QByteArray &record, QString *erro
     // The copy in memory, the index and the order flag follow the record, each
     // changed where it stands rather than made again.
     const bool indexFollows = indexValid_ && indexedFrom_.isSharedWith(cache_);
+    const bool indexShares = index_.records.isSharedWith(cache_);
     const bool stillSorted = sortedVersion_ == cacheVersion_ && sorted_
                              && AgendaRecords::keepsPlace(RecordFile::counted(cache_), n, record.constData());
     indexedFrom_ = QByteArray();
+    if (indexShares)
+        index_.records = QByteArray();
     std::memcpy(cache_.data() + offset, record.constData(), size_t(L));
+    if (indexShares)
+        index_.records = cache_;
+    else if (index_.records.size() >= offset + L)
+        std::memcpy(index_.records.data() + offset, record.constData(), size_t(L));
     ++cacheVersion_;
     if (stillSorted)
         sortedVersion_ = cacheVersion_;
@@ -765,12 +783,8 @@ bool AgendaEngine::writeRecordAt(long n, const QByteArray &record, QString *erro
 }
 
 void AgendaEngine::indexRecordChanged(long n) {
-    const char *r = cache_.constData() + qsizetype(n - 1) * L;
-    const QString titre = Windows1252::decode(r + EvAgenda::kOffTitre, EvAgenda::kTitre);
-    index_.titres[n - 1] = titre;
-    index_.dates[n - 1] = AgendaRecords::indexDate(r, titre);
     index_.evAlerte = EvAgenda();
-    index_.numAlerte = AgendaRecords::firstAlert(RecordFile::counted(cache_), &index_.evAlerte);
+    index_.numAlerte = AgendaRecords::firstAlert(index_.records, &index_.evAlerte);
     indexChange_ = IndexChange{false, n - 1, 1, 1, indexGeneration_};
     indexGeneration_ = nextGeneration();
     noteIndexChange();
@@ -951,35 +965,25 @@ bool AgendaEngine::CreatNewAgendaFile(QString *error) {
 }
 
 void AgendaEngine::rebuildIndex(const QByteArray &bytes) {
-    // Only the rows between the records the old and the new file share at their
-    // start and at their end are made again: a change moves few rows.
-    const QByteArray ancien = indexValid_ ? RecordFile::counted(indexedFrom_) : QByteArray();
-    const QByteArray neuf = RecordFile::counted(bytes);
+    // The rows between the records the old and the new file share at their start
+    // and at their end are the ones that changed: a change moves few rows.
+    const QByteArray ancien = indexValid_ ? index_.records : QByteArray();
+    index_ = AgendaRecords::buildIndex(bytes);
+    const QByteArray &neuf = index_.records;
     const long nAncien = long(ancien.size() / L), nNeuf = long(neuf.size() / L);
     long debut = 0, fin = 0;
-    if (indexValid_ && index_.count() == nAncien) {
-        while (debut < nAncien && debut < nNeuf
-               && std::memcmp(ancien.constData() + debut * L, neuf.constData() + debut * L, size_t(L)) == 0)
-            ++debut;
-        while (fin < nAncien - debut && fin < nNeuf - debut
-               && std::memcmp(ancien.constData() + (nAncien - 1 - fin) * L, neuf.constData() + (nNeuf - 1 - fin) * L,
-                              size_t(L)) == 0)
-            ++fin;
-    }
+    while (debut < nAncien && debut < nNeuf
+           && std::memcmp(ancien.constData() + debut * L, neuf.constData() + debut * L, size_t(L)) == 0)
+        ++debut;
+    while (fin < nAncien - debut && fin < nNeuf - debut
+           && std::memcmp(ancien.constData() + (nAncien - 1 - fin) * L, neuf.constData() + (nNeuf - 1 - fin) * L,
+                          size_t(L)) == 0)
+        ++fin;
     const long retires = nAncien - debut - fin, ajoutes = nNeuf - debut - fin;
-    if (debut + fin == 0 || ajoutes > nNeuf / 2) {
-        index_ = AgendaRecords::buildIndex(bytes);
+    if (debut + fin == 0 || ajoutes > nNeuf / 2)
         indexChange_ = IndexChange();
-        return;
-    }
-    const AgendaIndex milieu = AgendaRecords::buildIndex(neuf.mid(debut * L, ajoutes * L));
-    AgendaIndex idx;
-    idx.titres = index_.titres.mid(0, debut) + milieu.titres + index_.titres.mid(nAncien - fin);
-    idx.dates = index_.dates.mid(0, debut) + milieu.dates + index_.dates.mid(nAncien - fin);
-    // The next alert: the first record, in file order, whose window is open or whose code is active.
-    idx.numAlerte = AgendaRecords::firstAlert(neuf, &idx.evAlerte);
-    index_ = std::move(idx);
-    indexChange_ = IndexChange{false, debut, retires, ajoutes};
+    else
+        indexChange_ = IndexChange{false, debut, retires, ajoutes};
 }
 
 void AgendaEngine::noteIndexChange() {

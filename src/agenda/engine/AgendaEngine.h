@@ -28,13 +28,21 @@ double dateAt(const QByteArray &records, qint64 n);
 
 }  // namespace RecordFile
 
-// The in-memory record index: one item per record, in file order.
+// The in-memory record index: one row per record, in file order. It holds the
+// records' bytes (the engine's copy of the file, not a second one) and makes a
+// row's texts when they are asked for.
 struct AgendaIndex {
-    QStringList titres;  // cmbNameEvent: the title as stored, 40 characters
-    QStringList dates;   // cmbDate: "jj/mm/aaaa", one blank, the trimmed title
+    QByteArray records;  // whole records
     long numAlerte = 0;  // the next alert's record number, 0 = none
     EvAgenda evAlerte;   // a copy of that record
-    long count() const { return long(titres.size()); }
+    long count() const { return long(records.size() / EvAgenda::kLength); }
+    // Row i (from 0). cmbNameEvent: the title as stored, 40 characters.
+    QString titre(long i) const;
+    // cmbDate: "jj/mm/aaaa", one blank, the trimmed title.
+    QString date(long i) const;
+    // Every row's text.
+    QStringList titres() const;
+    QStringList dates() const;
 };
 
 // The record engine's rules, as pure functions over file contents.

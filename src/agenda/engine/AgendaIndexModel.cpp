@@ -13,9 +13,10 @@ QVariant AgendaIndexModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
     const AgendaIndex &idx = index_();
-    const QStringList &l = index.column() == Titre ? idx.titres : idx.dates;
     // Between the two halves of a change the model may count rows the index no longer has.
-    return index.row() < l.size() ? QVariant(l.at(index.row())) : QVariant();
+    if (index.row() >= idx.count())
+        return QVariant();
+    return index.column() == Titre ? idx.titre(index.row()) : idx.date(index.row());
 }
 
 void AgendaIndexModel::reset() {

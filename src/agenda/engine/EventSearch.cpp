@@ -3,8 +3,14 @@
 #include "agenda/engine/EvAgenda.h"
 #include "common/fonctionsTrov.h"
 
+#include "agenda/engine/Windows1252.h"
+
 #include <QElapsedTimer>
+#include <QtEndian>
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <string.h>
 
 namespace {
 // Mixed case, so no lower-cased search text ever equals it: the first search always starts afresh.
@@ -20,15 +26,43 @@ SearchRecord SearchRecord::fromEvAgenda(const EvAgenda &ev) {
     return r;
 }
 
-SearchEntry SearchEntry::of(const SearchRecord &r) {
-    SearchEntry e;
-    e.titre = r.titre.toLower();
-    e.commentaire = r.commentaire.toLower();
-    e.dateTexte = r.dateTexte.toLower();
-    e.heureDebut = r.heureDebut.toLower();
-    e.ligne = r.dateTexte + QLatin1Char(' ') + fonctionsTrov::trimBlanks(r.titre);
-    return e;
+namespace {
+
+constexpr qsizetype L = EvAgenda::kLength;
+
+// Each byte of the code page mapped to the byte of its lower-case character, so
+// that a record's texts are lower-cased as they are read, with no decoding.
+const std::array<char, 256> &lowerTable() {
+    static const std::array<char, 256> table = [] {
+        std::array<char, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            const QString lower = Windows1252::decode(&c, 1).toLower();
+            const QByteArray back = Windows1252::encode(lower);
+            // Every character of the code page lowers to one of the code page.
+            t[b] = back.size() == 1 && Windows1252::unencodable(lower).isEmpty() ? back[0] : c;
+        }
+        return t;
+    }();
+    return table;
 }
+
+bool holds(const char *field, int width, const QByteArray &needle) {
+    const auto &low = lowerTable();
+    char buf[EvAgenda::kCommentaire];
+    for (int i = 0; i < width; ++i)
+        buf[i] = low[uchar(field[i])];
+    return ::memmem(buf, size_t(width), needle.constData(), size_t(needle.size())) != nullptr;
+}
+
+double dateOf(const char *r) {
+    const quint64 bits = qFromLittleEndian<quint64>(r + EvAgenda::kOffDate);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+}  // namespace
 
 EventSearch::EventSearch(QObject *parent) : QObject(parent), derniereRecherche_(kNoSearchYet) {
     timer_.setInterval(kIntervalMs);
@@ -38,38 +72,38 @@ EventSearch::EventSearch(QObject *parent) : QObject(parent), derniereRecherche_(
 
 void EventSearch::setClicksEnabled(std::function<bool()> clicEnab) { clicEnab_ = std::move(clicEnab); }
 
-void EventSearch::setRecords(QList<SearchRecord> records) {
-    entries_.clear();
-    entries_.reserve(records.size());
-    for (const SearchRecord &r : records)
-        entries_.append(SearchEntry::of(r));
+void EventSearch::setSource(std::function<QByteArray()> records) {
+    source_ = std::move(records);
+    own_.clear();
     invalidate();
+}
+
+void EventSearch::setRecords(const QList<SearchRecord> &records) {
+    QList<EvAgenda> events;
+    events.reserve(records.size());
+    for (const SearchRecord &r : records) {
+        EvAgenda ev;
+        ev.titre = r.titre;
+        ev.commentaire = r.commentaire;
+        ev.setDate(fonctionsTrov::TexteDate(r.dateTexte));
+        ev.heureDebut = r.heureDebut;
+        events.append(ev);
+    }
+    setEvents(events);
 }
 
 void EventSearch::setEvents(const QList<EvAgenda> &events) {
-    entries_.clear();
-    entries_.reserve(events.size());
+    source_ = nullptr;
+    own_.clear();
+    own_.reserve(events.size() * L);
     for (const EvAgenda &ev : events)
-        entries_.append(SearchEntry::of(SearchRecord::fromEvAgenda(ev)));
+        own_ += ev.toBytes();
     invalidate();
 }
 
-void EventSearch::replaceEvents(int first, int removed, const QList<EvAgenda> &inserted) {
-    if (removed == inserted.size()) {  // rows changed where they stand: nothing moves
-        for (int i = 0; i < removed; ++i)
-            entries_[first + i] = SearchEntry::of(SearchRecord::fromEvAgenda(inserted.at(i)));
-        invalidate();
-        return;
-    }
-    entries_.remove(first, removed);
-    QList<SearchEntry> entries;
-    entries.reserve(inserted.size());
-    for (const EvAgenda &ev : inserted)
-        entries.append(SearchEntry::of(SearchRecord::fromEvAgenda(ev)));
-    entries_.insert(first, entries.size(), SearchEntry());
-    std::move(entries.begin(), entries.end(), entries_.begin() + first);
-    invalidate();
-}
+QByteArray EventSearch::currentRecords() const { return source_ ? source_() : own_; }
+
+int EventSearch::recordCount() const { return int(currentRecords().size() / L); }
 
 void EventSearch::invalidate() {
     const bool hadResults = !results_.isEmpty() || state_ != State::Idle;
@@ -104,10 +138,15 @@ void EventSearch::tick() {
     if (s != derniereRecherche_) {
         posRecherche_ = 0;
         derniereRecherche_ = s;
+        needle_ = Windows1252::encode(s);
+        needleOk_ = Windows1252::unencodable(s).isEmpty();
         results_.clear();
         state_ = State::Running;
         Q_EMIT restarted(s);
     }
+    // Held for this tick only: the engine changes its copy in place between ticks.
+    const QByteArray records = currentRecords();
+    const qsizetype count = records.size() / L;
 
     ++ticks_;
     const qsizetype avant = results_.size();
@@ -121,12 +160,12 @@ void EventSearch::tick() {
         if ((sliceLimit_ > 0 && i >= sliceLimit_) || ((i & 255) == 255 && budget.elapsed() >= kTickBudgetMs))
             break;
         ++posRecherche_;
-        if (posRecherche_ > entries_.size()) {
+        if (posRecherche_ > count) {
             batch();
             finish();
             return;
         }
-        TestRecherche(entries_.at(posRecherche_ - 1));
+        TestRecherche(records.constData() + qsizetype(posRecherche_ - 1) * L);
     }
     batch();
     timer_.start();
@@ -137,12 +176,24 @@ bool EventSearch::matches(const SearchRecord &r, const QString &s) {
            r.dateTexte.toLower().contains(s) || r.heureDebut.toLower().contains(s);
 }
 
-void EventSearch::TestRecherche(const SearchEntry &ev) {
-    const QString &s = derniereRecherche_;
-    if (!(ev.titre.contains(s) || ev.commentaire.contains(s) || ev.dateTexte.contains(s) || ev.heureDebut.contains(s)))
+void EventSearch::TestRecherche(const char *r) {
+    if (!needleOk_)
+        return;
+    // Neighbouring records mostly share a day: its text is made once.
+    quint64 bits;
+    std::memcpy(&bits, r + EvAgenda::kOffDate, sizeof bits);
+    if (bits != dateBits_) {
+        dateBits_ = bits;
+        dateTexte_ = fonctionsTrov::DateTexte(fonctionsTrov::OleVersDate(dateOf(r)));
+        dateLower_ = Windows1252::encode(dateTexte_.toLower());
+    }
+    if (!(holds(r + EvAgenda::kOffTitre, EvAgenda::kTitre, needle_)
+          || holds(r + EvAgenda::kOffCommentaire, EvAgenda::kCommentaire, needle_) || dateLower_.contains(needle_)
+          || holds(r + EvAgenda::kOffHeureDebut, EvAgenda::kHeure, needle_)))
         return;
     SearchResult res;
-    res.texte = ev.ligne;
+    res.texte = dateTexte_ + QLatin1Char(' ')
+                + fonctionsTrov::trimBlanks(Windows1252::decode(r + EvAgenda::kOffTitre, EvAgenda::kTitre));
     res.numero = posRecherche_;
     results_.append(res);
     Q_EMIT found(res.texte, res.numero);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -17,14 +18,6 @@ struct SearchRecord {
     static SearchRecord fromEvAgenda(const EvAgenda &ev);
 };
 
-// A record as the search tests it: its four texts lower-cased once, when the index
-// is read, and the result line it gives when it matches.
-struct SearchEntry {
-    QString titre, commentaire, dateTexte, heureDebut;  // lower-cased
-    QString ligne;  // the date text, a blank and the trimmed title
-    static SearchEntry of(const SearchRecord &r);
-};
-
 // One result line: the date text, a blank and the trimmed title, with its record number (from 1).
 struct SearchResult {
     QString texte;
@@ -34,9 +27,10 @@ struct SearchResult {
 // The editor's incremental free-text search over the record index.
 //
 // The editor holds one instance (its TimerSearch runs inside) and wires it so:
-//   - every reading of the data file (readFich) calls setRecords() with the records
-//     in file order (SearchRecord::fromEvAgenda); this invalidates any search under
-//     way or finished, so no listed result ever names a renumbered record;
+//   - setSource() gives it the records as the editor's index holds them (the bytes
+//     of the data file, read at each tick, never copied); every reading of the data
+//     file that changed the index (readFich) calls invalidate(), so no listed result
+//     ever names a renumbered record;
 //   - the Change handler of cmbDate, while clicEnab is True, sets labNumbEvent to
 //     typingCaption(text) and calls start(text);
 //   - setClicksEnabled() gives the search read access to frmAgenda.clicEnab;
@@ -69,18 +63,19 @@ public:
     // At most this many records per tick besides the time budget (0: the budget alone).
     void setSliceLimit(int records) { sliceLimit_ = records; }
 
-    // The record index in file order (position = record number - 1). Replacing it
-    // invalidates the current search: its results are dropped at once and, when a
-    // search text was given, the search runs again from record 1 over the new index.
-    void setRecords(QList<SearchRecord> records);
-    // The same from the records themselves.
+    // Where the records come from: whole 274-byte records in file order (position
+    // = record number - 1), asked for at each tick.
+    void setSource(std::function<QByteArray()> records);
+    // Records of its own instead (a list of search records or of events); like
+    // invalidate(), it drops the current results.
+    void setRecords(const QList<SearchRecord> &records);
     void setEvents(const QList<EvAgenda> &events);
-    // The same when only rows [first, first + removed) of the index gave way to `inserted`.
-    void replaceEvents(int first, int removed, const QList<EvAgenda> &inserted);
-    // The index as the search keeps it: each record's texts lower-cased.
-    const QList<SearchEntry> &records() const { return entries_; }
+    // Records the search looks at now.
+    int recordCount() const;
 
-    // Invalidation alone, for callers that change the index in place.
+    // The records changed: the current search is invalidated, its results dropped
+    // at once and, when a search text was given, the search runs again from record
+    // 1 over the new records.
     void invalidate();
 
     // The text of the search box changed (cmbDate Change while clicEnab is True).
@@ -116,12 +111,23 @@ Q_SIGNALS:
     void invalidated();
 
 private:
-    void TestRecherche(const SearchEntry &ev);
+    // Whether the record at `r` (274 bytes) holds the search text; its result line is made on a match.
+    void TestRecherche(const char *r);
     void finish();
+    QByteArray currentRecords() const;
 
     QTimer timer_;
     std::function<bool()> clicEnab_;
-    QList<SearchEntry> entries_;  // the records lower-cased, made once per index
+    std::function<QByteArray()> source_;
+    QByteArray own_;  // records of its own (setRecords, setEvents)
+    // The search text in the code page's bytes, lower-cased; `needleOk_` false when
+    // it holds a character no record can hold (nothing then matches).
+    QByteArray needle_;
+    bool needleOk_ = true;
+    // The date text of the last day tested, as shown and lower-cased.
+    quint64 dateBits_ = ~quint64(0);
+    QString dateTexte_;
+    QByteArray dateLower_;
     QList<SearchResult> results_;
     int sliceLimit_ = 0;
     QString requested_;  // the search box text last given to start()

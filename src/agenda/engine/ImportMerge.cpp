@@ -293,7 +293,7 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options, Age
         // before the import: two equal lines of the file are both imported.
         QSet<QString> cles;
         if (options.ignorerDoublons) {
-            const QStringList dates = AgendaRecords::buildIndex(ancien).dates;
+            const QStringList dates = AgendaRecords::buildIndex(ancien).dates();
             cles = QSet<QString>(dates.cbegin(), dates.cend());
         }
         // Agenda records are copied byte for byte.

@@ -252,8 +252,11 @@ TEST_F(FrmAgendaTest, ListsAfterAChangeAreThoseOfAFullReading) {
         // The same file read again by an engine that never saw it.
         AgendaEngine neuf;
         ASSERT_TRUE(neuf.readFich().ok);
-        EXPECT_EQ(titres, neuf.index().titres);
-        EXPECT_EQ(dates, neuf.index().dates);
+        EXPECT_EQ(titres, neuf.index().titres());
+        EXPECT_EQ(dates, neuf.index().dates());
+        const auto [titresUnParUn, datesUnParUn] = fixtures::indexLists(neuf.fileBytes());
+        EXPECT_EQ(titres, titresUnParUn);
+        EXPECT_EQ(dates, datesUnParUn);
         EXPECT_EQ(f.cmbNameEvent->currentIndex(), 0);
         EXPECT_EQ(texteTitre, titres.value(0));
         EXPECT_EQ(texteDate, dates.value(0));

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
+#include <utility>
 
 // Small builders for hand-made agenda files.
 namespace fixtures {
@@ -40,6 +41,20 @@ inline QStringList titles(const QByteArray &bytes) {
     for (qsizetype i = 0; i + EvAgenda::kLength <= recs.size(); i += EvAgenda::kLength)
         t << EvAgenda::fromBytes(recs.mid(i, EvAgenda::kLength)).titre.trimmed();
     return t;
+}
+
+// The editor's two lists as texts, made one record after the other: the title
+// as stored, and "jj/mm/aaaa", a blank and the trimmed title.
+inline std::pair<QStringList, QStringList> indexLists(const QByteArray &bytes) {
+    QStringList titres, dates;
+    const QByteArray recs = RecordFile::counted(bytes);
+    for (qsizetype i = 0; i + EvAgenda::kLength <= recs.size(); i += EvAgenda::kLength) {
+        const EvAgenda e = EvAgenda::fromBytes(recs.mid(i, EvAgenda::kLength));
+        titres << e.titre;
+        dates << fonctionsTrov::trimBlanks(fonctionsTrov::DateTexte(fonctionsTrov::OleVersDate(e.dateEv))) + u' '
+                     + fonctionsTrov::trimBlanks(e.titre);
+    }
+    return {titres, dates};
 }
 
 inline EvAgenda recordOf(const QByteArray &bytes, int n) {

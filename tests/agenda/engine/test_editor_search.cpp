@@ -1,5 +1,6 @@
 #include "agenda/engine/EvAgenda.h"
 #include "agenda/engine/EventSearch.h"
+#include "agenda/engine/Windows1252.h"
 #include "common/fonctionsTrov.h"
 #include "support/TestEnv.h"
 
@@ -240,8 +241,10 @@ TEST_F(EditorSearch, FromRecordKeepsStoredWidths) {
     EXPECT_TRUE(EventSearch::matches(r, "jour"));
 
     search.setEvents({ev, ev});
-    ASSERT_EQ(search.records().size(), 2);
-    EXPECT_EQ(search.records().at(1).dateTexte, QString("15/03/2026"));
+    ASSERT_EQ(search.recordCount(), 2);
+    search.start("15/03/2026");
+    runToEnd(search);
+    EXPECT_EQ(resultTexts(), QStringList({"15/03/2026 Réunion", "15/03/2026 Réunion"}));
 }
 
 // 10,000 records: the work is cut into 201 timer ticks and other events run between them.
@@ -312,5 +315,47 @@ TEST_F(EditorSearch, BudgetedTicksGiveTheSameResultsInBatches) {
             EXPECT_EQ(batched[i].numero, stepped.results()[i].numero);
         }
         EXPECT_EQ(budgeted.state(), EventSearch::State::Finished);
+    }
+}
+
+// The search reads the records' bytes, lower-casing them through the code page:
+// it finds what comparing the decoded, lower-cased texts finds, for every
+// character the code page holds, and in the same order.
+TEST_F(EditorSearch, BytesMatchLikeTheDecodedTexts) {
+    QList<EvAgenda> events;
+    QList<SearchRecord> decoded;
+    for (int b = 0x20; b < 0x100; ++b) {
+        const char c = char(b);
+        const QString ch = Windows1252::decode(&c, 1);
+        EvAgenda ev;
+        ev.titre = (QStringLiteral("Titre ") + ch + QStringLiteral(" fin")).leftJustified(40);
+        ev.commentaire = (b % 3 ? QStringLiteral("Œuvre ") + ch.toUpper() : QStringLiteral("rien")).leftJustified(200);
+        ev.setDate(QDate(2026, 1, 1).addDays(b % 40));
+        ev.heureDebut = b % 2 ? "10:30:00" : "9:05";
+        ev.normaliseWidths();
+        events.append(EvAgenda::fromBytes(ev.toBytes()));
+        decoded.append(SearchRecord::fromEvAgenda(events.last()));
+    }
+    search.setSliceLimit(0);
+    search.setEvents(events);
+    QStringList texts = {"", "œuvre", "ŒUVRE ", "titre é", "É FIN", "ÿ", "Ÿ", "š", "Ž", "€", "9:05", "/02/2026",
+                         "x€y", "日本", "\u0130", "fin  "};
+    for (int b = 0x80; b < 0x100; b += 5) {
+        const char c = char(b);
+        texts << Windows1252::decode(&c, 1).toUpper() << QStringLiteral("titre ") + Windows1252::decode(&c, 1);
+    }
+    for (const QString &t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        search.start(t);
+        runToEnd(search);
+        QList<int> attendus;
+        QStringList lignes;
+        for (qsizetype i = 0; i < decoded.size(); ++i)
+            if (EventSearch::matches(decoded[i], t.toLower())) {
+                attendus << int(i + 1);
+                lignes << decoded[i].dateTexte + u' ' + fonctionsTrov::trimBlanks(decoded[i].titre);
+            }
+        EXPECT_EQ(resultNumbers(), attendus);
+        EXPECT_EQ(resultTexts(), lignes);
     }
 }

@@ -70,7 +70,7 @@ TEST_F(EngineTest, WriteFichCases) {
         EXPECT_EQ(mode, c.mode == 1 ? 0 : c.mode) << c.name;
         // The index follows the new file.
         EXPECT_EQ(engine.index().count(), c.order.size()) << c.name;
-        EXPECT_EQ(engine.index().titres.value(int(r.numero) - 1).trimmed(), c.order.value(int(r.numero) - 1)) << c.name;
+        EXPECT_EQ(engine.index().titres().value(int(r.numero) - 1).trimmed(), c.order.value(int(r.numero) - 1)) << c.name;
         // The scratch copy holds the same new content.
         EXPECT_EQ(readFile("tmp-agenda/agenda.tmp"), data()) << c.name;
     }
@@ -201,8 +201,8 @@ TEST_F(EngineTest, ReadBuildsTheIndexAndPicksTheNextAlert) {
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.numAlerte, 2);  // an open alert wins even with an inactive code
     EXPECT_EQ(engine.index().evAlerte, fixtures::recordOf(data(), 2));
-    EXPECT_EQ(engine.index().titres.value(1), QStringLiteral("  ouvert  ").leftJustified(40));
-    EXPECT_EQ(engine.index().dates,
+    EXPECT_EQ(engine.index().titres().value(1), QStringLiteral("  ouvert  ").leftJustified(40));
+    EXPECT_EQ(engine.index().dates(),
               (QStringList{"10/05/2030 inactif", "10/05/2030 ouvert", "11/05/2030 actif"}));
 }
 
@@ -223,7 +223,7 @@ TEST_F(EngineTest, ReadCountsRecordsByRounding) {
         EXPECT_TRUE(r.ok) << c.length;
         EXPECT_FALSE(r.tooShort);
         EXPECT_EQ(engine.index().count(), c.count) << c.length;
-        EXPECT_EQ(engine.index().dates.size(), c.count);
+        EXPECT_EQ(engine.index().count(), c.count);
         // A counted but cut record reads its missing numbers as 0: no active code.
         EXPECT_EQ(r.numAlerte, c.length >= 274 ? 1 : 0) << c.length;
         EXPECT_EQ(data().size(), c.length);  // reading never rewrites

@@ -27,8 +27,9 @@ protected:
     QByteArray data() const { return readFile("agenda/agenda.dat"); }
     void expectIndexOf(const AgendaEngine &engine, const QByteArray &bytes) {
         const AgendaIndex fresh = AgendaRecords::buildIndex(bytes);
-        EXPECT_EQ(engine.index().titres, fresh.titres);
-        EXPECT_EQ(engine.index().dates, fresh.dates);
+        const auto [titres, dates] = fixtures::indexLists(bytes);
+        EXPECT_EQ(engine.index().titres(), titres);
+        EXPECT_EQ(engine.index().dates(), dates);
         EXPECT_EQ(engine.index().numAlerte, fresh.numAlerte);
         EXPECT_EQ(engine.index().evAlerte.toBytes(), fresh.evAlerte.toBytes());
     }
