@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -103,36 +104,67 @@ void line(const char *what, double figure, double floor, const char *aim) {
                 aim);
 }
 
-void run(long n) {
-    QTemporaryDir tmp;
-    DataRoot::setRoot(tmp.path() + "/data");
-    Registry::setFolderForTests(tmp.path() + "/registry");
-    QDir().mkpath(DataRoot::path(QStringLiteral("agenda")));
-    QDir().mkpath(DataRoot::path(QStringLiteral("tmp-agenda")));
-    const QByteArray agenda = makeAgenda(n);
-    const QString chemin = DataRoot::path(QStringLiteral("agenda\\agenda.dat"));
-    SafeFile::writeWhole(chemin, agenda);
+// The search's floor: one loop over the decoded records. Run by the launching
+// process, so that its hundred thousand texts do not count in the measured
+// process's memory.
+double scanFloorMs(const QByteArray &agenda) {
+    return ms([&] {
+        int hits = 0;
+        for (const EvAgenda &e : RecordFile::records(agenda))
+            hits += (e.titre.toLower().contains(QStringLiteral("zzz")) || e.commentaire.toLower().contains(QStringLiteral("zzz")))
+                        ? 1
+                        : 0;
+        volatile int h = hits;
+        (void)h;
+    });
+}
 
-    std::printf("%ld events (%.1f MB)\n", n, double(agenda.size()) / 1e6);
+// One size, in a process of its own over the agenda the launcher wrote in `dir`:
+// its memory figure is the program's own, with no copy of the agenda held by the bench.
+void run(long n, const QString &dir, double scanFloor, bool cleaningDay) {
+    DataRoot::setRoot(dir + "/data");
+    Registry::setFolderForTests(dir + "/registry");
+    const QString chemin = DataRoot::path(QStringLiteral("agenda\\agenda.dat"));
+    const qint64 taille = QFileInfo(chemin).size();
+
+    std::printf("%ld events (%.1f MB)\n", n, double(taille) / 1e6);
     const double rss0 = rssMb();
 
     // Floors: the file read once, written once safely, one record written and synced.
-    const double readFloor = ms([&] {
-        QFile f(chemin);
-        f.open(QIODevice::ReadOnly);
-        volatile qsizetype s = f.readAll().size();
-        (void)s;
-    });
-    const double writeFloor = ms([&] { SafeFile::writeWhole(tmp.path() + "/floor.dat", agenda); });
+    double readFloor = 0, writeFloor = 0;
+    {
+        QByteArray tout;
+        readFloor = ms([&] {
+            QFile f(chemin);
+            f.open(QIODevice::ReadOnly);
+            tout = f.readAll();
+        });
+        writeFloor = ms([&] { SafeFile::writeWhole(dir + "/floor.dat", tout); });
+        QFile::remove(dir + "/floor.dat");
+    }
+    const qint64 milieu = (n / 2) * EvAgenda::kLength;
+    QByteArray record(EvAgenda::kLength, '\0');
     const double recordFloor = ms([&] {
-        const int fd = ::open(QFile::encodeName(chemin).constData(), O_WRONLY);
-        ::pwrite(fd, agenda.constData() + (n / 2) * EvAgenda::kLength, EvAgenda::kLength, (n / 2) * EvAgenda::kLength);
+        const int fd = ::open(QFile::encodeName(chemin).constData(), O_RDWR);
+        ::pread(fd, record.data(), EvAgenda::kLength, milieu);
+        ::pwrite(fd, record.constData(), EvAgenda::kLength, milieu);
         ::fdatasync(fd);
         ::close(fd);
     });
 
+    // The cleaning of old events runs at most every 15 days, at the editor's load:
+    // the usual load finds it done today.
+    const QString lastClean = DataRoot::path(QStringLiteral("tmp-agenda\\lastClean.txt"));
+    if (cleaningDay)
+        QFile::remove(lastClean);
+    else
+        SafeFile::writeWhole(lastClean, (fonctionsTrov::DateTexte(kToday) + QStringLiteral("\r\n")).toLatin1());
     frmAgenda *agp = nullptr;
     const double loadMs = ms([&] { agp = &Forms::get<frmAgenda>(); });
+    if (cleaningDay) {
+        line("editor load on a cleaning day (archiving)", loadMs, writeFloor, "");
+        return;
+    }
     frmAgenda &ag = *agp;
     ag.Timer1->stop();  // no alert rings during the measures
     line("editor load (verification, index, lists)", loadMs, readFloor, "");
@@ -151,7 +183,7 @@ void run(long n) {
     fillMs(w, [] {});
 
     // One change through the editor: the record in the middle gets a new title.
-    EvAgenda ev = EvAgenda::fromBytes(agenda.mid((n / 2) * EvAgenda::kLength, EvAgenda::kLength));
+    EvAgenda ev = EvAgenda::fromBytes(record);
     ev.titre = QStringLiteral("modifié");
     int mode = 0;
     const double change = ms([&] { ag.WriteFich(n / 2 + 1, ev, mode); });
@@ -191,16 +223,12 @@ void run(long n) {
     line("alert close (moved to the next day)", moved, writeFloor, "");
     fillMs(w, [] {});
 
-    // The search: the simplest way is one loop over the decoded records.
-    const double scanFloor = ms([&] {
-        int hits = 0;
-        for (const EvAgenda &e : RecordFile::records(agenda))
-            hits += (e.titre.toLower().contains(QStringLiteral("zzz")) || e.commentaire.toLower().contains(QStringLiteral("zzz")))
-                        ? 1
-                        : 0;
-        volatile int h = hits;
-        (void)h;
-    });
+    // Idle, the editor and the planner open, after the changes and alerts.
+    QCoreApplication::processEvents();
+    std::printf("  %-46s %10.1f MB   file %6.1f MB   (process before load %.1f MB)  aim < 80 MB\n", "idle memory",
+                rssMb(), double(taille) / 1e6, rss0);
+
+    // The search: the simplest way is one loop over the decoded records (scanFloor).
     line("search with no match", searchMs(ag, QStringLiteral("zzz introuvable")), scanFloor, "aim < 300 ms");
     const double all = searchMs(ag, QStringLiteral("événement"));
     std::printf("  %-46s %10.1f ms   %.2f us per event (grows linearly)\n", "search matching every event", all,
@@ -208,8 +236,9 @@ void run(long n) {
     searchMs(ag, QStringLiteral("zzz introuvable"));
 
     QCoreApplication::processEvents();
-    std::printf("  %-46s %10.1f MB   file %6.1f MB   (process before load %.1f MB)  aim < 80 MB\n", "idle memory",
-                rssMb(), double(agenda.size()) / 1e6, rss0);
+    // The two result lists held one line per event meanwhile; the memory they used
+    // stays with the process after they are emptied.
+    std::printf("  %-46s %10.1f MB\n", "memory after a search that listed every event", rssMb());
 
     Forms::unload<frmHebdo>();
     Forms::unload<frmAgenda>();
@@ -226,16 +255,33 @@ int main(int argc, char **argv) {
     RecordingTone tone;
     Program::setEndHandlerForTests([](int) {});
     Clock::setFixed(QDateTime(kToday, QTime(12, 0, 0)));
-    if (argc > 1) {
-        run(QString::fromLocal8Bit(argv[1]).toLong());
+    const QStringList args = app.arguments();
+    if (args.size() == 6 && args[1] == QLatin1String("run")) {
+        run(args[2].toLong(), args[3], args[4].toDouble(), args[5] == QLatin1String("cleaning"));
         return 0;
     }
-    // Each size in a process of its own, so that its memory figure is its own.
-    for (const char *n : {"10000", "30000", "100000"}) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(n)});
-        p.waitForFinished(-1);
+    // Each size in a process of its own, so that its memory figure is its own;
+    // this process makes the agenda and runs the search's floor.
+    QList<long> tailles = {10000, 30000, 100000};
+    if (args.size() == 2)
+        tailles = {args[1].toLong()};
+    for (const long n : tailles) {
+        QTemporaryDir tmp;
+        QDir().mkpath(tmp.path() + "/data/agenda");
+        QDir().mkpath(tmp.path() + "/data/tmp-agenda");
+        double scanFloor = 0;
+        {
+            const QByteArray agenda = makeAgenda(n);
+            SafeFile::writeWhole(tmp.path() + "/data/agenda/agenda.dat", agenda);
+            scanFloor = scanFloorMs(agenda);
+        }
+        for (const char *jour : {"usual", "cleaning"}) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedChannels);
+            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("run"), QString::number(n), tmp.path(),
+                                                              QString::number(scanFloor), QString::fromLatin1(jour)});
+            p.waitForFinished(-1);
+        }
     }
     return 0;
 }

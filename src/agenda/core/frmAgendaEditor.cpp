@@ -153,12 +153,12 @@ void frmAgenda::ModeRdv(bool rdv) {
 void frmAgenda::AfficheListJour(int position, const QDate &date) {
     const QString texte = date.isValid() ? fonctionsTrov::DateTexte(date) : cmbDate->itemText(position).left(10);
     listDay->clear();
-    for (int i = 0; i < cmbDate->count(); ++i) {
-        const QString item = cmbDate->itemText(i);
-        if (item.left(10) == texte) {
-            auto *ligne = new QListWidgetItem(item, listDay);
-            ligne->setData(Qt::UserRole, i);
-        }
+    // The day's lines of cmbDate, found in the index by their day rather than by
+    // making every line's text.
+    const AgendaIndex &idx = engine().index();
+    for (const long i : idx.rowsStartingWith(texte, cmbDate->count())) {
+        auto *ligne = new QListWidgetItem(idx.date(i), listDay);
+        ligne->setData(Qt::UserRole, int(i));
     }
     if (listDay->count() == 0) {
         // No record stands behind this line: a click on it does nothing.

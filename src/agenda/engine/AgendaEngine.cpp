@@ -154,6 +154,8 @@ void cleanField(char *field, int width) {
     std::memcpy(field, b.constData(), size_t(std::min<qsizetype>(b.size(), width)));
 }
 
+static bool byteMoment(const char *r, double *day);
+
 QByteArray verified(const QByteArray &file, qint64 *dropped) {
     const QByteArray recs = RecordFile::counted(file);
     const qint64 n = recs.size() / L;
@@ -165,6 +167,16 @@ QByteArray verified(const QByteArray &file, qint64 *dropped) {
     // need converting.
     for (qint64 i = 0; i < n; ++i) {
         const char *r = recs.constData() + i * L;
+        // A whole day between 31/12/1899 and 31/12/9999 with a start time written
+        // "hh:mm:ss" is valid as it stands: the texts need not be made.
+        double jour = 0;
+        if (byteMoment(r, &jour)) {
+            out.append(r, L);
+            char *w = out.data() + out.size() - L;
+            cleanField(w + EvAgenda::kOffCommentaire, EvAgenda::kCommentaire);
+            cleanField(w + EvAgenda::kOffTitre, EvAgenda::kTitre);
+            continue;
+        }
         EvAgenda ev;
         ev.dateEv = readDouble(r + EvAgenda::kOffDate);
         ev.heureDebut = Windows1252::decode(r + EvAgenda::kOffHeureDebut, EvAgenda::kHeure);
@@ -452,6 +464,26 @@ QString AgendaIndex::date(long i) const {
     if (i < 0 || i >= count())
         return QString();
     return AgendaRecords::indexDate(records.constData() + qsizetype(i) * L, titre(i));
+}
+
+QList<long> AgendaIndex::rowsStartingWith(const QString &debut, long limit) const {
+    QList<long> out;
+    const long n = std::min(limit, count());
+    // Neighbouring records mostly share a day: its text is made once. A date text
+    // shorter than 10 characters lets the title into the compared part.
+    quint64 lastBits = ~quint64(0);
+    QString jour;
+    for (long i = 0; i < n; ++i) {
+        const char *r = records.constData() + qsizetype(i) * L;
+        const quint64 bits = qFromLittleEndian<quint64>(r + EvAgenda::kOffDate);
+        if (bits != lastBits) {
+            lastBits = bits;
+            jour = trimBlanks(DateTexte(OleVersDate(readDouble(r + EvAgenda::kOffDate))));
+        }
+        if (jour.size() >= 10 ? QStringView(jour).left(10) == debut : date(i).left(10) == debut)
+            out.append(i);
+    }
+    return out;
 }
 
 QStringList AgendaIndex::titres() const {

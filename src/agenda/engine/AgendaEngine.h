@@ -40,6 +40,9 @@ struct AgendaIndex {
     QString titre(long i) const;
     // cmbDate: "jj/mm/aaaa", one blank, the trimmed title.
     QString date(long i) const;
+    // The rows (from 0, below `limit`) whose date text's first 10 characters are
+    // `debut`, in order: the records of one day.
+    QList<long> rowsStartingWith(const QString &debut, long limit) const;
     // Every row's text.
     QStringList titres() const;
     QStringList dates() const;

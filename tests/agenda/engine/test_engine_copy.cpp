@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <cmath>
+#include <limits>
 
 using fixtures::ev;
 
@@ -127,4 +129,37 @@ TEST_F(EngineCopyTest, AChangeMadeBySomeoneElseAfterAnOwnWriteIsSeen) {
         autre = AgendaRecords::replacedInPlace(autre, 2, b);
         EXPECT_EQ(data(), autre);
     }
+}
+
+// The load's verification tells most records valid from their bytes: it keeps,
+// drops and rewrites exactly what the record-by-record rule does.
+TEST_F(EngineCopyTest, VerificationByBytesKeepsWhatTheRuleKeeps) {
+    const double ole9999 = fonctionsTrov::DateVersOle(QDate(9999, 12, 31));
+    const double jours[] = {0, 1, -1, 0.5, 47000, 47000.25, ole9999, ole9999 + 1, fonctionsTrov::DateVersOle(QDate(1753, 1, 1)),
+                            fonctionsTrov::DateVersOle(QDate(1752, 12, 31)), std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity()};
+    const char *heures[] = {"00:00:00", "23:59:59", "24:00:00", "9:05", "09:60:00", "12:00:0 ", "ab:cd:ef", "", "9:5"};
+    QByteArray file, attendu;
+    int k = 0;
+    for (const double jour : jours)
+        for (const char *heure : heures) {
+            EvAgenda e = ev(QDate(2030, 1, 1), QString::fromLatin1(heure), k % 3 ? QStringLiteral("t;%1\"x").arg(k) : QStringLiteral("t%1").arg(k));
+            e.dateEv = jour;
+            if (k % 4 == 0)
+                e.commentaire = QStringLiteral("a;b \"c\"");
+            e.normaliseWidths();
+            const QByteArray octets = e.toBytes();
+            file += octets;
+            EvAgenda r = EvAgenda::fromBytes(octets);
+            if (AgendaRecords::RecordValide(r)) {
+                r.titre = fonctionsTrov::NettoieTexteCsv(r.titre);
+                r.commentaire = fonctionsTrov::NettoieTexteCsv(r.commentaire);
+                attendu += r.toBytes();
+            }
+            ++k;
+        }
+    qint64 refuses = 0;
+    EXPECT_EQ(AgendaRecords::verified(file, &refuses), attendu);
+    EXPECT_EQ(refuses, (file.size() - attendu.size()) / L);
+    EXPECT_GT(attendu.size(), 0);
 }
