@@ -31,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     constexpr int L = EvAgenda::kLength;
 
     const AgendaIndex idx = AgendaRecords::buildIndex(file);
-    require(idx.count() == n && idx.dates.size() == n, "one index item per counted record");
+    require(idx.count() == n && idx.dates().size() == n, "one index item per counted record");
     require(idx.numAlerte >= 0 && idx.numAlerte <= n, "next alert within the file");
     if (idx.numAlerte > 0)
         require(idx.evAlerte.alerteEnCours == 1 || Rappel::isActive(idx.evAlerte.codeRappel), "next alert is open or active");
-    for (const QString &t : idx.titres)
+    for (const QString &t : idx.titres())
         require(t.size() == EvAgenda::kTitre, "titles keep their 40 characters");
 
     const QByteArray recs = RecordFile::counted(file);
@@ -53,6 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (qint64 i = 0; i < kept.size() / L; ++i) {
         EvAgenda ev = EvAgenda::fromBytes(kept.mid(i * L, L));
         require(AgendaRecords::RecordValide(ev), "kept records are valid");
+    }
+    qint64 refused = 0;
+    for (qint64 i = 0; i < n; ++i) {
+        EvAgenda ev = EvAgenda::fromBytes(recs.mid(i * L, L));
+        refused += AgendaRecords::RecordValide(ev) ? 0 : 1;
+    }
+    require(refused == dropped, "verification drops the records the rule refuses");
+    for (qint64 i = 0; i < n; ++i) {
+        const EvAgenda ev = EvAgenda::fromBytes(recs.mid(i * L, L));
+        require(idx.titre(long(i)) == ev.titre, "a row's title is its record's");
     }
 
     if (n > 0) {
