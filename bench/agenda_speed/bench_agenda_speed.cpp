@@ -188,6 +188,11 @@ void run(long n, const QString &dir, double scanFloor, bool cleaningDay) {
     int mode = 0;
     const double change = ms([&] { ag.WriteFich(n / 2 + 1, ev, mode); });
     line("one change through the editor", change, writeFloor, "aim < 3 x floor");
+    EvAgenda loin = ev;
+    loin.setDate(loin.date().addDays(40));  // a new date: the event moves and the file is written whole
+    mode = 0;
+    line("one change that moves the event (new date)", ms([&] { ag.WriteFich(n / 2 + 1, loin, mode); }), writeFloor,
+         "aim < 3 x floor");
     line("planner refill after the change", fillMs(w, [] {}), readFloor, "aim < 50 ms");
 
     // An alert: its start written in place, its end written back in order and re-read.

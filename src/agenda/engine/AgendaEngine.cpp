@@ -306,6 +306,28 @@ static bool fastRewrite(const QByteArray &recs, long a, const QByteArray &evByte
     return true;
 }
 
+// In a file sorted by moment, where `ev` goes by the ordering rule: for an update
+// of record a (from 1) among the others, for an add (a = count + 1) among all of
+// them. 0 when its moment does not read as bytes (the general rule then decides).
+static long sortedPlace(const QByteArray &recs, long a, const char *ev, int mode) {
+    const long n = long(recs.size() / L);
+    double evDay = 0;
+    if (!byteMoment(ev, &evDay))
+        return 0;
+    const long m = mode == Add ? n : n - 1;
+    auto other = [&](long j) { return recs.constData() + qsizetype((j < a ? j : j + 1) - 1) * L; };
+    long lo = 1, hi = m + 1;
+    while (lo < hi) {
+        const long mid = lo + (hi - lo) / 2;
+        const char *r = other(mid);
+        if (compareMoments(ev, evDay, r, readDouble(r + EvAgenda::kOffDate)) < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
 bool anyValid(const QByteArray &file) {
     const QByteArray recs = RecordFile::counted(file);
     for (qsizetype o = 0; o + L <= recs.size(); o += L) {
@@ -1105,6 +1127,81 @@ bool AgendaEngine::writeOwnPlace(long a, const QByteArray &record, QByteArray &s
     return true;
 }
 
+bool AgendaEngine::rewriteInMemory(long a, const QByteArray &record, int mode, long place, QByteArray &source,
+                                   const QString &scratch, QString *error) {
+    const bool wasSorted = sortedVersion_ == cacheVersion_ && sorted_;
+    // The copy in memory is the only holder of its bytes while they move.
+    source = QByteArray();
+    indexedFrom_ = QByteArray();
+    index_.records = QByteArray();
+    const long n = long(cache_.size() / L);
+    auto at = [this](long i) { return cache_.data() + qsizetype(i - 1) * L; };  // i from 1
+    auto run = [](long count) { return size_t(count) * size_t(L); };
+    char saved[L];
+    if (mode == AgendaRecords::Update) {
+        std::memcpy(saved, at(a), size_t(L));
+        if (place < a)
+            std::memmove(at(place + 1), at(place), run(a - place));
+        else if (place > a)
+            std::memmove(at(a), at(a + 1), run(place - a));
+        std::memcpy(at(place), record.constData(), size_t(L));
+    } else if (mode == AgendaRecords::Add) {
+        cache_.resize(qsizetype(n + 1) * L);
+        std::memmove(at(place + 1), at(place), run(n + 1 - place));
+        std::memcpy(at(place), record.constData(), size_t(L));
+    } else {
+        std::memcpy(saved, at(a), size_t(L));
+        std::memmove(at(a), at(a + 1), run(n - a));
+        cache_.resize(qsizetype(n - 1) * L);
+    }
+    ++cacheVersion_;
+    if (!replaceWhole(dataFile(), cache_, error)) {
+        // The old file stands: the copy in memory moves back and the index stays as it was.
+        if (mode == AgendaRecords::Update) {
+            if (place < a)
+                std::memmove(at(place), at(place + 1), run(a - place));
+            else if (place > a)
+                std::memmove(at(a + 1), at(a), run(place - a));
+            std::memcpy(at(a), saved, size_t(L));
+        } else if (mode == AgendaRecords::Add) {
+            std::memmove(at(place), at(place + 1), run(n + 1 - place));
+            cache_.resize(qsizetype(n) * L);
+        } else {
+            cache_.resize(qsizetype(n) * L);
+            std::memmove(at(a + 1), at(a), run(n - a));
+            std::memcpy(at(a), saved, size_t(L));
+        }
+        ++cacheVersion_;
+        if (wasSorted)
+            sortedVersion_ = cacheVersion_;
+        index_.records = cache_;
+        indexedFrom_ = cache_;
+        return false;
+    }
+    if (wasSorted)
+        sortedVersion_ = cacheVersion_;
+    if (::link(QFile::encodeName(dataFile()).constData(), QFile::encodeName(scratch).constData()) == 0) {
+        restamp();  // the new name changed the file's change time, not its bytes
+    } else {
+        QString ignored;  // the new agenda stands; its leftover copy is a convenience
+        writeScratch(scratch, cache_, &ignored);
+    }
+    // The index follows: the rows between the old and the new place changed.
+    index_.records = cache_;
+    indexedFrom_ = cache_;
+    index_.evAlerte = EvAgenda();
+    index_.numAlerte = AgendaRecords::firstAlert(index_.records, &index_.evAlerte);
+    if (mode == AgendaRecords::Update)
+        indexChange_ = IndexChange{false, std::min(a, place) - 1, std::abs(a - place) + 1, std::abs(a - place) + 1, indexGeneration_};
+    else if (mode == AgendaRecords::Add)
+        indexChange_ = IndexChange{false, place - 1, 0, 1, indexGeneration_};
+    else
+        indexChange_ = IndexChange{false, a - 1, 1, 0, indexGeneration_};
+    indexGeneration_ = nextGeneration();
+    noteIndexChange();
+    return true;
+}
+
 AgendaEngine::WriteOutcome AgendaEngine::WriteFich(long a, const EvAgenda &ev, int &mode) {
     WriteOutcome out;
     const QString tmpFolder = DataRoot::path(QStringLiteral("tmp-agenda"));
@@ -1137,6 +1234,31 @@ AgendaEngine::WriteOutcome AgendaEngine::WriteFich(long a, const EvAgenda &ev, i
             if (!r.ok)
                 out.readError = r.error;
             out.numero = std::min(a, index_.count());
+            Q_EMIT changed(Change::Record);
+            return out;
+        }
+    }
+    // A file of whole records, sorted, whose index is the copy in memory: the
+    // records move within that copy, which is then written once.
+    const long n = long(source.size() / L);
+    if (source.size() % L == 0 && indexValid_ && indexedFrom_.isSharedWith(source) && source.isSharedWith(cache_)
+        && ((mode == AgendaRecords::Update && a >= 1 && a <= n) || (mode == AgendaRecords::Delete && a >= 1 && a <= n)
+            || mode == AgendaRecords::Add)) {
+        const long from = mode == AgendaRecords::Add ? n + 1 : a;
+        const QByteArray record = mode == AgendaRecords::Delete ? QByteArray() : ev.toBytes();
+        const long place = mode == AgendaRecords::Delete ? a
+                           : sortedNow(source)           ? AgendaRecords::sortedPlace(source, from, record.constData(), mode)
+                                                         : 0;
+        if (place > 0) {
+            if (!clearScratch() || !rewriteInMemory(from, record, mode, place, source, scratch, &out.error))
+                return out;
+            if (mode == AgendaRecords::Add)
+                mode = AgendaRecords::Update;
+            out.ok = true;
+            const ReadOutcome r = readFich();
+            if (!r.ok)
+                out.readError = r.error;
+            out.numero = std::min(place, index_.count());
             Q_EMIT changed(Change::Record);
             return out;
         }

@@ -163,3 +163,49 @@ TEST_F(EngineCopyTest, VerificationByBytesKeepsWhatTheRuleKeeps) {
     EXPECT_EQ(refuses, (file.size() - attendu.size()) / L);
     EXPECT_GT(attendu.size(), 0);
 }
+
+// A rewrite that cannot replace the file leaves the file, the engine's copy and
+// its index as they were, for a move, an add and a delete alike; the next
+// rewrite starts from them.
+TEST_F(EngineCopyTest, AFailedRewriteLeavesTheCopyAndTheIndexAsTheyWere) {
+    QByteArray file;
+    for (int i = 0; i < 30; ++i)
+        file += ev(QDate(2030, 6, 1).addDays(i), "09:00:00", QStringLiteral("r%1").arg(i), i == 20 ? 4 : -7).toBytes();
+    writeFile("agenda/agenda.dat", file);
+    AgendaEngine engine;
+    ASSERT_TRUE(engine.readFich().ok);
+    struct Case {
+        const char *name;
+        long a;
+        int mode;
+        QDate date;
+    };
+    const Case cases[] = {
+        {"move earlier", 25, 0, QDate(2030, 6, 3)},
+        {"move later", 2, 0, QDate(2030, 6, 28)},
+        {"add", 31, 1, QDate(2030, 6, 10)},
+        {"delete", 21, 2, QDate()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const EvAgenda e = c.mode == 2 ? EvAgenda() : ev(c.date, "10:00:00", QString::fromLatin1(c.name));
+        engine.beforeReplace = [](const QString &) { return QStringLiteral("Disque plein"); };
+        int mode = c.mode;
+        const quint64 generation = engine.indexGeneration();
+        const AgendaEngine::WriteOutcome echec = engine.WriteFich(c.a, e, mode);
+        EXPECT_FALSE(echec.ok);
+        EXPECT_EQ(echec.error, QStringLiteral("Disque plein"));
+        EXPECT_EQ(mode, c.mode);
+        EXPECT_EQ(data(), file);
+        EXPECT_EQ(engine.fileBytes(), file);
+        EXPECT_EQ(engine.indexGeneration(), generation);
+        expectIndexOf(engine, file);
+
+        engine.beforeReplace = nullptr;
+        const AgendaRecords::Rewrite rw = AgendaRecords::rewritten(file, c.a, e, c.mode);
+        ASSERT_TRUE(engine.WriteFich(c.a, e, mode).ok);
+        EXPECT_EQ(data(), rw.bytes);
+        expectIndexOf(engine, rw.bytes);
+        file = rw.bytes;
+    }
+}
