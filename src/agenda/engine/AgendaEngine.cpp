@@ -494,15 +494,17 @@ QList<long> AgendaIndex::rowsStartingWith(const QString &debut, long limit) cons
     // Neighbouring records mostly share a day: its text is made once. A date text
     // shorter than 10 characters lets the title into the compared part.
     quint64 lastBits = ~quint64(0);
-    QString jour;
+    bool complet = false, pareil = false;  // the day's text has 10 characters; they are `debut`
     for (long i = 0; i < n; ++i) {
         const char *r = records.constData() + qsizetype(i) * L;
         const quint64 bits = qFromLittleEndian<quint64>(r + EvAgenda::kOffDate);
         if (bits != lastBits) {
             lastBits = bits;
-            jour = trimBlanks(DateTexte(OleVersDate(readDouble(r + EvAgenda::kOffDate))));
+            const QString jour = trimBlanks(DateTexte(OleVersDate(readDouble(r + EvAgenda::kOffDate))));
+            complet = jour.size() >= 10;
+            pareil = complet && QStringView(jour).left(10) == debut;
         }
-        if (jour.size() >= 10 ? QStringView(jour).left(10) == debut : date(i).left(10) == debut)
+        if (complet ? pareil : date(i).left(10) == debut)
             out.append(i);
     }
     return out;

@@ -25,6 +25,7 @@ MonthView::MonthView(QWidget *parent) : QWidget(parent) {
         pages_[i]->setLocale(QLocale(QLocale::French, QLocale::France));
         pages_[i]->setGridVisible(false);
         connect(pages_[i], &QCalendarWidget::clicked, this, [this](QDate d) {
+            value_ = QDate();  // a click may have turned its page: the three are laid out again
             setValue(d);
             emit DateClick(d);
         });
@@ -33,7 +34,8 @@ MonthView::MonthView(QWidget *parent) : QWidget(parent) {
 }
 
 void MonthView::setValue(const QDate &d) {
-    if (!d.isValid())
+    // The same date on the same pages: the three calendars already show it.
+    if (!d.isValid() || (d == value_ && year_ == d.year() && month_ == d.month()))
         return;
     value_ = d;
     year_ = d.year();

@@ -209,3 +209,29 @@ TEST_F(EngineCopyTest, AFailedRewriteLeavesTheCopyAndTheIndexAsTheyWere) {
         file = rw.bytes;
     }
 }
+
+// The day's lines of the editor are the date lines that start with the day's text,
+// records with an unreadable date included (their line starts with the title).
+TEST_F(EngineCopyTest, TheDaysRowsAreTheLinesThatStartWithItsText) {
+    QByteArray file;
+    const QDate d(2030, 6, 1);
+    const char *titres[] = {"a", "b", "c", "01/06/2030", "d"};
+    for (int i = 0; i < 40; ++i) {
+        EvAgenda e = ev(d.addDays(i % 3), "09:00:00", QString::fromLatin1(titres[i % 5]));
+        if (i % 7 == 0)
+            e.dateEv = std::numeric_limits<double>::quiet_NaN();  // no date text: the line is the title
+        file += e.toBytes();
+    }
+    const AgendaIndex idx = AgendaRecords::buildIndex(file);
+    const QStringList lignes = fixtures::indexLists(file).second;
+    for (const QString &debut : {QStringLiteral("01/06/2030"), QStringLiteral("02/06/2030"), QStringLiteral("03/06/2030"),
+                                 QStringLiteral("04/06/2030"), QStringLiteral(" 01/06/203"), QString()}) {
+        SCOPED_TRACE(debut.toStdString());
+        QList<long> attendus;
+        for (long i = 0; i < lignes.size(); ++i)
+            if (lignes[i].left(10) == debut)
+                attendus << i;
+        EXPECT_EQ(idx.rowsStartingWith(debut, idx.count()), attendus);
+        EXPECT_EQ(idx.rowsStartingWith(debut, 20), attendus.mid(0, std::count_if(attendus.begin(), attendus.end(), [](long i) { return i < 20; })));
+    }
+}
