@@ -7,6 +7,7 @@
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/TransferGuard.h"
 #include "agenda/settings/frmFiltrage.h"
+#include "common/ControlPlacer.h"
 #include "common/fonctionsTrov.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
@@ -212,25 +213,16 @@ void frmArchives::buildEditPanel() {
     frameEdit->setObjectName(QStringLiteral("frameEdit"));
     frameEdit->setAutoFillBackground(true);
     setTwipsGeometry(frameEdit, 1200, 720, 9600, 4080);
-    auto label = [this](const QString &text, int l, int t, int w) {
-        auto *lab = new QLabel(text, frameEdit);
-        setTwipsGeometry(lab, l, t, w, 285);
-        return lab;
-    };
-    auto edit = [this](const QString &name, int l, int t, int w) {
-        auto *e = new QLineEdit(frameEdit);
-        e->setObjectName(name);
-        setTwipsGeometry(e, l, t, w, 315);
-        return e;
-    };
-    label(QStringLiteral("Titre"), 120, 300, 1000);
-    txtEditTitre = edit(QStringLiteral("txtEditTitre"), 1200, 270, 5400);
+    const ControlPlacer at(frameEdit);
+    // The captions need no name: nothing refers to them.
+    at.label(QString(), QStringLiteral("Titre"), {120, 300, 1000, 285});
+    txtEditTitre = at.textBox(QStringLiteral("txtEditTitre"), QString(), {1200, 270, 5400, 315});
     txtEditTitre->setMaxLength(EvAgenda::kTitre);
-    label(QStringLiteral("Date"), 120, 720, 1000);
-    txtDate = edit(QStringLiteral("txtDate"), 1200, 690, 1500);
-    label(QStringLiteral("Heure"), 2900, 720, 700);
-    txtHeure = edit(QStringLiteral("txtHeure"), 3660, 690, 1100);
-    label(QStringLiteral("Commentaire :"), 120, 1140, 1500);
+    at.label(QString(), QStringLiteral("Date"), {120, 720, 1000, 285});
+    txtDate = at.textBox(QStringLiteral("txtDate"), QString(), {1200, 690, 1500, 315});
+    at.label(QString(), QStringLiteral("Heure"), {2900, 720, 700, 285});
+    txtHeure = at.textBox(QStringLiteral("txtHeure"), QString(), {3660, 690, 1100, 315});
+    at.label(QString(), QStringLiteral("Commentaire :"), {120, 1140, 1500, 285});
     rtbComment = new QTextEdit(frameEdit);
     rtbComment->setObjectName(QStringLiteral("rtbComment"));
     rtbComment->setAcceptRichText(false);
