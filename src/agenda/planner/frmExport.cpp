@@ -418,24 +418,35 @@ bool frmExport::avisTableurMontre() { return avisTableurMontre_; }
 
 void frmExport::oublierAvisTableur() { avisTableurMontre_ = false; }
 
-bool frmExport::exportRtf(const QString &chemin) {
+bool frmExport::ecrireExport(const QString &chemin, const QString &procedure, const Document &document) {
     QList<EvAgenda> records;
     if (!lireAgenda(&records))
         return false;
-    const ExportDocuments::Selection s = selection();
-    const auto p = [this](const QString &t) { progression(t); };
-    const ExportDocuments::Resultat r = ExportDocuments::documentRtf(records, s, Clock::today(), p);
-    tabRdv = r.tabRdv;
-    if (!r.ok) {
-        Dialogs::msgBox(r.erreur, Msg::OkOnly);
+    QByteArray octets;
+    if (!document(records, selection(), [this](const QString &t) { progression(t); }, &octets))
         return false;
-    }
     QString erreur;
-    if (!ExportDocuments::ecrireFichier(chemin, r.octets, &erreur)) {
-        Dialogs::reportError(erreur, QStringLiteral("exportRtf"));
+    if (!ExportDocuments::ecrireFichier(chemin, octets, &erreur)) {
+        Dialogs::reportError(erreur, procedure);
         return false;
     }
     return true;
+}
+
+bool frmExport::exportRtf(const QString &chemin) {
+    return ecrireExport(chemin, QStringLiteral("exportRtf"),
+                        [this](const QList<EvAgenda> &records, const ExportDocuments::Selection &s,
+                               const ExportDocuments::Progression &p, QByteArray *octets) {
+                            const ExportDocuments::Resultat r =
+                                ExportDocuments::documentRtf(records, s, Clock::today(), p);
+                            tabRdv = r.tabRdv;
+                            if (!r.ok) {
+                                Dialogs::msgBox(r.erreur, Msg::OkOnly);
+                                return false;
+                            }
+                            *octets = r.octets;
+                            return true;
+                        });
 }
 
 bool frmExport::enteteHtml(QString *tete) {
@@ -461,35 +472,25 @@ bool frmExport::exportHtml(const QString &chemin) {
     QString tete;
     if (!enteteHtml(&tete))
         return false;
-    QList<EvAgenda> records;
-    if (!lireAgenda(&records))
-        return false;
-    const ExportDocuments::Selection s = selection();
-    const auto p = [this](const QString &t) { progression(t); };
-    tabRdv = ExportDocuments::tableEvents(records, s, p).tabRdv;
-    texteSortie = ExportDocuments::texteHtml(tete, s, tabRdv, p);
-    QString erreur;
-    if (!ExportDocuments::ecrireFichier(chemin, ExportDocuments::octetsHtml(ExportDocuments::avecJeuDeCaracteres(texteSortie)), &erreur)) {
-        Dialogs::reportError(erreur, QStringLiteral("exportHtml"));
-        return false;
-    }
-    return true;
+    return ecrireExport(chemin, QStringLiteral("exportHtml"),
+                        [this, &tete](const QList<EvAgenda> &records, const ExportDocuments::Selection &s,
+                                      const ExportDocuments::Progression &p, QByteArray *octets) {
+                            tabRdv = ExportDocuments::tableEvents(records, s, p).tabRdv;
+                            texteSortie = ExportDocuments::texteHtml(tete, s, tabRdv, p);
+                            *octets = ExportDocuments::octetsHtml(ExportDocuments::avecJeuDeCaracteres(texteSortie));
+                            return true;
+                        });
 }
 
 bool frmExport::exportCsv(const QString &chemin) {
-    QList<EvAgenda> records;
-    if (!lireAgenda(&records))
-        return false;
-    const ExportDocuments::Selection s = selection();
-    const auto p = [this](const QString &t) { progression(t); };
-    tabRdv = ExportDocuments::tableEvents(records, s, p).tabRdv;
-    texteSortie = ExportDocuments::texteCsv(s, tabRdv, p);
-    QString erreur;
-    if (!ExportDocuments::ecrireFichier(chemin, ExportDocuments::octetsCsv(texteSortie), &erreur)) {
-        Dialogs::reportError(erreur, QStringLiteral("exportCsv"));
-        return false;
-    }
-    return true;
+    return ecrireExport(chemin, QStringLiteral("exportCsv"),
+                        [this](const QList<EvAgenda> &records, const ExportDocuments::Selection &s,
+                               const ExportDocuments::Progression &p, QByteArray *octets) {
+                            tabRdv = ExportDocuments::tableEvents(records, s, p).tabRdv;
+                            texteSortie = ExportDocuments::texteCsv(s, tabRdv, p);
+                            *octets = ExportDocuments::octetsCsv(texteSortie);
+                            return true;
+                        });
 }
 
 // ---- frmInfoExport ----
