@@ -448,12 +448,14 @@ void frmMain::MenuQuit_Click() {
     if (Dialogs::msgBox(text, Msg::YesNo | Msg::Exclamation | Msg::DefaultButton2, QStringLiteral("Corvane")) !=
         Msg::Yes)
         return;
-    if (!Program::mayEnd())
-        return;
     quitWithoutQuestion();
 }
 
 void frmMain::quitWithoutQuestion() {
+    // No "are you sure" here, but a window holding unsaved work (the text editor)
+    // still asks about it: saving, losing or staying is the user's choice.
+    if (!Program::mayEnd())
+        return;
     // Changes still waiting for their upload go to the server first ("Stop !" cancels).
     AgendaFtp::uploadBeforeQuit();
     if (tray_)
