@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QSet>
 
 #include <functional>
@@ -75,6 +76,18 @@ void describe(const QWidget *w, const QSet<QString> &fitted, int depth, QStringL
             line += QStringLiteral(" disabled");
         if (c->font().bold())
             line += QStringLiteral(" bold");
+        // Sizes and colours the window gives a control itself.
+        if (c->testAttribute(Qt::WA_SetFont) && !fitted.contains(name))
+            line += c->font().pixelSize() > 0 ? QStringLiteral(" font=%1px").arg(c->font().pixelSize())
+                                              : QStringLiteral(" font=%1pt").arg(c->font().pointSizeF());
+        if (c->testAttribute(Qt::WA_SetPalette)) {
+            const QPalette &p = c->palette();
+            line += QStringLiteral(" colours=%1/%2/%3/%4")
+                        .arg(p.color(QPalette::WindowText).name(), p.color(QPalette::Window).name(),
+                             p.color(QPalette::Text).name(), p.color(QPalette::Base).name());
+        }
+        if (c->autoFillBackground())
+            line += QStringLiteral(" filled");
         if (auto *l = qobject_cast<const QLabel *>(c)) {
             line += QStringLiteral(" text=") + quoted(l->text());
             line += QStringLiteral(" align=%1 wrap=%2").arg(int(l->alignment())).arg(l->wordWrap());
@@ -122,9 +135,19 @@ class WindowLayouts : public CorvaneTest {
 protected:
     void SetUp() override {
         CorvaneTest::SetUp();
+        // The type's size is the desktop's choice: the sizes the windows derive from it are checked at 9 points.
+        savedFont_ = QApplication::font();
+        QFont f = savedFont_;
+        f.setPointSizeF(9);
+        QApplication::setFont(f);
         Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
         writeFile("tmp-agenda/lastClean.txt", "01/05/2030\r\nJJ/MM/AAAA\r\n");
         writeFile("agenda/agenda.dat", fixtures::file({fixtures::ev(QDate(2026, 12, 15), "09:00:00", "Dentiste", 7)}));
+    }
+
+    void TearDown() override {
+        CorvaneTest::TearDown();
+        QApplication::setFont(savedFont_);
     }
 
     void check(const QString &name, QWidget &window, const QSet<QString> &fitted) {
@@ -144,6 +167,8 @@ protected:
             EXPECT_EQ(i < now.size() ? now.at(i) : QString(), i < kept.size() ? kept.at(i) : QString())
                 << name.toStdString() << " line " << i + 1;
     }
+
+    QFont savedFont_;
 };
 
 }  // namespace
