@@ -1,5 +1,6 @@
 // Zaza Veza's window: opening from hide.dat, xy.txt and the registry, the
 // 5-second check on a fake clock, its labels and colours, and its buttons.
+#include "support/FormWaits.h"
 #include "support/TestEnv.h"
 
 #include "platform/Clock.h"
@@ -261,8 +262,7 @@ TEST_F(TimeHideWindowTest, AnUnreadablePlaceKeepsTheDesignPlaceUntilTheFirstChec
 TEST_F(TimeHideWindowTest, APlaceOffTheScreenComesBackInsideAndIsKept) {
     writeFile("xy.txt", "-90000\r-90000\r");
     frmTimeHide &w = open();
-    w.show();
-    pumpEvents(Form::kDesktopPlacementDelayMs + 100);
+    EXPECT_TRUE(showAndWaitPlacement(w, [&] { w.show(); }));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(area.contains(w.frameGeometry())) << w.x() << "," << w.y();
     w.Timer1_Timer();

@@ -14,17 +14,6 @@
 
 namespace {
 
-// Pumps events until `done` holds or `ms` have passed; says whether it holds.
-bool waitUntil(const std::function<bool()> &done, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        pumpEvents(10);
-    }
-    return true;
-}
-
 QByteArray dateFile(const QString &mmddyyyy) {
     return mmddyyyy.toLatin1() +
            "\r\nmois - jour - ann\xe9"
@@ -156,7 +145,7 @@ TEST_F(UpdateTest, QuitRequestOnTheChannelQuitsWithoutTheQuestion) {
         ASSERT_TRUE(other.waitForConnected(2000));
         other.write("bonjour\n");
         other.flush();
-        ASSERT_TRUE(waitUntil([&] { return other.state() == QLocalSocket::UnconnectedState; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return other.state() == QLocalSocket::UnconnectedState; }, 5000));
         EXPECT_EQ(Program::endRequests(), 0);
     }
 
@@ -165,7 +154,7 @@ TEST_F(UpdateTest, QuitRequestOnTheChannelQuitsWithoutTheQuestion) {
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write(QuitRequest::kMessage);
     socket.flush();
-    ASSERT_TRUE(waitUntil([&] { return Program::endRequests() == 1; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return Program::endRequests() == 1; }, 5000));
     EXPECT_TRUE(dialogs->shown.empty());  // no "Etes-vous sûr(e)" question
     EXPECT_EQ(tray->removes, 1);
 }

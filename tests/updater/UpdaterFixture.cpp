@@ -149,9 +149,7 @@ Form1 &UpdaterTest::startUpdater(const QString &commandLine) {
 void UpdaterTest::loadAndAnalyse(Form1 &w) {
     for (int i = 0; i < 14; ++i)
         w.Timer1_Timer();
-    QDeadlineTimer deadline(20000);
-    while (!w.pageLoaded && !deadline.hasExpired())
-        pumpEvents(10);
+    EXPECT_TRUE(waitFor([&] { return w.pageLoaded; }, 20000));
     w.Timer1_Timer();
 }
 
