@@ -134,7 +134,12 @@ TEST_F(TimeHideWindowTest, EnteringAWindowHidesAndLeavingShowsOnceEach) {
 TEST_F(TimeHideWindowTest, TheTimerDrivesTheCheck) {
     flags->flags = {{"/x", false}};
     writeFile("hide.dat", "/x\r\n07:00:00 09:00:00\r\n");
-    open();
+    frmTimeHide &w = open();
+    // Every five seconds; the test lets it tick sooner, the check being the timer's own.
+    ASSERT_TRUE(w.Timer1->isActive());
+    EXPECT_EQ(w.Timer1->interval(), 5000);
+    EXPECT_FALSE(flags->flags["/x"]);
+    w.Timer1->setInterval(50);
     EXPECT_TRUE(waitFor([&] { return flags->flags["/x"]; }, 7000));
 }
 

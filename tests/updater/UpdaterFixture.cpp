@@ -53,7 +53,7 @@ void TestKey::sign(const QString &file) const {
 }
 
 ListingServer::ListingServer(const QString &root) : root_(root) {
-    process_.setProgram("python3");
+    process_.setProgram(python3());
     process_.setArguments({sourceFolder() + "/tests/updater/listing_server.py", root});
     process_.start();
     QDeadlineTimer deadline(30000);

@@ -98,7 +98,13 @@ protected:
     void closeAlert() {
         ASSERT_NE(alert(), nullptr);
         QTest::mouseClick(alert()->cmdClose, Qt::LeftButton);
-        waitFor([this] { return alert() == nullptr; }, 2000);  // the window goes 300 ms after its close
+        // The window goes 300 ms after its close; the tests let it go at once.
+        if (frmAlert *a = alert()) {
+            EXPECT_TRUE(a->TimerEnd->isActive());
+            EXPECT_EQ(a->TimerEnd->interval(), 300);
+            a->TimerEnd->setInterval(0);
+        }
+        EXPECT_TRUE(waitFor([this] { return alert() == nullptr; }, 2000));
     }
     EvAgenda record(int n) const { return fixtures::recordOf(readFile("agenda/agenda.dat"), n); }
     QStringList titles() const { return fixtures::titles(readFile("agenda/agenda.dat")); }

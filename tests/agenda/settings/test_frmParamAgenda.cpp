@@ -320,10 +320,8 @@ TEST_F(BeepTest, EcouterQueuesTheFiveNotesAtTheGapThenPauses) {
     const std::vector<std::pair<int, int>> one = {{440, 10}, {880, 10}, {1000, 10}, {1200, 10}};
     EXPECT_EQ(heard(), one);
     // The next sequence comes after the 2-second pause.
-    QElapsedTimer pause;
-    pause.start();
     ASSERT_TRUE(waitForNotes(5));
-    EXPECT_GE(pause.elapsed(), 1900);
+    EXPECT_GE(tone->notes[4].atMs - tone->notes[3].atMs, 1900);
     ASSERT_TRUE(waitForNotes(8));
     std::vector<std::pair<int, int>> two = one;
     two.insert(two.end(), one.begin(), one.end());
@@ -352,10 +350,9 @@ TEST_F(BeepTest, ReleasingAndPressingAgainResumesTheSequence) {
 TEST_F(BeepTest, LongNotesWaitForOneAnother) {
     frmParamAgenda &p = ready("2", "150");
     QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
-    ASSERT_TRUE(waitForNotes(1));
-    pumpEvents(100);  // well within the 150 ms note, far past the 2 ms gap
-    EXPECT_EQ(tone->notes.size(), 1u);  // the next note waits for the end of this one
+    // The next note waits for the end of this one (150 ms), not for the 2 ms gap.
     ASSERT_TRUE(waitForNotes(2));
+    EXPECT_GE(tone->notes[1].atMs - tone->notes[0].atMs, 140);
 }
 
 TEST_F(BeepTest, ClosingEndsTheTestAndTheNextOneStartsAfresh) {
