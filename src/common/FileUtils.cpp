@@ -169,6 +169,32 @@ bool enumere(const QString &dossierLocal, int *numero, F &&pourChaque) {
     return false;
 }
 
+// The walk both listings share: the separator added to `dossier`, its entries in
+// the file system's order, those `garde(local folder, name)` keeps put in `noms`
+// (emptied at the first one only, so that an empty listing leaves it as it was),
+// and a folder that cannot be read written to the journal under `etiquette`.
+template <typename Garde>
+qint64 listeSi(QString &dossier, QStringList &noms, const QString &etiquette, Garde &&garde) {
+    ajouteSeparateur(dossier);
+    const QString local = FileUtils::localPath(dossier);
+    qint64 compte = 0;
+    int numero = 0;
+    const bool ok = enumere(local, &numero, [&](const QString &nom) {
+        if (!garde(local, nom))
+            return true;
+        if (compte == 0)
+            noms.clear();
+        noms.append(nom);
+        ++compte;
+        return true;
+    });
+    if (!ok) {
+        ErrorJournal::appendError(numero, FileUtils::errorDescription(numero), etiquette, dossier);
+        return 0;
+    }
+    return compte;
+}
+
 }  // namespace
 
 bool FileExists(const QString &chemin) {
@@ -197,30 +223,14 @@ bool FileExists(const QString &chemin) {
 }
 
 qint64 FilesToArray(QString &dossier, bool avecCaches, bool avecSysteme, QStringList &noms) {
-    ajouteSeparateur(dossier);
-    const QString local = FileUtils::localPath(dossier);
-    qint64 compte = 0;
-    int numero = 0;
-    const bool ok = enumere(local, &numero, [&](const QString &nom) {
+    return listeSi(dossier, noms, QStringLiteral(" FilesToArray  dir "), [&](const QString &local, const QString &nom) {
         const int attrs = FileUtils::attributes(local + nom);
         if (attrs < 0 || (attrs & Directory))
-            return true;  // vanished meanwhile, or a folder
+            return false;  // vanished meanwhile, or a folder
         if ((attrs & Hidden) && !avecCaches)
-            return true;
-        if ((attrs & System) && !avecSysteme)
-            return true;
-        if (compte == 0)
-            noms.clear();
-        noms.append(nom);
-        ++compte;
-        return true;
+            return false;
+        return !((attrs & System) && !avecSysteme);
     });
-    if (!ok) {
-        ErrorJournal::appendError(numero, FileUtils::errorDescription(numero), QStringLiteral(" FilesToArray  dir "),
-                                  dossier);
-        return 0;
-    }
-    return compte;
 }
 
 bool IsAttrSet(const QString &chemin, int bits) {
@@ -235,30 +245,14 @@ bool IsAttrSet(const QString &chemin, int bits) {
 }
 
 qint64 SubDirsToArray(QString &dossier, QStringList &noms, bool avecLectureSeule, bool avecCaches) {
-    ajouteSeparateur(dossier);
-    const QString local = FileUtils::localPath(dossier);
-    qint64 compte = 0;
-    int numero = 0;
-    const bool ok = enumere(local, &numero, [&](const QString &nom) {
+    return listeSi(dossier, noms, QStringLiteral(" SubDirsToArray  dir "), [&](const QString &, const QString &nom) {
         const QString entree = dossier + nom;
         if (!IsAttrSet(entree, Directory))
-            return true;
+            return false;
         if (IsAttrSet(entree, Hidden) && !avecCaches)
-            return true;
-        if (IsAttrSet(entree, ReadOnly) && !avecLectureSeule)
-            return true;
-        if (compte == 0)
-            noms.clear();
-        noms.append(nom);
-        ++compte;
-        return true;
+            return false;
+        return !(IsAttrSet(entree, ReadOnly) && !avecLectureSeule);
     });
-    if (!ok) {
-        ErrorJournal::appendError(numero, FileUtils::errorDescription(numero),
-                                  QStringLiteral(" SubDirsToArray  dir "), dossier);
-        return 0;
-    }
-    return compte;
 }
 
 QString BrowseForFolder(const QString &titre) {

@@ -42,9 +42,6 @@ std::map<QString, std::function<void()>> &openers() {
     return table;
 }
 
-// Items that open a window built by another module: disabled until it registers.
-const QStringList kOpenerItems = {"MenuTimeHide", "MenuAZ", "MenuMusicAlarm", "MenuFrequence", "MenuCalc"};
-
 // The "winver" box where no system-information program is installed.
 void showSystemInformation() {
     const QString text = QStringLiteral("Système : %1\nVersion : %2\nNoyau : %3 %4\nArchitecture : %5")
@@ -233,70 +230,93 @@ void frmMain::iconMouseMessage(int message) {
 // ---------------------------------------------------------------------------
 // Tray menu
 
-QAction *frmMain::addItem(QMenu *menu, const char *name, const QString &caption) {
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
+// One row per entry of the tray menu, in the menu's order: a sub-menu (`subMenu`
+// set) or an item (`item` set), the menu it goes in, its picture, and what it does.
+// An item without `onClick` opens a window another module registers (`opener`),
+// or only closes the menu.
+struct frmMain::MenuRow {
+    const char *menu;
+    const char *name;
+    const char *caption;
+    QMenu *frmMain::*subMenu = nullptr;
+    QAction *frmMain::*item = nullptr;
+    const char *bitmap = nullptr;
+    void (*onClick)(frmMain &) = nullptr;
+    bool opener = false;
+};
+
+const std::vector<frmMain::MenuRow> &frmMain::menuRows() {
+    using M = frmMain;
+    static const std::vector<MenuRow> rows = {
+        {"MenuIcon", "MenuWin", "Windows", &M::MenuWin},
+        {"MenuWin", "MenuExcel", " Excel", nullptr, &M::MenuExcel, "excel", [](M &m) { m.MenuExcel_Click(); }},
+        {"MenuWin", "MenuMSword", " MS Word", nullptr, &M::MenuMSword, "word", [](M &m) { m.MenuMSword_Click(); }},
+        {"MenuWin", "MenuNotePad", " Bloc Note", nullptr, &M::MenuNotePad, "notepad",
+         [](M &) { Launcher::startProgram("notepad"); }},
+        {"MenuWin", "MenuWordPad", " Word Pad", nullptr, &M::MenuWordPad, "wordpad",
+         [](M &m) { m.MenuWordPad_Click(); }},
+        {"MenuWin", "MenuOutils", "Outils", &M::MenuOutils},
+        {"MenuOutils", "MenuDos", " Commande DOS", nullptr, &M::MenuDos, "cmd",
+         [](M &) { Launcher::startProgram("cmd.exe"); }},
+        {"MenuOutils", "MenuChar", " Table de Caractères", nullptr, &M::MenuChar, nullptr,
+         [](M &) { Launcher::startProgram("charmap"); }},
+        {"MenuOutils", "MenuWinVer", " Version de Windows", nullptr, &M::MenuWinVer, nullptr,
+         [](M &) { Launcher::startProgram("winver"); }},
+        {"MenuOutils", "MenuRegEdit", " RegEdit", nullptr, &M::MenuRegEdit, "regedit",
+         [](M &) { Launcher::startProgram("regedit"); }},
+        {"MenuOutils", "MenuCtrlPanel", " Panneau de Configuration", nullptr, &M::MenuCtrlPanel, nullptr,
+         [](M &) { Launcher::startProgram("control"); }},
+        {"MenuOutils", "MenuExplorer", " Explorer", nullptr, &M::MenuExplorer, "explorer",
+         [](M &) { Launcher::startProgram("explorer"); }},
+        {"MenuIcon", "MenuCorvane", "Corvane", &M::MenuCorvane},
+        {"MenuCorvane", "MenuTimeHide", " Zaza Veza", nullptr, &M::MenuTimeHide, "timehide", nullptr, true},
+        {"MenuCorvane", "MenuAZ", " Calcul formules Excel", nullptr, &M::MenuAZ, "az", nullptr, true},
+        {"MenuCorvane", "MenuMusicAlarm", " Roroz Avadu", nullptr, &M::MenuMusicAlarm, "alarm", nullptr, true},
+        {"MenuCorvane", "MenuAbout", " A propos de Corvane", nullptr, &M::MenuAbout, "info",
+         [](M &m) { m.MenuAbout_Click(); }},
+        {"MenuCorvane", "MenuFrequence", " Sons et  frequences", nullptr, &M::MenuFrequence, "freq", nullptr, true},
+        {"MenuCorvane", "MenuCalc", " Calculatrice", nullptr, &M::MenuCalc, "calc", nullptr, true},
+        {"MenuIcon", "MenuQuit", " Quitter Corvane", nullptr, &M::MenuQuit, "close", [](M &m) { m.MenuQuit_Click(); }},
+        {"MenuIcon", "MenuAide", " Aide Halvenir", nullptr, &M::MenuAide, "aide", [](M &m) { m.MenuAide_Click(); }},
+        {"MenuIcon", "MenuBackUp", " Back Up (sauvegardes)", nullptr, &M::MenuBackUp, "backup",
+         [](M &m) { m.MenuBackUp_Click(); }},
+        {"MenuIcon", "MenuAgenda", " Agenda", nullptr, &M::MenuAgenda, "agenda", [](M &m) { m.MenuAgenda_Click(); }},
+        // Choosing it only closes the menu.
+        {"MenuIcon", "MenuEnlev", " ", nullptr, &M::MenuEnlev},
+    };
+    return rows;
+}
+
+QMenu *frmMain::menuNamed(const char *name) const {
+    if (qstrcmp(name, "MenuIcon") == 0)
+        return MenuIcon;
+    for (const MenuRow &r : menuRows())
+        if (r.subMenu && qstrcmp(r.name, name) == 0)
+            return this->*r.subMenu;
+    return nullptr;
 }
 
 void frmMain::buildMenu() {
     MenuIcon = new QMenu(QStringLiteral("Menu"), this);
     MenuIcon->setObjectName("MenuIcon");
-
-    MenuWin = MenuIcon->addMenu(QStringLiteral("Windows"));
-    MenuWin->setObjectName("MenuWin");
-    MenuWin->menuAction()->setObjectName("MenuWin");
-    MenuExcel = addItem(MenuWin, "MenuExcel", " Excel");
-    MenuMSword = addItem(MenuWin, "MenuMSword", " MS Word");
-    MenuNotePad = addItem(MenuWin, "MenuNotePad", " Bloc Note");
-    MenuWordPad = addItem(MenuWin, "MenuWordPad", " Word Pad");
-    MenuOutils = MenuWin->addMenu(QStringLiteral("Outils"));
-    MenuOutils->setObjectName("MenuOutils");
-    MenuOutils->menuAction()->setObjectName("MenuOutils");
-    MenuDos = addItem(MenuOutils, "MenuDos", " Commande DOS");
-    MenuChar = addItem(MenuOutils, "MenuChar", " Table de Caractères");
-    MenuWinVer = addItem(MenuOutils, "MenuWinVer", " Version de Windows");
-    MenuRegEdit = addItem(MenuOutils, "MenuRegEdit", " RegEdit");
-    MenuCtrlPanel = addItem(MenuOutils, "MenuCtrlPanel", " Panneau de Configuration");
-    MenuExplorer = addItem(MenuOutils, "MenuExplorer", " Explorer");
-
-    MenuCorvane = MenuIcon->addMenu(QStringLiteral("Corvane"));
-    MenuCorvane->setObjectName("MenuCorvane");
-    MenuCorvane->menuAction()->setObjectName("MenuCorvane");
-    MenuTimeHide = addItem(MenuCorvane, "MenuTimeHide", " Zaza Veza");
-    MenuAZ = addItem(MenuCorvane, "MenuAZ", " Calcul formules Excel");
-    MenuMusicAlarm = addItem(MenuCorvane, "MenuMusicAlarm", " Roroz Avadu");
-    MenuAbout = addItem(MenuCorvane, "MenuAbout", " A propos de Corvane");
-    MenuFrequence = addItem(MenuCorvane, "MenuFrequence", " Sons et  frequences");
-    MenuCalc = addItem(MenuCorvane, "MenuCalc", " Calculatrice");
-
-    MenuQuit = addItem(MenuIcon, "MenuQuit", " Quitter Corvane");
-    MenuAide = addItem(MenuIcon, "MenuAide", " Aide Halvenir");
-    MenuBackUp = addItem(MenuIcon, "MenuBackUp", " Back Up (sauvegardes)");
-    MenuAgenda = addItem(MenuIcon, "MenuAgenda", " Agenda");
-    MenuEnlev = addItem(MenuIcon, "MenuEnlev", " ");
-
-    connect(MenuExcel, &QAction::triggered, this, &frmMain::MenuExcel_Click);
-    connect(MenuMSword, &QAction::triggered, this, &frmMain::MenuMSword_Click);
-    connect(MenuNotePad, &QAction::triggered, this, [] { Launcher::startProgram("notepad"); });
-    connect(MenuWordPad, &QAction::triggered, this, &frmMain::MenuWordPad_Click);
-    connect(MenuDos, &QAction::triggered, this, [] { Launcher::startProgram("cmd.exe"); });
-    connect(MenuChar, &QAction::triggered, this, [] { Launcher::startProgram("charmap"); });
-    connect(MenuWinVer, &QAction::triggered, this, [] { Launcher::startProgram("winver"); });
-    connect(MenuRegEdit, &QAction::triggered, this, [] { Launcher::startProgram("regedit"); });
-    connect(MenuCtrlPanel, &QAction::triggered, this, [] { Launcher::startProgram("control"); });
-    connect(MenuExplorer, &QAction::triggered, this, [] { Launcher::startProgram("explorer"); });
-    for (QAction *a : {MenuTimeHide, MenuAZ, MenuMusicAlarm, MenuFrequence, MenuCalc}) {
-        const QString name = a->objectName();
-        connect(a, &QAction::triggered, this, [name] { runOpener(name); });
+    for (const MenuRow &r : menuRows()) {
+        QMenu *menu = menuNamed(r.menu);
+        const QString name = QString::fromLatin1(r.name);
+        if (r.subMenu) {
+            QMenu *sub = menu->addMenu(QString::fromUtf8(r.caption));
+            sub->setObjectName(name);
+            sub->menuAction()->setObjectName(name);
+            this->*r.subMenu = sub;
+            continue;
+        }
+        QAction *a = menu->addAction(QString::fromUtf8(r.caption));
+        a->setObjectName(name);
+        this->*r.item = a;
+        if (r.onClick)
+            connect(a, &QAction::triggered, this, [this, click = r.onClick] { click(*this); });
+        else if (r.opener)
+            connect(a, &QAction::triggered, this, [name] { runOpener(name); });
     }
-    connect(MenuAbout, &QAction::triggered, this, &frmMain::MenuAbout_Click);
-    connect(MenuQuit, &QAction::triggered, this, &frmMain::MenuQuit_Click);
-    connect(MenuAide, &QAction::triggered, this, &frmMain::MenuAide_Click);
-    connect(MenuBackUp, &QAction::triggered, this, &frmMain::MenuBackUp_Click);
-    connect(MenuAgenda, &QAction::triggered, this, &frmMain::MenuAgenda_Click);
-    // MenuEnlev: choosing it only closes the menu.
-
     connect(MenuIcon, &QMenu::aboutToShow, this, &frmMain::refreshOpenerItems);
     refreshOpenerItems();
 }
@@ -311,19 +331,13 @@ void frmMain::MenuBitmap(QMenu *subMenu, int position, const QString &key) {
 void frmMain::putMenuBitmaps() {
     for (const QString &key : ShellPictures::menuKeys())
         ImageList1.insert(key, ShellPictures::menuBitmap(key));
-    MenuBitmap(MenuIcon, 2, "close");
-    MenuBitmap(MenuIcon, 3, "aide");
-    MenuBitmap(MenuIcon, 4, "backup");
-    MenuBitmap(MenuIcon, 5, "agenda");
-    const QStringList corvane = {"timehide", "az", "alarm", "info", "freq", "calc"};
-    for (int i = 0; i < corvane.size(); ++i)
-        MenuBitmap(MenuCorvane, i, corvane.at(i));
-    const QStringList windows = {"excel", "word", "notepad", "wordpad"};
-    for (int i = 0; i < windows.size(); ++i)
-        MenuBitmap(MenuWin, i, windows.at(i));
-    MenuBitmap(MenuOutils, 0, "cmd");
-    MenuBitmap(MenuOutils, 3, "regedit");
-    MenuBitmap(MenuOutils, 5, "explorer");
+    std::map<QMenu *, int> positions;
+    for (const MenuRow &r : menuRows()) {
+        QMenu *menu = menuNamed(r.menu);
+        const int position = positions[menu]++;
+        if (r.bitmap)
+            MenuBitmap(menu, position, QString::fromLatin1(r.bitmap));
+    }
 }
 
 void frmMain::setOpener(const QString &itemName, std::function<void()> opener) {
@@ -338,8 +352,9 @@ void frmMain::setOpener(const QString &itemName, std::function<void()> opener) {
 bool frmMain::hasOpener(const QString &itemName) { return openers().count(itemName) > 0; }
 
 void frmMain::refreshOpenerItems() {
-    for (QAction *a : {MenuTimeHide, MenuAZ, MenuMusicAlarm, MenuFrequence, MenuCalc})
-        a->setEnabled(hasOpener(a->objectName()));
+    for (const MenuRow &r : menuRows())
+        if (r.opener)
+            (this->*r.item)->setEnabled(hasOpener(QString::fromLatin1(r.name)));
 }
 
 void frmMain::runOpener(const QString &itemName) {
@@ -433,12 +448,14 @@ void frmMain::MenuQuit_Click() {
     if (Dialogs::msgBox(text, Msg::YesNo | Msg::Exclamation | Msg::DefaultButton2, QStringLiteral("Corvane")) !=
         Msg::Yes)
         return;
-    if (!Program::mayEnd())
-        return;
     quitWithoutQuestion();
 }
 
 void frmMain::quitWithoutQuestion() {
+    // No "are you sure" here, but a window holding unsaved work (the text editor)
+    // still asks about it: saving, losing or staying is the user's choice.
+    if (!Program::mayEnd())
+        return;
     // Changes still waiting for their upload go to the server first ("Stop !" cancels).
     AgendaFtp::uploadBeforeQuit();
     if (tray_)

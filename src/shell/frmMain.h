@@ -98,8 +98,11 @@ private Q_SLOTS:
     void MenuAgenda_Click();
 
 private:
+    // The tray menu, built from one table of rows (frmMain.cpp).
+    struct MenuRow;
+    static const std::vector<MenuRow> &menuRows();
+    QMenu *menuNamed(const char *name) const;
     void buildMenu();
-    QAction *addItem(QMenu *menu, const char *name, const QString &caption);
     void MenuBitmap(QMenu *subMenu, int position, const QString &key);
     void putMenuBitmaps();
     void refreshOpenerItems();

@@ -2,6 +2,7 @@
 #include "ShellFixture.h"
 
 #include "platform/DataRoot.h"
+#include "platform/Program.h"
 #include "platform/QuitRequest.h"
 #include "platform/SingleInstance.h"
 
@@ -156,5 +157,35 @@ TEST_F(UpdateTest, QuitRequestOnTheChannelQuitsWithoutTheQuestion) {
     socket.flush();
     ASSERT_TRUE(waitFor([&] { return Program::endRequests() == 1; }, 5000));
     EXPECT_TRUE(dialogs->shown.empty());  // no "Etes-vous sûr(e)" question
+    EXPECT_EQ(tray->removes, 1);
+}
+
+// A quit request still lets a window with unsaved work ask its question: its
+// Cancel keeps the program running, with the channel open for a later request.
+TEST_F(UpdateTest, QuitRequestLetsUnsavedWorkAskFirst) {
+    static bool keepRunning = true;
+    static int asked = 0;
+    Program::addEndGuard([] {
+        ++asked;
+        return !keepRunning;
+    });
+    frmMain &m = start();
+    ASSERT_FALSE(m.refusedAsSecondInstance());
+    const QString channel = QuitRequest::channelFor(SingleInstance(DataRoot::root()).lockPath());
+    auto request = [&] {
+        QLocalSocket socket;
+        socket.connectToServer(channel);
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        socket.write(QuitRequest::kMessage);
+        socket.flush();
+        const int before = asked;
+        ASSERT_TRUE(waitUntil([&] { return asked > before; }, 5000));
+    };
+    request();
+    EXPECT_EQ(Program::endRequests(), 0);
+    EXPECT_EQ(tray->removes, 0);
+    keepRunning = false;
+    request();
+    EXPECT_EQ(Program::endRequests(), 1);
     EXPECT_EQ(tray->removes, 1);
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -127,6 +128,20 @@ TEST_F(HandoverTest, SetupChangedBeforeTheClickIsDeletedAndNothingIsEnded) {
     EXPECT_EQ(standIn.state(), QProcess::Running);
     EXPECT_EQ(readWhole(journal), "ready\n");
     EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+TEST_F(HandoverTest, WithoutAChannelAProgramOnAnotherDataFolderIsLeftAlone) {
+    // The same executable started on another data folder: another agenda, not ours.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CORVANE_HOME", elsewhere.path());
+    standIn.setProcessEnvironment(env);
+    startStandIn("deaf");
+    Form1 &w = showNotice();
+    QTest::mouseClick(&w, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return readWhole(marker) == QByteArray("ran\n"); }, 10000));
+    EXPECT_EQ(standIn.state(), QProcess::Running);
 }
 
 TEST(ProgramEnderTest, FindsOnlyThisUsersProcessOfThatExecutable) {

@@ -9,6 +9,7 @@
 
 class AgendaIndexModel;
 class AnalogClock;
+class ControlPlacer;
 class EventSearch;
 class MonthView;
 class QCheckBox;
@@ -176,10 +177,26 @@ private Q_SLOTS:
     void Timer1_Timer();
 
 private:
-    // Layout and wiring (frmAgendaLayout.cpp).
+    // Layout and wiring (frmAgendaLayout.cpp), area by area.
     void buildControls();
+    void buildSearchColumn(const ControlPlacer &at);
+    void buildRecordHeader(const ControlPlacer &at);
+    void buildPictureChooser(const ControlPlacer &at);
+    void buildDateAndTimes(const ControlPlacer &at);
+    void buildClock(const ControlPlacer &at);
+    void buildRecurrenceChoice(const ControlPlacer &at);
+    void buildCommentBox(const ControlPlacer &at);
+    void buildCommandButtons(const ControlPlacer &at);
+    void buildCalendar(const ControlPlacer &at);
     void fitRecordNumberLabel();
     void connectControls();
+    void wireRecordLists();
+    void wireCalendar();
+    void wireDateAndTimes();
+    void wireAlertChoice();
+    void wirePictureChooser();
+    void wireCommentBox();
+    void wireCommandButtons();
     void wireSearch();
     // labListArchive's text, fitted to its one line.
     void showSearchCaption(const QString &caption);

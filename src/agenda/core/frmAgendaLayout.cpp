@@ -8,6 +8,7 @@
 #include "agenda/engine/AgendaIndexModel.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/frmParamAgenda.h"
+#include "common/ControlPlacer.h"
 #include "common/fonctionsTrov.h"
 
 #include <QButtonGroup>
@@ -50,6 +51,62 @@ private:
 
 QIcon standardIcon(QWidget *w, QStyle::StandardPixmap p) { return w->style()->standardIcon(p); }
 
+void setBold(QWidget *w) {
+    QFont f = w->font();
+    f.setBold(true);
+    w->setFont(f);
+}
+
+void setColour(QWidget *w, QPalette::ColorRole role, const QColor &colour) {
+    QPalette p = w->palette();
+    p.setColor(role, colour);
+    w->setPalette(p);
+}
+
+// The title and date lists: typed text is the user's, never completed from the list.
+void makeTypingList(QComboBox *list, const char *name) {
+    list->setObjectName(QString::fromLatin1(name));
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->setCompleter(nullptr);
+    list->setMaxVisibleItems(20);
+}
+
+QLineEdit *centredBox(const ControlPlacer &at, const char *name, const TwipRect &where) {
+    QLineEdit *box = at.textBox(QString::fromLatin1(name), QString(), where);
+    box->setAlignment(Qt::AlignCenter);
+    return box;
+}
+
+QLabel *rightAligned(QLabel *label) {
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+// A picture button of the editor, as its member, name, caption, picture and place.
+struct PictureButton {
+    QPushButton *frmAgenda::*member;
+    const char *name;
+    const char *caption;
+    QStyle::StandardPixmap picture;
+    TwipRect at;
+};
+
+void placeButtons(frmAgenda &window, const ControlPlacer &at, std::initializer_list<PictureButton> rows) {
+    for (const PictureButton &r : rows)
+        window.*r.member = at.button(QString::fromLatin1(r.name), QString::fromUtf8(r.caption), r.picture, r.at);
+}
+
+// Checking one button of a group unchecks the others, without their handlers running.
+template <class Button, size_t N>
+void uncheckOthers(const std::array<Button *, N> &group, size_t first, size_t kept) {
+    for (size_t j = first; j < N; ++j)
+        if (j != kept && group[j]->isChecked()) {
+            const QSignalBlocker b(group[j]);
+            group[j]->setChecked(false);
+        }
+}
+
 }  // namespace
 
 void frmAgenda::buildControls() {
@@ -60,221 +117,17 @@ void frmAgenda::buildControls() {
     if (const QScreen *ecran = QGuiApplication::primaryScreen())
         move(ecran->availableGeometry().center() - rect().center());
 
-    auto label = [this](const char *name, const QString &text, int l, int t, int w, int h) {
-        auto *lab = new QLabel(text, this);
-        lab->setObjectName(QString::fromLatin1(name));
-        setTwipsGeometry(lab, l, t, w, h);
-        return lab;
-    };
-    auto button = [this](const char *name, const QString &text, QStyle::StandardPixmap icon, int l, int t, int w,
-                         int h) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        if (icon != QStyle::SP_CustomBase)
-            b->setIcon(standardIcon(this, icon));
-        setTwipsGeometry(b, l, t, w, h);
-        return b;
-    };
-
-    // Left column: state, search box and date list, events of one day, search results.
-    labToday = label("labToday", QString(), 120, 120, 3375, 615);
-    {
-        QFont f = labToday->font();
-        f.setBold(true);
-        labToday->setFont(f);
-        labToday->setAutoFillBackground(true);
-        QPalette p = labToday->palette();
-        p.setColor(QPalette::Window, QColor(0, 96, 96));
-        p.setColor(QPalette::WindowText, QColor(255, 255, 192));
-        labToday->setPalette(p);
-        labToday->setWordWrap(true);
-    }
-    Label1 = label("Label1", QStringLiteral("Tapez ici votre recherche ou cliquez sur la liste :"), 120, 780, 3375, 285);
-    {
-        QFont f = Label1->font();
-        f.setPointSizeF(f.pointSizeF() * 0.78);
-        Label1->setFont(f);
-    }
-    auto *dates = new DropDownCombo(this, [this] { clicEnab = true; });
-    cmbDate = dates;
-    cmbDate->setObjectName(QStringLiteral("cmbDate"));
-    cmbDate->setEditable(true);
-    cmbDate->setInsertPolicy(QComboBox::NoInsert);
-    cmbDate->setCompleter(nullptr);  // the typed text is a search, never completed from the list
-    cmbDate->setMaxVisibleItems(20);
-    setTwipsGeometry(cmbDate, 120, 1080, 3375, 315);
-    LabListDay = label("LabListDay", QStringLiteral("Tous les événements du jour :"), 120, 1500, 3375, 255);
-    listDay = new QListWidget(this);
-    listDay->setObjectName(QStringLiteral("listDay"));
-    setTwipsGeometry(listDay, 120, 1740, 3375, 1815);
-    labListArchive = label("labListArchive", QStringLiteral("Evénéments Recherchés :"), 120, 3660, 3375, 255);
-    labListArchive->setWordWrap(false);  // one line, fitted by showSearchCaption
-    ListResult = new QListWidget(this);
-    ListResult->setObjectName(QStringLiteral("ListResult"));
-    setTwipsGeometry(ListResult, 120, 3900, 3375, 1695);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    setTwipsGeometry(ProgressBar1, 120, 5700, 3375, 255);
-    ProgressBar1->hide();
-
-    // The record: number, title, picture, date and times.
-    TxtIdEvt = new QLineEdit(this);
-    TxtIdEvt->setObjectName(QStringLiteral("TxtIdEvt"));
-    TxtIdEvt->setAlignment(Qt::AlignCenter);
-    {
-        QPalette p = TxtIdEvt->palette();
-        p.setColor(QPalette::Base, QColor(224, 255, 255));
-        TxtIdEvt->setPalette(p);
-    }
-    setTwipsGeometry(TxtIdEvt, 3720, 120, 735, 315);
-    UpDownEvent = new QSpinBox(this);
-    UpDownEvent->setObjectName(QStringLiteral("UpDownEvent"));
-    UpDownEvent->setRange(1, 1);
-    setTwipsGeometry(UpDownEvent, 4455, 120, 300, 315);
-    labNumbEvent = label("labNumbEvent", QString(), 4860, 120, 3540, 315);
-    {
-        QFont f = labNumbEvent->font();
-        f.setBold(true);
-        f.setPointSize(12);
-        labNumbEvent->setFont(f);
-        QPalette p = labNumbEvent->palette();
-        p.setColor(QPalette::WindowText, QColor(0, 0, 128));
-        labNumbEvent->setPalette(p);
-    }
-    auto *titres = new DropDownCombo(this, [this] { clicEnab = true; });
-    cmbNameEvent = titres;
-    cmbNameEvent->setObjectName(QStringLiteral("cmbNameEvent"));
-    cmbNameEvent->setEditable(true);
-    cmbNameEvent->setInsertPolicy(QComboBox::NoInsert);
-    cmbNameEvent->setCompleter(nullptr);
-    cmbNameEvent->setMaxVisibleItems(20);
-    // Both lists show the engine's index through one model: no text is copied into them.
-    indexModel_ = new AgendaIndexModel([this]() -> const AgendaIndex & { return engine().index(); }, this);
-    cmbNameEvent->setModel(indexModel_);
-    cmbNameEvent->setModelColumn(AgendaIndexModel::Titre);
-    cmbDate->setModel(indexModel_);
-    cmbDate->setModelColumn(AgendaIndexModel::Date);
-    {
-        QPalette p = cmbNameEvent->palette();
-        p.setColor(QPalette::Text, QColor(0, 0, 128));
-        cmbNameEvent->setPalette(p);
-    }
-    setTwipsGeometry(cmbNameEvent, 3720, 540, 4680, 315);
-
-    Image1 = label("Image1", QString(), 3720, 1080, 1500, 975);
-    Image1->setScaledContents(true);
-    HScrollImage = new QScrollBar(Qt::Horizontal, this);
-    HScrollImage->setObjectName(QStringLiteral("HScrollImage"));
-    HScrollImage->setRange(1, PictureLibrary::kBuiltIn);
-    setTwipsGeometry(HScrollImage, 3720, 2100, 1080, 255);
-    TxtImag = new QLineEdit(this);
-    TxtImag->setObjectName(QStringLiteral("TxtImag"));
-    TxtImag->setAlignment(Qt::AlignCenter);
-    setTwipsGeometry(TxtImag, 4800, 2085, 420, 285);
-    cmdAddIm = button("cmdAddIm", QStringLiteral("+"), QStyle::SP_CustomBase, 5280, 1080, 315, 315);
-
-    PictureRdv = label("PictureRdv", QString(), 6300, 1500, 480, 480);
-    PictureRdv->setPixmap(standardIcon(this, QStyle::SP_FileDialogInfoView).pixmap(32, 32));
-    PictureRdv->hide();
-    ChkSon = button("ChkSon", QString(), QStyle::SP_MediaVolume, 6300, 1500, 480, 480);
-    ChkSon->setCheckable(true);
-    ChkSon->setIconSize(QSize(28, 28));
-
-    LabDate = label("LabDate", QString(), 5760, 930, 2640, 255);
-    LabDate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LabJourSem = label("LabJourSem", QString(), 5760, 1230, 1380, 255);
-    txtDate = new QLineEdit(this);
-    txtDate->setObjectName(QStringLiteral("txtDate"));
-    txtDate->setAlignment(Qt::AlignCenter);
-    setTwipsGeometry(txtDate, 7200, 1200, 1215, 315);
-    LabHeureDeb = label("LabHeureDeb", QStringLiteral("à"), 6840, 1920, 330, 255);
-    LabHeureDeb->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    txtHeure[0] = new QLineEdit(this);
-    txtHeure[0]->setObjectName(QStringLiteral("txtHeure_0"));
-    txtHeure[0]->setAlignment(Qt::AlignCenter);
-    setTwipsGeometry(txtHeure[0], 7200, 1900, 1215, 315);
-    LabHeureFin = label("LabHeureFin", QStringLiteral("à"), 6840, 2340, 330, 255);
-    LabHeureFin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LabHeureFin->hide();
-    txtHeure[1] = new QLineEdit(this);
-    txtHeure[1]->setObjectName(QStringLiteral("txtHeure_1"));
-    txtHeure[1]->setAlignment(Qt::AlignCenter);
-    setTwipsGeometry(txtHeure[1], 7200, 4920, 1215, 315);
-
-    // The clock and its two labels.
-    clock = new AnalogClock(this);
-    clock->setObjectName(QStringLiteral("clock"));
-    LabHeure = label("LabHeure", QString(), 5640, 2400, 780, 255);
-    LabDuJour = label("LabDuJour", QStringLiteral("Aujourd'hui"), 6480, 2400, 2000, 255);
-    for (QLabel *l : {LabHeure, LabDuJour}) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, QColor(0, 0, 255));
-        l->setPalette(p);
-    }
-
-    // Recurrence of an alert, two rows of three picture buttons; index = reminder code.
-    static const char *const legendes[8] = {"", "", "15 min", "1 h", "1 jour", "1 sem.", "1 mois", "1 fois"};
-    static const QStyle::StandardPixmap images[8] = {
-        QStyle::SP_CustomBase, QStyle::SP_CustomBase, QStyle::SP_BrowserReload, QStyle::SP_MediaSeekForward,
-        QStyle::SP_ArrowForward, QStyle::SP_MediaSkipForward, QStyle::SP_FileDialogContentsView,
-        QStyle::SP_DialogApplyButton};
-    for (int i = 2; i <= 7; ++i) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(QStringLiteral("OptionRap_%1").arg(i));
-        b->setCheckable(true);
-        b->setAutoExclusive(false);  // the display turns them all off before it picks one
-        b->setText(QString::fromUtf8(legendes[i]));
-        b->setIcon(standardIcon(this, images[i]));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        const int col = (i - 2) % 3, row = (i - 2) / 3;
-        setTwipsGeometry(b, 3720 + col * 720, 2760 + row * 570, 690, 540);
-        OptionRap[i] = b;
-    }
-    frameRdv = new QGroupBox(QStringLiteral("Priorité"), this);
-    frameRdv->setObjectName(QStringLiteral("frameRdv"));
-    setTwipsGeometry(frameRdv, 3720, 2760, 2160, 1110);
-    static const char *const priorites[3] = {"Basse", "Normale", "Haute"};
-    for (int i = 0; i < 3; ++i) {
-        OptRdv[i] = new QRadioButton(QString::fromUtf8(priorites[i]), frameRdv);
-        OptRdv[i]->setObjectName(QStringLiteral("OptRdv_%1").arg(i));
-        OptRdv[i]->setAutoExclusive(false);
-        OptRdv[i]->setGeometry(tw(120), tw(240 + i * 270), tw(1800), tw(255));
-    }
-    OptRdv[1]->setChecked(true);
-    frameRdv->hide();
-
-    rtbComment = new QTextEdit(this);
-    rtbComment->setObjectName(QStringLiteral("rtbComment"));
-    rtbComment->setAcceptRichText(false);
-    setTwipsGeometry(rtbComment, 3720, 3960, 4680, 1560);
-    LabReste = label("LabReste", QString(), 7680, 3720, 720, 255);
-    LabReste->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LabReste->hide();
-
-    // Bottom row, the two-by-two block and the validate button over it.
-    cmdNew = button("cmdNew", QString(), QStyle::SP_FileIcon, 3720, 5640, 855, 735);
-    cmdDel = button("cmdDel", QString(), QStyle::SP_TrashIcon, 4680, 5640, 855, 735);
-    Command1 = button("Command1", QString(), QStyle::SP_CustomBase, 5700, 5700, 150, 150);
-    cmdClose = button("cmdClose", QString(), QStyle::SP_DialogCloseButton, 5640, 5640, 855, 735);
-    chkOption = new QCheckBox(this);
-    chkOption->setObjectName(QStringLiteral("chkOption"));
-    chkOption->setTristate(true);
-    chkOption->setCheckState(Qt::PartiallyChecked);  // design value 2
-    setTwipsGeometry(chkOption, 6720, 5640, 495, 375);
-    cmdParam = button("cmdParam", QString(), QStyle::SP_FileDialogDetailedView, 7215, 5640, 495, 375);
-    cmdExport = button("cmdExport", QString(), QStyle::SP_ArrowUp, 6720, 6015, 495, 375);
-    cmdImport = button("cmdImport", QString(), QStyle::SP_ArrowDown, 7215, 6015, 495, 375);
-    cmdValid = button("cmdValid", QString(), QStyle::SP_DialogSaveButton, 6720, 5640, 990, 750);
-    cmdValid->hide();
-
-    // Right: the planner button and the calendar.
-    cmdHebdo = button("cmdHebdo", QStringLiteral("Semainier"), QStyle::SP_FileDialogListView, 8640, 120, 3000, 495);
-    cmdMoinsMois = button("cmdMoinsMois", QStringLiteral("<<"), QStyle::SP_CustomBase, 8640, 720, 495, 315);
-    cmdPlusMois = button("cmdPlusMois", QStringLiteral(">>"), QStyle::SP_CustomBase, 11145, 720, 495, 315);
-    MonthView1 = new MonthView(this);
-    MonthView1->setObjectName(QStringLiteral("MonthView1"));
-    setTwipsGeometry(MonthView1, 8640, 1080, 3000, 5640);
-
+    // In the order of the tab stops and of the stacking where controls overlap.
+    const ControlPlacer at(this);
+    buildSearchColumn(at);
+    buildRecordHeader(at);
+    buildPictureChooser(at);
+    buildDateAndTimes(at);
+    buildClock(at);
+    buildRecurrenceChoice(at);
+    buildCommentBox(at);
+    buildCommandButtons(at);
+    buildCalendar(at);
     fitRecordNumberLabel();
 
     Timer1 = new QTimer(this);
@@ -298,6 +151,164 @@ void frmAgenda::buildControls() {
     cmdHebdo->setToolTip(QStringLiteral("Semainier"));
     chkOption->setToolTip(AgendaTooltips::switchTooltip());
     AgendaTooltips::apply(this, AgendaTooltips::Window::Editor, true);
+}
+
+// Left column: state, search box and date list, events of one day, search results.
+void frmAgenda::buildSearchColumn(const ControlPlacer &at) {
+    labToday = at.label(QStringLiteral("labToday"), QString(), {120, 120, 3375, 615});
+    setBold(labToday);
+    labToday->setAutoFillBackground(true);
+    setColour(labToday, QPalette::Window, QColor(0, 96, 96));
+    setColour(labToday, QPalette::WindowText, QColor(255, 255, 192));
+    labToday->setWordWrap(true);
+
+    Label1 = at.label(QStringLiteral("Label1"), QStringLiteral("Tapez ici votre recherche ou cliquez sur la liste :"),
+                      {120, 780, 3375, 285});
+    QFont small = Label1->font();
+    small.setPointSizeF(small.pointSizeF() * 0.78);
+    Label1->setFont(small);
+
+    cmbDate = at.place(new DropDownCombo(this, [this] { clicEnab = true; }), QString(), {120, 1080, 3375, 315});
+    makeTypingList(cmbDate, "cmbDate");
+    LabListDay = at.label(QStringLiteral("LabListDay"), QStringLiteral("Tous les événements du jour :"),
+                          {120, 1500, 3375, 255});
+    listDay = at.place(new QListWidget(this), QStringLiteral("listDay"), {120, 1740, 3375, 1815});
+    labListArchive = at.label(QStringLiteral("labListArchive"), QStringLiteral("Evénéments Recherchés :"),
+                              {120, 3660, 3375, 255});
+    labListArchive->setWordWrap(false);  // one line, fitted by showSearchCaption
+    ListResult = at.place(new QListWidget(this), QStringLiteral("ListResult"), {120, 3900, 3375, 1695});
+    ProgressBar1 = at.place(new QProgressBar(this), QStringLiteral("ProgressBar1"), {120, 5700, 3375, 255});
+    ProgressBar1->hide();
+}
+
+// The record: its number, its place among the records, and its title.
+void frmAgenda::buildRecordHeader(const ControlPlacer &at) {
+    TxtIdEvt = centredBox(at, "TxtIdEvt", {3720, 120, 735, 315});
+    setColour(TxtIdEvt, QPalette::Base, QColor(224, 255, 255));
+    UpDownEvent = at.place(new QSpinBox(this), QStringLiteral("UpDownEvent"), {4455, 120, 300, 315});
+    UpDownEvent->setRange(1, 1);
+    labNumbEvent = at.label(QStringLiteral("labNumbEvent"), QString(), {4860, 120, 3540, 315});
+    QFont f = labNumbEvent->font();
+    f.setBold(true);
+    f.setPointSize(12);
+    labNumbEvent->setFont(f);
+    setColour(labNumbEvent, QPalette::WindowText, QColor(0, 0, 128));
+
+    cmbNameEvent = at.place(new DropDownCombo(this, [this] { clicEnab = true; }), QString(), {3720, 540, 4680, 315});
+    makeTypingList(cmbNameEvent, "cmbNameEvent");
+    // Both lists show the engine's index through one model: no text is copied into them.
+    indexModel_ = new AgendaIndexModel([this]() -> const AgendaIndex & { return engine().index(); }, this);
+    cmbNameEvent->setModel(indexModel_);
+    cmbNameEvent->setModelColumn(AgendaIndexModel::Titre);
+    cmbDate->setModel(indexModel_);
+    cmbDate->setModelColumn(AgendaIndexModel::Date);
+    setColour(cmbNameEvent, QPalette::Text, QColor(0, 0, 128));
+}
+
+// The record's picture and its chooser; the appointment mark and the beep switch share a place.
+void frmAgenda::buildPictureChooser(const ControlPlacer &at) {
+    Image1 = at.label(QStringLiteral("Image1"), QString(), {3720, 1080, 1500, 975});
+    Image1->setScaledContents(true);
+    HScrollImage = at.place(new QScrollBar(Qt::Horizontal, this), QStringLiteral("HScrollImage"), {3720, 2100, 1080, 255});
+    HScrollImage->setRange(1, PictureLibrary::kBuiltIn);
+    TxtImag = centredBox(at, "TxtImag", {4800, 2085, 420, 285});
+    cmdAddIm = at.button(QStringLiteral("cmdAddIm"), QStringLiteral("+"), {5280, 1080, 315, 315});
+
+    PictureRdv = at.label(QStringLiteral("PictureRdv"), QString(), {6300, 1500, 480, 480});
+    PictureRdv->setPixmap(standardIcon(this, QStyle::SP_FileDialogInfoView).pixmap(32, 32));
+    PictureRdv->hide();
+    ChkSon = at.button(QStringLiteral("ChkSon"), QString(), QStyle::SP_MediaVolume, {6300, 1500, 480, 480});
+    ChkSon->setCheckable(true);
+    ChkSon->setIconSize(QSize(28, 28));
+}
+
+// The date and its day, the start time and the end time of an appointment.
+void frmAgenda::buildDateAndTimes(const ControlPlacer &at) {
+    LabDate = rightAligned(at.label(QStringLiteral("LabDate"), QString(), {5760, 930, 2640, 255}));
+    LabJourSem = at.label(QStringLiteral("LabJourSem"), QString(), {5760, 1230, 1380, 255});
+    txtDate = centredBox(at, "txtDate", {7200, 1200, 1215, 315});
+    LabHeureDeb = rightAligned(at.label(QStringLiteral("LabHeureDeb"), QStringLiteral("à"), {6840, 1920, 330, 255}));
+    txtHeure[0] = centredBox(at, "txtHeure_0", {7200, 1900, 1215, 315});
+    LabHeureFin = rightAligned(at.label(QStringLiteral("LabHeureFin"), QStringLiteral("à"), {6840, 2340, 330, 255}));
+    LabHeureFin->hide();
+    txtHeure[1] = centredBox(at, "txtHeure_1", {7200, 4920, 1215, 315});
+}
+
+// The clock places itself; its two labels under it.
+void frmAgenda::buildClock(const ControlPlacer &at) {
+    clock = new AnalogClock(this);
+    clock->setObjectName(QStringLiteral("clock"));
+    LabHeure = at.label(QStringLiteral("LabHeure"), QString(), {5640, 2400, 780, 255});
+    LabDuJour = at.label(QStringLiteral("LabDuJour"), QStringLiteral("Aujourd'hui"), {6480, 2400, 2000, 255});
+    for (QLabel *l : {LabHeure, LabDuJour})
+        setColour(l, QPalette::WindowText, QColor(0, 0, 255));
+}
+
+// Recurrence of an alert, two rows of three picture buttons (index = reminder
+// code), and in their place for an appointment its priority.
+void frmAgenda::buildRecurrenceChoice(const ControlPlacer &at) {
+    static const char *const legendes[8] = {"", "", "15 min", "1 h", "1 jour", "1 sem.", "1 mois", "1 fois"};
+    static const QStyle::StandardPixmap images[8] = {
+        QStyle::SP_CustomBase, QStyle::SP_CustomBase, QStyle::SP_BrowserReload, QStyle::SP_MediaSeekForward,
+        QStyle::SP_ArrowForward, QStyle::SP_MediaSkipForward, QStyle::SP_FileDialogContentsView,
+        QStyle::SP_DialogApplyButton};
+    for (int i = 2; i <= 7; ++i) {
+        const int col = (i - 2) % 3, row = (i - 2) / 3;
+        auto *b = at.place(new QToolButton(this), QStringLiteral("OptionRap_%1").arg(i),
+                           {3720 + col * 720, 2760 + row * 570, 690, 540});
+        b->setCheckable(true);
+        b->setAutoExclusive(false);  // the display turns them all off before it picks one
+        b->setText(QString::fromUtf8(legendes[i]));
+        b->setIcon(standardIcon(this, images[i]));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        OptionRap[i] = b;
+    }
+
+    frameRdv = at.place(new QGroupBox(QStringLiteral("Priorité"), this), QStringLiteral("frameRdv"),
+                        {3720, 2760, 2160, 1110});
+    const ControlPlacer inFrame = at.inside(frameRdv);
+    static const char *const priorites[3] = {"Basse", "Normale", "Haute"};
+    for (int i = 0; i < 3; ++i) {
+        OptRdv[i] = inFrame.place(new QRadioButton(QString::fromUtf8(priorites[i]), frameRdv),
+                                  QStringLiteral("OptRdv_%1").arg(i), {120, 240 + i * 270, 1800, 255});
+        OptRdv[i]->setAutoExclusive(false);
+    }
+    OptRdv[1]->setChecked(true);
+    frameRdv->hide();
+}
+
+void frmAgenda::buildCommentBox(const ControlPlacer &at) {
+    rtbComment = at.place(new QTextEdit(this), QStringLiteral("rtbComment"), {3720, 3960, 4680, 1560});
+    rtbComment->setAcceptRichText(false);
+    LabReste = rightAligned(at.label(QStringLiteral("LabReste"), QString(), {7680, 3720, 720, 255}));
+    LabReste->hide();
+}
+
+// Bottom row, the two-by-two block and the validate button over it.
+void frmAgenda::buildCommandButtons(const ControlPlacer &at) {
+    placeButtons(*this, at,
+                 {{&frmAgenda::cmdNew, "cmdNew", "", QStyle::SP_FileIcon, {3720, 5640, 855, 735}},
+                  {&frmAgenda::cmdDel, "cmdDel", "", QStyle::SP_TrashIcon, {4680, 5640, 855, 735}},
+                  {&frmAgenda::Command1, "Command1", "", QStyle::SP_CustomBase, {5700, 5700, 150, 150}},
+                  {&frmAgenda::cmdClose, "cmdClose", "", QStyle::SP_DialogCloseButton, {5640, 5640, 855, 735}}});
+    chkOption = at.place(new QCheckBox(this), QStringLiteral("chkOption"), {6720, 5640, 495, 375});
+    chkOption->setTristate(true);
+    chkOption->setCheckState(Qt::PartiallyChecked);  // design value 2
+    placeButtons(*this, at,
+                 {{&frmAgenda::cmdParam, "cmdParam", "", QStyle::SP_FileDialogDetailedView, {7215, 5640, 495, 375}},
+                  {&frmAgenda::cmdExport, "cmdExport", "", QStyle::SP_ArrowUp, {6720, 6015, 495, 375}},
+                  {&frmAgenda::cmdImport, "cmdImport", "", QStyle::SP_ArrowDown, {7215, 6015, 495, 375}},
+                  {&frmAgenda::cmdValid, "cmdValid", "", QStyle::SP_DialogSaveButton, {6720, 5640, 990, 750}}});
+    cmdValid->hide();
+}
+
+// Right: the planner button and the calendar.
+void frmAgenda::buildCalendar(const ControlPlacer &at) {
+    placeButtons(*this, at,
+                 {{&frmAgenda::cmdHebdo, "cmdHebdo", "Semainier", QStyle::SP_FileDialogListView, {8640, 120, 3000, 495}},
+                  {&frmAgenda::cmdMoinsMois, "cmdMoinsMois", "<<", QStyle::SP_CustomBase, {8640, 720, 495, 315}},
+                  {&frmAgenda::cmdPlusMois, "cmdPlusMois", ">>", QStyle::SP_CustomBase, {11145, 720, 495, 315}}});
+    MonthView1 = at.place(new MonthView(this), QStringLiteral("MonthView1"), {8640, 1080, 3000, 5640});
 }
 
 QString frmAgenda::longestRecordNumberCaption() {
@@ -324,8 +335,18 @@ void frmAgenda::connectControls() {
         if (isVisible())
             FocusOff();
     });
+    wireRecordLists();
+    wireCalendar();
+    wireDateAndTimes();
+    wireAlertChoice();
+    wirePictureChooser();
+    wireCommentBox();
+    wireCommandButtons();
+}
 
-    // Title box: typing, and a pick in the list.
+// The title box and its list, the date list (also the search box), the record
+// number, and the day's and search's lists.
+void frmAgenda::wireRecordLists() {
     connect(cmbNameEvent->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &t) {
         if (!clicEnab)
             return;
@@ -365,11 +386,13 @@ void frmAgenda::connectControls() {
         UpDownEvent->setFocus(Qt::OtherFocusReason);
     });
     connect(TxtIdEvt, &QLineEdit::returnPressed, this, &frmAgenda::TxtIdEvt_Enter);
-    connect(listDay, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { listClicked(listDay, listDay->row(item)); });
-    connect(ListResult, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { listClicked(ListResult, ListResult->row(item)); });
+    for (QListWidget *list : {listDay, ListResult})
+        connect(list, &QListWidget::itemClicked, this,
+                [this, list](QListWidgetItem *item) { listClicked(list, list->row(item)); });
+}
 
+// A day picked in the calendar, and the calendar moved by three months.
+void frmAgenda::wireCalendar() {
     connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) {
         if (!clicEnab || !d.isValid())
             return;
@@ -398,7 +421,9 @@ void frmAgenda::connectControls() {
     };
     connect(cmdMoinsMois, &QPushButton::clicked, this, [stepCalendar] { stepCalendar(-3); });
     connect(cmdPlusMois, &QPushButton::clicked, this, [stepCalendar] { stepCalendar(3); });
+}
 
+void frmAgenda::wireDateAndTimes() {
     connect(txtDate, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (clicEnab)
             showMarker();
@@ -416,7 +441,10 @@ void frmAgenda::connectControls() {
             if (clicEnab)
                 showMarker();
         });
+}
 
+// The beep switch, the recurrence of an alert and the priority of an appointment.
+void frmAgenda::wireAlertChoice() {
     connect(ChkSon, &QPushButton::toggled, this, [this](bool on) {
         ChkSon->setIcon(style()->standardIcon(on ? QStyle::SP_MediaVolume : QStyle::SP_MediaVolumeMuted));
         if (clicEnab) {
@@ -424,34 +452,28 @@ void frmAgenda::connectControls() {
             FocusOff();
         }
     });
-    for (int i = 2; i <= 7; ++i)
+    // One recurrence and one priority at a time.
+    for (size_t i = 2; i <= 7; ++i)
         connect(OptionRap[i], &QToolButton::toggled, this, [this, i](bool on) {
             if (!on)
                 return;
-            // One recurrence at a time.
-            for (int j = 2; j <= 7; ++j)
-                if (j != i && OptionRap[j]->isChecked()) {
-                    const QSignalBlocker b(OptionRap[j]);
-                    OptionRap[j]->setChecked(false);
-                }
+            uncheckOthers(OptionRap, 2, i);
             if (clicEnab)
                 showMarker();
             FocusOff();
         });
-    for (int i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 3; ++i)
         connect(OptRdv[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (!on)
                 return;
-            for (int j = 0; j < 3; ++j)
-                if (j != i && OptRdv[j]->isChecked()) {
-                    const QSignalBlocker b(OptRdv[j]);
-                    OptRdv[j]->setChecked(false);
-                }
+            uncheckOthers(OptRdv, 0, i);
             if (clicEnab)
                 showMarker();
             FocusOff();
         });
+}
 
+void frmAgenda::wirePictureChooser() {
     connect(HScrollImage, &QScrollBar::valueChanged, this, [this](int v) {
         Image1->setPixmap(ImageList1.pixmap(v));
         const bool was = clicEnab;
@@ -478,7 +500,10 @@ void frmAgenda::connectControls() {
             HScrollImage->setValue(n);
         }
     });
+}
 
+// The comment turns red past its length, and the count of what is left shows once the user types.
+void frmAgenda::wireCommentBox() {
     connect(rtbComment, &QTextEdit::textChanged, this, [this] {
         const int n = int(rtbComment->toPlainText().size());
         QPalette p = rtbComment->palette();
@@ -490,13 +515,15 @@ void frmAgenda::connectControls() {
             LabReste->show();
         }
     });
+}
 
-    connect(cmdValid, &QPushButton::clicked, this, &frmAgenda::cmdValid_Click);
-    connect(cmdNew, &QPushButton::clicked, this, &frmAgenda::cmdNew_Click);
-    connect(cmdDel, &QPushButton::clicked, this, &frmAgenda::cmdDel_Click);
-    connect(cmdClose, &QPushButton::clicked, this, &frmAgenda::cmdClose_Click);
-    connect(cmdExport, &QPushButton::clicked, this, &frmAgenda::ExportTxt);
-    connect(cmdImport, &QPushButton::clicked, this, &frmAgenda::ImportEv);
+void frmAgenda::wireCommandButtons() {
+    const std::pair<QPushButton *, void (frmAgenda::*)()> clicks[] = {
+        {cmdValid, &frmAgenda::cmdValid_Click}, {cmdNew, &frmAgenda::cmdNew_Click},
+        {cmdDel, &frmAgenda::cmdDel_Click},     {cmdClose, &frmAgenda::cmdClose_Click},
+        {cmdExport, &frmAgenda::ExportTxt},     {cmdImport, &frmAgenda::ImportEv}};
+    for (const auto &[button, click] : clicks)
+        connect(button, &QPushButton::clicked, this, click);
     connect(cmdHebdo, &QPushButton::clicked, this, [] {
         frmHebdo &h = Forms::get<frmHebdo>();
         h.show();

@@ -55,6 +55,20 @@ QString descriptionFichier(bool ouvertureRefusee, const QString &chemin) {
     return FileUtils::errorDescription(numero) + QStringLiteral(" : ") + QDir::toNativeSeparators(chemin);
 }
 
+// The month calendars, the same walk in every format: for each month of the
+// range, its title, its progress line, then its table; false from the table stops.
+template <typename Titre, typename Table>
+bool parMois(const Selection &selection, const Progression &progression, Titre &&titre, Table &&table) {
+    for (const QDate &mois : moisExportes(selection.debut, selection.fin)) {
+        titre(mois);
+        if (progression)
+            progression(texteProgressionCalendrier(mois));
+        if (!table(mois))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- The events pass ----
@@ -203,19 +217,18 @@ void AjouteRtf(Rtf::Document &doc, const QString &texte) { doc.append(texte); }
 bool calendrierRtf(Rtf::Document &doc, const Selection &selection, const TabRdv &tabRdv, QString *erreur,
                    const Progression &progression) {
     const QList<double> largeurs(7, 2.6);
-    for (const QDate &mois : moisExportes(selection.debut, selection.fin)) {
-        AjouteRtf(doc, titreMoisRtf(mois));
-        if (progression)
-            progression(texteProgressionCalendrier(mois));
-        QString fragment, description;
-        if (!InsertTabl(largeurs, grilleMois(mois, tabRdv, true), Rtf::Left, true, &fragment, &description)) {
-            if (erreur)
-                *erreur = messageInsertTabl(description);
-            return false;
-        }
-        AjouteRtf(doc, fragment);
-    }
-    return true;
+    return parMois(
+        selection, progression, [&](const QDate &mois) { AjouteRtf(doc, titreMoisRtf(mois)); },
+        [&](const QDate &mois) {
+            QString fragment, description;
+            if (!InsertTabl(largeurs, grilleMois(mois, tabRdv, true), Rtf::Left, true, &fragment, &description)) {
+                if (erreur)
+                    *erreur = messageInsertTabl(description);
+                return false;
+            }
+            AjouteRtf(doc, fragment);
+            return true;
+        });
 }
 
 Resultat documentRtf(const QList<EvAgenda> &records, const Selection &selection, const QDate &aujourdhui,
@@ -400,17 +413,20 @@ QString InsertTablHtml(const TableTextes &tabText, bool notProgLab, bool tableau
 QString calendrierHtml(const Selection &selection, const TabRdv &tabRdv, const Progression &progression) {
     QString s;
     bool premier = true;
-    for (const QDate &mois : moisExportes(selection.debut, selection.fin)) {
-        if (!premier)
-            s += QStringLiteral("<p style=\"page-break-before:always;\"></p><div></div>");
-        premier = false;
-        s += QStringLiteral("<table class=\"titres\"><tr><th>")
-             + echapperHtml(moisMajuscules(mois) + QStringLiteral(" ") + QString::number(mois.year()))
-             + QStringLiteral("</th><th></th><th></th><th></th><th></th><th></th><th></th></tr></table>");
-        if (progression)
-            progression(texteProgressionCalendrier(mois));
-        s += InsertTablHtml(grilleMois(mois, tabRdv, false), true, selection.tableauComptes);
-    }
+    parMois(
+        selection, progression,
+        [&](const QDate &mois) {
+            if (!premier)
+                s += QStringLiteral("<p style=\"page-break-before:always;\"></p><div></div>");
+            premier = false;
+            s += QStringLiteral("<table class=\"titres\"><tr><th>")
+                 + echapperHtml(moisMajuscules(mois) + QStringLiteral(" ") + QString::number(mois.year()))
+                 + QStringLiteral("</th><th></th><th></th><th></th><th></th><th></th><th></th></tr></table>");
+        },
+        [&](const QDate &mois) {
+            s += InsertTablHtml(grilleMois(mois, tabRdv, false), true, selection.tableauComptes);
+            return true;
+        });
     return s;
 }
 
@@ -440,13 +456,16 @@ QString InsertTablCsv(const TableTextes &tabText, bool notProgLab, const Progres
 
 QString calendrierCsv(const Selection &selection, const TabRdv &tabRdv, const Progression &progression) {
     QString s;
-    for (const QDate &mois : moisExportes(selection.debut, selection.fin)) {
-        s += QStringLiteral("\" ") + moisMajuscules(mois) + QStringLiteral(" ") + QString::number(mois.year())
-             + QStringLiteral("\";;;;;;") + kCrLf;
-        if (progression)
-            progression(texteProgressionCalendrier(mois));
-        s += InsertTablCsv(grilleMois(mois, tabRdv, false), true);
-    }
+    parMois(
+        selection, progression,
+        [&](const QDate &mois) {
+            s += QStringLiteral("\" ") + moisMajuscules(mois) + QStringLiteral(" ") + QString::number(mois.year())
+                 + QStringLiteral("\";;;;;;") + kCrLf;
+        },
+        [&](const QDate &mois) {
+            s += InsertTablCsv(grilleMois(mois, tabRdv, false), true);
+            return true;
+        });
     return s;
 }
 

@@ -5,6 +5,7 @@
 #include "agenda/engine/ExchangeFormat.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/frmParamAgenda.h"
+#include "common/ControlPlacer.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
@@ -80,91 +81,73 @@ frmExport::frmExport() {
 }
 
 void frmExport::buildControls() {
-    auto label = [&](QWidget *parent, const char *name, const QString &text, int l, int t, int w, int h) {
-        auto *lab = new QLabel(text, parent);
-        lab->setObjectName(QString::fromLatin1(name));
-        setTwipsGeometry(lab, l, t, w, h);
-        return lab;
-    };
     auto bold = [](QLabel *lab) {
         QFont f = lab->font();
         f.setBold(true);
         lab->setFont(f);
-    };
-    auto check = [&](QWidget *parent, const char *name, const QString &text, int l, int t, int w, int h) {
-        auto *c = new QCheckBox(text, parent);
-        c->setObjectName(QString::fromLatin1(name));
-        setTwipsGeometry(c, l, t, w, h);
-        return c;
+        return lab;
     };
     const QString blue = QStringLiteral("color: rgb(0,0,255);");
+    const ControlPlacer at(this);
 
-    labDesc = label(this, "labDesc", QStringLiteral("L'agenda. va être exporté vers un fichier rtf ou csv"), 120, 120,
-                    5055, 435);
+    labDesc = at.label(QStringLiteral("labDesc"), QStringLiteral("L'agenda. va être exporté vers un fichier rtf ou csv"),
+                       {120, 120, 5055, 435});
     labDesc->setWordWrap(true);
     labDesc->setStyleSheet(blue);
 
-    Label3 = label(this, "Label3", QStringLiteral("Dates de l'exportation :"), 120, 600, 2895, 255);
-    bold(Label3);
-    Label4 = label(this, "Label4", QStringLiteral("Entre le"), 360, 960, 735, 255);
-    Label5 = label(this, "Label5", QStringLiteral("et le"), 2640, 960, 495, 255);
+    Label3 = bold(at.label(QStringLiteral("Label3"), QStringLiteral("Dates de l'exportation :"), {120, 600, 2895, 255}));
+    Label4 = at.label(QStringLiteral("Label4"), QStringLiteral("Entre le"), {360, 960, 735, 255});
+    Label5 = at.label(QStringLiteral("Label5"), QStringLiteral("et le"), {2640, 960, 495, 255});
     const char *names[2] = {"txtDate(0)", "txtDate(1)"};
     const QString texts[2] = {QStringLiteral("dateDeb"), QStringLiteral("dateFin")};
     const QString tips[2] = {QStringLiteral("du jj/mm/aaaa"), QStringLiteral("au jj/mm/aaaa")};
     const int lefts[2] = {1140, 3180};
     for (int i = 0; i < 2; ++i) {
-        txtDate[i] = new QLineEdit(texts[i], this);
-        txtDate[i]->setObjectName(QString::fromLatin1(names[i]));
+        txtDate[i] = at.textBox(QString::fromLatin1(names[i]), texts[i], {lefts[i], 915, 1335, 315});
         txtDate[i]->setAlignment(Qt::AlignCenter);
         txtDate[i]->setToolTip(tips[i]);
-        setTwipsGeometry(txtDate[i], lefts[i], 915, 1335, 315);
     }
 
-    Label2 = label(this, "Label2", QStringLiteral("Exporter :"), 120, 1440, 2895, 255);
-    bold(Label2);
-    chkAlerte = check(this, "chkAlerte", QStringLiteral("les Alertes"), 360, 1740, 2175, 255);
+    Label2 = bold(at.label(QStringLiteral("Label2"), QStringLiteral("Exporter :"), {120, 1440, 2895, 255}));
+    chkAlerte = at.checkBox(QStringLiteral("chkAlerte"), QStringLiteral("les Alertes"), {360, 1740, 2175, 255});
     chkAlerte->setToolTip(QStringLiteral("Tient compte des Alertes"));
-    chkRdv = check(this, "chkRdv", QStringLiteral("les Rendez-Vous"), 2640, 1740, 2535, 255);
+    chkRdv = at.checkBox(QStringLiteral("chkRdv"), QStringLiteral("les Rendez-Vous"), {2640, 1740, 2535, 255});
     chkRdv->setToolTip(QStringLiteral("Tient compte des Rendez-vous"));
-    chkCalen = check(this, "chkCalen", QStringLiteral("le calendrier associé"), 360, 2100, 2175, 255);
+    chkCalen = at.checkBox(QStringLiteral("chkCalen"), QStringLiteral("le calendrier associé"), {360, 2100, 2175, 255});
     chkCalen->setToolTip(QStringLiteral("Expote un calendrier entre les dates définies ci-dessus"));
     chkCalen->setChecked(true);
-    chkComment = check(this, "chkComment", QStringLiteral("les commentaires"), 360, 2460, 2175, 255);
+    chkComment = at.checkBox(QStringLiteral("chkComment"), QStringLiteral("les commentaires"), {360, 2460, 2175, 255});
 
-    cmdCancel = new QPushButton(QStringLiteral("Annuler"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    setTwipsGeometry(cmdCancel, 2280, 2760, 1215, 375);
-    cmdOk = new QPushButton(QStringLiteral("Exporter"), this);
-    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    cmdCancel = at.button(QStringLiteral("cmdCancel"), QStringLiteral("Annuler"), {2280, 2760, 1215, 375});
+    cmdOk = at.button(QStringLiteral("cmdOk"), QStringLiteral("Exporter"), {3600, 2760, 1575, 375});
     cmdOk->setToolTip(
         QStringLiteral("Exporter vers un fichier .rtf (le chemin de sauvegarde va vous être demandé)"));
-    setTwipsGeometry(cmdOk, 3600, 2760, 1575, 375);
 
-    Frame1 = new QGroupBox(QStringLiteral("Format de l''exportation"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    setTwipsGeometry(Frame1, 120, 3360, 5055, 645);
+    Frame1 = at.place(new QGroupBox(QStringLiteral("Format de l''exportation"), this), QStringLiteral("Frame1"),
+                      {120, 3360, 5055, 645});
     // Six controls share the frame's two rows: a notch smaller than the window's font.
     QFont small = Frame1->font();
     small.setPixelSize(10);
     Frame1->setFont(small);
+    const ControlPlacer inFrame = at.inside(Frame1);
     const char *optNames[3] = {"optFormatExport(0)", "optFormatExport(1)", "optFormatExport(2)"};
     const QString optTexts[3] = {QStringLiteral(".rtf"), QStringLiteral(".html"), QStringLiteral(".csv")};
     const int optLefts[3] = {120, 810, 1575};
-    for (int i = 0; i < 3; ++i) {
-        optFormatExport[i] = new QRadioButton(optTexts[i], Frame1);
-        optFormatExport[i]->setObjectName(QString::fromLatin1(optNames[i]));
-        setTwipsGeometry(optFormatExport[i], optLefts[i], 225, 735, 210);
-    }
+    for (int i = 0; i < 3; ++i)
+        optFormatExport[i] = inFrame.place(new QRadioButton(optTexts[i], Frame1), QString::fromLatin1(optNames[i]),
+                                           {optLefts[i], 225, 735, 210});
     optFormatExport[1]->setChecked(true);
-    chkTabComptes = check(Frame1, "chkTabComptes", QStringLiteral("tableau des comptes"), 2400, 225, 2595, 210);
-    chkOpenCssDir = check(Frame1, "chkOpenCssDir", QStringLiteral("ouvrir le dossier css"), 120, 420, 1935, 210);
-    labInfoExport = label(Frame1, "labInfoExport", QStringLiteral("Cliquez ici pour plus d'infos export"), 2100, 420,
-                          2895, 210);
+    chkTabComptes = inFrame.checkBox(QStringLiteral("chkTabComptes"), QStringLiteral("tableau des comptes"),
+                                     {2400, 225, 2595, 210});
+    chkOpenCssDir = inFrame.checkBox(QStringLiteral("chkOpenCssDir"), QStringLiteral("ouvrir le dossier css"),
+                                     {120, 420, 1935, 210});
+    labInfoExport = inFrame.label(QStringLiteral("labInfoExport"), QStringLiteral("Cliquez ici pour plus d'infos export"),
+                                  {2100, 420, 2895, 210});
     labInfoExport->setStyleSheet(blue + QStringLiteral(" background: transparent;"));
     labInfoExport->setCursor(Qt::PointingHandCursor);
     labInfoExport->installEventFilter(this);
 
-    labProg = label(this, "labProg", QString(), 120, 4020, 5055, 255);
+    labProg = at.label(QStringLiteral("labProg"), QString(), {120, 4020, 5055, 255});
     labProg->setStyleSheet(blue);
     fitFormatFrame();
 
@@ -435,24 +418,35 @@ bool frmExport::avisTableurMontre() { return avisTableurMontre_; }
 
 void frmExport::oublierAvisTableur() { avisTableurMontre_ = false; }
 
-bool frmExport::exportRtf(const QString &chemin) {
+bool frmExport::ecrireExport(const QString &chemin, const QString &procedure, const Document &document) {
     QList<EvAgenda> records;
     if (!lireAgenda(&records))
         return false;
-    const ExportDocuments::Selection s = selection();
-    const auto p = [this](const QString &t) { progression(t); };
-    const ExportDocuments::Resultat r = ExportDocuments::documentRtf(records, s, Clock::today(), p);
-    tabRdv = r.tabRdv;
-    if (!r.ok) {
-        Dialogs::msgBox(r.erreur, Msg::OkOnly);
+    QByteArray octets;
+    if (!document(records, selection(), [this](const QString &t) { progression(t); }, &octets))
         return false;
-    }
     QString erreur;
-    if (!ExportDocuments::ecrireFichier(chemin, r.octets, &erreur)) {
-        Dialogs::reportError(erreur, QStringLiteral("exportRtf"));
+    if (!ExportDocuments::ecrireFichier(chemin, octets, &erreur)) {
+        Dialogs::reportError(erreur, procedure);
         return false;
     }
     return true;
+}
+
+bool frmExport::exportRtf(const QString &chemin) {
+    return ecrireExport(chemin, QStringLiteral("exportRtf"),
+                        [this](const QList<EvAgenda> &records, const ExportDocuments::Selection &s,
+                               const ExportDocuments::Progression &p, QByteArray *octets) {
+                            const ExportDocuments::Resultat r =
+                                ExportDocuments::documentRtf(records, s, Clock::today(), p);
+                            tabRdv = r.tabRdv;
+                            if (!r.ok) {
+                                Dialogs::msgBox(r.erreur, Msg::OkOnly);
+                                return false;
+                            }
+                            *octets = r.octets;
+                            return true;
+                        });
 }
 
 bool frmExport::enteteHtml(QString *tete) {
@@ -478,35 +472,25 @@ bool frmExport::exportHtml(const QString &chemin) {
     QString tete;
     if (!enteteHtml(&tete))
         return false;
-    QList<EvAgenda> records;
-    if (!lireAgenda(&records))
-        return false;
-    const ExportDocuments::Selection s = selection();
-    const auto p = [this](const QString &t) { progression(t); };
-    tabRdv = ExportDocuments::tableEvents(records, s, p).tabRdv;
-    texteSortie = ExportDocuments::texteHtml(tete, s, tabRdv, p);
-    QString erreur;
-    if (!ExportDocuments::ecrireFichier(chemin, ExportDocuments::octetsHtml(ExportDocuments::avecJeuDeCaracteres(texteSortie)), &erreur)) {
-        Dialogs::reportError(erreur, QStringLiteral("exportHtml"));
-        return false;
-    }
-    return true;
+    return ecrireExport(chemin, QStringLiteral("exportHtml"),
+                        [this, &tete](const QList<EvAgenda> &records, const ExportDocuments::Selection &s,
+                                      const ExportDocuments::Progression &p, QByteArray *octets) {
+                            tabRdv = ExportDocuments::tableEvents(records, s, p).tabRdv;
+                            texteSortie = ExportDocuments::texteHtml(tete, s, tabRdv, p);
+                            *octets = ExportDocuments::octetsHtml(ExportDocuments::avecJeuDeCaracteres(texteSortie));
+                            return true;
+                        });
 }
 
 bool frmExport::exportCsv(const QString &chemin) {
-    QList<EvAgenda> records;
-    if (!lireAgenda(&records))
-        return false;
-    const ExportDocuments::Selection s = selection();
-    const auto p = [this](const QString &t) { progression(t); };
-    tabRdv = ExportDocuments::tableEvents(records, s, p).tabRdv;
-    texteSortie = ExportDocuments::texteCsv(s, tabRdv, p);
-    QString erreur;
-    if (!ExportDocuments::ecrireFichier(chemin, ExportDocuments::octetsCsv(texteSortie), &erreur)) {
-        Dialogs::reportError(erreur, QStringLiteral("exportCsv"));
-        return false;
-    }
-    return true;
+    return ecrireExport(chemin, QStringLiteral("exportCsv"),
+                        [this](const QList<EvAgenda> &records, const ExportDocuments::Selection &s,
+                               const ExportDocuments::Progression &p, QByteArray *octets) {
+                            tabRdv = ExportDocuments::tableEvents(records, s, p).tabRdv;
+                            texteSortie = ExportDocuments::texteCsv(s, tabRdv, p);
+                            *octets = ExportDocuments::octetsCsv(texteSortie);
+                            return true;
+                        });
 }
 
 // ---- frmInfoExport ----

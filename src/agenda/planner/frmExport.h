@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -114,6 +115,12 @@ private:
     void labInfoExport_Click();
     void progression(const QString &texte);
     bool lireAgenda(QList<EvAgenda> *records);
+    // What the three formats share: the agenda read, then `document` builds the
+    // file's bytes (false after its own message), then the file is written, a
+    // failure reported under `procedure`.
+    using Document = std::function<bool(const QList<EvAgenda> &, const ExportDocuments::Selection &,
+                                        const ExportDocuments::Progression &, QByteArray *)>;
+    bool ecrireExport(const QString &chemin, const QString &procedure, const Document &document);
 
     bool centred_ = false;
 };

@@ -8,6 +8,7 @@
 #include "agenda/planner/frmImport.h"
 #include "agenda/planner/PlannerOptions.h"
 #include "agenda/settings/frmParamAgenda.h"
+#include "common/ControlPlacer.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
@@ -149,167 +150,48 @@ frmHebdo::frmHebdo() {
     connectControls();
 }
 
-void frmHebdo::buildControls() {
-    const QString frameStyle = QStringLiteral(
+namespace {
+
+const QString kBlue = QStringLiteral("color: rgb(0,0,255);");
+
+QGroupBox *plannerFrame(const ControlPlacer &at, const char *name, const QString &caption, const TwipRect &where) {
+    static const QString style = QStringLiteral(
         "QGroupBox { color: rgb(0,0,255); background-color: rgb(221,245,255); }"
         "QGroupBox::title { subcontrol-origin: margin; left: 6px; color: rgb(0,0,255); }");
-    auto frame = [&](const char *name, const QString &caption, int l, int t, int w, int h) {
-        auto *g = new QGroupBox(caption, this);
-        g->setObjectName(QString::fromLatin1(name));
-        g->setStyleSheet(frameStyle);
-        setTwipsGeometry(g, l, t, w, h);
-        return g;
-    };
-    auto button = [&](QWidget *parent, const QString &name, QStyle::StandardPixmap icon, int l, int t, int w,
-                      int h) {
-        auto *b = new QPushButton(parent);
-        b->setObjectName(name);
-        if (icon != QStyle::SP_CustomBase)
-            b->setIcon(style()->standardIcon(icon));
-        setTwipsGeometry(b, l, t, w, h);
-        return b;
-    };
-    auto label = [&](QWidget *parent, const char *name, const QString &text, int l, int t, int w, int h) {
-        auto *lab = new QLabel(text, parent);
-        lab->setObjectName(QString::fromLatin1(name));
-        setTwipsGeometry(lab, l, t, w, h);
-        return lab;
-    };
-    auto blueBold = [](QLabel *lab) {
-        QFont f = lab->font();
-        f.setBold(true);
-        lab->setFont(f);
-        lab->setStyleSheet(QStringLiteral("color: rgb(0,0,255);"));
-    };
+    auto *g = at.place(new QGroupBox(caption, at.parent()), QString::fromLatin1(name), where);
+    g->setStyleSheet(style);
+    return g;
+}
 
-    FrameParam = frame("FrameParam", QStringLiteral("Options - paramètres "), 720, 0, 2655, 855);
-    cmdEdit = button(FrameParam, "cmdEdit", QStyle::SP_FileDialogDetailedView, 120, 210, 2415, 255);
-    cmdEdit->setToolTip(QStringLiteral("Ouvrir la fenêtre Agenda (édition)"));
-    chkOption = new SwitchBox(FrameParam);
-    chkOption->setObjectName(QStringLiteral("chkOption"));
-    chkOption->setTristate(true);
-    chkOption->setCheckState(Qt::PartiallyChecked);  // the design's grey value
-    chkOption->setToolTip(QStringLiteral("Activer/ Désactiver les bulles d'aide"));
-    setTwipsGeometry(chkOption, 720, 480, 495, 255);
-    cmdParam = button(FrameParam, "cmdParam", QStyle::SP_FileDialogInfoView, 120, 480, 495, 255);
-    cmdImport = button(FrameParam, "cmdImport", QStyle::SP_ArrowDown, 1440, 480, 495, 255);
-    cmdExport = button(FrameParam, "cmdExport", QStyle::SP_ArrowUp, 2040, 480, 495, 255);
+// A picture button without caption, with its help bubble when it has one.
+QPushButton *pictureButton(const ControlPlacer &at, const QString &name, QStyle::StandardPixmap picture,
+                           const TwipRect &where, const QString &tip = QString()) {
+    QPushButton *b = at.button(name, QString(), picture, where);
+    if (!tip.isEmpty())
+        b->setToolTip(tip);
+    return b;
+}
 
-    frameSearch = frame("frameSearch", QStringLiteral("Rechercher des événements "), 3480, 0, 3495, 855);
-    cmbSearch = new SearchCombo(frameSearch);
-    cmbSearch->setObjectName(QStringLiteral("cmbSearch"));
-    cmbSearch->setEditable(true);
-    cmbSearch->setInsertPolicy(QComboBox::NoInsert);
-    cmbSearch->setEditText(QStringLiteral("Taper votre recherche ici"));
-    cmbSearch->setToolTip(QStringLiteral("Taper votre recherche ici puis cliquez dans la liste"));
-    setTwipsGeometry(cmbSearch, 120, 240, 3255, 315);
-    Label7 = label(frameSearch, "Label7", QStringLiteral("ou aller à 'lévénement. n° ->"), 360, 600, 2055, 255);
-    txtEvSearch = new QLineEdit(QStringLiteral("1"), frameSearch);
-    txtEvSearch->setObjectName(QStringLiteral("txtEvSearch"));
-    txtEvSearch->setToolTip(QStringLiteral("Tapez le n° de l'événement à trouver"));
-    setTwipsGeometry(txtEvSearch, 2400, 550, 975, 285);
+QLabel *blueBold(QLabel *lab) {
+    QFont f = lab->font();
+    f.setBold(true);
+    lab->setFont(f);
+    lab->setStyleSheet(kBlue);
+    return lab;
+}
 
-    FrameFtp = frame("FrameFtp", QStringLiteral("Choix de l'agenda (sur ftp) "), 7080, 0, 3735, 855);
-    cmbFileRemote = new QComboBox(FrameFtp);
-    cmbFileRemote->setObjectName(QStringLiteral("cmbFileRemote"));
-    setTwipsGeometry(cmbFileRemote, 120, 330, 3495, 315);
+}  // namespace
 
-    cmdActu = button(this, "cmdActu", QStyle::SP_BrowserReload, 120, 120, 495, 330);
-    cmdActu->setToolTip(QStringLiteral("Actualiser la grille"));
-    cmdPrint = button(this, "cmdPrint", QStyle::SP_DialogSaveButton, 120, 510, 495, 330);
-
-    // The focus sink lies under the grid: it takes the focus without being seen.
-    Command1 = new QPushButton(QStringLiteral("Command1"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    setTwipsGeometry(Command1, 7560, 1560, 855, 195);
-
-    MSHF = new FlexGrid(this);
-    MSHF->setObjectName(QStringLiteral("MSHF"));
-    MSHF->setToolTip(QStringLiteral("Clic Droit pour afficher le menu"));
-    setTwipsGeometry(MSHF, 120, 960, 10695, 6375);
-    MSHF->setCols(8);
-    MSHF->setRows(2);
-
-    Label4 = label(this, "Label4", QStringLiteral("Alertes"), 840, 7320, 855, 255);
-    blueBold(Label4);
-    cmdScroll[0] = button(this, "cmdScroll(0)", QStyle::SP_ArrowLeft, 120, 7320, 300, 230);
-    cmdScroll[0]->setToolTip(QStringLiteral("Alerte précédente"));
-    cmdScroll[1] = button(this, "cmdScroll(1)", QStyle::SP_ArrowRight, 435, 7320, 300, 230);
-    cmdScroll[1]->setToolTip(QStringLiteral("Alerte suivante"));
-    rtbOut[0] = new QTextEdit(this);
-    rtbOut[0]->setObjectName(QStringLiteral("rtbOut(0)"));
-    setTwipsGeometry(rtbOut[0], 120, 7560, 4815, 1635);
-    Label5 = label(this, "Label5", QStringLiteral("Rendez-vous"), 5880, 7320, 1215, 255);
-    blueBold(Label5);
-    cmdScroll[2] = button(this, "cmdScroll(2)", QStyle::SP_ArrowLeft, 5160, 7320, 300, 230);
-    cmdScroll[2]->setToolTip(QStringLiteral("Rendez-vous  précédent"));
-    cmdScroll[3] = button(this, "cmdScroll(3)", QStyle::SP_ArrowRight, 5475, 7320, 300, 230);
-    cmdScroll[3]->setToolTip(QStringLiteral("Rendez-vous suivant"));
-    rtbOut[1] = new QTextEdit(this);
-    rtbOut[1]->setObjectName(QStringLiteral("rtbOut(1)"));
-    setTwipsGeometry(rtbOut[1], 5160, 7560, 4815, 1635);
-    for (QTextEdit *box : rtbOut)
-        box->setAcceptRichText(false);
-
-    Label1 = label(this, "Label1", QStringLiteral("Semainier"), 10920, 120, 855, 255);
-    blueBold(Label1);
-    Label6 = label(this, "Label6", QStringLiteral("Tapez la date :"), 12000, 120, 1095, 255);
-    cmdSemPlusMoins[0] = button(this, "cmdSemPlusMoins(0)", QStyle::SP_MediaSeekBackward, 10920, 360, 375, 255);
-    cmdSemPlusMoins[0]->setToolTip(QStringLiteral("Semaine précédente"));
-    cmdSemPlusMoins[1] = button(this, "cmdSemPlusMoins(1)", QStyle::SP_MediaSeekForward, 11400, 360, 375, 255);
-    cmdSemPlusMoins[1]->setToolTip(QStringLiteral("Semaine Suivante"));
-    txtDate = new QLineEdit(QStringLiteral("01/01/2005"), this);
-    txtDate->setObjectName(QStringLiteral("txtDate"));
-    txtDate->setAlignment(Qt::AlignCenter);
-    txtDate->setToolTip(QStringLiteral("Entrez une date jj/mm/aaaa [Entrée]"));
-    setTwipsGeometry(txtDate, 12000, 360, 1155, 285);
-    MonthView1 = new MonthView(this);
-    MonthView1->setObjectName(QStringLiteral("MonthView1"));
-    setTwipsGeometry(MonthView1, 10920, 720, 2955, 6660);
-    cmdMoinsMois = button(this, "cmdMoinsMois", QStyle::SP_ArrowLeft, 11340, 870, 300, 230);
-    cmdMoinsMois->setToolTip(QStringLiteral("Défiler par 3 mois"));
-    cmdPlusMois = button(this, "cmdPlusMois", QStyle::SP_ArrowRight, 13170, 870, 300, 230);
-    cmdPlusMois->setToolTip(QStringLiteral("Défiler par 3 mois"));
-    labJour = label(this, "labJour", QStringLiteral("Aujourd'hui :  vendredi"), 11520, 7560, 2055, 495);
-    labJour->setAlignment(Qt::AlignCenter);
-    labJour->setStyleSheet(QStringLiteral("color: rgb(64,64,0); background: transparent;"));
-
-    Frame1 = frame("Frame1", QStringLiteral("Paramètres semainier"), 10200, 8040, 3615, 1095);
-    QFont bold = Frame1->font();
-    bold.setBold(true);
-    Frame1->setFont(bold);
-    static const char *const resoTexts[4] = {"5 min", "15 min", "30 min", "1h"};
-    static const int resoPlaces[4][4] = {
-        {120, 360, 735, 255}, {120, 720, 855, 255}, {1080, 360, 855, 255}, {1080, 720, 495, 255}};
-    QFont normal = font();
-    for (int i = 0; i < 4; ++i) {
-        OptReso[i] = new QRadioButton(QString::fromLatin1(resoTexts[i]), Frame1);
-        OptReso[i]->setObjectName(QStringLiteral("OptReso(%1)").arg(i));
-        OptReso[i]->setFont(normal);
-        OptReso[i]->setToolTip(QStringLiteral("Résolution de la Grille"));
-        setTwipsGeometry(OptReso[i], resoPlaces[i][0], resoPlaces[i][1], resoPlaces[i][2], resoPlaces[i][3]);
-    }
-    OptReso[2]->setChecked(true);
-    Label2 = label(Frame1, "Label2", QStringLiteral("Debut ->"), 1800, 300, 855, 255);
-    Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label2->setFont(normal);
-    TxtHdeb[0] = new QLineEdit(QStringLiteral("08:00"), Frame1);
-    TxtHdeb[0]->setToolTip(QStringLiteral(
-        "Heure début d'affichage hh:mm (defaut 08:00) Les événement avant seront affichés dans la grille à "
-        "partir de cette heure"));
-    setTwipsGeometry(TxtHdeb[0], 2640, 300, 855, 285);
-    Label3 = label(Frame1, "Label3", QStringLiteral("fin ->"), 2160, 720, 495, 255);
-    Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label3->setFont(normal);
-    TxtHdeb[1] = new QLineEdit(QStringLiteral("20:00"), Frame1);
-    TxtHdeb[1]->setToolTip(QStringLiteral("Heure de fin d'affichage hh:mm"));
-    setTwipsGeometry(TxtHdeb[1], 2640, 720, 855, 285);
-    for (int i = 0; i < 2; ++i) {
-        TxtHdeb[i]->setObjectName(QStringLiteral("TxtHdeb(%1)").arg(i));
-        TxtHdeb[i]->setAlignment(Qt::AlignCenter);
-        TxtHdeb[i]->setFont(normal);
-        TxtHdeb[i]->installEventFilter(this);
-    }
+void frmHebdo::buildControls() {
+    // In the order of the tab stops and of the stacking where controls overlap.
+    const ControlPlacer at(this);
+    buildOptionsFrame(at);
+    buildSearchFrame(at);
+    buildFtpFrame(at);
+    buildGrid(at);
+    buildEventBoxes(at);
+    buildWeekChooser(at);
+    buildGridSettings(at);
     txtDate->installEventFilter(this);
     txtEvSearch->installEventFilter(this);
     fitCaptions();
@@ -320,7 +202,159 @@ void frmHebdo::buildControls() {
     TimerFeel->setInterval(10);
     Timerfocus = new QTimer(this);
     Timerfocus->setInterval(200);
+    buildGridMenu();
+}
 
+// The editor, the help-bubble switch, the settings, import and export.
+void frmHebdo::buildOptionsFrame(const ControlPlacer &at) {
+    FrameParam = plannerFrame(at, "FrameParam", QStringLiteral("Options - paramètres "), {720, 0, 2655, 855});
+    const ControlPlacer inFrame = at.inside(FrameParam);
+    cmdEdit = pictureButton(inFrame, QStringLiteral("cmdEdit"), QStyle::SP_FileDialogDetailedView,
+                            {120, 210, 2415, 255}, QStringLiteral("Ouvrir la fenêtre Agenda (édition)"));
+    chkOption = inFrame.place(new SwitchBox(FrameParam), QStringLiteral("chkOption"), {720, 480, 495, 255});
+    chkOption->setTristate(true);
+    chkOption->setCheckState(Qt::PartiallyChecked);  // the design's grey value
+    chkOption->setToolTip(QStringLiteral("Activer/ Désactiver les bulles d'aide"));
+    cmdParam = pictureButton(inFrame, QStringLiteral("cmdParam"), QStyle::SP_FileDialogInfoView, {120, 480, 495, 255});
+    cmdImport = pictureButton(inFrame, QStringLiteral("cmdImport"), QStyle::SP_ArrowDown, {1440, 480, 495, 255});
+    cmdExport = pictureButton(inFrame, QStringLiteral("cmdExport"), QStyle::SP_ArrowUp, {2040, 480, 495, 255});
+}
+
+void frmHebdo::buildSearchFrame(const ControlPlacer &at) {
+    frameSearch = plannerFrame(at, "frameSearch", QStringLiteral("Rechercher des événements "), {3480, 0, 3495, 855});
+    const ControlPlacer inFrame = at.inside(frameSearch);
+    cmbSearch = inFrame.place(new SearchCombo(frameSearch), QStringLiteral("cmbSearch"), {120, 240, 3255, 315});
+    cmbSearch->setEditable(true);
+    cmbSearch->setInsertPolicy(QComboBox::NoInsert);
+    cmbSearch->setEditText(QStringLiteral("Taper votre recherche ici"));
+    cmbSearch->setToolTip(QStringLiteral("Taper votre recherche ici puis cliquez dans la liste"));
+    Label7 = inFrame.label(QStringLiteral("Label7"), QStringLiteral("ou aller à 'lévénement. n° ->"),
+                           {360, 600, 2055, 255});
+    txtEvSearch = inFrame.textBox(QStringLiteral("txtEvSearch"), QStringLiteral("1"), {2400, 550, 975, 285});
+    txtEvSearch->setToolTip(QStringLiteral("Tapez le n° de l'événement à trouver"));
+}
+
+void frmHebdo::buildFtpFrame(const ControlPlacer &at) {
+    FrameFtp = plannerFrame(at, "FrameFtp", QStringLiteral("Choix de l'agenda (sur ftp) "), {7080, 0, 3735, 855});
+    cmbFileRemote = at.inside(FrameFtp).place(new QComboBox(FrameFtp), QStringLiteral("cmbFileRemote"),
+                                              {120, 330, 3495, 315});
+}
+
+// The grid, its refresh and print buttons, and the focus sink under it.
+void frmHebdo::buildGrid(const ControlPlacer &at) {
+    cmdActu = pictureButton(at, QStringLiteral("cmdActu"), QStyle::SP_BrowserReload, {120, 120, 495, 330},
+                            QStringLiteral("Actualiser la grille"));
+    cmdPrint = pictureButton(at, QStringLiteral("cmdPrint"), QStyle::SP_DialogSaveButton, {120, 510, 495, 330});
+
+    // The focus sink lies under the grid: it takes the focus without being seen.
+    Command1 = at.button(QStringLiteral("Command1"), QStringLiteral("Command1"), {7560, 1560, 855, 195});
+
+    MSHF = at.place(new FlexGrid(this), QStringLiteral("MSHF"), {120, 960, 10695, 6375});
+    MSHF->setToolTip(QStringLiteral("Clic Droit pour afficher le menu"));
+    MSHF->setCols(8);
+    MSHF->setRows(2);
+}
+
+// Under the grid: the alerts, then the appointments, each with its two scroll buttons.
+void frmHebdo::buildEventBoxes(const ControlPlacer &at) {
+    struct Column {
+        QLabel *&title;
+        const char *name;
+        const char *caption;
+        TwipRect titleAt;
+        int left;
+        const char *tips[2];
+    };
+    const Column columns[2] = {
+        {Label4, "Label4", "Alertes", {840, 7320, 855, 255}, 120, {"Alerte précédente", "Alerte suivante"}},
+        {Label5, "Label5", "Rendez-vous", {5880, 7320, 1215, 255}, 5160, {"Rendez-vous  précédent", "Rendez-vous suivant"}},
+    };
+    for (int c = 0; c < 2; ++c) {
+        const Column &col = columns[c];
+        col.title = blueBold(at.label(QString::fromLatin1(col.name), QString::fromUtf8(col.caption), col.titleAt));
+        for (int i = 0; i < 2; ++i)
+            cmdScroll[size_t(c * 2 + i)] =
+                pictureButton(at, QStringLiteral("cmdScroll(%1)").arg(c * 2 + i),
+                              i == 0 ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight,
+                              {col.left + i * 315, 7320, 300, 230}, QString::fromUtf8(col.tips[i]));
+        rtbOut[size_t(c)] =
+            at.place(new QTextEdit(this), QStringLiteral("rtbOut(%1)").arg(c), {col.left, 7560, 4815, 1635});
+        rtbOut[size_t(c)]->setAcceptRichText(false);
+    }
+}
+
+// The week: its title, the date box and its arrows, the calendar and today's day.
+void frmHebdo::buildWeekChooser(const ControlPlacer &at) {
+    Label1 = blueBold(at.label(QStringLiteral("Label1"), QStringLiteral("Semainier"), {10920, 120, 855, 255}));
+    Label6 = at.label(QStringLiteral("Label6"), QStringLiteral("Tapez la date :"), {12000, 120, 1095, 255});
+    cmdSemPlusMoins[0] = pictureButton(at, QStringLiteral("cmdSemPlusMoins(0)"), QStyle::SP_MediaSeekBackward,
+                                       {10920, 360, 375, 255}, QStringLiteral("Semaine précédente"));
+    cmdSemPlusMoins[1] = pictureButton(at, QStringLiteral("cmdSemPlusMoins(1)"), QStyle::SP_MediaSeekForward,
+                                       {11400, 360, 375, 255}, QStringLiteral("Semaine Suivante"));
+    txtDate = at.textBox(QStringLiteral("txtDate"), QStringLiteral("01/01/2005"), {12000, 360, 1155, 285});
+    txtDate->setAlignment(Qt::AlignCenter);
+    txtDate->setToolTip(QStringLiteral("Entrez une date jj/mm/aaaa [Entrée]"));
+    MonthView1 = at.place(new MonthView(this), QStringLiteral("MonthView1"), {10920, 720, 2955, 6660});
+    cmdMoinsMois = pictureButton(at, QStringLiteral("cmdMoinsMois"), QStyle::SP_ArrowLeft, {11340, 870, 300, 230},
+                                 QStringLiteral("Défiler par 3 mois"));
+    cmdPlusMois = pictureButton(at, QStringLiteral("cmdPlusMois"), QStyle::SP_ArrowRight, {13170, 870, 300, 230},
+                                QStringLiteral("Défiler par 3 mois"));
+    labJour = at.label(QStringLiteral("labJour"), QStringLiteral("Aujourd'hui :  vendredi"), {11520, 7560, 2055, 495});
+    labJour->setAlignment(Qt::AlignCenter);
+    labJour->setStyleSheet(QStringLiteral("color: rgb(64,64,0); background: transparent;"));
+}
+
+// The grid's resolution and its first and last hours.
+void frmHebdo::buildGridSettings(const ControlPlacer &at) {
+    Frame1 = plannerFrame(at, "Frame1", QStringLiteral("Paramètres semainier"), {10200, 8040, 3615, 1095});
+    QFont bold = Frame1->font();
+    bold.setBold(true);
+    Frame1->setFont(bold);
+    const ControlPlacer inFrame = at.inside(Frame1);
+    static const char *const resoTexts[4] = {"5 min", "15 min", "30 min", "1h"};
+    static const TwipRect resoPlaces[4] = {
+        {120, 360, 735, 255}, {120, 720, 855, 255}, {1080, 360, 855, 255}, {1080, 720, 495, 255}};
+    QFont normal = font();
+    for (int i = 0; i < 4; ++i) {
+        OptReso[i] = inFrame.place(new QRadioButton(QString::fromLatin1(resoTexts[i]), Frame1),
+                                   QStringLiteral("OptReso(%1)").arg(i), resoPlaces[i]);
+        OptReso[i]->setFont(normal);
+        OptReso[i]->setToolTip(QStringLiteral("Résolution de la Grille"));
+    }
+    OptReso[2]->setChecked(true);
+    struct Hour {
+        QLabel *&label;
+        const char *name;
+        const char *caption;
+        TwipRect labelAt;
+        const char *text;
+        int top;
+        const char *tip;
+    };
+    const Hour hours[2] = {
+        {Label2, "Label2", "Debut ->", {1800, 300, 855, 255}, "08:00", 300,
+         "Heure début d'affichage hh:mm (defaut 08:00) Les événement avant seront affichés dans la grille à "
+         "partir de cette heure"},
+        {Label3, "Label3", "fin ->", {2160, 720, 495, 255}, "20:00", 720, "Heure de fin d'affichage hh:mm"},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const Hour &h = hours[i];
+        h.label = inFrame.label(QString::fromLatin1(h.name), QString::fromUtf8(h.caption), h.labelAt);
+        h.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        h.label->setFont(normal);
+        TxtHdeb[size_t(i)] = inFrame.textBox(QStringLiteral("TxtHdeb(%1)").arg(i), QString::fromLatin1(h.text),
+                                             {2640, h.top, 855, 285});
+        TxtHdeb[size_t(i)]->setToolTip(QString::fromUtf8(h.tip));
+    }
+    for (int i = 0; i < 2; ++i) {
+        TxtHdeb[i]->setAlignment(Qt::AlignCenter);
+        TxtHdeb[i]->setFont(normal);
+        TxtHdeb[i]->installEventFilter(this);
+    }
+}
+
+// The grid's right-click menu.
+void frmHebdo::buildGridMenu() {
     menuGrille = new QMenu(QStringLiteral("Menu"), this);
     menuRdvAdd = menuGrille->addAction(QStringLiteral("Ajouter Rendez-vous"));
     menuRdvAdd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <array>
 
+class ControlPlacer;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -131,7 +132,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Layout, area by area.
     void buildControls();
+    void buildOptionsFrame(const ControlPlacer &at);
+    void buildSearchFrame(const ControlPlacer &at);
+    void buildFtpFrame(const ControlPlacer &at);
+    void buildGrid(const ControlPlacer &at);
+    void buildEventBoxes(const ControlPlacer &at);
+    void buildWeekChooser(const ControlPlacer &at);
+    void buildGridSettings(const ControlPlacer &at);
+    void buildGridMenu();
     // Sizes are given for the classic dialog font; wider platform fonts get room
     // from the texts' own measures.
     void fitCaptions();

@@ -8,6 +8,7 @@
 #include "agenda/settings/AgendaWindowsDisabled.h"
 #include "agenda/settings/FtpMirror.h"
 #include "agenda/settings/frmParamAgenda.h"
+#include "common/ControlPlacer.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Dialogs.h"
 
@@ -58,62 +59,51 @@ frmImport::frmImport() {
 }
 
 void frmImport::buildControls() {
-    auto label = [&](const char *name, const QString &text, int l, int t, int w, int h, bool gras = false) {
-        auto *lab = new QLabel(text, this);
-        lab->setObjectName(QString::fromLatin1(name));
-        setTwipsGeometry(lab, l, t, w, h);
-        if (gras) {
-            QFont f = lab->font();
-            f.setBold(true);
-            lab->setFont(f);
-        }
+    const ControlPlacer at(this);
+    auto gras = [](QLabel *lab) {
+        QFont f = lab->font();
+        f.setBold(true);
+        lab->setFont(f);
         return lab;
     };
     auto bleu = [](QLabel *lab) { lab->setStyleSheet(QStringLiteral("color: rgb(0,0,255);")); };
 
-    labDesc = label("labDesc",
-                    QStringLiteral("Importation d'événements dans l'agenda.    Cliquez ici pour plus d'information"),
-                    120, 120, 5460, 435);
+    labDesc = at.label(QStringLiteral("labDesc"),
+                       QStringLiteral("Importation d'événements dans l'agenda.    Cliquez ici pour plus d'information"),
+                       {120, 120, 5460, 435});
     labDesc->setWordWrap(true);
     labDesc->setCursor(Qt::PointingHandCursor);
     bleu(labDesc);
 
-    Label1 = label("Label1", QStringLiteral("Choisissez un fichier :"), 120, 660, 3000, 255, true);
+    Label1 = gras(at.label(QStringLiteral("Label1"), QStringLiteral("Choisissez un fichier :"), {120, 660, 3000, 255}));
 
-    CmdSource = new QPushButton(this);
-    CmdSource->setObjectName(QStringLiteral("CmdSource"));
-    CmdSource->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    CmdSource = at.button(QStringLiteral("CmdSource"), QString(), QStyle::SP_DirOpenIcon, {120, 960, 495, 375});
     CmdSource->setToolTip(QStringLiteral("Choisissez le répertoire Source"));
-    setTwipsGeometry(CmdSource, 120, 960, 495, 375);
 
-    txtPath = new QLineEdit(QStringLiteral("Chemin du fichier à importer"), this);
-    txtPath->setObjectName(QStringLiteral("txtPath"));
+    txtPath = at.textBox(QStringLiteral("txtPath"), QStringLiteral("Chemin du fichier à importer"), {720, 990, 4860, 315});
     txtPath->setReadOnly(true);
-    setTwipsGeometry(txtPath, 720, 990, 4860, 315);
 
-    labNbEv = label("labNbEv", QString(), 120, 1440, 5460, 465);
+    labNbEv = at.label(QStringLiteral("labNbEv"), QString(), {120, 1440, 5460, 465});
 
-    Label[0] = label("Label(0)", QStringLiteral("Dates des événements à importer :"), 120, 1980, 4000, 255, true);
-    Label[1] = label("Label(1)", QStringLiteral("Entre le"), 120, 2310, 840, 255);
-    Label[2] = label("Label(2)", QStringLiteral("et le"), 2400, 2310, 600, 255);
-    Label[3] = label("Label(3)", QStringLiteral("Importer :"), 120, 2790, 2000, 255, true);
+    Label[0] = gras(at.label(QStringLiteral("Label(0)"), QStringLiteral("Dates des événements à importer :"),
+                             {120, 1980, 4000, 255}));
+    Label[1] = at.label(QStringLiteral("Label(1)"), QStringLiteral("Entre le"), {120, 2310, 840, 255});
+    Label[2] = at.label(QStringLiteral("Label(2)"), QStringLiteral("et le"), {2400, 2310, 600, 255});
+    Label[3] = gras(at.label(QStringLiteral("Label(3)"), QStringLiteral("Importer :"), {120, 2790, 2000, 255}));
 
     const std::array<std::pair<const char *, const char *>, 2> dates = {
         std::pair{"dateDeb", "du jj/mm/aaaa"}, std::pair{"dateFin", "au jj/mm/aaaa"}};
     for (int i = 0; i < 2; ++i) {
-        txtDate[i] = new QLineEdit(QString::fromLatin1(dates[i].first), this);
-        txtDate[i]->setObjectName(QStringLiteral("txtDate%1").arg(i));
+        txtDate[i] = at.textBox(QStringLiteral("txtDate%1").arg(i), QString::fromLatin1(dates[i].first),
+                                {i == 0 ? 960 : 3000, 2280, 1260, 315});
         txtDate[i]->setAlignment(Qt::AlignCenter);
         txtDate[i]->setToolTip(QString::fromLatin1(dates[i].second));
-        setTwipsGeometry(txtDate[i], i == 0 ? 960 : 3000, 2280, 1260, 315);
     }
 
     auto check = [&](const char *name, const QString &text, const QString &tip, bool coche, int l, int t, int w) {
-        auto *c = new QCheckBox(text, this);
-        c->setObjectName(QString::fromLatin1(name));
+        QCheckBox *c = at.checkBox(QString::fromLatin1(name), text, {l, t, w, 285});
         c->setToolTip(tip);
         c->setChecked(coche);
-        setTwipsGeometry(c, l, t, w, 285);
         return c;
     };
     chkAlerte = check("chkAlerte", QStringLiteral("les Alertes"), QStringLiteral("Tient compte des Alertes"), false,
@@ -124,15 +114,11 @@ void frmImport::buildControls() {
                      QStringLiteral("N'importe pas l'événement s'il existe déjà dans l'agenda (même nom, même date)"),
                      true, 120, 3405, 3500);
 
-    cmdOk = new QPushButton(QStringLiteral("Importer"), this);
-    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    cmdOk = at.button(QStringLiteral("cmdOk"), QStringLiteral("Importer"), {2760, 3960, 1335, 375});
     cmdOk->setToolTip(QStringLiteral("Importer dans l'agenda"));
-    setTwipsGeometry(cmdOk, 2760, 3960, 1335, 375);
-    cmdCancel = new QPushButton(QStringLiteral("Annuler"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    setTwipsGeometry(cmdCancel, 4245, 3960, 1335, 375);
+    cmdCancel = at.button(QStringLiteral("cmdCancel"), QStringLiteral("Annuler"), {4245, 3960, 1335, 375});
 
-    labProg = label("labProg", QString(), 120, 4020, 2580, 255);
+    labProg = at.label(QStringLiteral("labProg"), QString(), {120, 4020, 2580, 255});
     bleu(labProg);
 
     // Until a file has passed the check, only the file button, the help and Cancel act.

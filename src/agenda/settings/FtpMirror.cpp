@@ -279,6 +279,10 @@ void UlFileFtp(const QString &target) {
         (Forms::find<frmFtp>() && Forms::find<frmFtp>()->transferRunning()))
         return;
     const QString name = target.isEmpty() ? nomAgendaFtp : target;
+    // No remote name validated yet (the mirror was switched on, "Valider" not
+    // pressed): the countdown keeps trying until there is one.
+    if (name.isEmpty())
+        return;
     st.uploading = true;
     const quint64 writesBefore = st.writes;
     const QString status = sendCopy(name);

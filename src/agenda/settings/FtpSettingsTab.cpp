@@ -220,9 +220,12 @@ void cmdValidFtp_Click() {
     AgendaFtp::WritePreferences();
     if (agendaChange) {
         AgendaFtp::changeAgenda();
-    } else if (switchValue() == 1 && !nomAgendaFtp.isEmpty() && nomAgendaFtp != list->currentText()) {
-        // The agenda in use was renamed: its uploads go to the validated name.
-        if (FtpMirror::pendingUploadName() == nomAgendaFtp)
+    } else if (switchValue() == 1 && nomAgendaFtp != list->currentText()) {
+        // The agenda in use was renamed, or the mirror was just switched on for the
+        // first time and no remote name was validated yet: its uploads, and the
+        // changes still owed to the server, go to the validated name.
+        const QString pending = FtpMirror::pendingUploadName();
+        if (!pending.isEmpty() && (pending == nomAgendaFtp || nomAgendaFtp.isEmpty()))
             FtpMirror::setPendingUpload(list->currentText());
         nomAgendaFtp = list->currentText();
     }

@@ -7,6 +7,7 @@
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/TransferGuard.h"
 #include "agenda/settings/frmFiltrage.h"
+#include "common/ControlPlacer.h"
 #include "common/fonctionsTrov.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
@@ -142,15 +143,13 @@ void frmArchives::buildControls() {
         return b;
     };
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    setTwipsGeometry(Label1, 120, 60, 7800, 480);
+    // The path, the list and the bottom row follow the window's size (resizeEvent).
+    const ControlPlacer at(this);
+    Label1 = at.label(QStringLiteral("Label1"), QString(), {120, 60, 7800, 480});
 
-    CmdSource = new QToolButton(this);
-    CmdSource->setObjectName(QStringLiteral("CmdSource"));
+    CmdSource = at.place(new QToolButton(this), QStringLiteral("CmdSource"), {8040, 120, 375, 375});
     CmdSource->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     CmdSource->setToolTip(QStringLiteral("Choisissez le répertoire Source"));
-    setTwipsGeometry(CmdSource, 8040, 120, 375, 375);
     connect(CmdSource, &QToolButton::clicked, this, &frmArchives::CmdSource_Click);
 
     txtPath = new QLineEdit(QStringLiteral("Chemin du fichier à importer"), this);
@@ -208,78 +207,53 @@ void frmArchives::buildControls() {
 }
 
 void frmArchives::buildEditPanel() {
-    frameEdit = new QGroupBox(QStringLiteral("Edition"), this);
-    frameEdit->setObjectName(QStringLiteral("frameEdit"));
+    frameEdit = ControlPlacer(this).place(new QGroupBox(QStringLiteral("Edition"), this), QStringLiteral("frameEdit"),
+                                          {1200, 720, 9600, 4080});
     frameEdit->setAutoFillBackground(true);
-    setTwipsGeometry(frameEdit, 1200, 720, 9600, 4080);
-    auto label = [this](const QString &text, int l, int t, int w) {
-        auto *lab = new QLabel(text, frameEdit);
-        setTwipsGeometry(lab, l, t, w, 285);
-        return lab;
-    };
-    auto edit = [this](const QString &name, int l, int t, int w) {
-        auto *e = new QLineEdit(frameEdit);
-        e->setObjectName(name);
-        setTwipsGeometry(e, l, t, w, 315);
-        return e;
-    };
-    label(QStringLiteral("Titre"), 120, 300, 1000);
-    txtEditTitre = edit(QStringLiteral("txtEditTitre"), 1200, 270, 5400);
+    const ControlPlacer at(frameEdit);
+    // The captions need no name: nothing refers to them.
+    at.label(QString(), QStringLiteral("Titre"), {120, 300, 1000, 285});
+    txtEditTitre = at.textBox(QStringLiteral("txtEditTitre"), QString(), {1200, 270, 5400, 315});
     txtEditTitre->setMaxLength(EvAgenda::kTitre);
-    label(QStringLiteral("Date"), 120, 720, 1000);
-    txtDate = edit(QStringLiteral("txtDate"), 1200, 690, 1500);
-    label(QStringLiteral("Heure"), 2900, 720, 700);
-    txtHeure = edit(QStringLiteral("txtHeure"), 3660, 690, 1100);
-    label(QStringLiteral("Commentaire :"), 120, 1140, 1500);
-    rtbComment = new QTextEdit(frameEdit);
-    rtbComment->setObjectName(QStringLiteral("rtbComment"));
+    at.label(QString(), QStringLiteral("Date"), {120, 720, 1000, 285});
+    txtDate = at.textBox(QStringLiteral("txtDate"), QString(), {1200, 690, 1500, 315});
+    at.label(QString(), QStringLiteral("Heure"), {2900, 720, 700, 285});
+    txtHeure = at.textBox(QStringLiteral("txtHeure"), QString(), {3660, 690, 1100, 315});
+    at.label(QString(), QStringLiteral("Commentaire :"), {120, 1140, 1500, 285});
+    rtbComment = at.place(new QTextEdit(frameEdit), QStringLiteral("rtbComment"), {120, 1440, 6480, 2040});
     rtbComment->setAcceptRichText(false);
-    setTwipsGeometry(rtbComment, 120, 1440, 6480, 2040);
 
-    Label6 = new QLabel(frameEdit);
-    Label6->setObjectName(QStringLiteral("Label6"));
-    setTwipsGeometry(Label6, 6840, 300, 2520, 285);
+    Label6 = at.label(QStringLiteral("Label6"), QString(), {6840, 300, 2520, 285});
     const std::array<const char *, 6> captions = {"15 minutes", "heures", "jours", "semaines", "mois",
                                                   "jamais (une fois)"};
-    for (int i = 0; i < 6; ++i) {
-        optRappel[i] = new QRadioButton(QString::fromUtf8(captions[i]), frameEdit);
-        optRappel[i]->setObjectName(QStringLiteral("optRappel%1").arg(i));
-        setTwipsGeometry(optRappel[i], 6840, 660 + i * 360, 2520, 315);
-    }
-    cmdEditOk = new QPushButton(QStringLiteral("OK"), frameEdit);
-    cmdEditOk->setObjectName(QStringLiteral("cmdEditOk"));
+    for (int i = 0; i < 6; ++i)
+        optRappel[i] = at.place(new QRadioButton(QString::fromUtf8(captions[i]), frameEdit),
+                                QStringLiteral("optRappel%1").arg(i), {6840, 660 + i * 360, 2520, 315});
+    cmdEditOk = at.button(QStringLiteral("cmdEditOk"), QStringLiteral("OK"), {6840, 3540, 1200, 375});
     cmdEditOk->setStyleSheet(kConfirme);
-    setTwipsGeometry(cmdEditOk, 6840, 3540, 1200, 375);
-    cmdEditAnnul = new QPushButton(QStringLiteral("ANNULER"), frameEdit);
-    cmdEditAnnul->setObjectName(QStringLiteral("cmdEditAnnul"));
+    cmdEditAnnul = at.button(QStringLiteral("cmdEditAnnul"), QStringLiteral("ANNULER"), {8160, 3540, 1200, 375});
     cmdEditAnnul->setStyleSheet(kAnnule);
-    setTwipsGeometry(cmdEditAnnul, 8160, 3540, 1200, 375);
     connect(cmdEditOk, &QPushButton::clicked, this, &frmArchives::cmdEditOk_Click);
     connect(cmdEditAnnul, &QPushButton::clicked, this, &frmArchives::cmdEditAnnul_Click);
     frameEdit->hide();
 }
 
 void frmArchives::buildExportPanel() {
-    frmChoixExport = new QGroupBox(QStringLiteral("Exportation : choix du format"), this);
-    frmChoixExport->setObjectName(QStringLiteral("frmChoixExport"));
+    frmChoixExport = ControlPlacer(this).place(new QGroupBox(QStringLiteral("Exportation : choix du format"), this),
+                                               QStringLiteral("frmChoixExport"), {1200, 720, 7800, 3720});
     frmChoixExport->setAutoFillBackground(true);
-    setTwipsGeometry(frmChoixExport, 1200, 720, 7800, 3720);
+    const ControlPlacer at(frmChoixExport);
     for (int i = 0; i < 4; ++i) {
         const auto f = Archive::Format(i);
-        optFormatExport[i] = new QRadioButton(Archive::legende(f), frmChoixExport);
-        optFormatExport[i]->setObjectName(QStringLiteral("optFormatExport%1").arg(i));
+        optFormatExport[i] = at.place(new QRadioButton(Archive::legende(f), frmChoixExport),
+                                      QStringLiteral("optFormatExport%1").arg(i), {240, 300 + i * 720, 7320, 660});
         optFormatExport[i]->setToolTip(Archive::infoBulle(f));
-        setTwipsGeometry(optFormatExport[i], 240, 300 + i * 720, 7320, 660);
     }
     optFormatExport[0]->setChecked(true);
-    cmdExportOk = new QPushButton(QStringLiteral("Exporter"), frmChoixExport);
-    cmdExportOk->setObjectName(QStringLiteral("cmdExportOk"));
+    cmdExportOk = at.button(QStringLiteral("cmdExportOk"), QStringLiteral("Exporter"), {4920, 3240, 1200, 375});
     cmdExportOk->setStyleSheet(kConfirme);
-    setTwipsGeometry(cmdExportOk, 4920, 3240, 1200, 375);
-    cmdExportAnnul = new QPushButton(QStringLiteral("ANNULER"), frmChoixExport);
-    cmdExportAnnul->setObjectName(QStringLiteral("cmdExportAnnul"));
+    cmdExportAnnul = at.button(QStringLiteral("cmdExportAnnul"), QStringLiteral("ANNULER"), {6240, 3240, 1200, 375});
     cmdExportAnnul->setStyleSheet(kAnnule);
-    setTwipsGeometry(cmdExportAnnul, 6240, 3240, 1200, 375);
     connect(cmdExportOk, &QPushButton::clicked, this, &frmArchives::cmdExportOk_Click);
     connect(cmdExportAnnul, &QPushButton::clicked, this, &frmArchives::cmdExportAnnul_Click);
     frmChoixExport->hide();

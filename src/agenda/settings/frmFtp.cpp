@@ -166,6 +166,9 @@ bool frmFtp::OpenFtpConnection(FtpAccount *account) {
         a.host = p.txtHost->text();
         a.user = p.txtUser->text();
         a.remember = p.chkMp->checkState() == Qt::Checked;
+        const QString typed = p.txtMp->text();
+        if (a.remember && typed != modEncodeDecode::kMarker && typed != modEncodeDecode::kDesignText)
+            a.typedPassword = typed;
     }
     account->host = a.host.trimmed();
     account->user = a.user.trimmed();
@@ -177,7 +180,11 @@ bool frmFtp::OpenFtpConnection(FtpAccount *account) {
         // Asked once per run: kept, encoded, until the program ends.
         motDePasseFtp = modEncodeDecode::Encode(typed);
     }
-    account->password = modEncodeDecode::Decode(motDePasseFtp);
+    // The test tries the account as it stands on the tab, a password just typed
+    // included; the transfers of the mirror use the validated one.
+    account->password = testing_ && a.remember && !a.typedPassword.isEmpty()
+                             ? a.typedPassword
+                             : modEncodeDecode::Decode(motDePasseFtp);
     account->timeoutSeconds = hooks().timeoutSeconds;
     // One transfer at a time: a new one begins when the running one has ended.
     CloseFtpConnection();
@@ -305,7 +312,9 @@ void frmFtp::test() {
 
     ajouteList(QStringLiteral("Envoi du fichier test (dans la racine du serveur ftp)"));
     FtpAccount account;
+    testing_ = true;
     OpenFtpConnection(&account);
+    testing_ = false;
     const FtpTransfer::Result sent = runTransfer(
         [&] { return Inet1->startPut(account, testFile, QStringLiteral("/"), QStringLiteral("test_Corvane.txt")); });
 

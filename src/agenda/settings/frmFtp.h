@@ -50,6 +50,7 @@ public:
         QString host;
         QString user;
         bool remember = false;  // chkMp ticked: no prompt, the remembered password (or none)
+        QString typedPassword;  // a password typed in the box and not validated yet (or empty)
     };
     static void setAccountSource(std::function<Account()> source);
     // Run when the user changes chkShow while the agenda accepts clicks (the preferences are rewritten).
@@ -82,4 +83,5 @@ private:
     void chkShow_Click();
 
     bool stopPressed_ = false;
+    bool testing_ = false;  // the connection test runs: it tries the account as typed
 };

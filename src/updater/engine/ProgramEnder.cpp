@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QTimer>
@@ -29,6 +30,28 @@ QString executableOf(pid_t pid) {
     return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
 }
 
+// The data folder a process was told to use by CORVANE_HOME, made absolute
+// against that process's working folder; empty when it was not told any (it
+// then uses the folder that follows from its executable and its user).
+QString chosenDataFolder(const QByteArray &value, const QString &workingFolder) {
+    if (value.isEmpty())
+        return QString();
+    const QString folder = QDir(workingFolder).absoluteFilePath(QString::fromLocal8Bit(value));
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+}
+
+QString dataFolderOf(pid_t pid) {
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!environ.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");  // unreadable: never taken for ours
+    const QString cwd = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
+    for (const QByteArray &entry : environ.readAll().split('\0'))
+        if (entry.startsWith("CORVANE_HOME="))
+            return chosenDataFolder(entry.mid(13), cwd);
+    return QString();
+}
+
 }  // namespace
 
 ProgramEnder::ProgramEnder(const QString &channel, const QString &programPath, int waitMs, QObject *parent)
@@ -44,7 +67,9 @@ bool ProgramEnder::runsProgram(pid_t pid, const QString &programPath) {
         return false;
     const QFileInfo proc(QStringLiteral("/proc/%1").arg(pid));
     const QString wanted = QFileInfo(programPath).canonicalFilePath();
-    return proc.exists() && proc.ownerId() == getuid() && !wanted.isEmpty() && executableOf(pid) == wanted;
+    // Another data folder is another agenda: that program is not the one to end.
+    return proc.exists() && proc.ownerId() == getuid() && !wanted.isEmpty() && executableOf(pid) == wanted &&
+           dataFolderOf(pid) == chosenDataFolder(qgetenv("CORVANE_HOME"), QDir::currentPath());
 }
 
 pid_t ProgramEnder::findByExecutable(const QString &programPath) {

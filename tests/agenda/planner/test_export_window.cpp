@@ -600,3 +600,46 @@ TEST_F(ExportWindowTest, ProgressShowsInTheLabelWhileTheExportRuns) {
         EXPECT_TRUE(f.labProg->text().isEmpty());  // cleared once the export is over
     }
 }
+
+TEST_F(ExportWindowTest, EachFormatWritesTheEnginesDocumentByteForByte) {
+    // The window reads the agenda, runs the events pass and writes the file the same
+    // way for the three formats: what lands on disk is what the engine built. The
+    // style sheet is there first, so that every page takes the same head from it.
+    ASSERT_TRUE(ExportDocuments::lireOuCreerFeuille().ok);
+    QList<EvAgenda> records;
+    QString erreur;
+    ASSERT_TRUE(ExportDocuments::lireAgenda(&records, &erreur)) << erreur.toStdString();
+    const auto expected = [&](int format, const ExportDocuments::Selection &s) -> QByteArray {
+        if (format == 0)
+            return ExportDocuments::documentRtf(records, s, Clock::today()).octets;
+        const ExportDocuments::TabRdv tabRdv = ExportDocuments::tableEvents(records, s).tabRdv;
+        if (format == 2)
+            return ExportDocuments::octetsCsv(ExportDocuments::texteCsv(s, tabRdv));
+        const QString tete = ExportDocuments::lireOuCreerFeuille().tete;
+        return ExportDocuments::octetsHtml(
+            ExportDocuments::avecJeuDeCaracteres(ExportDocuments::texteHtml(tete, s, tabRdv)));
+    };
+    const struct {
+        int format;
+        const char *file;
+    } cases[] = {{0, "/tout.rtf"}, {1, "/tout.html"}, {2, "/tout.csv"}};
+    for (const auto &c : cases) {
+        frmExport &f = opened();
+        f.chkAlerte->setChecked(true);
+        f.chkRdv->setChecked(true);
+        f.chkComment->setChecked(true);
+        QTest::mouseClick(f.optFormatExport[c.format], Qt::LeftButton);
+        f.chkTabComptes->setChecked(c.format == 1);
+        const ExportDocuments::Selection s = f.selection();
+        const QString path = out + QString::fromLatin1(c.file);
+        dialogs->clear();
+        dialogs->answerText(path);
+        if (c.format == 1)
+            dialogs->answer(Msg::No);
+        clickOk(f);
+        settle();
+        const QByteArray written = fileBytes(path);
+        EXPECT_FALSE(written.isEmpty()) << c.file;
+        EXPECT_EQ(written, expected(c.format, s)) << c.file;
+    }
+}

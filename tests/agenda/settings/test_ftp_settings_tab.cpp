@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -274,4 +275,53 @@ TEST_F(FtpTab, TransferWindowSwitchRewritesTheSettingsWhileTheAgendaIsIdle) {
     Forms::get<frmAgenda>().clicEnab = false;
     f.chkShow->setChecked(false);
     EXPECT_EQ(FtpPreferencesFile::read()->chkShow, 1);
+}
+
+// First start without a settings file (nothing names a remote agenda yet), the
+// mirror switched on and a change made before "Valider": nothing travels to a
+// name that was never validated; once validated, the change goes there.
+TEST_F(FtpTab, FirstSwitchOnSendsChangesToTheValidatedName) {
+    ASSERT_TRUE(nomAgendaFtp.isEmpty());
+    frmParamAgenda &p = settings();
+    p.chkFtp->setChecked(true);
+    p.txtHost->setText(server.hostText());
+    p.txtUser->setText(FtpServer::kWriter);
+    writeFile("agenda/agenda.dat", agendaOf({"changé avant validation"}));
+    AgendaFtp::agendaWritten();
+    ASSERT_TRUE(FtpMirror::instance().TimerUpload->isActive());
+    for (int i = 0; i < 32; ++i)
+        FtpMirror::instance().TimerUpload_Timer();
+    EXPECT_TRUE(QDir(server.root()).entryList(QDir::Files).isEmpty())
+        << QDir(server.root()).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_EQ(dialogs->shown.size(), 0u);
+    click(p.cmdValidFtp);
+    EXPECT_EQ(items(p.cmbFileRemote), QStringList{"agenda_agenda.dat"});
+    EXPECT_EQ(nomAgendaFtp, "agenda_agenda.dat");
+    EXPECT_EQ(FtpMirror::pendingUploadName(), "agenda_agenda.dat");
+    FtpMirror::instance().TimerUpload_Timer();
+    EXPECT_EQ(server.read("agenda_agenda.dat"), agendaOf({"changé avant validation"}));
+    EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
+    writeFile("agenda/agenda.dat", agendaOf({"après"}));
+    AgendaFtp::agendaWritten();
+    EXPECT_EQ(FtpMirror::pendingUploadName(), "agenda_agenda.dat");
+    EXPECT_EQ(dialogs->shown.size(), 0u);
+}
+
+// "test" tries the account as it stands on the tab: a password typed in the
+// remembered-password box is used, though not stored before "Valider".
+TEST_F(FtpTab, ConnectionTestUsesThePasswordJustTyped) {
+    motDePasseFtp.clear();
+    frmParamAgenda &p = settings();
+    p.chkFtp->setChecked(true);
+    p.txtHost->setText(server.hostText());
+    p.txtUser->setText(FtpServer::kWriter);
+    p.chkMp->setChecked(true);
+    p.txtMp->setEnabled(true);
+    p.txtMp->setText(FtpServer::kWriterPassword);
+    click(p.cmdTest);
+    EXPECT_EQ(Forms::get<frmFtp>().LastStatusFtp, "Test réussi !");
+    EXPECT_TRUE(motDePasseFtp.isEmpty());
+    EXPECT_EQ(p.txtMp->text(), FtpServer::kWriterPassword);
+    EXPECT_FALSE(modEncodeDecode::hasStoredPassword());
+    EXPECT_EQ(dialogs->shown.size(), 0u);
 }
