@@ -179,7 +179,7 @@ TEST_F(UpdateTest, QuitRequestLetsUnsavedWorkAskFirst) {
         socket.write(QuitRequest::kMessage);
         socket.flush();
         const int before = asked;
-        ASSERT_TRUE(waitUntil([&] { return asked > before; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return asked > before; }, 5000));
     };
     request();
     EXPECT_EQ(Program::endRequests(), 0);
