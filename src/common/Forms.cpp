@@ -20,6 +20,7 @@ void Form::showEvent(QShowEvent *event) {
     QTimer::singleShot(kDesktopPlacementDelayMs, this, [this] {
         if (isVisible())
             keepOnScreen(this);
+        emit placementChecked();
     });
 }
 

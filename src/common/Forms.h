@@ -21,6 +21,10 @@ public:
     // Time the desktop takes to place a newly mapped window and report its frame.
     static constexpr int kDesktopPlacementDelayMs = 200;
 
+signals:
+    // The place the desktop gave the window has been checked (kDesktopPlacementDelayMs after each show).
+    void placementChecked();
+
 protected:
     // A window shown partly off its screen is brought back inside it (see keepOnScreen).
     void showEvent(QShowEvent *event) override;

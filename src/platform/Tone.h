@@ -1,4 +1,5 @@
 #pragma once
+#include <QDeadlineTimer>
 #include <memory>
 #include <vector>
 
@@ -14,10 +15,16 @@ public:
 // Test back end: records every tone asked for. Installs itself for its lifetime.
 class RecordingTone : public ToneGenerator {
 public:
-    struct Note { int frequency; int duration; };
+    struct Note {
+        int frequency;
+        int duration;
+        qint64 atMs;  // when it was asked for, on a monotonic clock: the rhythm, whatever the test's own delays
+    };
     RecordingTone();
     ~RecordingTone() override;
-    void beep(int frequencyHz, int durationMs) override { notes.push_back({frequencyHz, durationMs}); }
+    void beep(int frequencyHz, int durationMs) override {
+        notes.push_back({frequencyHz, durationMs, QDeadlineTimer::current(Qt::PreciseTimer).deadline()});
+    }
     void stop() override { ++stops; }
     std::vector<Note> notes;
     int stops = 0;

@@ -148,12 +148,17 @@ TEST_F(PlatformTest, WithoutANotificationAreaTheMenuWindowSitsInTheTopRightCorne
     QPixmap image(16, 16);
     image.fill(Qt::blue);
     zone->add(QIcon(image), QStringLiteral("Corvane"));
-    pumpEvents(300);
-    QWidget *fenetre = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == "Corvane" && w->isVisible())
-            fenetre = w;
-    ASSERT_NE(fenetre, nullptr);
+    const auto fenetreMontree = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->windowTitle() == "Corvane" && w->isVisible())
+                return w;
+        return static_cast<QWidget *>(nullptr);
+    };
+    ASSERT_TRUE(waitFor([&] { return fenetreMontree() != nullptr; }));
+    QWidget *fenetre = fenetreMontree();
+    // The corner is squared up again 200 ms after the first showing, once the frame
+    // is known; nothing tells when, and a move made before would be undone.
+    pumpEvents(250);
     // Other windows may come over it (the about box, the planner).
     EXPECT_FALSE(fenetre->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     const QRect libre = QGuiApplication::primaryScreen()->availableGeometry();
@@ -163,7 +168,7 @@ TEST_F(PlatformTest, WithoutANotificationAreaTheMenuWindowSitsInTheTopRightCorne
     const QPoint laissee = fenetre->pos();
     zone->remove();
     zone->add(QIcon(image), QStringLiteral("Corvane"));
-    pumpEvents(300);
+    EXPECT_TRUE(waitFor([&] { return fenetreMontree() == fenetre; }));
     EXPECT_EQ(fenetre->pos(), laissee);
 }
 

@@ -586,9 +586,7 @@ TEST_F(BackupWindowTest, RealTimersCarryACopyToItsEnd) {
     w.choisirTache(3);
     w.Slider1->setValue(1);
     QTest::mouseClick(w.cmdCopy, Qt::LeftButton);
-    for (int i = 0; i < 200 && (w.copieEnCours() || w.demarrerParcours); ++i)
-        pumpEvents(50);
-    EXPECT_FALSE(w.copieEnCours());
+    EXPECT_TRUE(waitFor([&] { return !w.copieEnCours() && !w.demarrerParcours; }, 10000));
     EXPECT_EQ(tree(dst), tree(src));
     EXPECT_EQ(w.txtSource[3]->text(), src);  // the root lost its trailing separator in the box
     EXPECT_EQ(w.Timer1->interval(), 1000);

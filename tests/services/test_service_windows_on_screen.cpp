@@ -1,5 +1,6 @@
 // The backup windows open whole on the screen: where the desktop or the design
 // would put them partly below its bottom edge, they come back inside, same size.
+#include "support/FormWaits.h"
 #include "support/TestEnv.h"
 
 #include "services/frmBackUp.h"
@@ -16,15 +17,13 @@ class ServiceWindowsOnScreenTest : public CorvaneTest {};
 
 QRect libre() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
-// Shows `w` placed as the desktop did in the trial: from near the left edge, past the bottom.
-void montrerEnBas(QWidget &w) {
+// Shows `w` placed as the desktop did in the trial: from near the left edge, past
+// the bottom, and waits for the check of its place.
+void montrerEnBas(Form &w) {
     const QSize taille = w.size();
     w.move(libre().left() + 2, libre().bottom() - taille.height() / 3);
-    w.show();
+    EXPECT_TRUE(showAndWaitPlacement(w, [&] { w.show(); }));
 }
-
-// Long enough for the desktop to frame the window and for the check that follows.
-void attendrePlacement() { pumpEvents(Form::kDesktopPlacementDelayMs + 100); }
 
 }  // namespace
 
@@ -32,7 +31,6 @@ TEST_F(ServiceWindowsOnScreenTest, TheReportAndTheCountdownOpenWholeOnTheScreen)
     message &rapport = Forms::get<message>();
     const QSize tailleRapport = rapport.size();
     montrerEnBas(rapport);
-    attendrePlacement();
     EXPECT_TRUE(libre().contains(rapport.frameGeometry())) << rapport.frameGeometry().bottom();
     EXPECT_EQ(rapport.size(), tailleRapport);
     EXPECT_EQ(rapport.frameGeometry().left(), libre().left() + 2);  // only as far as needed
@@ -40,7 +38,6 @@ TEST_F(ServiceWindowsOnScreenTest, TheReportAndTheCountdownOpenWholeOnTheScreen)
     frmBackUpAlert &alerte = Forms::get<frmBackUpAlert>();
     const QSize tailleAlerte = alerte.size();
     montrerEnBas(alerte);
-    attendrePlacement();
     EXPECT_TRUE(libre().contains(alerte.frameGeometry())) << alerte.frameGeometry().bottom();
     EXPECT_EQ(alerte.size(), tailleAlerte);
 }
@@ -48,8 +45,7 @@ TEST_F(ServiceWindowsOnScreenTest, TheReportAndTheCountdownOpenWholeOnTheScreen)
 TEST_F(ServiceWindowsOnScreenTest, TheBackupWindowKeepsItsSizeAndShowsItsTitleBar) {
     frmBackUp &w = Forms::get<frmBackUp>();
     const QSize taille = w.size();
-    w.show();
-    attendrePlacement();
+    EXPECT_TRUE(showAndWaitPlacement(w, [&] { w.show(); }));
     const QRect cadre = w.frameGeometry();
     EXPECT_EQ(w.size(), taille);
     EXPECT_GE(cadre.top(), libre().top());

@@ -1,5 +1,6 @@
 // Zaza Veza's window: opening from hide.dat, xy.txt and the registry, the
 // 5-second check on a fake clock, its labels and colours, and its buttons.
+#include "support/FormWaits.h"
 #include "support/TestEnv.h"
 
 #include "platform/Clock.h"
@@ -133,7 +134,12 @@ TEST_F(TimeHideWindowTest, EnteringAWindowHidesAndLeavingShowsOnceEach) {
 TEST_F(TimeHideWindowTest, TheTimerDrivesTheCheck) {
     flags->flags = {{"/x", false}};
     writeFile("hide.dat", "/x\r\n07:00:00 09:00:00\r\n");
-    open();
+    frmTimeHide &w = open();
+    // Every five seconds; the test lets it tick sooner, the check being the timer's own.
+    ASSERT_TRUE(w.Timer1->isActive());
+    EXPECT_EQ(w.Timer1->interval(), 5000);
+    EXPECT_FALSE(flags->flags["/x"]);
+    w.Timer1->setInterval(50);
     EXPECT_TRUE(waitFor([&] { return flags->flags["/x"]; }, 7000));
 }
 
@@ -261,8 +267,7 @@ TEST_F(TimeHideWindowTest, AnUnreadablePlaceKeepsTheDesignPlaceUntilTheFirstChec
 TEST_F(TimeHideWindowTest, APlaceOffTheScreenComesBackInsideAndIsKept) {
     writeFile("xy.txt", "-90000\r-90000\r");
     frmTimeHide &w = open();
-    w.show();
-    pumpEvents(Form::kDesktopPlacementDelayMs + 100);
+    EXPECT_TRUE(showAndWaitPlacement(w, [&] { w.show(); }));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(area.contains(w.frameGeometry())) << w.x() << "," << w.y();
     w.Timer1_Timer();

@@ -1,11 +1,13 @@
 // Where the program's windows appear: a window shown partly off its screen
 // comes back inside the free area, one that fits stays where it was put.
+#include "support/FormWaits.h"
 #include "support/TestEnv.h"
 
 #include "common/Forms.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QWindow>
 
 namespace {
@@ -31,8 +33,9 @@ TEST_F(FormsTest, AWindowShownPastTheBottomOfTheScreenComesBackInside) {
     for (const auto &c : cas) {
         Essai f;
         f.setGeometry(c.place);
+        // A place the program gave is checked as the window appears, not later.
         f.show();
-        pumpEvents(20);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f)) << c.quoi;
         EXPECT_TRUE(l.contains(f.frameGeometry())) << c.quoi;
         EXPECT_EQ(f.size(), c.place.size()) << c.quoi;
         // Moved only as far as needed: it touches the edge it stuck out of.
@@ -44,12 +47,10 @@ TEST_F(FormsTest, AWindowThatFitsIsNotMoved) {
     const QRect l = libre();
     Essai f;
     f.setGeometry(l.left() + 30, l.top() + 40, 200, 120);
-    f.show();
-    pumpEvents(Form::kDesktopPlacementDelayMs + 100);
+    EXPECT_TRUE(showAndWaitPlacement(f, [&] { f.show(); }));
     EXPECT_EQ(f.geometry(), QRect(l.left() + 30, l.top() + 40, 200, 120));
     f.hide();
-    f.show();
-    pumpEvents(Form::kDesktopPlacementDelayMs + 100);
+    EXPECT_TRUE(showAndWaitPlacement(f, [&] { f.show(); }));
     EXPECT_EQ(f.geometry(), QRect(l.left() + 30, l.top() + 40, 200, 120));
 }
 
@@ -57,11 +58,11 @@ TEST_F(FormsTest, APlaceChosenByTheDesktopIsCheckedOnceTheWindowIsMapped) {
     const QRect l = libre();
     Essai f;
     f.resize(300, 200);
-    f.show();
-    // The desktop puts the window where it likes once it has mapped it.
-    f.windowHandle()->setPosition(l.left() + 2, l.bottom() - 100);
-    pumpEvents(20);
-    pumpEvents(Form::kDesktopPlacementDelayMs + 100);
+    EXPECT_TRUE(showAndWaitPlacement(f, [&] {
+        f.show();
+        // The desktop puts the window where it likes once it has mapped it.
+        f.windowHandle()->setPosition(l.left() + 2, l.bottom() - 100);
+    }));
     EXPECT_TRUE(l.contains(f.frameGeometry())) << f.frameGeometry().y();
     EXPECT_EQ(f.size(), QSize(300, 200));
 }
@@ -71,7 +72,7 @@ TEST_F(FormsTest, AWindowTallerThanTheScreenShowsItsTitleBar) {
     Essai f;
     f.setGeometry(l.left() + 20, l.top() + 60, 200, l.height() + 50);
     f.show();
-    pumpEvents(20);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
     EXPECT_EQ(f.frameGeometry().top(), l.top());
     EXPECT_EQ(f.height(), l.height() + 50);
 }

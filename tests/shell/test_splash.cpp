@@ -122,11 +122,8 @@ TEST_F(SplashTest, AboutDuringTheFadeRestartsItWithoutASecondWindow) {
 
 TEST_F(SplashTest, FadeRunsOnItsTimerFromStartUp) {
     start();
-    pumpEvents(120);
-    ASSERT_TRUE(Forms::exists<frmSplash>());
-    EXPECT_TRUE(Forms::find<frmSplash>()->isVisible());
-    pumpEvents(400);
-    EXPECT_GT(shownOpacity(*Forms::find<frmSplash>()), 13);
+    ASSERT_TRUE(waitFor([] { return Forms::exists<frmSplash>() && Forms::find<frmSplash>()->isVisible(); }));
+    EXPECT_TRUE(waitFor([] { return Forms::exists<frmSplash>() && shownOpacity(*Forms::find<frmSplash>()) > 13; }));
 }
 
 TEST_F(SplashTest, LooksAndLabels) {

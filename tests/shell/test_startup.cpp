@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace {
@@ -65,11 +66,12 @@ TEST_F(ShellTest, StartUpAddsTheIconAndLoadsTheServicesInOrder) {
 }
 
 TEST_F(ShellTest, AgendaIsLoadedByTheTimerAboutTwoSecondsAfterStart) {
+    QElapsedTimer depuis;
+    depuis.start();
     frmMain &m = start();
-    pumpEvents(1700);
     EXPECT_FALSE(Forms::exists<frmAgenda>());
-    pumpEvents(800);
-    EXPECT_TRUE(Forms::exists<frmAgenda>());
+    EXPECT_TRUE(waitFor([] { return Forms::exists<frmAgenda>(); }, 10000));
+    EXPECT_GE(depuis.elapsed(), 1900);
     EXPECT_FALSE(m.Timer1->isActive());
 }
 
@@ -106,7 +108,8 @@ TEST_F(ShellTest, SecondInstanceIsRefusedAndCreatesNothing) {
     EXPECT_FALSE(Forms::exists<frmSplash>());
     EXPECT_FALSE(m.Timer1->isActive());
     EXPECT_FALSE(m.TimerSplash->isActive());
-    pumpEvents(100);
+    // Nothing is due later either: no timer runs that could still open the splash.
+    pumpEvents(0);
     EXPECT_FALSE(Forms::exists<frmSplash>());
 }
 
@@ -166,12 +169,14 @@ TEST_F(ShellTest, UploadAnimationCyclesThroughItsFourPictures) {
 TEST_F(ShellTest, AnimationRunsOnItsOwnTimer) {
     frmMain &m = start();
     m.idIcon = 1;
+    QElapsedTimer depuis;
+    depuis.start();
     m.TimerIcon->start();
-    pumpEvents(1250);  // two ticks, at about 500 and 1000 ms
-    EXPECT_EQ(m.idIcon, 3);
+    // Two ticks, at about 500 and 1000 ms.
+    EXPECT_TRUE(waitFor([&] { return m.idIcon == 3; }, 5000));
+    EXPECT_GE(depuis.elapsed(), 900);
     m.idIcon = 0;
-    pumpEvents(600);
-    EXPECT_FALSE(m.TimerIcon->isActive());
+    EXPECT_TRUE(waitFor([&] { return !m.TimerIcon->isActive(); }, 5000));
     EXPECT_EQ(tray->tip, "Corvane V1.0.1");
 }
 

@@ -15,17 +15,6 @@
 
 namespace {
 
-// Pumps events until `done` holds or `ms` have passed; says whether it holds.
-bool waitUntil(const std::function<bool()> &done, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        pumpEvents(10);
-    }
-    return true;
-}
-
 QByteArray dateFile(const QString &mmddyyyy) {
     return mmddyyyy.toLatin1() +
            "\r\nmois - jour - ann\xe9"
@@ -157,7 +146,7 @@ TEST_F(UpdateTest, QuitRequestOnTheChannelQuitsWithoutTheQuestion) {
         ASSERT_TRUE(other.waitForConnected(2000));
         other.write("bonjour\n");
         other.flush();
-        ASSERT_TRUE(waitUntil([&] { return other.state() == QLocalSocket::UnconnectedState; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return other.state() == QLocalSocket::UnconnectedState; }, 5000));
         EXPECT_EQ(Program::endRequests(), 0);
     }
 
@@ -166,7 +155,7 @@ TEST_F(UpdateTest, QuitRequestOnTheChannelQuitsWithoutTheQuestion) {
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write(QuitRequest::kMessage);
     socket.flush();
-    ASSERT_TRUE(waitUntil([&] { return Program::endRequests() == 1; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return Program::endRequests() == 1; }, 5000));
     EXPECT_TRUE(dialogs->shown.empty());  // no "Etes-vous sûr(e)" question
     EXPECT_EQ(tray->removes, 1);
 }
@@ -190,7 +179,7 @@ TEST_F(UpdateTest, QuitRequestLetsUnsavedWorkAskFirst) {
         socket.write(QuitRequest::kMessage);
         socket.flush();
         const int before = asked;
-        ASSERT_TRUE(waitUntil([&] { return asked > before; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return asked > before; }, 5000));
     };
     request();
     EXPECT_EQ(Program::endRequests(), 0);

@@ -1,4 +1,5 @@
 #include "support/FtpServer.h"
+#include "support/TestEnv.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -33,6 +34,9 @@ if cert:
     Handler.tls_control_required = False
     Handler.tls_data_required = False
 Handler.authorizer = users
+# A refused login answers at once: the client's handling is what the tests check,
+# not the server's three-second brake on password guessing.
+Handler.auth_failed_timeout = 0
 if rate > 0:
     class Slow(ThrottledDTPHandler):
         read_limit = rate
@@ -51,16 +55,9 @@ FtpServer::FtpServer(int bytesPerSecond, bool offerTls) : rate_(bytesPerSecond),
 FtpServer::~FtpServer() { stop(); }
 
 QString FtpServer::python() {
-    static const QString found = [] {
-        for (const QString &candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-            QProcess p;
-            p.start(candidate, {"-c", "import pyftpdlib"});
-            if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-                return candidate;
-        }
-        return QString();
-    }();
-    return found;
+    // Whether it has pyftpdlib shows when the server starts: asking beforehand
+    // would cost every test program one more interpreter start.
+    return python3();
 }
 
 bool FtpServer::start(QString *error) {
@@ -82,7 +79,9 @@ bool FtpServer::start(QString *error) {
     if (tls_) {
         const QString serverPem = scriptDir_.path() + "/server.pem";
         QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+        // An elliptic-curve key: made at once, where an RSA key takes a noticeable while.
+        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                  "-nodes", "-days", "2", "-subj",
                                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
                                   serverPem, "-out", certificate()});
         if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
@@ -103,8 +102,12 @@ bool FtpServer::start(QString *error) {
     QDeadlineTimer deadline(20000);
     QByteArray line;
     while (!line.contains('\n') && !deadline.hasExpired()) {
-        if (process_->state() != QProcess::Running)
-            return fail("le serveur s'est arrêté");
+        if (process_->state() != QProcess::Running) {
+            QFile log(scriptDir_.path() + "/server.log");
+            const QByteArray why = log.open(QIODevice::ReadOnly) ? log.readAll().right(300) : QByteArray();
+            return fail(why.contains("pyftpdlib") ? QStringLiteral("python3 avec pyftpdlib introuvable")
+                                                  : QStringLiteral("le serveur s'est arrêté : ") + QString::fromUtf8(why));
+        }
         process_->waitForReadyRead(200);
         line += process_->readAllStandardOutput();
     }

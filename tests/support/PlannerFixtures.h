@@ -48,9 +48,7 @@ inline std::string titles(const QByteArray &file) {
 
 // The planner fills its grid from a timer: let it run until the week is drawn.
 inline void waitFill(frmHebdo &w) {
-    for (int i = 0; i < 400 && w.TimerFeel->isActive(); ++i)
-        pumpEvents(5);
-    ASSERT_FALSE(w.TimerFeel->isActive());
+    ASSERT_TRUE(waitFor([&] { return !w.TimerFeel->isActive(); }));
 }
 
 }  // namespace planner_fixtures

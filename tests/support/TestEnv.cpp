@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 void CorvaneTest::SetUp() {
     tmp = std::make_unique<QTemporaryDir>();
@@ -53,6 +54,16 @@ void CorvaneTest::writeFile(const QString &relative, const QByteArray &bytes) co
     QFile f(p);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+QString python3() {
+    static const QString found = [] {
+        if (QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable())
+            return QStringLiteral("/usr/bin/python3");
+        const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        return onPath.isEmpty() ? QStringLiteral("python3") : onPath;
+    }();
+    return found;
 }
 
 void pumpEvents(int ms) {

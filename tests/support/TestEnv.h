@@ -44,6 +44,11 @@ protected:
     FakeNotificationArea *tray = nullptr;  // the last one the program created
 };
 
+// The python interpreter the test servers run on: the system's, where the
+// distribution installs pyftpdlib, else python3 on PATH. Named outright, since a
+// version manager's shim on PATH can take seconds to start each server.
+QString python3();
+
 // Runs the event loop for `ms` milliseconds (timers fire, windows paint).
 void pumpEvents(int ms = 0);
 // Runs the event loop until `condition` holds or `timeoutMs` has passed; returns

@@ -211,10 +211,13 @@ TEST_F(NoteTool, LoopPlaysEverySecondAndStopsWithTheWindow) {
     QTest::mouseClick(w.chkboucle, Qt::LeftButton);
     ASSERT_TRUE(w.chkboucle->isChecked());
     EXPECT_EQ(played(), (std::vector<std::pair<int, int>>{{440, 1000}}));  // at once
+    // Every second; the test lets it tick sooner, what each tick does being the timer's own.
+    ASSERT_TRUE(w.Timer1->isActive());
+    EXPECT_EQ(w.Timer1->interval(), 1000);
+    w.Timer1->setInterval(50);
     QSignalSpy ticks(w.Timer1, &QTimer::timeout);
     ASSERT_TRUE(ticks.wait(3000));
     EXPECT_EQ(played(), (std::vector<std::pair<int, int>>{{440, 1000}, {440, 1000}}));
-    EXPECT_EQ(w.Timer1->interval(), 1000);
 
     // The switch is read at each tick.
     BeepSwitch::set(false);
@@ -244,6 +247,7 @@ TEST_F(NoteTool, UntickingTheLoopStopsIt) {
     QTest::mouseClick(w.chkboucle, Qt::LeftButton);
     EXPECT_TRUE(tone->notes.empty());
     BeepSwitch::set(true);
+    w.Timer1->setInterval(50);  // the next tick sooner than the second it comes after
     EXPECT_TRUE(waitFor([&] { return !tone->notes.empty(); }, 3000));  // the next tick plays
     QTest::mouseClick(w.chkboucle, Qt::LeftButton);
     EXPECT_FALSE(w.Timer1->isActive());

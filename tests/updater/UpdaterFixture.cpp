@@ -53,7 +53,7 @@ void TestKey::sign(const QString &file) const {
 }
 
 ListingServer::ListingServer(const QString &root) : root_(root) {
-    process_.setProgram("python3");
+    process_.setProgram(python3());
     process_.setArguments({sourceFolder() + "/tests/updater/listing_server.py", root});
     process_.start();
     QDeadlineTimer deadline(30000);
@@ -149,9 +149,7 @@ Form1 &UpdaterTest::startUpdater(const QString &commandLine) {
 void UpdaterTest::loadAndAnalyse(Form1 &w) {
     for (int i = 0; i < 14; ++i)
         w.Timer1_Timer();
-    QDeadlineTimer deadline(20000);
-    while (!w.pageLoaded && !deadline.hasExpired())
-        pumpEvents(10);
+    EXPECT_TRUE(waitFor([&] { return w.pageLoaded; }, 20000));
     w.Timer1_Timer();
 }
 

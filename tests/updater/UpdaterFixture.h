@@ -69,15 +69,7 @@ protected:
 };
 
 // Pumps events until `done` holds or `ms` have passed; says whether it holds.
-inline bool waitUntil(const std::function<bool()> &done, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        pumpEvents(10);
-    }
-    return true;
-}
+inline bool waitUntil(const std::function<bool()> &done, int ms) { return waitFor(done, ms); }
 
 // "setup_corvane\t<revision>\tCorvane\t<program>"
 QString updaterLine(int revision, const QString &program = QStringLiteral("corvane"));

@@ -72,7 +72,7 @@ TEST_F(HandoverTest, ClickAsksTheProgramToQuitThenStartsTheSetupOnce) {
 
     ASSERT_TRUE(waitUntil([&] { return readWhole(marker) == QByteArray("ran\n"); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return w.hasEnded(); }, 30000));
-    pumpEvents(300);
+    pumpEvents(100);  // a second start would have written its line by now
     EXPECT_EQ(readWhole(marker), "ran\n");  // exactly once
     EXPECT_EQ(Program::endRequests(), 1);
     // The setup that ran is the checked copy in a private folder of the program's folder.

@@ -6,7 +6,6 @@
 #include "common/FileUtils.h"
 #include "common/fonctionsTrov.h"
 #include "platform/DataRoot.h"
-#include "platform/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,18 +151,14 @@ Verification verifierFichier(const QString &chemin) {
     v.analyse = analyserFichier(chemin);
     const AnalyseFichier &a = v.analyse;
     if (!a.lisible) {
-        Dialogs::msgBox(messageNonConforme(), Msg::OkOnly | Msg::Critical);
-        Dialogs::msgBox(aideFormat(), Msg::OkOnly, titreAideFormat());
         v.issue = IssueVerification::NonConforme;
+        v.messageErreur = messageNonConforme();
         return v;
     }
-    if (!a.enTeteReconnu && Dialogs::msgBox(questionEnTete(), Msg::YesNo, titreQuestionEnTete()) != Msg::Yes) {
-        v.issue = IssueVerification::Abandonne;
-        return v;
-    }
+    v.questionEnTete = !a.enTeteReconnu;
     if (a.ligneFautive > 0) {
-        Dialogs::msgBox(messageLigneFautive(a.ligneFautive, a.texteLigneFautive), Msg::OkOnly | Msg::Critical);
         v.issue = IssueVerification::LigneFautive;
+        v.messageErreur = messageLigneFautive(a.ligneFautive, a.texteLigneFautive);
         return v;
     }
     v.dateDebut = fonctionsTrov::DateTexte(a.premiereDate);

@@ -29,20 +29,25 @@ AnalyseFichier analyserFichier(const QString &chemin);
 // How the check ended, as the import window goes on from it.
 enum class IssueVerification {
     Accepte,      // every line valid: the options open when nbEvenements > 0
-    Abandonne,    // unknown header and the user answered No
-    LigneFautive, // the "Ligne n" box was shown
-    NonConforme,  // the file could not be read: "Le format du fichier n'est pas conforme" and the format help shown
+    Abandonne,    // unknown header and the user answered No (the window's answer)
+    LigneFautive, // a line fails the check: the window shows messageLigneFautive
+    NonConforme,  // the file could not be read: the window shows "Le format du fichier n'est pas conforme", then the format help
 };
 
+// The check's verdict, for the import window to tell the user in this order:
+// the unknown-header question first (a No ends there, Abandonne), then the faulty
+// line's box. An unreadable file gets its two boxes and nothing else.
 struct Verification {
     IssueVerification issue = IssueVerification::NonConforme;
     AnalyseFichier analyse;
+    bool questionEnTete = false;  // readable, but its first line is no known header: ask before going on
+    QString messageErreur;        // LigneFautive: messageLigneFautive(...); NonConforme: messageNonConforme()
     QString dateDebut;  // txtDate(0): the earliest date, "jj/mm/aaaa" (empty without events)
     QString dateFin;    // txtDate(1): the latest date
 };
 
-// The check as the import window runs it when a file has been chosen, with its
-// boxes: the question on an unknown header, the faulty line, the unreadable file.
+// The check the import window runs when a file has been chosen. Shows nothing:
+// the verdict says which boxes the window shows.
 Verification verifierFichier(const QString &chemin);
 
 // The window's texts.

@@ -195,6 +195,24 @@ void frmImport::activeControles(bool etat) {
         w->setEnabled(etat);
 }
 
+ImportMerge::Verification frmImport::verifierFichier(const QString &chemin) {
+    using ImportMerge::IssueVerification;
+    ImportMerge::Verification v = ImportMerge::verifierFichier(chemin);
+    if (v.issue == IssueVerification::NonConforme) {
+        Dialogs::msgBox(v.messageErreur, Msg::OkOnly | Msg::Critical);
+        Dialogs::msgBox(ImportMerge::aideFormat(), Msg::OkOnly, ImportMerge::titreAideFormat());
+        return v;
+    }
+    if (v.questionEnTete
+        && Dialogs::msgBox(ImportMerge::questionEnTete(), Msg::YesNo, ImportMerge::titreQuestionEnTete()) != Msg::Yes) {
+        v.issue = IssueVerification::Abandonne;
+        return v;
+    }
+    if (v.issue == IssueVerification::LigneFautive)
+        Dialogs::msgBox(v.messageErreur, Msg::OkOnly | Msg::Critical);
+    return v;
+}
+
 void frmImport::CmdSource_Click() {
     txtPath->setText(QStringLiteral("Choisissez un autre fichier !"));
     focusChemin();
@@ -205,7 +223,7 @@ void frmImport::CmdSource_Click() {
     cheminImport = chemin;
     activeOptions(false);
 
-    const ImportMerge::Verification v = ImportMerge::verifierFichier(cheminImport);
+    const ImportMerge::Verification v = verifierFichier(cheminImport);
     if (v.issue != ImportMerge::IssueVerification::Accepte)
         return;  // the check has told the user why; the path box keeps asking for another file
     if (v.analyse.nbEvenements > 0) {

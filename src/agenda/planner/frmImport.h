@@ -1,5 +1,6 @@
 #pragma once
 #include "common/Forms.h"
+#include "agenda/engine/ImportMerge.h"
 
 #include <QString>
 #include <array>
@@ -61,6 +62,9 @@ private:
 
     // The export window's file chooser, in its open mode.
     QString choisirFichier();
+    // The chosen file's check with its boxes: the format's faults, the question
+    // on an unknown header (a No gives Abandonne), the faulty line.
+    ImportMerge::Verification verifierFichier(const QString &chemin);
     void activeControles(bool etat);
     void activeOptions(bool etat);
     void focusChemin();

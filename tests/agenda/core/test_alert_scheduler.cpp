@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -97,7 +98,13 @@ protected:
     void closeAlert() {
         ASSERT_NE(alert(), nullptr);
         QTest::mouseClick(alert()->cmdClose, Qt::LeftButton);
-        waitFor([this] { return alert() == nullptr; }, 2000);  // the window goes 300 ms after its close
+        // The window goes 300 ms after its close; the tests let it go at once.
+        if (frmAlert *a = alert()) {
+            EXPECT_TRUE(a->TimerEnd->isActive());
+            EXPECT_EQ(a->TimerEnd->interval(), 300);
+            a->TimerEnd->setInterval(0);
+        }
+        EXPECT_TRUE(waitFor([this] { return alert() == nullptr; }, 2000));
     }
     EvAgenda record(int n) const { return fixtures::recordOf(readFile("agenda/agenda.dat"), n); }
     QStringList titles() const { return fixtures::titles(readFile("agenda/agenda.dat")); }
@@ -464,10 +471,11 @@ TEST_F(AlertSchedulerTest, TheFlashCoversTheScreenAndGoesByItself) {
     EXPECT_DOUBLE_EQ(f->windowOpacity(), 128.0 / 255.0);
     EXPECT_EQ(f->size(), QGuiApplication::primaryScreen()->geometry().size());
     EXPECT_TRUE(tone->notes.empty());
-    pumpEvents(300);
-    EXPECT_FALSE(alive.isNull());
-    pumpEvents(500);
-    EXPECT_TRUE(alive.isNull());
+    // Five ticks of 100 ms, then it closes itself.
+    QElapsedTimer depuis;
+    depuis.start();
+    EXPECT_TRUE(waitFor([&] { return alive.isNull(); }));
+    EXPECT_GE(depuis.elapsed(), 450);
 }
 
 TEST_F(AlertSchedulerTest, NoWorkingDayWarnsAndKeepsTodayPlusN) {
@@ -537,10 +545,13 @@ protected:
 };
 
 TEST_F(BeepSequencerTest, PlaysTheConfiguredNotesAfterTheFirstWait) {
+    QElapsedTimer depuis;
+    depuis.start();
     seq.start(fast());
-    pumpEvents(60);
     EXPECT_TRUE(tone->notes.empty());
-    pumpEvents(300);
+    ASSERT_TRUE(waitFor([&] { return !tone->notes.empty(); }));
+    EXPECT_GE(depuis.elapsed(), 90);  // the first wait is 100 ms
+    ASSERT_TRUE(waitFor([&] { return seq.phase() == BeepSequencer::Phase::LoopWait; }));
     ASSERT_EQ(tone->notes.size(), 3u);  // the two silent steps sound nothing
     EXPECT_EQ(tone->notes[0].frequency, 2093);
     EXPECT_EQ(tone->notes[1].frequency, 2637);
@@ -548,8 +559,9 @@ TEST_F(BeepSequencerTest, PlaysTheConfiguredNotesAfterTheFirstWait) {
     for (const auto &n : tone->notes)
         EXPECT_EQ(n.duration, 10);
     EXPECT_EQ(seq.phase(), BeepSequencer::Phase::LoopWait);
-    pumpEvents(600);
-    EXPECT_EQ(tone->notes.size(), 6u);  // the next sequence after the loop wait
+    // The next sequence after the loop wait.
+    EXPECT_TRUE(waitFor([&] { return tone->notes.size() >= 6u && seq.phase() == BeepSequencer::Phase::LoopWait; }));
+    EXPECT_EQ(tone->notes.size(), 6u);
 }
 
 TEST_F(BeepSequencerTest, SilentWhileSwitchedOffPausedOrNotAllowed) {
@@ -559,7 +571,7 @@ TEST_F(BeepSequencerTest, SilentWhileSwitchedOffPausedOrNotAllowed) {
         mayStart = cas != 2;
         tone->notes.clear();
         seq.start(fast());
-        pumpEvents(400);
+        pumpEvents(250);  // two first waits of 100 ms: no note comes
         EXPECT_TRUE(tone->notes.empty()) << cas;
         EXPECT_EQ(seq.phase(), BeepSequencer::Phase::FirstWait) << cas;
     }
@@ -567,7 +579,7 @@ TEST_F(BeepSequencerTest, SilentWhileSwitchedOffPausedOrNotAllowed) {
     switchOn = true;
     paused = false;
     mayStart = true;
-    pumpEvents(300);
+    EXPECT_TRUE(waitFor([&] { return seq.phase() == BeepSequencer::Phase::LoopWait; }));
     EXPECT_EQ(tone->notes.size(), 3u);
 }
 
@@ -621,8 +633,7 @@ TEST_F(AlertSchedulerTest, AlertBeforeAnAppointmentDialog) {
     EXPECT_EQ(alert(), nullptr);
 
     QTest::mouseClick(d->cmdNo, Qt::LeftButton);
-    pumpEvents(20);
-    EXPECT_EQ(Forms::find<frmAlerteProg>(), nullptr);
+    EXPECT_TRUE(waitFor([] { return Forms::find<frmAlerteProg>() == nullptr; }));
     EXPECT_TRUE(host->windowsEnabled);
     EXPECT_FALSE(sched->alerteProgOpen());
     EXPECT_EQ(host->addNew, 0);
@@ -640,8 +651,7 @@ TEST_F(AlertSchedulerTest, AlertBeforeAnAppointmentYesAndTitleBarClose) {
     ASSERT_NE(d, nullptr);
     QTest::mouseClick(d->OptRappel[0], Qt::LeftButton);
     d->close();
-    pumpEvents(20);
-    EXPECT_EQ(Forms::find<frmAlerteProg>(), nullptr);
+    EXPECT_TRUE(waitFor([] { return Forms::find<frmAlerteProg>() == nullptr; }));
     EXPECT_TRUE(host->windowsEnabled);
     EXPECT_EQ(host->addNew, 0);
 
@@ -653,9 +663,8 @@ TEST_F(AlertSchedulerTest, AlertBeforeAnAppointmentYesAndTitleBarClose) {
     EXPECT_EQ(d->txtHeure->text(), QString("13:00:00"));
     QTest::mouseClick(d->cmdYes, Qt::LeftButton);
     d->cmdYes_Click();
-    pumpEvents(20);
+    EXPECT_TRUE(waitFor([] { return Forms::find<frmAlerteProg>() == nullptr; }));
     EXPECT_EQ(host->addNew, 1);
-    EXPECT_EQ(Forms::find<frmAlerteProg>(), nullptr);
     EXPECT_TRUE(host->windowsEnabled);
     EXPECT_FALSE(sched->alerteProgOpen());
 }
@@ -710,8 +719,7 @@ TEST_F(AlertSchedulerTest, OverTheEditorWindowTheAppointmentOffer) {
     EXPECT_TRUE(s->alerteProgOpen());
     EXPECT_FALSE(f.isEnabled());
     QTest::mouseClick(d->cmdYes, Qt::LeftButton);
-    pumpEvents(20);
-    EXPECT_EQ(Forms::find<frmAlerteProg>(), nullptr);
+    EXPECT_TRUE(waitFor([] { return Forms::find<frmAlerteProg>() == nullptr; }));
     EXPECT_FALSE(s->alerteProgOpen());
     EXPECT_TRUE(f.isEnabled());
     const QStringList t = titles();
@@ -737,11 +745,11 @@ TEST_F(AlertSchedulerTest, TheSoundBoxSilencesOnlyThisShowing) {
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->ChkSon->isChecked());
     tone->notes.clear();  // the flash's beep
-    pumpEvents(1300);
+    pumpEvents(1100);  // past the one-second first wait, the shortest the settings allow: no note
     EXPECT_TRUE(tone->notes.empty());
     QTest::mouseClick(w->ChkSon, Qt::LeftButton);
     ASSERT_TRUE(w->ChkSon->isChecked());
-    pumpEvents(1500);
+    ASSERT_TRUE(waitFor([&] { return tone->notes.size() >= 3u; }));
     ASSERT_EQ(tone->notes.size(), 3u);
     EXPECT_EQ(tone->notes[0].frequency, 2093);
     EXPECT_EQ(tone->notes[0].duration, 50);

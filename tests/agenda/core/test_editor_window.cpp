@@ -338,8 +338,8 @@ TEST_F(EditorWindowTest, SearchListsResultsAndAClickShowsOne) {
     f.cmbDate->lineEdit()->selectAll();
     QTest::keyClicks(f.cmbDate->lineEdit(), QStringLiteral("dent"));
     EXPECT_EQ(f.labNumbEvent->text(), QStringLiteral("Recherche de dent..."));
-    pumpEvents(100);
-    ASSERT_EQ(items(f.ListResult), QStringList{"02/05/2030 Dentiste"});
+    ASSERT_TRUE(waitFor([&] { return items(f.ListResult) == QStringList{"02/05/2030 Dentiste"}; }))
+        << items(f.ListResult).join(u'|').toStdString();
     EXPECT_EQ(f.labListArchive->text(), QStringLiteral("Recherche de dent : 1 événement trouvé"));
     frmHebdo &h = Forms::get<frmHebdo>();
     EXPECT_EQ(h.frameSearch->title(), QStringLiteral("Recherche de dent : 1 événement trouvé"));
@@ -352,21 +352,20 @@ TEST_F(EditorWindowTest, SearchListsResultsAndAClickShowsOne) {
     int mode = 1;
     ASSERT_TRUE(f.WriteFich(4, ev(QDate(2030, 4, 1), "09:00:00", "Premier"), mode).ok);
     EXPECT_EQ(f.ListResult->count(), 0);
-    pumpEvents(100);
-    ASSERT_EQ(f.ListResult->count(), 1);
+    ASSERT_TRUE(waitFor([&] { return f.ListResult->count() == 1; }));
     EXPECT_EQ(f.ListResult->item(0)->data(Qt::UserRole).toInt(), 2);  // Dentiste is record 3 now
 
     // The planner's box searches through the editor's.
     h.cmbSearch->lineEdit()->selectAll();
     QTest::keyClicks(h.cmbSearch->lineEdit(), QStringLiteral("poub"));
-    pumpEvents(100);
-    EXPECT_EQ(items(f.ListResult), QStringList{"06/05/2030 Poubelles"});
+    EXPECT_TRUE(waitFor([&] { return items(f.ListResult) == QStringList{"06/05/2030 Poubelles"}; }))
+        << items(f.ListResult).join(u'|').toStdString();
     EXPECT_EQ(h.cmbSearch->currentText(), QStringLiteral("poub"));
 
     f.cmbDate->lineEdit()->selectAll();
     QTest::keyClicks(f.cmbDate->lineEdit(), QStringLiteral("zzz"));
-    pumpEvents(100);
-    EXPECT_EQ(items(f.ListResult), QStringList{"Aucun événement trouvé."});
+    EXPECT_TRUE(waitFor([&] { return items(f.ListResult) == QStringList{"Aucun événement trouvé."}; }))
+        << items(f.ListResult).join(u'|').toStdString();
     EXPECT_EQ(h.frameSearch->title(), QStringLiteral("Recherche de zzz(Pas trouvé)"));
 }
 
@@ -797,7 +796,7 @@ TEST_F(EditorWindowTest, AValidationRefillsAVisiblePlanner) {
     frmAgenda &f = open();
     frmHebdo &h = Forms::get<frmHebdo>();
     h.show();
-    pumpEvents(200);
+    ASSERT_TRUE(waitFor([&] { return !h.TimerFeel->isActive(); }));
     f.AfficheEvent(3);
     click(f.OptionRap[4]);
     click(f.cmdValid);
@@ -833,12 +832,10 @@ TEST_F(EditorWindowTest, ANewEventFromThePlannerBringsTheEditorInFront) {
         h.show();
         h.raise();
         h.activateWindow();
-        pumpEvents(20);
-        ASSERT_EQ(QApplication::activeWindow(), &h);
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &h; }));
         dialogs->answer(Msg::No);  // the second time, the first new event is left unsaved
         f.AddNewEvent(false, true, false);
-        pumpEvents(20);
+        EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == &f; })) << editeurCache;
         EXPECT_TRUE(f.isVisible()) << editeurCache;
-        EXPECT_EQ(QApplication::activeWindow(), &f) << editeurCache;
     }
 }

@@ -57,13 +57,16 @@ TEST(BitmapText, HiddenTextComesBackAndOnlyCarryingBytesChange) {
         QSet<qint64> carrying;
         for (int k = 3; k <= 46; ++k)
             carrying.insert(BitmapText::carryingOffset(logo, 3, k));
-        for (qint64 i = 0; i < logo.size(); ++i)
-            if (!carrying.contains(i))
+        for (qint64 i = 0; i < logo.size(); ++i) {
+            if (!carrying.contains(i)) {
                 ASSERT_EQ(hidden.bytes.at(i), logo.at(i)) << "byte " << i << " changed";
+            }
+        }
         // Length byte, then the text, then the filler 50.
         EXPECT_EQ(quint8(hidden.bytes.at(BitmapText::carryingOffset(logo, 3, 3))), text.size());
-        if (text.size() < 43)
+        if (text.size() < 43) {
             EXPECT_EQ(quint8(hidden.bytes.at(BitmapText::carryingOffset(logo, 3, 46))), 50);
+        }
         const auto back = BitmapText::extract(hidden.bytes, kKey, 3, 3, 46);
         EXPECT_EQ(back.status, Status::Ok);
         EXPECT_EQ(back.text, text);

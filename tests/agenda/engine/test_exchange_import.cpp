@@ -1,6 +1,7 @@
 #include "agenda/engine/ExchangeFormat.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/ImportMerge.h"
+#include "agenda/engine/import_check_cases.h"
 #include "agenda/engine/test_exchange_helpers.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
@@ -86,6 +87,8 @@ TEST_F(ExchangeImport, ExportThenImportGivesTheSameDataFileByteForByte) {
     EXPECT_EQ(v.analyse.nbEvenements, agenda.size());
     EXPECT_EQ(v.dateDebut, "01/01/1753");
     EXPECT_EQ(v.dateFin, "31/12/9999");
+    EXPECT_FALSE(v.questionEnTete);
+    EXPECT_TRUE(v.messageErreur.isEmpty());
     EXPECT_TRUE(dialogs->shown.empty());
 
     writeFile("agenda/agenda.dat", QByteArray());
@@ -105,7 +108,7 @@ TEST_F(ExchangeImport, BothHeaderFormsImportWithoutAQuestion) {
         const auto v = ImportMerge::verifierFichier(chemin);
         EXPECT_EQ(v.issue, ImportMerge::IssueVerification::Accepte);
         EXPECT_TRUE(v.analyse.enTeteReconnu);
-        EXPECT_TRUE(dialogs->shown.empty());
+        EXPECT_FALSE(v.questionEnTete);
         // One event line: both ends of the span are its date.
         EXPECT_EQ(v.dateDebut, "26/11/2008");
         EXPECT_EQ(v.dateFin, "26/11/2008");
@@ -114,16 +117,17 @@ TEST_F(ExchangeImport, BothHeaderFormsImportWithoutAQuestion) {
     }
 }
 
-TEST_F(ExchangeImport, AnUnknownHeaderAsksAndYesGoesOnWithLineOnePassedOver) {
+TEST_F(ExchangeImport, AnUnknownHeaderAsksFirstAndLineOneIsPassedOver) {
     const QString chemin = fichierImport(fichier({"Mes rendez-vous;exportés d'un tableur;",
                                                   "a;02/01/2024;09:00;;c;1;-9;0;0;", "b;01/01/2024;10:00;;c;1;-9;0;0;"}));
-    dialogs->answer(Msg::Yes);
     const auto v = ImportMerge::verifierFichier(chemin);
     EXPECT_EQ(v.issue, ImportMerge::IssueVerification::Accepte);
-    ASSERT_EQ(dialogs->shown.size(), 1u);
-    EXPECT_EQ(dialogs->shown[0].caption, "Corvane - Agenda : Importer des événements");
-    EXPECT_EQ(dialogs->shown[0].style, Msg::YesNo);
-    EXPECT_EQ(dialogs->shown[0].text,
+    EXPECT_TRUE(v.questionEnTete);
+    EXPECT_FALSE(v.analyse.enTeteReconnu);
+    // The check asks nothing itself: the window asks.
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_EQ(ImportMerge::titreQuestionEnTete(), "Corvane - Agenda : Importer des événements");
+    EXPECT_EQ(ImportMerge::questionEnTete(),
               "Après vérification de la ligne des titres,\n\n"
               "Ce fichier n'a peut-être pas été crée avec l'option d'exportation dans Corvane-Agenda.\n"
               "Il se peut que le format du fichier ne corresponde pas et que l'importation échoue.\n\n"
@@ -141,7 +145,7 @@ TEST_F(ExchangeImport, AHeaderAloneHoldsNoEvent) {
     EXPECT_EQ(v.analyse.nbEvenements, 0);
     EXPECT_TRUE(v.dateDebut.isEmpty());
     EXPECT_TRUE(v.dateFin.isEmpty());
-    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_FALSE(v.questionEnTete);
 }
 
 // ---- Broken files: a message, and agenda.dat untouched ----
@@ -151,83 +155,35 @@ TEST_F(ExchangeImport, BrokenFilesAreRefusedWithTheirMessageAndLeaveTheAgendaAlo
         ev("Existant", QDate(2024, 1, 1), "09:00:00", "", "", 1, -9),
         ev("Autre", QDate(2024, 2, 1), "09:00:00", "", "", 1, 7, 1),
     });
-    const QString bon = "\"a\";\"02/01/2024\";\"09:00:00\";\"\";\"c\";\"1\";\"-9\";\"0\";\"0\";\"Rendez-vous\"";
-    const QString enTete = ExchangeFormat::enTete();
-    QByteArray junk;
-    for (int i = 0; i < 3000; ++i)
-        junk += char((i * 7919 + 13) % 256);
-    const QString longue(10000, u'x');
-    const QString titreLong = "\"" + QString(10000, u'T') + "\";\"02/01/2024\";\"09:00:00\";\"\";\"c\";\"1\";\"-9\";\"0\";\"0\";";
-
     using Issue = ImportMerge::IssueVerification;
-    const struct {
-        const char *nom;
-        QByteArray contenu;
-        QList<Msg::Answer> reponses;
-        Issue issue;
-        int ligne;           // the "Ligne n" box, 0 when none
-        QString debutLigne;  // the first 80 characters the box shows
-    } cas[] = {
-        {"wrong header, No", fichier({"Titre;Date", bon}), {Msg::No}, Issue::Abandonne, 0, {}},
-        {"header with a final ;", fichier({enTete + ";", bon}), {Msg::No}, Issue::Abandonne, 0, {}},
-        {"missing fields", fichier({enTete, bon, "\"b\";\"03/01/2024\";\"09:00:00\""}), {}, Issue::LigneFautive, 2,
-         "\"b\";\"03/01/2024\";\"09:00:00\""},
-        {"eleven fields", fichier({enTete, bon + ";\"x\""}), {}, Issue::LigneFautive, 1, {}},
-        {"no such day", fichier({enTete, bon, bon, "a;31/04/2024;09:00;;c;1;-9;0;0;"}), {}, Issue::LigneFautive, 3,
-         "a;31/04/2024;09:00;;c;1;-9;0;0;"},
-        {"date with a time", fichier({enTete, "a;02/01/2024 09:00:00;09:00;;c;1;-9;0;0;"}), {}, Issue::LigneFautive,
-         1, {}},
-        {"American date", fichier({enTete, "a;2024-01-02;09:00;;c;1;-9;0;0;"}), {}, Issue::LigneFautive, 1, {}},
-        {"code above 7", fichier({enTete, "a;02/01/2024;09:00;;c;1;8;0;0;"}), {}, Issue::LigneFautive, 1, {}},
-        {"code below -10", fichier({enTete, "a;02/01/2024;09:00;;c;1;-11;0;0;"}), {}, Issue::LigneFautive, 1, {}},
-        {"beep 2", fichier({enTete, bon, "a;02/01/2024;09:00;;c;1;-9;2;0;"}), {}, Issue::LigneFautive, 2, {}},
-        {"picture 0", fichier({enTete, "a;02/01/2024;09:00;;c;0;-9;0;0;"}), {}, Issue::LigneFautive, 1, {}},
-        {"empty line", fichier({enTete, bon, "", bon}), {}, Issue::LigneFautive, 2, ""},
-        {"10,000-character junk line", fichier({enTete, longue}), {}, Issue::LigneFautive, 1, QString(80, u'x')},
-        {"binary junk, No", junk, {Msg::No}, Issue::Abandonne, 0, {}},
-        {"binary junk after a header", Windows1252::encode(enTete) + "\r\n" + junk, {}, Issue::LigneFautive, 1, {}},
-        // What the desktop's editors write: read as UTF-8, its header known.
-        {"UTF-8 with accents", (enTete + "\r\n\"Fête\";\"02/01/2024\";\"09:00\";\"\";\"Noël\";\"1\";\"-9\";\"0\";\"0\";\r\n")
-                                   .toUtf8(),
-         {}, Issue::Accepte, 0, {}},
-        {"empty file", QByteArray(), {}, Issue::NonConforme, 0, {}},
-        {"a 10,000-character title is fine", fichier({enTete, titreLong}), {}, Issue::Accepte, 0, {}},
-    };
-    for (const auto &c : cas) {
+    for (const ImportCheckCase &c : importCheckCases()) {
         SCOPED_TRACE(c.nom);
         writeFile("agenda/agenda.dat", agenda);
-        dialogs->clear();
-        for (Msg::Answer a : c.reponses)
-            dialogs->answer(a);
         const QString chemin = fichierImport(c.contenu);
         const auto v = ImportMerge::verifierFichier(chemin);
         EXPECT_EQ(v.issue, c.issue);
+        EXPECT_EQ(v.questionEnTete, c.questionEnTete);
+        EXPECT_EQ(v.analyse.ligneFautive, c.ligne);
         if (c.ligne > 0) {
-            ASSERT_FALSE(dialogs->shown.empty());
-            const ShownDialog &d = dialogs->shown.back();
-            EXPECT_EQ(d.caption, "Corvane");
-            EXPECT_EQ(d.style, Msg::OkOnly | Msg::Critical);
-            EXPECT_TRUE(d.text.startsWith("Erreur détectée sur le format du fichier :\n\nLigne "
-                                          + QString::number(c.ligne) + "\n\n"))
-                << d.text.toStdString();
-            EXPECT_TRUE(d.text.endsWith("...\n\nImpossible d'importer"));
+            EXPECT_TRUE(v.messageErreur.startsWith("Erreur détectée sur le format du fichier :\n\nLigne "
+                                                   + QString::number(c.ligne) + "\n\n"))
+                << v.messageErreur.toStdString();
+            EXPECT_TRUE(v.messageErreur.endsWith("...\n\nImpossible d'importer"));
             if (!c.debutLigne.isNull()) {
-                EXPECT_EQ(d.text, "Erreur détectée sur le format du fichier :\n\nLigne " + QString::number(c.ligne)
-                                      + "\n\n" + c.debutLigne + "...\n\nImpossible d'importer");
+                EXPECT_EQ(v.messageErreur, "Erreur détectée sur le format du fichier :\n\nLigne "
+                                               + QString::number(c.ligne) + "\n\n" + c.debutLigne
+                                               + "...\n\nImpossible d'importer");
             }
         }
         if (c.issue == Issue::NonConforme) {
-            ASSERT_EQ(dialogs->shown.size(), 2u);
-            EXPECT_EQ(dialogs->shown[0].text, "Le format du fichier n'est pas conforme");
-            EXPECT_EQ(dialogs->shown[0].style, Msg::OkOnly | Msg::Critical);
-            EXPECT_EQ(dialogs->shown[1].caption, "Format de fichier pour importation");
-            EXPECT_EQ(dialogs->shown[1].text, ImportMerge::aideFormat());
+            EXPECT_EQ(v.messageErreur, "Le format du fichier n'est pas conforme");
         }
-        if (c.issue == Issue::Abandonne) {
-            ASSERT_EQ(dialogs->shown.size(), 1u);
-            EXPECT_EQ(dialogs->shown[0].caption, "Corvane - Agenda : Importer des événements");
+        if (c.issue == Issue::Accepte) {
+            EXPECT_TRUE(v.messageErreur.isEmpty());
+            EXPECT_EQ(v.analyse.nbEvenements, c.evenements);
         }
-        // Nothing the check does writes, and a merge of a refused file writes nothing either.
+        // The check shows nothing and writes nothing, and a merge of a refused file writes nothing either.
+        EXPECT_TRUE(dialogs->shown.empty());
         EXPECT_EQ(readFile("agenda/agenda.dat"), agenda);
         if (c.issue == Issue::LigneFautive || c.issue == Issue::NonConforme) {
             const auto r = ImportMerge::importer(chemin, tout());
@@ -241,11 +197,13 @@ TEST_F(ExchangeImport, BrokenFilesAreRefusedWithTheirMessageAndLeaveTheAgendaAlo
 
 TEST_F(ExchangeImport, AMissingFileOrAFolderIsNotConform) {
     for (const QString &chemin : {tmp->path() + "/absent.txt", tmp->path(), QString()}) {
-        dialogs->clear();
-        EXPECT_EQ(ImportMerge::verifierFichier(chemin).issue, ImportMerge::IssueVerification::NonConforme);
-        EXPECT_EQ(dialogs->shown.size(), 2u);
+        const auto v = ImportMerge::verifierFichier(chemin);
+        EXPECT_EQ(v.issue, ImportMerge::IssueVerification::NonConforme);
+        EXPECT_EQ(v.messageErreur, "Le format du fichier n'est pas conforme");
+        EXPECT_FALSE(v.questionEnTete);
         EXPECT_FALSE(ImportMerge::importer(chemin, tout()).remplace);
     }
+    EXPECT_TRUE(dialogs->shown.empty());
 }
 
 TEST_F(ExchangeImport, TheFormatHelpListsTheHeaderAndTheExample) {
@@ -385,12 +343,10 @@ TEST_F(ExchangeImport, AnUnreadableLineOrAFailedReplacementLeavesTheAgendaAsItWa
                                      QString("Sans RappelSave;16/06/2024;08:00;;;1;-9;0;")}) {
         writeFile("agenda/agenda.dat", agenda);
         const QString chemin = fichierImport(fichier({kEnTeteNu, bonne, illisible}));
-        dialogs->clear();
         const auto v = ImportMerge::verifierFichier(chemin);
         EXPECT_EQ(v.issue, ImportMerge::IssueVerification::LigneFautive);
         EXPECT_EQ(v.analyse.ligneFautive, 2);
-        ASSERT_NE(dialogs->last(), nullptr);
-        EXPECT_EQ(dialogs->last()->text, ImportMerge::messageLigneFautive(2, illisible));
+        EXPECT_EQ(v.messageErreur, ImportMerge::messageLigneFautive(2, illisible));
         const auto r = ImportMerge::importer(chemin, tout());
         EXPECT_FALSE(r.remplace);
         EXPECT_EQ(r.erreur, "Ligne 2 illisible");

@@ -19,10 +19,7 @@ QByteArray pattern(int size) {
 // Pumps events until `done` or 30 s.
 template <class F>
 bool waitUntil(F done, int ms = 30000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        pumpEvents(5);
-    return done();
+    return waitFor(done, ms);
 }
 
 }  // namespace

@@ -455,7 +455,7 @@ TEST_F(PlannerWithEditorTest, FillWaitsWhileTheAgendaIsBusy) {
     ASSERT_EQ(ag.cmbNameEvent->count(), 50);
     ag.clicEnab = false;
     frmHebdo &w = Forms::get<frmHebdo>();
-    pumpEvents(60);
+    pumpEvents(50);  // five ticks of the 10 ms fill timer: none may fill while the agenda is busy
     EXPECT_TRUE(w.TimerFeel->isActive());
     EXPECT_EQ(w.prochainEv, 1);
     EXPECT_EQ(w.MSHF->TextMatrix(3, 2), "");
@@ -623,7 +623,7 @@ TEST_F(PlannerWithEditorTest, TheSwitchSetAtStartReachesThePlanner) {
         EXPECT_EQ(w.cmdActu->toolTip(), QString::fromUtf8(c.bubble));
         Forms::unload<frmHebdo>();
         Forms::unload<frmAgenda>();
-        pumpEvents(10);
+        pumpEvents(0);  // the windows' deferred deletions
     }
 }
 

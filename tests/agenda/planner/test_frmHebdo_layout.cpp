@@ -427,8 +427,9 @@ TEST_F(PlannerLayoutTest, ClockLabelShowsTodayWhileVisible) {
     w.show();
     EXPECT_EQ(w.labJour->text(), "Aujourd'hui : mercredi\n16/03/2005  09:00:00");
     Clock::advance(3600 * 15 + 61);
-    pumpEvents(1100);
-    EXPECT_EQ(w.labJour->text(), "Aujourd'hui : jeudi\n17/03/2005  00:01:01");
+    // The clock's next second-tick shows the new day.
+    EXPECT_TRUE(waitFor([&] { return w.labJour->text() == "Aujourd'hui : jeudi\n17/03/2005  00:01:01"; }))
+        << w.labJour->text().toStdString();
 }
 
 TEST_F(PlannerLayoutTest, EndAtTheDayLimitMovesTheStartBack) {

@@ -334,12 +334,11 @@ TEST_F(HebdoEditTest, TheEventClickedInTheListComesInFrontOfThePlanner) {
     ag.show();  // open already, behind the planner
     w.raise();
     w.activateWindow();
-    pumpEvents(20);
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &w; }));
     frmHebdoEdit *e = ouvrirDepuisLaGrille(w, 5, 1, 7, 2, w.MenuEdit);
     ASSERT_NE(e, nullptr);
     QListWidget *liste = e->LstItems;
     QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualItemRect(liste->item(2)).center());
-    pumpEvents(20);
+    EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == &ag; }));
     EXPECT_EQ(ag.lastShownEvent(), 5);
-    EXPECT_EQ(QApplication::activeWindow(), &ag);
 }

@@ -6,6 +6,7 @@
 #include "agenda/engine/EvAgenda.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/ImportMerge.h"
+#include "agenda/engine/import_check_cases.h"
 #include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/planner/frmImport.h"
@@ -377,6 +378,110 @@ TEST_F(ImportWindowTest, UnusableFilesStopTheCheck) {
     EXPECT_EQ(dialogs->last()->style & 0x7, int(Msg::YesNo));
     EXPECT_EQ(w.txtPath->text(), chemin);
     EXPECT_TRUE(optionsActives(w));
+    EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
+}
+
+// The check's boxes, in order, for every kind of refused or questioned file:
+// the header question first (No ends the check there), then the faulty line, or
+// the two boxes of a file that does not read.
+TEST_F(ImportWindowTest, TheCheckShowsItsBoxesInOrderAndNeverTouchesTheAgenda) {
+    using Issue = ImportMerge::IssueVerification;
+    const QString question = ImportMerge::questionEnTete();
+    const QString chemin = tmp->path() + QStringLiteral("/fichier.txt");
+    for (const exchange_test::ImportCheckCase &c : exchange_test::importCheckCases()) {
+        for (const Msg::Answer reponse : {Msg::No, Msg::Yes}) {
+            if (!c.questionEnTete && reponse == Msg::No)
+                continue;  // no question: one run is enough
+            SCOPED_TRACE(std::string(c.nom) + (c.questionEnTete ? (reponse == Msg::Yes ? ", Yes" : ", No") : ""));
+            QFile f(chemin);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.contenu);
+            f.close();
+            frmImport &w = ouvert();
+            dialogs->clear();
+            dialogs->answerText(chemin);
+            if (c.questionEnTete)
+                dialogs->answer(reponse);
+            QTest::mouseClick(w.CmdSource, Qt::LeftButton);
+
+            std::vector<ShownDialog> boites;
+            for (const ShownDialog &d : dialogs->shown)
+                if (d.kind == ShownDialog::Message)
+                    boites.push_back(d);
+            size_t i = 0;
+            if (c.questionEnTete) {
+                ASSERT_GT(boites.size(), i);
+                EXPECT_EQ(boites[i].caption, "Corvane - Agenda : Importer des événements");
+                EXPECT_EQ(boites[i].style, int(Msg::YesNo));
+                EXPECT_EQ(boites[i].text, question);
+                ++i;
+            }
+            const bool continue_ = !c.questionEnTete || reponse == Msg::Yes;
+            if (continue_ && c.issue == Issue::LigneFautive) {
+                ASSERT_GT(boites.size(), i);
+                EXPECT_EQ(boites[i].caption, "Corvane");
+                EXPECT_EQ(boites[i].style, Msg::OkOnly | Msg::Critical);
+                EXPECT_TRUE(boites[i].text.startsWith("Erreur détectée sur le format du fichier :\n\nLigne "
+                                                      + QString::number(c.ligne) + "\n\n"))
+                    << boites[i].text.toStdString();
+                if (!c.debutLigne.isNull()) {
+                    EXPECT_EQ(boites[i].text, "Erreur détectée sur le format du fichier :\n\nLigne "
+                                                  + QString::number(c.ligne) + "\n\n" + c.debutLigne
+                                                  + "...\n\nImpossible d'importer");
+                }
+                ++i;
+            }
+            if (c.issue == Issue::NonConforme) {
+                ASSERT_EQ(boites.size(), 2u);
+                EXPECT_EQ(boites[0].text, "Le format du fichier n'est pas conforme");
+                EXPECT_EQ(boites[0].style, Msg::OkOnly | Msg::Critical);
+                EXPECT_EQ(boites[1].caption, "Format de fichier pour importation");
+                EXPECT_EQ(boites[1].style, int(Msg::OkOnly));
+                EXPECT_EQ(boites[1].text, ImportMerge::aideFormat());
+                i = 2;
+            }
+            EXPECT_EQ(boites.size(), i);
+            const bool accepte = continue_ && c.issue == Issue::Accepte;
+            EXPECT_EQ(w.txtPath->text(), accepte ? chemin : kAutreFichier);
+            // An accepted file without events opens no options.
+            EXPECT_EQ(optionsActives(w), accepte && c.evenements > 0);
+            EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
+            w.close();
+        }
+    }
+}
+
+TEST_F(ImportWindowTest, BothHeaderFormsOpenTheOptionsWithoutAQuestion) {
+    const QString ligne = "\"Rendez-vous chez le Maire\";\"26/11/2008\";\"14:30:00\";\"15:59:00\";"
+                          "\"Prendre le dossier maison\";\"12\";\"-9\";\"0\";\"0\";";
+    for (const QString &enTete : {kEnTete, kEnTeteNu}) {
+        SCOPED_TRACE(enTete.toStdString());
+        const QString chemin = ecrireImport({enTete, ligne});
+        frmImport &w = ouvert();
+        dialogs->clear();
+        choisir(w, chemin);
+        EXPECT_EQ(dialogs->count(ShownDialog::Message), 0);
+        EXPECT_EQ(w.txtPath->text(), chemin);
+        EXPECT_TRUE(optionsActives(w));
+        EXPECT_EQ(w.txtDate[0]->text(), "26/11/2008");
+        EXPECT_EQ(w.txtDate[1]->text(), "26/11/2008");
+        w.close();
+    }
+}
+
+TEST_F(ImportWindowTest, AMissingFileOrAFolderIsNotConform) {
+    for (const QString &chemin : {tmp->path() + "/absent.txt", tmp->path()}) {
+        SCOPED_TRACE(chemin.toStdString());
+        frmImport &w = ouvert();
+        dialogs->clear();
+        choisir(w, chemin);
+        ASSERT_EQ(dialogs->count(ShownDialog::Message), 2);
+        EXPECT_EQ(dialogs->shown.at(dialogs->shown.size() - 2).text, "Le format du fichier n'est pas conforme");
+        EXPECT_EQ(dialogs->last()->caption, "Format de fichier pour importation");
+        EXPECT_EQ(w.txtPath->text(), kAutreFichier);
+        EXPECT_FALSE(optionsActives(w));
+        w.close();
+    }
     EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
 }
 

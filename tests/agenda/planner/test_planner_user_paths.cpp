@@ -86,7 +86,7 @@ TEST_F(PlannerSearchTest, PickingAResultShowsItsEventAndSearchesNothingMore) {
     EXPECT_EQ(w.txtDate->text(), QStringLiteral("04/04/2005"));
     waitFill(w);
     // The box keeps the typed text and the list its result: no new search ran.
-    pumpEvents(50);
+    pumpEvents(3 * EventSearch::kIntervalMs);  // a new search would have shown its first batch
     EXPECT_EQ(w.cmbSearch->currentText(), QStringLiteral("hél"));
     EXPECT_EQ(ag.search()->searchedText(), QStringLiteral("hél"));
     ASSERT_EQ(w.cmbSearch->count(), 1);
@@ -107,7 +107,7 @@ TEST_F(PlannerSearchTest, NoResultLineIsNoEventAndWeekButtonsSkipAnUnreadableDat
     ASSERT_EQ(w.cmbSearch->itemText(0), EventSearch::noResultItem());
 
     pick(w.cmbSearch, 0);
-    pumpEvents(50);
+    pumpEvents(3 * EventSearch::kIntervalMs);  // a new search would have shown its first batch
     EXPECT_EQ(w.cmbSearch->currentText(), QStringLiteral("zzz"));
     EXPECT_EQ(ag.lastShownEvent(), avant);
     EXPECT_EQ(w.txtDate->text(), QStringLiteral("14/03/2005"));
@@ -172,7 +172,7 @@ TEST_F(PlannerSearchTest, SameSearchAgainLeavesOneNoResultLine) {
     w.cmbSearch->lineEdit()->paste();
     ASSERT_EQ(ag.cmbDate->currentText(), QStringLiteral("ZZZ"));
     EXPECT_TRUE(waitFor([&] { return ag.search()->state() == EventSearch::State::Finished; }));
-    pumpEvents(50);
+    pumpEvents(3 * EventSearch::kIntervalMs);  // a new search would have shown its first batch
     ASSERT_EQ(ag.ListResult->count(), 1);
     EXPECT_EQ(ag.ListResult->item(0)->text(), EventSearch::noResultItem());
     ASSERT_EQ(w.cmbSearch->count(), 1);

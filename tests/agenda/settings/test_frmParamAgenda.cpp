@@ -246,8 +246,7 @@ TEST_F(SettingsWindow, LeavingThePauseBoxChecksIt) {
     p.txtPause->setFocus();
     p.txtPause->setText("45");
     p.SliderClean->setFocus();
-    pumpEvents(20);
-    EXPECT_EQ(p.txtPause->text(), "30");
+    EXPECT_TRUE(waitFor([&] { return p.txtPause->text() == "30"; }));
 }
 
 TEST_F(SettingsWindow, ClosingTheWindowOnlyHidesItAndSavesTheSettings) {
@@ -255,7 +254,7 @@ TEST_F(SettingsWindow, ClosingTheWindowOnlyHidesItAndSavesTheSettings) {
     frmParamAgenda *before = &p;
     p.ChkJour[6]->setChecked(false);
     p.close();
-    pumpEvents(10);
+    pumpEvents(0);  // a deletion the close might have posted would be done now
     ASSERT_TRUE(Forms::exists<frmParamAgenda>());
     EXPECT_EQ(Forms::find<frmParamAgenda>(), before);
     EXPECT_FALSE(p.isVisible());
@@ -301,11 +300,7 @@ protected:
     }
     // Runs the event loop until `count` notes were asked for (false after `timeoutMs`).
     bool waitForNotes(size_t count, int timeoutMs = 5000) {
-        QElapsedTimer t;
-        t.start();
-        while (tone->notes.size() < count && t.elapsed() < timeoutMs)
-            pumpEvents(1);
-        return tone->notes.size() >= count;
+        return waitFor([&] { return tone->notes.size() >= count; }, timeoutMs);
     }
     std::vector<std::pair<int, int>> heard() const {
         std::vector<std::pair<int, int>> v;
@@ -324,8 +319,9 @@ TEST_F(BeepTest, EcouterQueuesTheFiveNotesAtTheGapThenPauses) {
     // The silent note (0 Hz) takes its place in the rhythm without a sound.
     const std::vector<std::pair<int, int>> one = {{440, 10}, {880, 10}, {1000, 10}, {1200, 10}};
     EXPECT_EQ(heard(), one);
-    pumpEvents(1500);  // the 2-second pause between two sequences
-    EXPECT_EQ(heard(), one);
+    // The next sequence comes after the 2-second pause.
+    ASSERT_TRUE(waitForNotes(5));
+    EXPECT_GE(tone->notes[4].atMs - tone->notes[3].atMs, 1900);
     ASSERT_TRUE(waitForNotes(8));
     std::vector<std::pair<int, int>> two = one;
     two.insert(two.end(), one.begin(), one.end());
@@ -334,7 +330,7 @@ TEST_F(BeepTest, EcouterQueuesTheFiveNotesAtTheGapThenPauses) {
     QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
     EXPECT_FALSE(p.chkEcoute->isChecked());
     EXPECT_FALSE(p.timerBeep->isActive());
-    pumpEvents(300);
+    pumpEvents(40);  // two gaps: no note comes any more
     EXPECT_EQ(heard(), two);
 }
 
@@ -343,7 +339,7 @@ TEST_F(BeepTest, ReleasingAndPressingAgainResumesTheSequence) {
     QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
     ASSERT_TRUE(waitForNotes(2));
     QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
-    pumpEvents(300);
+    pumpEvents(120);  // two gaps: no note comes while released
     ASSERT_EQ(tone->notes.size(), 2u);
     QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
     ASSERT_TRUE(waitForNotes(3));
@@ -354,30 +350,28 @@ TEST_F(BeepTest, ReleasingAndPressingAgainResumesTheSequence) {
 TEST_F(BeepTest, LongNotesWaitForOneAnother) {
     frmParamAgenda &p = ready("2", "150");
     QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
-    ASSERT_TRUE(waitForNotes(1));
-    pumpEvents(100);
-    EXPECT_EQ(tone->notes.size(), 1u);  // the next note waits for the end of this one
+    // The next note waits for the end of this one (150 ms), not for the 2 ms gap.
     ASSERT_TRUE(waitForNotes(2));
+    EXPECT_GE(tone->notes[1].atMs - tone->notes[0].atMs, 140);
 }
 
 TEST_F(BeepTest, ClosingEndsTheTestAndTheNextOneStartsAfresh) {
     frmParamAgenda &p = ready("20", "10");
     QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
-    pumpEvents(50);
+    ASSERT_TRUE(waitForNotes(1));
     clickOk();
     EXPECT_FALSE(p.isVisible());
     EXPECT_FALSE(p.timerBeep->isActive());
     EXPECT_EQ(p.timerBeep->interval(), 5);
     EXPECT_FALSE(p.chkEcoute->isChecked());
     const size_t before = tone->notes.size();
-    pumpEvents(200);
+    pumpEvents(40);  // two gaps: no note comes once closed
     EXPECT_EQ(tone->notes.size(), before);
 
     p.show();
     tone->notes.clear();
     QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
-    pumpEvents(150);
-    ASSERT_FALSE(tone->notes.empty());
+    ASSERT_TRUE(waitForNotes(1));
     EXPECT_EQ(tone->notes[0].frequency, 440);
 }
 
@@ -386,13 +380,13 @@ TEST_F(BeepTest, SilentWhileBeepsAreOffOrAnAlertPauseRuns) {
     p.chkBeepEnab->setChecked(false);
     QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
     EXPECT_TRUE(p.timerBeep->isActive());
-    pumpEvents(300);
+    pumpEvents(80);  // the first note would come within two gaps of 20 ms
     EXPECT_TRUE(tone->notes.empty());
 
     bool pause = true;
     frmParamAgenda::setAlertPauseProbe([&pause] { return pause; });
     p.chkBeepEnab->setChecked(true);
-    pumpEvents(300);
+    pumpEvents(80);  // the first note would come within two gaps of 20 ms
     EXPECT_TRUE(tone->notes.empty());
     pause = false;
     EXPECT_TRUE(waitForNotes(1));
@@ -405,7 +399,7 @@ TEST_F(BeepTest, BadBeepFieldsRefuseTheTest) {
     EXPECT_EQ(dialogs->shown[0].text, kBeepMessage);
     EXPECT_FALSE(p.chkEcoute->isChecked());
     EXPECT_FALSE(p.timerBeep->isActive());
-    pumpEvents(100);
+    pumpEvents(40);  // no timer runs: no note can come
     EXPECT_TRUE(tone->notes.empty());
 }
 

@@ -321,7 +321,7 @@ TEST_F(Mirror, ServerStoppedMidDownloadLeavesTheLocalAgenda) {
     QTimer killer;
     QObject::connect(&killer, &QTimer::timeout, [&] {
         if (Forms::get<frmFtp>().transferRunning()) {
-            pumpEvents(300);
+            pumpEvents(300);  // the transfer gets under way before its server goes
             slow.stop();
         }
     });

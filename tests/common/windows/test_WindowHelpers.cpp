@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QWindow>
 #include <QWidget>
 
@@ -39,11 +40,11 @@ TEST_F(WindowHelpersTest, SetTopMostKeepsAVisibleWindowInPlace) {
     Comptee w;
     w.setGeometry(120, 80, 300, 200);
     w.show();
-    pumpEvents(20);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
     const QRect avant = w.geometry();
 
     SetTopMost(&w, true);
-    pumpEvents(20);
+    EXPECT_TRUE(waitFor([&] { return w.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); }));
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(w.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(w.isVisible());
@@ -54,7 +55,7 @@ TEST_F(WindowHelpersTest, SetTopMostKeepsAVisibleWindowInPlace) {
     EXPECT_EQ(w.geometry(), avant);
 
     SetTopMost(&w, false);
-    pumpEvents(20);
+    EXPECT_TRUE(waitFor([&] { return !w.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); }));
     EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(w.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(w.isVisible());
@@ -68,14 +69,14 @@ TEST_F(WindowHelpersTest, SetTopMostOnAHiddenWindowTakesEffectWhenShown) {
     QWidget w;
     w.setGeometry(50, 60, 200, 100);
     w.show();
-    pumpEvents(20);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
     const QRect avant = w.geometry();
     w.hide();
 
     SetTopMost(&w, true);
     EXPECT_FALSE(w.isVisible());  // stays hidden
     w.show();
-    pumpEvents(20);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(w.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(w.geometry(), avant);
@@ -90,7 +91,7 @@ TEST_F(WindowHelpersTest, SetTopMostOnAHiddenWindowTakesEffectWhenShown) {
     SetTopMost(&jamaisMontree, false);
     SetTopMost(&jamaisMontree, true);
     jamaisMontree.show();
-    pumpEvents(20);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&jamaisMontree));
     EXPECT_EQ(jamaisMontree.geometry(), QRect(70, 90, 240, 130));
     EXPECT_TRUE(jamaisMontree.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
 
@@ -101,7 +102,7 @@ TEST_F(WindowHelpersTest, MakeTransparentRangeAndOpacity) {
     QWidget w;
     w.setGeometry(10, 10, 100, 100);
     w.show();
-    pumpEvents(10);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
 
     struct Cas {
         int opacite;
@@ -129,10 +130,9 @@ TEST_F(WindowHelpersTest, FullyTransparentWindowStaysInPlaceAndTakesInput) {
     Cible w;
     w.setGeometry(40, 40, 200, 150);
     w.show();
-    pumpEvents(20);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
     const QRect avant = w.geometry();
     EXPECT_EQ(MakeTransparent(&w, 0), 0);
-    pumpEvents(10);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.geometry(), avant);
     // Through the window itself, as the desktop delivers a click.
@@ -187,7 +187,7 @@ TEST_F(WindowHelpersTest, KeepOnScreenBringsBackAWindowThatSticksOutAndLeavesOne
     QWidget montree;
     montree.setGeometry(libre.left() + 2, libre.bottom() - 80, 300, 200);
     montree.show();
-    pumpEvents(20);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&montree));
     keepOnScreen(&montree);
     EXPECT_TRUE(libre.contains(montree.frameGeometry())) << montree.frameGeometry().y();
     EXPECT_EQ(montree.size(), QSize(300, 200));
