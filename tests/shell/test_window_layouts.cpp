@@ -30,8 +30,7 @@
 namespace {
 
 QString layoutPath(const QString &window) {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/layouts/") + window
-           + QStringLiteral(".txt");
+    return sourcePath(QStringLiteral("tests/shell/layouts/") + window + QStringLiteral(".txt"));
 }
 
 QString quoted(const QString &text) {

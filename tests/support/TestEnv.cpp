@@ -56,6 +56,10 @@ void CorvaneTest::writeFile(const QString &relative, const QByteArray &bytes) co
     f.write(bytes);
 }
 
+QString sourcePath(const QString &relative) {
+    return qEnvironmentVariable("CORVANE_TEST_SOURCE") + QLatin1Char('/') + relative;
+}
+
 QString python3() {
     static const QString found = [] {
         if (QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable())

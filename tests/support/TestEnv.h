@@ -49,6 +49,9 @@ protected:
 // version manager's shim on PATH can take seconds to start each server.
 QString python3();
 
+// A file of the source tree (golden files, seeds, layouts), wherever the test runs from.
+QString sourcePath(const QString &relative);
+
 // Runs the event loop for `ms` milliseconds (timers fire, windows paint).
 void pumpEvents(int ms = 0);
 // Runs the event loop until `condition` holds or `timeoutMs` has passed; returns

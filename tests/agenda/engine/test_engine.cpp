@@ -463,9 +463,7 @@ TEST_F(EngineTest, VerificationLeavesAFileWithoutAnyRecordForTheReader) {
 // Hand-made files (the record reader's fuzz seeds): each loads to a clean record
 // set, or is left for the question of readFich, and still takes a change.
 TEST_F(EngineTest, HandMadeFilesLoadToACleanRecordSet) {
-    const QString source = qEnvironmentVariable("CORVANE_TEST_SOURCE",
-                                                QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../..");
-    const QDir seeds(source + "/fuzz/records/corpus");
+    const QDir seeds(sourcePath("fuzz/records/corpus"));
     const QStringList names = seeds.entryList(QDir::Files, QDir::Name);
     ASSERT_GE(names.size(), 10);
     for (const QString &name : names) {

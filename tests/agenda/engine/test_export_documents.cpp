@@ -62,7 +62,7 @@ QList<EvAgenda> agendaPiege() {
 }
 
 QString goldenPath(const QString &name) {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/") + name;
+    return sourcePath(QStringLiteral("tests/agenda/engine/golden/") + name);
 }
 
 // Compares with the stored document; CORVANE_UPDATE_GOLDEN=1 writes it instead.
@@ -504,7 +504,7 @@ TEST_F(ExportStyleSheet, UnreadableOrUnwritableSheetIsAnError) {
 TEST_F(ExportStyleSheet, ShippedSheetsAreTheBuiltInOne) {
     const QByteArray attendu = Windows1252::encode(feuilleIntegree() + QStringLiteral("\r\n"));
     for (const QString &nom : {QStringLiteral("style.css"), QStringLiteral("style_par_defaut.css")}) {
-        QFile f(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../../share/css/") + nom);
+        QFile f(sourcePath(QStringLiteral("share/css/") + nom));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nom.toStdString();
         EXPECT_EQ(f.readAll(), attendu) << nom.toStdString();
     }
