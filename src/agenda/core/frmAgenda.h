@@ -16,7 +16,9 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QAbstractItemView;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
@@ -26,6 +28,7 @@ class QSpinBox;
 class QTextEdit;
 class QTimer;
 class QToolButton;
+class SearchResultsModel;
 
 // Set when the agenda starts; the first showing of the alert window clears it and skips its flash.
 extern bool premiereAlerte;
@@ -98,6 +101,8 @@ public:
     AgendaEngine &engine() { return AgendaEngine::shared(); }
     PictureLibrary ImageList1;
     EventSearch *search() const { return search_; }
+    // The rows of ListResult.
+    SearchResultsModel *resultsModel() const { return resultsModel_; }
 
     // Where the alerts plug in. alertCheck runs each second while the editor is
     // enabled and a next alert exists; offerAlertBeforeAppointment runs after each
@@ -117,7 +122,7 @@ public:
     QLabel *LabListDay;
     QListWidget *listDay;
     QLabel *labListArchive;
-    QListWidget *ListResult;
+    QListView *ListResult;  // rows of resultsModel()
     QLineEdit *TxtIdEvt;
     QSpinBox *UpDownEvent;
     QLabel *labNumbEvent;
@@ -217,8 +222,8 @@ private:
     void AfficheHeure();
     void showMarker();
     void dropMarker();
-    void selectInRefilledList(QListWidget *list, int row);
-    void listClicked(QListWidget *list, int row);
+    void selectInRefilledList(QAbstractItemView *list, int row);
+    void listClicked(QAbstractItemView *list, int row);
 
     // Creating, validating and deleting.
     long ValiderEvent(long numero);
@@ -229,6 +234,7 @@ private:
     long locateShownRecord(bool forDeletion);
 
     EventSearch *search_ = nullptr;
+    SearchResultsModel *resultsModel_ = nullptr;
     long lastShownEvent_ = -1;
     long numEvCourant_ = 0;
     QString titreEvCourant_;

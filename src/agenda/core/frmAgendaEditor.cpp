@@ -196,11 +196,11 @@ void frmAgenda::choixEvent() {
         AfficheEvent(pos + 1);
 }
 
-void frmAgenda::listClicked(QListWidget *list, int row) {
-    if (!clicEnab || row < 0 || row >= list->count())
+void frmAgenda::listClicked(QAbstractItemView *list, int row) {
+    if (!clicEnab || row < 0 || row >= list->model()->rowCount())
         return;
     bool ok = false;
-    const int pos = list->item(row)->data(Qt::UserRole).toInt(&ok);
+    const int pos = list->model()->index(row, 0).data(Qt::UserRole).toInt(&ok);
     if (!ok || pos < 0 || pos >= cmbNameEvent->count())
         return;  // "Aucun événement..." lines name no record
     if (cmbNameEvent->currentIndex() == pos) {
@@ -212,11 +212,11 @@ void frmAgenda::listClicked(QListWidget *list, int row) {
     selectInRefilledList(list, row);
 }
 
-void frmAgenda::selectInRefilledList(QListWidget *list, int row) {
+void frmAgenda::selectInRefilledList(QAbstractItemView *list, int row) {
     const bool was = clicEnab;
     clicEnab = false;
-    if (row < list->count())
-        list->setCurrentRow(row);
+    if (row < list->model()->rowCount())
+        list->selectionModel()->setCurrentIndex(list->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
     clicEnab = was;
 }
 

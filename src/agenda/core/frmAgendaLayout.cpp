@@ -6,6 +6,7 @@
 #include "agenda/engine/EventSearch.h"
 #include "agenda/planner/MonthView.h"
 #include "agenda/engine/AgendaIndexModel.h"
+#include "agenda/engine/SearchResultsModel.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/ControlPlacer.h"
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -176,7 +178,11 @@ void frmAgenda::buildSearchColumn(const ControlPlacer &at) {
     labListArchive = at.label(QStringLiteral("labListArchive"), QStringLiteral("Evénéments Recherchés :"),
                               {120, 3660, 3375, 255});
     labListArchive->setWordWrap(false);  // one line, fitted by showSearchCaption
-    ListResult = at.place(new QListWidget(this), QStringLiteral("ListResult"), {120, 3900, 3375, 1695});
+    ListResult = at.place(new QListView(this), QStringLiteral("ListResult"), {120, 3900, 3375, 1695});
+    // The results are record numbers; each line is drawn from its record when shown.
+    resultsModel_ = new SearchResultsModel(
+        [this](int numero) { return search_ ? search_->resultText(numero) : QString(); }, -1, ListResult);
+    ListResult->setModel(resultsModel_);
     ProgressBar1 = at.place(new QProgressBar(this), QStringLiteral("ProgressBar1"), {120, 5700, 3375, 255});
     ProgressBar1->hide();
 }
@@ -386,9 +392,10 @@ void frmAgenda::wireRecordLists() {
         UpDownEvent->setFocus(Qt::OtherFocusReason);
     });
     connect(TxtIdEvt, &QLineEdit::returnPressed, this, &frmAgenda::TxtIdEvt_Enter);
-    for (QListWidget *list : {listDay, ListResult})
-        connect(list, &QListWidget::itemClicked, this,
-                [this, list](QListWidgetItem *item) { listClicked(list, list->row(item)); });
+    const QList<QAbstractItemView *> lists{listDay, ListResult};
+    for (QAbstractItemView *list : lists)
+        connect(list, &QAbstractItemView::clicked, this,
+                [this, list](const QModelIndex &index) { listClicked(list, index.row()); });
 }
 
 // A day picked in the calendar, and the calendar moved by three months.
@@ -569,37 +576,27 @@ void frmAgenda::wireSearch() {
     search_ = new EventSearch(this);
     search_->setClicksEnabled([this] { return clicEnab; });
     connect(search_, &EventSearch::restarted, this, [this](const QString &) {
-        ListResult->clear();
+        resultsModel_->clear();
         frmHebdo &h = Forms::get<frmHebdo>();
         clicEnab = false;
         // The box shows the text as typed; only the comparison ignores case.
         const QString s = search_->requestedText();
         const int caret = h.cmbSearch->lineEdit() ? h.cmbSearch->lineEdit()->cursorPosition() : 0;
-        h.cmbSearch->clear();
+        h.searchResults()->clear();
         h.cmbSearch->setEditText(s);
         if (h.cmbSearch->lineEdit())
             h.cmbSearch->lineEdit()->setCursorPosition(std::min(caret, int(s.size())));
         clicEnab = true;
     });
-    // A tick's results go into both lists at once; each item gets its data before
-    // it joins its list, so no item has to be looked up in a long list.
-    connect(search_, &EventSearch::foundBatch, this, [this](const QList<SearchResult> &results) {
-        QStringList textes;
-        textes.reserve(results.size());
-        for (const SearchResult &r : results) {
-            auto *item = new QListWidgetItem(r.texte);
-            item->setData(Qt::UserRole, r.numero - 1);
-            ListResult->addItem(item);
-            textes << r.texte;
-        }
+    // A tick's results go into both lists at once, as record numbers.
+    connect(search_, &EventSearch::resultsAdded, this, [this](int first, int count) {
+        const QList<int> numeros = search_->resultNumbers().mid(first, count);
+        resultsModel_->appendResults(numeros);
         frmHebdo &h = Forms::get<frmHebdo>();
         const bool was = clicEnab;
         clicEnab = false;
         const QString garde = h.cmbSearch->currentText();
-        const int premier = h.cmbSearch->count();
-        h.cmbSearch->insertItems(premier, textes);
-        for (qsizetype i = 0; i < results.size(); ++i)
-            h.cmbSearch->setItemData(premier + int(i), results[i].numero);
+        h.searchResults()->appendResults(numeros);
         h.cmbSearch->setEditText(garde);
         clicEnab = was;
     });
@@ -609,13 +606,13 @@ void frmAgenda::wireSearch() {
         h.setSearchCaption(frame);
         // A finished search shown again (the same text in other case) has its line already.
         if (count == 0) {
-            if (ListResult->count() == 0)
-                ListResult->addItem(EventSearch::noResultItem());
+            if (resultsModel_->rowCount() == 0)
+                resultsModel_->appendItem(EventSearch::noResultItem());
             const bool was = clicEnab;
             clicEnab = false;
             const QString garde = h.cmbSearch->currentText();
             if (h.cmbSearch->count() == 0)
-                h.cmbSearch->addItem(EventSearch::noResultItem(), 0);
+                h.searchResults()->appendItem(EventSearch::noResultItem(), 0);
             h.cmbSearch->setEditText(garde);
             clicEnab = was;
         }
@@ -623,11 +620,11 @@ void frmAgenda::wireSearch() {
     connect(search_, &EventSearch::invalidated, this, [this] {
         const bool was = clicEnab;
         clicEnab = false;
-        ListResult->clear();
+        resultsModel_->clear();
         // The planner's list only needs emptying when the planner exists.
         if (frmHebdo *h = Forms::find<frmHebdo>()) {
             const QString garde = h->cmbSearch->currentText();
-            h->cmbSearch->clear();
+            h->searchResults()->clear();
             h->cmbSearch->setEditText(garde);
         }
         clicEnab = was;

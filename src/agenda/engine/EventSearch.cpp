@@ -6,6 +6,7 @@
 #include "agenda/engine/Windows1252.h"
 
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -62,6 +63,12 @@ double dateOf(const char *r) {
     return d;
 }
 
+// A result's line: the date as short date text, a blank and the trimmed title.
+QString lineOf(const char *r) {
+    return fonctionsTrov::DateTexte(fonctionsTrov::OleVersDate(dateOf(r))) + QLatin1Char(' ')
+           + fonctionsTrov::trimBlanks(Windows1252::decode(r + EvAgenda::kOffTitre, EvAgenda::kTitre));
+}
+
 }  // namespace
 
 EventSearch::EventSearch(QObject *parent) : QObject(parent), derniereRecherche_(kNoSearchYet) {
@@ -106,8 +113,8 @@ QByteArray EventSearch::currentRecords() const { return source_ ? source_() : ow
 int EventSearch::recordCount() const { return int(currentRecords().size() / L); }
 
 void EventSearch::invalidate() {
-    const bool hadResults = !results_.isEmpty() || state_ != State::Idle;
-    results_.clear();
+    const bool hadResults = !numeros_.isEmpty() || state_ != State::Idle;
+    dropResults();
     posRecherche_ = 0;
     derniereRecherche_ = kNoSearchYet;
     if (hadResults)
@@ -140,7 +147,7 @@ void EventSearch::tick() {
         derniereRecherche_ = s;
         needle_ = Windows1252::encode(s);
         needleOk_ = Windows1252::unencodable(s).isEmpty();
-        results_.clear();
+        dropResults();
         state_ = State::Running;
         Q_EMIT restarted(s);
     }
@@ -149,10 +156,13 @@ void EventSearch::tick() {
     const qsizetype count = records.size() / L;
 
     ++ticks_;
-    const qsizetype avant = results_.size();
+    const qsizetype avant = numeros_.size();
     auto batch = [&] {
-        if (results_.size() > avant)
-            Q_EMIT foundBatch(results_.mid(avant));
+        if (numeros_.size() == avant)
+            return;
+        if (isSignalConnected(QMetaMethod::fromSignal(&EventSearch::foundBatch)))
+            Q_EMIT foundBatch(results().mid(avant));
+        Q_EMIT resultsAdded(int(avant), int(numeros_.size() - avant));
     };
     QElapsedTimer budget;
     budget.start();
@@ -184,24 +194,44 @@ void EventSearch::TestRecherche(const char *r) {
     std::memcpy(&bits, r + EvAgenda::kOffDate, sizeof bits);
     if (bits != dateBits_) {
         dateBits_ = bits;
-        dateTexte_ = fonctionsTrov::DateTexte(fonctionsTrov::OleVersDate(dateOf(r)));
-        dateLower_ = Windows1252::encode(dateTexte_.toLower());
+        dateLower_ = Windows1252::encode(fonctionsTrov::DateTexte(fonctionsTrov::OleVersDate(dateOf(r))).toLower());
     }
     if (!(holds(r + EvAgenda::kOffTitre, EvAgenda::kTitre, needle_)
           || holds(r + EvAgenda::kOffCommentaire, EvAgenda::kCommentaire, needle_) || dateLower_.contains(needle_)
           || holds(r + EvAgenda::kOffHeureDebut, EvAgenda::kHeure, needle_)))
         return;
-    SearchResult res;
-    res.texte = dateTexte_ + QLatin1Char(' ')
-                + fonctionsTrov::trimBlanks(Windows1252::decode(r + EvAgenda::kOffTitre, EvAgenda::kTitre));
-    res.numero = posRecherche_;
-    results_.append(res);
-    Q_EMIT found(res.texte, res.numero);
+    numeros_.append(posRecherche_);
+    // The line is made for a listener only: the result lists draw it from the record.
+    if (isSignalConnected(QMetaMethod::fromSignal(&EventSearch::found)))
+        Q_EMIT found(lineOf(r), posRecherche_);
+}
+
+void EventSearch::dropResults() {
+    numeros_ = QList<int>();
+    lines_ = QList<SearchResult>();
+}
+
+const QList<SearchResult> &EventSearch::results() const {
+    if (lines_.size() < numeros_.size()) {
+        const QByteArray records = currentRecords();
+        lines_.reserve(numeros_.size());
+        for (qsizetype i = lines_.size(); i < numeros_.size(); ++i)
+            lines_.append(SearchResult{resultLine(records, numeros_[i]), numeros_[i]});
+    }
+    return lines_;
+}
+
+QString EventSearch::resultText(int numero) const { return resultLine(currentRecords(), numero); }
+
+QString EventSearch::resultLine(const QByteArray &records, int numero) {
+    if (numero < 1 || numero > records.size() / L)
+        return QString();
+    return lineOf(records.constData() + qsizetype(numero - 1) * L);
 }
 
 void EventSearch::finish() {
     state_ = State::Finished;
-    const int n = results_.size();
+    const int n = int(numeros_.size());
     Q_EMIT finished(labelCaption(derniereRecherche_, n), frameCaption(derniereRecherche_, n), n);
 }
 

@@ -36,8 +36,9 @@ struct SearchResult {
 //   - setClicksEnabled() gives the search read access to frmAgenda.clicEnab;
 //   - restarted(s): clear ListResult; with clicEnab False note the caret of
 //     frmHebdo.cmbSearch, clear it, set its text to s, put the caret back; clicEnab True;
-//   - found(texte, numero): add texte to ListResult with item data numero - 1, and to
-//     frmHebdo.cmbSearch with item data numero;
+//   - resultsAdded(first, count): add results [first, first + count) to ListResult
+//     (item data numero - 1) and to frmHebdo.cmbSearch (item data numero); the lists
+//     hold the numbers and draw each line from its record when shown (resultText);
 //   - finished(...): labListArchive.caption := labelCaption, frmHebdo.frameSearch caption
 //     := frameCaption; when count is 0 add noResultItem() to both lists;
 //   - invalidated(): with clicEnab False, empty ListResult and the items of
@@ -45,7 +46,9 @@ struct SearchResult {
 //
 // Each tick of the 10 ms timer tests records for at most kTickBudgetMs, so the
 // window stays alive on large agendas, and hands that tick's results over at once
-// (foundBatch) after their found signals. A tick that finds clicEnab False stops
+// (foundBatch, then resultsAdded) after their found signals. The results are kept
+// as record numbers: a search listing every event holds no line of text, and the
+// texts of found and foundBatch are only made when something listens. A tick that finds clicEnab False stops
 // where it stands; the next start() with the same lower-cased text continues from there.
 class EventSearch : public QObject {
     Q_OBJECT
@@ -89,7 +92,15 @@ public:
     int position() const { return posRecherche_; }            // last record number tested
     QString searchedText() const { return derniereRecherche_; }  // lower-cased
     QString requestedText() const { return requested_; }         // as the user typed it
-    const QList<SearchResult> &results() const { return results_; }
+    // The results with their lines (made when first asked for, then kept while the results stand).
+    const QList<SearchResult> &results() const;
+    // The record numbers of the results, in order.
+    const QList<int> &resultNumbers() const { return numeros_; }
+    // The line of record `numero` (from 1) as the results show it, from the records
+    // searched now; empty when there is no such record.
+    QString resultText(int numero) const;
+    // The same over given records: the date as short date text, a blank and the trimmed title.
+    static QString resultLine(const QByteArray &records, int numero);
     int ticksDone() const { return ticks_; }  // slices that tested records, since construction
 
     // labNumbEvent while the user types in cmbDate: "Recherche de " + 13 first characters + "...".
@@ -106,6 +117,8 @@ Q_SIGNALS:
     void found(const QString &texte, int numero);
     // The results of one tick, in order, once that tick's found signals went out.
     void foundBatch(const QList<SearchResult> &results);
+    // Results [first, first + count) of resultNumbers() were added (once per tick, after foundBatch).
+    void resultsAdded(int first, int count);
     void finished(const QString &labelCaption, const QString &frameCaption, int count);
     // Results were dropped by an invalidation (clear both result lists).
     void invalidated();
@@ -124,11 +137,12 @@ private:
     // it holds a character no record can hold (nothing then matches).
     QByteArray needle_;
     bool needleOk_ = true;
-    // The date text of the last day tested, as shown and lower-cased.
+    // The date text of the last day tested, lower-cased.
     quint64 dateBits_ = ~quint64(0);
-    QString dateTexte_;
     QByteArray dateLower_;
-    QList<SearchResult> results_;
+    QList<int> numeros_;
+    mutable QList<SearchResult> lines_;  // results() as made so far, in step with numeros_
+    void dropResults();
     int sliceLimit_ = 0;
     QString requested_;  // the search box text last given to start()
     bool hasRequest_ = false;

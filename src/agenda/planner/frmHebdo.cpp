@@ -3,6 +3,8 @@
 #include "agenda/core/AgendaTooltips.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/EvAgenda.h"
+#include "agenda/engine/EventSearch.h"
+#include "agenda/engine/SearchResultsModel.h"
 #include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdoEdit.h"
 #include "agenda/planner/frmImport.h"
@@ -226,6 +228,11 @@ void frmHebdo::buildSearchFrame(const ControlPlacer &at) {
     cmbSearch = inFrame.place(new SearchCombo(frameSearch), QStringLiteral("cmbSearch"), {120, 240, 3255, 315});
     cmbSearch->setEditable(true);
     cmbSearch->setInsertPolicy(QComboBox::NoInsert);
+    // The editor's search fills it; each result line is drawn from its record when shown.
+    searchResults_ = new SearchResultsModel(
+        [](int numero) { return EventSearch::resultLine(AgendaEngine::shared().index().records, numero); }, 0,
+        cmbSearch);
+    cmbSearch->setModel(searchResults_);
     cmbSearch->setEditText(QStringLiteral("Taper votre recherche ici"));
     cmbSearch->setToolTip(QStringLiteral("Taper votre recherche ici puis cliquez dans la liste"));
     Label7 = inFrame.label(QStringLiteral("Label7"), QStringLiteral("ou aller à 'lévénement. n° ->"),

@@ -17,6 +17,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class SearchResultsModel;
 class QTextEdit;
 class QTimer;
 
@@ -92,6 +93,8 @@ public:
     QPushButton *cmdExport = nullptr;
     QGroupBox *frameSearch = nullptr;
     QComboBox *cmbSearch = nullptr;
+    // The rows of cmbSearch (results of the editor's search, or its no-result line).
+    SearchResultsModel *searchResults() const { return searchResults_; }
     QLabel *Label7 = nullptr;
     QLineEdit *txtEvSearch = nullptr;
     QGroupBox *FrameFtp = nullptr;
@@ -167,6 +170,7 @@ private:
     void cmbSearch_Change(const QString &texte);
     void cmbSearch_Click(int index);
     QString searchTyped_;  // the search box's text as the user last typed it
+    SearchResultsModel *searchResults_ = nullptr;
     int layoutPicture(int r) const { return (r - 1) % 4 == 0 ? 1 : 0; }
 
     bool validating_ = false;

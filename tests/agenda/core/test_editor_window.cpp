@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -89,14 +90,15 @@ protected:
         else
             QTest::mouseClick(b, Qt::LeftButton);
     }
-    static QStringList items(const QListWidget *l) {
+    // The lines a list shows, read through its model.
+    static QStringList items(const QAbstractItemView *l) {
         QStringList out;
-        for (int i = 0; i < l->count(); ++i)
-            out << l->item(i)->text();
+        for (int i = 0; i < l->model()->rowCount(); ++i)
+            out << l->model()->index(i, 0).data().toString();
         return out;
     }
-    static void clickRow(QListWidget *l, int row) {
-        const QRect r = l->visualItemRect(l->item(row));
+    static void clickRow(QAbstractItemView *l, int row) {
+        const QRect r = l->visualRect(l->model()->index(row, 0));
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
     }
 
@@ -351,9 +353,9 @@ TEST_F(EditorWindowTest, SearchListsResultsAndAClickShowsOne) {
     // Renumbering the records drops the results and runs the search again.
     int mode = 1;
     ASSERT_TRUE(f.WriteFich(4, ev(QDate(2030, 4, 1), "09:00:00", "Premier"), mode).ok);
-    EXPECT_EQ(f.ListResult->count(), 0);
-    ASSERT_TRUE(waitFor([&] { return f.ListResult->count() == 1; }));
-    EXPECT_EQ(f.ListResult->item(0)->data(Qt::UserRole).toInt(), 2);  // Dentiste is record 3 now
+    EXPECT_EQ(f.ListResult->model()->rowCount(), 0);
+    ASSERT_TRUE(waitFor([&] { return f.ListResult->model()->rowCount() == 1; }));
+    EXPECT_EQ(f.ListResult->model()->index(0, 0).data(Qt::UserRole).toInt(), 2);  // Dentiste is record 3 now
 
     // The planner's box searches through the editor's.
     h.cmbSearch->lineEdit()->selectAll();

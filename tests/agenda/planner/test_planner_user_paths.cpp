@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -165,7 +166,7 @@ TEST_F(PlannerSearchTest, SameSearchAgainLeavesOneNoResultLine) {
     frmAgenda &ag = editor();
     frmHebdo &w = planner();
     type(w.cmbSearch->lineEdit(), QStringLiteral("zzz"));
-    ASSERT_EQ(ag.ListResult->count(), 1);
+    ASSERT_EQ(ag.ListResult->model()->rowCount(), 1);
     // The same text in capitals, pasted over it in one go: the same search once more.
     QApplication::clipboard()->setText(QStringLiteral("ZZZ"));
     w.cmbSearch->lineEdit()->selectAll();
@@ -173,8 +174,8 @@ TEST_F(PlannerSearchTest, SameSearchAgainLeavesOneNoResultLine) {
     ASSERT_EQ(ag.cmbDate->currentText(), QStringLiteral("ZZZ"));
     EXPECT_TRUE(waitFor([&] { return ag.search()->state() == EventSearch::State::Finished; }));
     pumpEvents(3 * EventSearch::kIntervalMs);  // a new search would have shown its first batch
-    ASSERT_EQ(ag.ListResult->count(), 1);
-    EXPECT_EQ(ag.ListResult->item(0)->text(), EventSearch::noResultItem());
+    ASSERT_EQ(ag.ListResult->model()->rowCount(), 1);
+    EXPECT_EQ(ag.ListResult->model()->index(0, 0).data().toString(), EventSearch::noResultItem());
     ASSERT_EQ(w.cmbSearch->count(), 1);
     EXPECT_EQ(w.cmbSearch->itemText(0), EventSearch::noResultItem());
 }
