@@ -230,20 +230,26 @@ void run(long n, const QString &dir, double scanFloor, bool cleaningDay) {
 
     // Idle, the editor and the planner open, after the changes and alerts.
     QCoreApplication::processEvents();
+    const double idle = rssMb();
     std::printf("  %-46s %10.1f MB   file %6.1f MB   (process before load %.1f MB)  aim < 80 MB\n", "idle memory",
-                rssMb(), double(taille) / 1e6, rss0);
+                idle, double(taille) / 1e6, rss0);
 
-    // The search: the simplest way is one loop over the decoded records (scanFloor).
+    // The search, its results on screen: the simplest way is one loop over the
+    // decoded records (scanFloor).
+    ag.show();
+    QCoreApplication::processEvents();
     line("search with no match", searchMs(ag, QStringLiteral("zzz introuvable")), scanFloor, "aim < 300 ms");
     const double all = searchMs(ag, QStringLiteral("événement"));
+    QCoreApplication::processEvents();
     std::printf("  %-46s %10.1f ms   %.2f us per event (grows linearly)\n", "search matching every event", all,
                 all * 1000.0 / double(n));
+    // Both result lists list every event now.
+    std::printf("  %-46s %10.1f MB   idle %6.1f MB   +%.1f MB (%ld lines in each list)\n",
+                "memory after a search listing every event", rssMb(), idle, rssMb() - idle,
+                long(ag.search()->resultNumbers().size()));
     searchMs(ag, QStringLiteral("zzz introuvable"));
-
     QCoreApplication::processEvents();
-    // The two result lists held one line per event meanwhile; the memory they used
-    // stays with the process after they are emptied.
-    std::printf("  %-46s %10.1f MB\n", "memory after a search that listed every event", rssMb());
+    std::printf("  %-46s %10.1f MB   idle %6.1f MB\n", "memory once the lists are emptied", rssMb(), idle);
 
     Forms::unload<frmHebdo>();
     Forms::unload<frmAgenda>();
