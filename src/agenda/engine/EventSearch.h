@@ -48,8 +48,9 @@ struct SearchResult {
 // window stays alive on large agendas, and hands that tick's results over at once
 // (foundBatch, then resultsAdded) after their found signals. The results are kept
 // as record numbers: a search listing every event holds no line of text, and the
-// texts of found and foundBatch are only made when something listens. A tick that finds clicEnab False stops
-// where it stands; the next start() with the same lower-cased text continues from there.
+// texts of found and foundBatch are only made when something listens. A tick
+// that finds clicEnab False stops where it stands; the next start() with the
+// same lower-cased text continues from there.
 class EventSearch : public QObject {
     Q_OBJECT
 public:
