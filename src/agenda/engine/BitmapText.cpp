@@ -1,7 +1,6 @@
 #include "agenda/engine/BitmapText.h"
 
 #include "agenda/engine/Windows1252.h"
-#include "platform/Dialogs.h"
 #include "platform/SafeFile.h"
 
 #include <QFile>
@@ -131,12 +130,13 @@ ExtractResult extract(const QByteArray &bmp, const QByteArray &key, int r, int d
 
 }  // namespace BitmapText
 
-bool HideMp(QString &text, const QString &source, const QString &output, const QString &key, bool hide, int r,
-            int d, int f, QString *error) {
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
+BitmapText::HideMpResult HideMp(QString &text, const QString &source, const QString &output, const QString &key,
+                                bool hide, int r, int d, int f) {
+    auto fail = [](const QString &why, const QString &message = QString()) {
+        BitmapText::HideMpResult res;
+        res.error = why;
+        res.message = message;
+        return res;
     };
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -161,11 +161,13 @@ bool HideMp(QString &text, const QString &source, const QString &output, const Q
             text = Windows1252::decode(res.text);
     }
     switch (status) {
-    case Status::Ok:
-        return true;
+    case Status::Ok: {
+        BitmapText::HideMpResult res;
+        res.ok = true;
+        return res;
+    }
     case Status::NotBmp:
-        Dialogs::msgBox(QStringLiteral("Ce n'est pas un format BMP. Abandon du traitement......"));
-        return fail(QStringLiteral("Ce n'est pas un format BMP"));
+        return fail(QStringLiteral("Ce n'est pas un format BMP"), BitmapText::kNotBitmapMessage);
     case Status::Unsuitable:
         return fail(QStringLiteral("image non utilisable (24 bits, largeur ou hauteur)"));
     case Status::Damaged:

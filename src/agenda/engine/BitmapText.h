@@ -47,12 +47,25 @@ ExtractResult extract(const QByteArray &bmp, const QByteArray &key, int r, int d
 // header does not allow it. Tests use it to check which bytes changed.
 qint64 carryingOffset(const QByteArray &bmp, int r, int k);
 
+// What the user is told when the source is not a bitmap; the caller shows it
+// (OK button, no icon, the program's title).
+inline const QString kNotBitmapMessage = QStringLiteral("Ce n'est pas un format BMP. Abandon du traitement......");
+
+// What a call of HideMp came to. Nothing is shown here: `message` is what the
+// user is to be told, empty when nothing (only a source that is not a bitmap
+// has one); `error` tells why it failed.
+struct HideMpResult {
+    bool ok = false;
+    QString message;
+    QString error;
+    explicit operator bool() const { return ok; }
+};
+
 }  // namespace BitmapText
 
 // The files' side, as the password store calls it: reads `source`; in hide mode
 // writes `output` anew (through the safe rewrite) with `text` hidden; in extract
-// mode sets `text`. A source that is not a bitmap shows "Ce n'est pas un format
-// BMP. Abandon du traitement......"; every other refusal is silent. Returns true
-// on success; `error` (optional) tells why not.
-bool HideMp(QString &text, const QString &source, const QString &output, const QString &key, bool hide, int r,
-            int d, int f, QString *error = nullptr);
+// mode sets `text`. A source that is not a bitmap comes back with
+// kNotBitmapMessage; every other refusal has no message.
+BitmapText::HideMpResult HideMp(QString &text, const QString &source, const QString &output, const QString &key,
+                                bool hide, int r, int d, int f);

@@ -3,7 +3,6 @@
 #include "agenda/engine/BitmapText.h"
 #include "agenda/engine/Windows1252.h"
 #include "platform/DataRoot.h"
-#include "platform/Dialogs.h"
 #include "platform/SafeFile.h"
 #include "platform/SecretStore.h"
 
@@ -88,18 +87,16 @@ bool valueOrMake(const QString &name, const std::function<QString()> &make, QStr
     return store.write(name, *value, error);
 }
 
-void showStoreFailure() {
-    Dialogs::msgBox(QStringLiteral("Erreur dans writeMp() : \n\nImpossible de mémoriser le mot de passe"
-                                   "Faites un nouvel essai (ou le mot de passe est trop long)"),
-                    Msg::OkOnly | Msg::Exclamation, QStringLiteral("Corvan : mémoriser le mot de passe"));
+// Adds the hider's message, when it has one, to what the user is told.
+void addHiderMessage(PasswordResult &res, const BitmapText::HideMpResult &hidden) {
+    if (!hidden.message.isEmpty())
+        res.notices.append({Notice::Kind::NotBitmap, hidden.message});
 }
 
-void showNoPassword() {
-    Dialogs::msgBox(QStringLiteral("Aucun mot de passe enregistré pour le ftp\n\n"
-                                   "Allez dans paramètres, onglet ftp pour resaisir le mot de passe\n"
-                                   "ou décochez 'mémoriser le mot de passe' pour le taper manuellement à chaque "
-                                   "ouverture de Corvane"),
-                    Msg::OkOnly, QStringLiteral("Corvane"));
+PasswordResult storeFailure(PasswordResult res = {}) {
+    res.ok = false;
+    res.notices.append({Notice::Kind::StoreFailed, kStoreFailedMessage});
+    return res;
 }
 
 // Writes the template logo when the logo is missing; true when it wrote it.
@@ -193,22 +190,21 @@ QByteArray templateLogo() {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void InitImagePassWord() {
+PasswordResult InitImagePassWord() {
     QString error;
     const bool created = ensureLogo(&error);
     setHiderParameters();
     if (created) {
         motDePasseFtp.clear();
-        writeMp();
+        return writeMp();
     }
+    return {};
 }
 
-bool writeMp() {
+PasswordResult writeMp() {
     const Installation &inst = installation();
-    if (!inst.ok) {
-        showStoreFailure();
-        return false;
-    }
+    if (!inst.ok)
+        return storeFailure();
     QString error;
     // A logo deleted meanwhile comes back from the template; the password being stored is kept.
     ensureLogo(&error);
@@ -220,30 +216,31 @@ bool writeMp() {
         before = logo.readAll();
         logo.close();
     }
+    if (before.isEmpty())
+        return storeFailure();
     QString plain = Decode(motDePasseFtp);
-    if (before.isEmpty() ||
-        !HideMp(plain, logoPath(), logoPath(), cleMp, true, ligneMp, pixelDebMp, pixelFinMp, &error)) {
-        showStoreFailure();
-        return false;
-    }
+    PasswordResult res;
+    const auto hidden = HideMp(plain, logoPath(), logoPath(), cleMp, true, ligneMp, pixelDebMp, pixelFinMp);
+    addHiderMessage(res, hidden);
+    if (!hidden)
+        return storeFailure(res);
     // The check value goes last: until it is written the password stored before
     // stays restorable; when it cannot be written, the former logo goes back.
     const QString check = motDePasseFtp.isEmpty() ? QStringLiteral("0")
                                                   : QString::number(modCRC32::StrCRC32(motDePasseFtp));
     if (!SecretStore::backend().write(kSecretCheck, check, &error)) {
         SafeFile::writeWhole(logoPath(), before);
-        showStoreFailure();
-        return false;
+        return storeFailure(res);
     }
-    return true;
+    return res;
 }
 
-bool forgetMp() {
+PasswordResult forgetMp() {
     const QString inMemory = motDePasseFtp;
     motDePasseFtp.clear();
-    const bool ok = writeMp();
+    PasswordResult res = writeMp();
     motDePasseFtp = inMemory;
-    return ok;
+    return res;
 }
 
 bool hasStoredPassword() {
@@ -253,7 +250,8 @@ bool hasStoredPassword() {
     return !value.trimmed().isEmpty() && value.trimmed() != QLatin1String("0");
 }
 
-bool readMp() {
+PasswordResult readMp() {
+    PasswordResult res;
     motDePasseFtp.clear();
     bool failed = false;
     QString value, error;
@@ -267,8 +265,13 @@ bool readMp() {
     if (!failed) {
         const Installation &inst = installation();
         setHiderParameters();
-        if (!inst.ok || !HideMp(text, logoPath(), QString(), cleMp, false, ligneMp, pixelDebMp, pixelFinMp, &error))
+        if (!inst.ok) {
             failed = true;
+        } else {
+            const auto hidden = HideMp(text, logoPath(), QString(), cleMp, false, ligneMp, pixelDebMp, pixelFinMp);
+            addHiderMessage(res, hidden);
+            failed = !hidden;
+        }
     }
     if (!failed) {
         motDePasseFtp = Encode(text);
@@ -277,10 +280,10 @@ bool readMp() {
     }
     if (failed) {
         motDePasseFtp.clear();
-        showNoPassword();
-        return false;
+        res.ok = false;
+        res.notices.append({Notice::Kind::NoPasswordStored, kNoPasswordMessage});
     }
-    return true;
+    return res;
 }
 
 }  // namespace modEncodeDecode

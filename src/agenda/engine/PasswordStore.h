@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // The remembered FTP password (modEncodeDecode, modCRC32). In memory the password
@@ -8,7 +9,9 @@
 // agenda/skins/logo_Corvan.bmp, and the CRC-32 of its encoded form is kept as a
 // check value. The hider's key, the encoder's step and the check value are this
 // installation's own: made at random on first use and kept in the secret store,
-// so the logo alone tells nothing. Nothing here logs or shows a password.
+// so the logo alone tells nothing. Nothing here logs or shows a password, and
+// nothing here shows a box: each operation returns what the user is to be told,
+// and the settings window shows it.
 
 // The FTP password, encoded; empty: none in memory.
 extern QString motDePasseFtp;
@@ -32,23 +35,50 @@ QString Decode(const QString &text);
 QString Encode(const QString &text, int step);
 QString Decode(const QString &text, int step);
 
+// Something the user is to be told about a store or a restore.
+struct Notice {
+    enum class Kind {
+        NotBitmap,         // the logo is no bitmap at all (the hider's own message)
+        StoreFailed,       // the password could not be stored
+        NoPasswordStored,  // no password could be restored
+    };
+    Kind kind;
+    QString text;
+};
+inline const QString kStoreFailedMessage =
+    QStringLiteral("Erreur dans writeMp() : \n\nImpossible de mémoriser le mot de passe"
+                   "Faites un nouvel essai (ou le mot de passe est trop long)");
+inline const QString kNoPasswordMessage =
+    QStringLiteral("Aucun mot de passe enregistré pour le ftp\n\n"
+                   "Allez dans paramètres, onglet ftp pour resaisir le mot de passe\n"
+                   "ou décochez 'mémoriser le mot de passe' pour le taper manuellement à chaque "
+                   "ouverture de Corvane");
+
+// What a store or a restore came to, and what to tell the user, in order.
+struct PasswordResult {
+    bool ok = true;
+    QList<Notice> notices;
+    explicit operator bool() const { return ok; }
+};
+
 // Stores motDePasseFtp: the logo is rewritten in one step, then the check value
-// written. A failure is reported (its message shown) and leaves the password
-// stored before restorable; false then. The empty password stores "0".
-bool writeMp();
-// Restores motDePasseFtp from the logo and the check value. False, with the
-// message "Aucun mot de passe enregistré pour le ftp..." shown and motDePasseFtp
-// empty, when no password can be restored; the caller then shows the settings
-// and disables the mirror provisionally.
-bool readMp();
+// written. A failure (not ok, the notice StoreFailed, after NotBitmap when the
+// logo is no bitmap) leaves the password stored before restorable. The empty
+// password stores "0".
+PasswordResult writeMp();
+// Restores motDePasseFtp from the logo and the check value. Not ok, with the
+// notice NoPasswordStored (after NotBitmap when the logo is no bitmap) and
+// motDePasseFtp empty, when no password can be restored; the caller then shows
+// the settings and disables the mirror provisionally.
+PasswordResult readMp();
 // Forgets the stored password (stores the empty one); the password in memory stays.
-bool forgetMp();
+PasswordResult forgetMp();
 // A password is stored (its check value is neither missing nor "0").
 bool hasStoredPassword();
 
 // Folders, the logo from the template when missing (then the empty password is
-// stored), and the hider's parameters.
-void InitImagePassWord();
+// stored, whose failure comes back as from writeMp), and the hider's parameters.
+PasswordResult InitImagePassWord();
 // The template logo (a 48 x 48, 24-bit bitmap).
 QByteArray templateLogo();
 QString logoPath();  // <root>/agenda/skins/logo_Corvan.bmp

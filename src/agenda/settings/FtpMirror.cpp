@@ -6,6 +6,7 @@
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/FtpPreferences.h"
 #include "agenda/engine/PasswordStore.h"
+#include "agenda/settings/PasswordMessages.h"
 #include "agenda/engine/Windows1252.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/planner/frmImport.h"
@@ -374,7 +375,7 @@ void install() {
                                   "terminé.");
         return QString();
     });
-    modEncodeDecode::InitImagePassWord();
+    PasswordMessages::show(modEncodeDecode::InitImagePassWord());
 }
 
 void withoutDownload(const std::function<void()> &load) {
@@ -419,7 +420,7 @@ void ReadPreferences() {
             ftp().chkShow->setChecked(*r->chkShow == 1);
     }
     if (p.chkMp->isChecked()) {
-        if (modEncodeDecode::readMp()) {
+        if (PasswordMessages::show(modEncodeDecode::readMp())) {
             p.txtMp->setText(modEncodeDecode::kMarker);
         } else {
             MontrerOngletFtp();
@@ -456,10 +457,10 @@ void WritePreferences() {
         if (typed != modEncodeDecode::kMarker && typed != modEncodeDecode::kDesignText) {
             motDePasseFtp = modEncodeDecode::Encode(typed);
             p.txtMp->setText(modEncodeDecode::kMarker);
-            modEncodeDecode::writeMp();
+            PasswordMessages::show(modEncodeDecode::writeMp());
         }
     } else if (modEncodeDecode::hasStoredPassword()) {
-        modEncodeDecode::forgetMp();
+        PasswordMessages::show(modEncodeDecode::forgetMp());
     }
 }
 

@@ -143,21 +143,28 @@ TEST_F(HideMpFiles, WritesTheOutputOnlyOnSuccessAndNamesANonBitmap) {
     writeFile("logo.bmp", modEncodeDecode::templateLogo());
     writeFile("other.txt", "not a picture at all");
     QString text = "secret";
-    EXPECT_TRUE(HideMp(text, dataPath("logo.bmp"), dataPath("out.bmp"), "key", true, 3, 3, 46));
+    const auto hidden = HideMp(text, dataPath("logo.bmp"), dataPath("out.bmp"), "key", true, 3, 3, 46);
+    EXPECT_TRUE(hidden.ok);
+    EXPECT_TRUE(hidden.message.isEmpty());
     QString back;
     EXPECT_TRUE(HideMp(back, dataPath("out.bmp"), QString(), "key", false, 3, 3, 46));
     EXPECT_EQ(back, "secret");
-    EXPECT_EQ(dialogs->shown.size(), 0u);
 
     QString tooLong(44, 'a');
-    EXPECT_FALSE(HideMp(tooLong, dataPath("logo.bmp"), dataPath("none.bmp"), "key", true, 3, 3, 46));
+    const auto refused = HideMp(tooLong, dataPath("logo.bmp"), dataPath("none.bmp"), "key", true, 3, 3, 46);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.message.isEmpty());  // refused silently
+    EXPECT_FALSE(refused.error.isEmpty());
     EXPECT_FALSE(QFile::exists(dataPath("none.bmp")));
-    EXPECT_EQ(dialogs->shown.size(), 0u);
 
-    EXPECT_FALSE(HideMp(text, dataPath("other.txt"), dataPath("none.bmp"), "key", true, 3, 3, 46));
-    ASSERT_EQ(dialogs->shown.size(), 1u);
-    EXPECT_EQ(dialogs->last()->text, "Ce n'est pas un format BMP. Abandon du traitement......");
-    EXPECT_EQ(dialogs->last()->caption, "Corvane");
+    // Not a bitmap, in either mode: the message for the user comes back with the refusal.
+    for (bool hide : {true, false}) {
+        const auto notBmp = HideMp(text, dataPath("other.txt"), dataPath("none.bmp"), "key", hide, 3, 3, 46);
+        EXPECT_FALSE(notBmp.ok) << hide;
+        EXPECT_EQ(notBmp.message, "Ce n'est pas un format BMP. Abandon du traitement......") << hide;
+    }
     EXPECT_FALSE(QFile::exists(dataPath("none.bmp")));
     EXPECT_EQ(readFile("other.txt"), "not a picture at all");
+    // The hider shows nothing itself.
+    EXPECT_EQ(dialogs->shown.size(), 0u);
 }

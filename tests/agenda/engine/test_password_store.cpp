@@ -50,26 +50,50 @@ protected:
         CorvaneTest::SetUp();
         resetForTests();
         secrets = secretStore.get();
-        InitImagePassWord();
+        const PasswordResult first = InitImagePassWord();
+        EXPECT_TRUE(first.ok);
+        EXPECT_TRUE(first.notices.isEmpty());
     }
     void TearDown() override {
+        // The store tells; it never shows a box itself.
+        EXPECT_EQ(dialogs->shown.size(), 0u);
         resetForTests();
         CorvaneTest::TearDown();
     }
-    bool store(const QString &plain) {
+    PasswordResult store(const QString &plain) {
         motDePasseFtp = Encode(plain);
-        return writeMp();
+        last = writeMp();
+        return last;
     }
     QString restored() {
         motDePasseFtp = "stale";
-        return readMp() ? Decode(motDePasseFtp) : QStringLiteral("<rien>");
+        last = readMp();
+        return last ? Decode(motDePasseFtp) : QStringLiteral("<rien>");
+    }
+    // The kinds and texts of the last result's notices, in order.
+    QList<Notice::Kind> kinds() const {
+        QList<Notice::Kind> out;
+        for (const Notice &n : last.notices)
+            out << n.kind;
+        return out;
+    }
+    QStringList texts() const {
+        QStringList out;
+        for (const Notice &n : last.notices)
+            out << n.text;
+        return out;
     }
     FakeSecrets *secrets = nullptr;
+    PasswordResult last;
 };
 
+using Kind = Notice::Kind;
 const QString kNoPassword = "Aucun mot de passe enregistré pour le ftp\n\nAllez dans paramètres, onglet ftp pour "
                             "resaisir le mot de passe\nou décochez 'mémoriser le mot de passe' pour le taper "
                             "manuellement à chaque ouverture de Corvane";
+const QString kStoreFailure = "Erreur dans writeMp() : \n\nImpossible de mémoriser le mot de passeFaites un "
+                              "nouvel essai (ou le mot de passe est trop long)";
+const QString kNotBitmap = "Ce n'est pas un format BMP. Abandon du traitement......";
 
 TEST_F(PasswordStoreTest, FirstRunWritesTheLogoAndStoresNoPassword) {
     // The template, carrying the empty text.
@@ -87,9 +111,8 @@ TEST_F(PasswordStoreTest, FirstRunWritesTheLogoAndStoresNoPassword) {
     EXPECT_EQ(pixelDebMp, 3);
     EXPECT_EQ(pixelFinMp, 46);
     EXPECT_EQ(restored(), "<rien>");
-    ASSERT_NE(dialogs->last(), nullptr);
-    EXPECT_EQ(dialogs->last()->text, kNoPassword);
-    EXPECT_EQ(dialogs->last()->caption, "Corvane");
+    EXPECT_EQ(kinds(), QList<Kind>{Kind::NoPasswordStored});
+    EXPECT_EQ(texts(), QStringList{kNoPassword});
     EXPECT_TRUE(motDePasseFtp.isEmpty());
 }
 
@@ -112,12 +135,14 @@ TEST_F(PasswordStoreTest, StoredPasswordComesBackAndTheLogoChangesOnlyInItsCarry
     EXPECT_FALSE(logo.contains("Mot de passe"));
     EXPECT_EQ(secrets->values.value(kSecretCheck), QString::number(modCRC32::StrCRC32(Encode("Mot de passe é!"))));
     EXPECT_FALSE(QFile::exists(dataPath("agenda/tmpB.dat")));
-    dialogs->clear();
+    EXPECT_TRUE(last.notices.isEmpty());
     EXPECT_EQ(restored(), "Mot de passe é!");
-    EXPECT_EQ(dialogs->shown.size(), 0u);
+    EXPECT_TRUE(last.notices.isEmpty());
     // Forgetting stores the empty password; the one in memory serves until the program ends.
     EXPECT_TRUE(hasStoredPassword());
-    EXPECT_TRUE(forgetMp());
+    const PasswordResult forgot = forgetMp();
+    EXPECT_TRUE(forgot.ok);
+    EXPECT_TRUE(forgot.notices.isEmpty());
     EXPECT_EQ(Decode(motDePasseFtp), "Mot de passe é!");
     EXPECT_FALSE(hasStoredPassword());
     EXPECT_EQ(secrets->values.value(kSecretCheck), "0");
@@ -127,47 +152,47 @@ TEST_F(PasswordStoreTest, StoredPasswordComesBackAndTheLogoChangesOnlyInItsCarry
 TEST_F(PasswordStoreTest, FailedStoresLeaveThePreviousPasswordRestorable) {
     ASSERT_TRUE(store("premier"));
     const QByteArray logoBefore = readFile("agenda/skins/logo_Corvan.bmp");
-    const QString storeFailure = "Erreur dans writeMp() : \n\nImpossible de mémoriser le mot de passeFaites un "
-                                 "nouvel essai (ou le mot de passe est trop long)";
 
-    dialogs->clear();
     EXPECT_FALSE(store(QString(44, 'x')));  // longer than the logo carries
-    ASSERT_EQ(dialogs->shown.size(), 1u);
-    EXPECT_EQ(dialogs->last()->text, storeFailure);
-    EXPECT_EQ(dialogs->last()->caption, "Corvan : mémoriser le mot de passe");
-    EXPECT_EQ(dialogs->last()->style, Msg::OkOnly | Msg::Exclamation);
+    EXPECT_EQ(kinds(), QList<Kind>{Kind::StoreFailed});
+    EXPECT_EQ(texts(), QStringList{kStoreFailure});
     EXPECT_EQ(readFile("agenda/skins/logo_Corvan.bmp"), logoBefore);
     EXPECT_EQ(restored(), "premier");
 
     // The check value cannot be written: the logo goes back as it was.
     secrets->failWrites = true;
-    dialogs->clear();
     EXPECT_FALSE(store("second"));
-    EXPECT_EQ(dialogs->last()->text, storeFailure);
+    EXPECT_EQ(kinds(), QList<Kind>{Kind::StoreFailed});
     EXPECT_EQ(readFile("agenda/skins/logo_Corvan.bmp"), logoBefore);
     secrets->failWrites = false;
     EXPECT_EQ(restored(), "premier");
+
+    // A logo that is no bitmap: the hider's message, then the store's.
+    writeFile("agenda/skins/logo_Corvan.bmp", "texte");
+    EXPECT_FALSE(store("troisieme"));
+    EXPECT_EQ(kinds(), (QList<Kind>{Kind::NotBitmap, Kind::StoreFailed}));
+    EXPECT_EQ(texts(), (QStringList{kNotBitmap, kStoreFailure}));
+    EXPECT_EQ(readFile("agenda/skins/logo_Corvan.bmp"), "texte");
 }
 
 TEST_F(PasswordStoreTest, RestoreFailsOnAReplacedBrokenOrMissingLogo) {
     ASSERT_TRUE(store("secret"));
     // Another bitmap in place of the logo.
     writeFile("agenda/skins/logo_Corvan.bmp", BitmapText::hide(templateLogo(), "autre", "key", 3, 3, 46).bytes);
-    dialogs->clear();
     EXPECT_EQ(restored(), "<rien>");
-    EXPECT_EQ(dialogs->last()->text, kNoPassword);
+    EXPECT_EQ(kinds(), QList<Kind>{Kind::NoPasswordStored});
 
     // Not a bitmap at all: the hider's message first.
     writeFile("agenda/skins/logo_Corvan.bmp", "texte");
-    dialogs->clear();
     EXPECT_EQ(restored(), "<rien>");
-    ASSERT_EQ(dialogs->shown.size(), 2u);
-    EXPECT_EQ(dialogs->shown[0].text, "Ce n'est pas un format BMP. Abandon du traitement......");
-    EXPECT_EQ(dialogs->shown[1].text, kNoPassword);
+    EXPECT_EQ(kinds(), (QList<Kind>{Kind::NotBitmap, Kind::NoPasswordStored}));
+    EXPECT_EQ(texts(), (QStringList{kNotBitmap, kNoPassword}));
 
     // Deleted while the program was stopped: the next start writes it anew and stores nothing.
     QFile::remove(dataPath("agenda/skins/logo_Corvan.bmp"));
-    InitImagePassWord();
+    const PasswordResult init = InitImagePassWord();
+    EXPECT_TRUE(init.ok);
+    EXPECT_TRUE(init.notices.isEmpty());
     EXPECT_EQ(readFile("agenda/skins/logo_Corvan.bmp").left(54), templateLogo().left(54));
     EXPECT_EQ(secrets->values.value(kSecretCheck), "0");
     EXPECT_EQ(restored(), "<rien>");
@@ -178,6 +203,7 @@ TEST_F(PasswordStoreTest, ACheckValueThatIsNotANumberMeansNoPassword) {
     for (const char *check : {"0", "abc", ""}) {
         secrets->values.insert(kSecretCheck, check);
         EXPECT_EQ(restored(), "<rien>") << check;
+        EXPECT_EQ(kinds(), QList<Kind>{Kind::NoPasswordStored}) << check;
     }
     secrets->values.remove(kSecretCheck);
     EXPECT_EQ(restored(), "<rien>");

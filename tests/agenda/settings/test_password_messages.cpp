@@ -1,0 +1,174 @@
+#include "agenda/core/frmAgenda.h"
+#include "agenda/engine/FtpPreferences.h"
+#include "agenda/engine/PasswordStore.h"
+#include "agenda/settings/FtpMirror.h"
+#include "agenda/settings/PasswordMessages.h"
+#include "agenda/settings/frmFtp.h"
+#include "agenda/settings/frmParamAgenda.h"
+#include "platform/Clock.h"
+#include "platform/SecretStore.h"
+#include "support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+
+// The boxes of the remembered FTP password, shown by the settings side at the
+// moments the store and the restore run: the agenda's start, the reading and
+// the writing of the FTP preferences.
+
+namespace {
+
+const QString kNotBitmap = "Ce n'est pas un format BMP. Abandon du traitement......";
+const QString kNoPassword = "Aucun mot de passe enregistré pour le ftp\n\nAllez dans paramètres, onglet ftp pour "
+                            "resaisir le mot de passe\nou décochez 'mémoriser le mot de passe' pour le taper "
+                            "manuellement à chaque ouverture de Corvane";
+const QString kStoreFailure = "Erreur dans writeMp() : \n\nImpossible de mémoriser le mot de passeFaites un "
+                              "nouvel essai (ou le mot de passe est trop long)";
+const QString kStoreCaption = "Corvan : mémoriser le mot de passe";
+
+struct Box {
+    QString text;
+    int style;
+    QString caption;
+    bool operator==(const Box &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Box &b) {
+    return os << "[" << b.caption.toStdString() << " / " << b.style << "] " << b.text.toStdString();
+}
+
+class PasswordBoxes : public CorvaneTest {
+protected:
+    void SetUp() override {
+        CorvaneTest::SetUp();
+        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)));
+        modEncodeDecode::resetForTests();
+        secrets = secretStore.get();
+        FtpMirror::resetForTests();
+    }
+    void TearDown() override {
+        FtpMirror::resetForTests();
+        frmFtp::resetHooks();
+        frmParamAgenda::resetHooks();
+        CorvaneTest::TearDown();
+        modEncodeDecode::resetForTests();
+    }
+    // The preferences file: the mirror off, the password remembered or not.
+    void preferences(bool remember) {
+        FtpPreferences p;
+        p.host = "127.0.0.1";
+        p.user = "moi";
+        p.chkMp = remember ? 1 : 0;
+        p.names = {"agenda_a.dat"};
+        p.chkShow = 0;
+        ASSERT_TRUE(FtpPreferencesFile::write(p));
+    }
+    void start(bool remember) {
+        preferences(remember);
+        Forms::get<frmAgenda>();
+    }
+    QList<Box> boxes() const {
+        QList<Box> out;
+        for (const ShownDialog &d : dialogs->shown)
+            out << Box{d.text, d.style, d.caption};
+        return out;
+    }
+    frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
+    // A password typed on the FTP tab and validated.
+    void typeAndValidate(const QString &typed) {
+        settings().chkMp->setChecked(true);
+        settings().txtMp->setText(typed);
+        dialogs->clear();
+        AgendaFtp::WritePreferences();
+    }
+
+    FakeSecrets *secrets = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PasswordBoxes, EachNoticeInItsOwnBox) {
+    using Kind = modEncodeDecode::Notice::Kind;
+    modEncodeDecode::PasswordResult r;
+    r.ok = false;
+    r.notices = {{Kind::NotBitmap, kNotBitmap},
+                 {Kind::StoreFailed, kStoreFailure},
+                 {Kind::NoPasswordStored, kNoPassword}};
+    EXPECT_FALSE(PasswordMessages::show(r));
+    EXPECT_EQ(boxes(), (QList<Box>{{kNotBitmap, Msg::OkOnly, "Corvane"},
+                                   {kStoreFailure, Msg::OkOnly | Msg::Exclamation, kStoreCaption},
+                                   {kNoPassword, Msg::OkOnly, "Corvane"}}));
+    dialogs->clear();
+    EXPECT_TRUE(PasswordMessages::show({}));
+    EXPECT_TRUE(boxes().isEmpty());
+}
+
+TEST_F(PasswordBoxes, FirstStartTellsWhenTheEmptyPasswordCannotBeStored) {
+    // The logo is written from the template and the empty password stored; a
+    // secret store that refuses every write makes that store fail.
+    secrets->failWrites = true;
+    start(false);
+    EXPECT_EQ(boxes(), (QList<Box>{{kStoreFailure, Msg::OkOnly | Msg::Exclamation, kStoreCaption}}));
+    EXPECT_TRUE(QFile::exists(dataPath("agenda/skins/logo_Corvan.bmp")));
+}
+
+TEST_F(PasswordBoxes, ARestoreThatFailsTellsWhyThenShowsTheSettings) {
+    const struct {
+        const char *what;
+        QByteArray logo;
+        QList<Box> expected;
+    } cases[] = {
+        {"another bitmap", modEncodeDecode::templateLogo(), {{kNoPassword, Msg::OkOnly, "Corvane"}}},
+        {"no bitmap at all", "texte", {{kNotBitmap, Msg::OkOnly, "Corvane"}, {kNoPassword, Msg::OkOnly, "Corvane"}}},
+    };
+    start(false);
+    EXPECT_TRUE(boxes().isEmpty());
+    for (const auto &c : cases) {
+        // The mirror off again, after the previous case disabled it.
+        preferences(false);
+        ftpDesactive = false;
+        AgendaFtp::ReadPreferences();
+        typeAndValidate("secret");
+        ASSERT_TRUE(boxes().isEmpty()) << c.what;
+        ASSERT_EQ(settings().txtMp->text(), modEncodeDecode::kMarker);
+        // While the program was stopped: a good restore first shows nothing.
+        settings().hide();
+        AgendaFtp::ReadPreferences();
+        EXPECT_TRUE(boxes().isEmpty()) << c.what;
+        EXPECT_EQ(modEncodeDecode::Decode(motDePasseFtp), "secret");
+        EXPECT_FALSE(settings().isVisible());
+
+        writeFile("agenda/skins/logo_Corvan.bmp", c.logo);
+        settings().txtMp->setText("tapé");
+        AgendaFtp::ReadPreferences();
+        EXPECT_EQ(boxes(), c.expected) << c.what;
+        EXPECT_TRUE(motDePasseFtp.isEmpty()) << c.what;
+        EXPECT_EQ(settings().txtMp->text(), "tapé") << c.what;
+        EXPECT_TRUE(settings().isVisible()) << c.what;
+        EXPECT_TRUE(ftpDesactive) << c.what;
+        QFile::remove(dataPath("agenda/skins/logo_Corvan.bmp"));
+        dialogs->clear();
+    }
+}
+
+TEST_F(PasswordBoxes, AStoreThatFailsTellsWhenThePreferencesAreWritten) {
+    start(false);
+    typeAndValidate("bon");
+    EXPECT_TRUE(boxes().isEmpty());
+
+    typeAndValidate(QString(44, 'x'));  // longer than the logo carries
+    EXPECT_EQ(boxes(), (QList<Box>{{kStoreFailure, Msg::OkOnly | Msg::Exclamation, kStoreCaption}}));
+
+    // A logo that is no bitmap: the hider's box comes first, for a new password and for forgetting one.
+    writeFile("agenda/skins/logo_Corvan.bmp", "texte");
+    const QList<Box> both{{kNotBitmap, Msg::OkOnly, "Corvane"},
+                          {kStoreFailure, Msg::OkOnly | Msg::Exclamation, kStoreCaption}};
+    typeAndValidate("autre");
+    EXPECT_EQ(boxes(), both);
+    secrets->values.insert(modEncodeDecode::kSecretCheck, "123");  // a password still stored
+    settings().chkMp->setChecked(false);
+    dialogs->clear();
+    AgendaFtp::WritePreferences();
+    EXPECT_EQ(boxes(), both);
+}
