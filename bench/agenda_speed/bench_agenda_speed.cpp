@@ -25,6 +25,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QComboBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -247,6 +250,15 @@ void run(long n, const QString &dir, double scanFloor, bool cleaningDay) {
     std::printf("  %-46s %10.1f MB   idle %6.1f MB   +%.1f MB (%ld lines in each list)\n",
                 "memory after a search listing every event", rssMb(), idle, rssMb() - idle,
                 long(ag.search()->resultNumbers().size()));
+    // A key typed in the planner's box meanwhile: its completion reads the listed lines.
+    w.cmbSearch->lineEdit()->setFocus();
+    const double key = ms([&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+        QApplication::sendEvent(w.cmbSearch->lineEdit(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+        QApplication::sendEvent(w.cmbSearch->lineEdit(), &release);
+    });
+    std::printf("  %-46s %10.1f ms\n", "a key in the planner's box over those lines", key);
     searchMs(ag, QStringLiteral("zzz introuvable"));
     QCoreApplication::processEvents();
     std::printf("  %-46s %10.1f MB   idle %6.1f MB\n", "memory once the lists are emptied", rssMb(), idle);

@@ -64,9 +64,37 @@ double dateOf(const char *r) {
 }
 
 // A result's line: the date as short date text, a blank and the trimmed title.
+// The lists make it each time a line is shown or compared (a completion reads
+// every line), so it is written in one go rather than assembled piece by piece.
 QString lineOf(const char *r) {
-    return fonctionsTrov::DateTexte(fonctionsTrov::OleVersDate(dateOf(r))) + QLatin1Char(' ')
-           + fonctionsTrov::trimBlanks(Windows1252::decode(r + EvAgenda::kOffTitre, EvAgenda::kTitre));
+    const char *titre = r + EvAgenda::kOffTitre;
+    // Only the blank byte decodes to a blank: the title is trimmed on its bytes.
+    qsizetype debut = 0, fin = EvAgenda::kTitre;
+    while (debut < fin && titre[debut] == ' ')
+        ++debut;
+    while (fin > debut && titre[fin - 1] == ' ')
+        --fin;
+    const QString mots = Windows1252::decode(titre + debut, fin - debut);
+    const QDate jour = fonctionsTrov::OleVersDate(dateOf(r));
+    int a = 0, m = 0, j = 0;
+    jour.getDate(&a, &m, &j);
+    if (!jour.isValid() || a < 1000 || a > 9999)
+        return fonctionsTrov::DateTexte(jour) + QLatin1Char(' ') + mots;
+    QString out(11 + mots.size(), Qt::Uninitialized);
+    QChar *d = out.data();
+    auto chiffres = [&d](int n, int largeur) {
+        for (int i = largeur - 1; i >= 0; --i, n /= 10)
+            d[i] = QChar(u'0' + n % 10);
+        d += largeur;
+    };
+    chiffres(j, 2);
+    *d++ = u'/';
+    chiffres(m, 2);
+    *d++ = u'/';
+    chiffres(a, 4);
+    *d++ = u' ';
+    std::copy(mots.cbegin(), mots.cend(), d);
+    return out;
 }
 
 }  // namespace

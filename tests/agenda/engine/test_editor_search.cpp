@@ -359,3 +359,29 @@ TEST_F(EditorSearch, BytesMatchLikeTheDecodedTexts) {
         EXPECT_EQ(resultTexts(), lignes);
     }
 }
+
+// A result's line is the date text, a blank and the trimmed title, for dates
+// from the first to the last the records can hold and for dates that are none.
+TEST_F(EditorSearch, ResultLineIsTheDateTextABlankAndTheTrimmedTitle) {
+    const double dates[] = {0,       -657434, -657435, 2958465, 2958466, -1.5, 47000.75, -300000, 36525,
+                            1e300,   std::numeric_limits<double>::quiet_NaN()};
+    const QString titres[] = {"Dentiste", "   Réunion  de service   ", QString(40, u' '), QString(40, u'é'),
+                              QStringLiteral("\u00a0insécable\u00a0"), QStringLiteral("€ 02/05 ")};
+    QByteArray records;
+    QStringList attendu;
+    for (const double d : dates)
+        for (const QString &t : titres) {
+            EvAgenda e;
+            e.dateEv = d;
+            e.titre = t;
+            e.normaliseWidths();
+            records += e.toBytes();
+            const EvAgenda lu = EvAgenda::fromBytes(e.toBytes());
+            attendu << fonctionsTrov::DateTexte(fonctionsTrov::OleVersDate(lu.dateEv)) + u' '
+                           + fonctionsTrov::trimBlanks(lu.titre);
+        }
+    for (int n = 1; n <= attendu.size(); ++n)
+        EXPECT_EQ(EventSearch::resultLine(records, n), attendu[n - 1]) << n;
+    EXPECT_TRUE(EventSearch::resultLine(records, 0).isNull());
+    EXPECT_TRUE(EventSearch::resultLine(records, int(attendu.size()) + 1).isNull());
+}
