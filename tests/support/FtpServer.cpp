@@ -9,6 +9,17 @@
 #include <QTcpSocket>
 #include <vector>
 
+// Lives beside the FTP server, which the benchmarks also build without the rest of the test support.
+QString python3() {
+    static const QString found = [] {
+        if (QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable())
+            return QStringLiteral("/usr/bin/python3");
+        const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        return onPath.isEmpty() ? QStringLiteral("python3") : onPath;
+    }();
+    return found;
+}
+
 namespace {
 
 const char *kScript = R"PY(

@@ -60,15 +60,6 @@ QString sourcePath(const QString &relative) {
     return qEnvironmentVariable("CORVANE_TEST_SOURCE") + QLatin1Char('/') + relative;
 }
 
-QString python3() {
-    static const QString found = [] {
-        if (QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable())
-            return QStringLiteral("/usr/bin/python3");
-        const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        return onPath.isEmpty() ? QStringLiteral("python3") : onPath;
-    }();
-    return found;
-}
 
 void pumpEvents(int ms) {
     QDeadlineTimer deadline(ms);
