@@ -157,7 +157,7 @@ void frmFtp::cmdStop_Click() {
     Inet1->cancel();
 }
 
-bool frmFtp::OpenFtpConnection(FtpAccount *account) {
+bool frmFtp::OpenFtpConnection(FtpAccount *account, bool asTyped) {
     Account a;
     if (hooks().account) {
         a = hooks().account();
@@ -182,7 +182,7 @@ bool frmFtp::OpenFtpConnection(FtpAccount *account) {
     }
     // The test tries the account as it stands on the tab, a password just typed
     // included; the transfers of the mirror use the validated one.
-    account->password = testing_ && a.remember && !a.typedPassword.isEmpty()
+    account->password = asTyped && a.remember && !a.typedPassword.isEmpty()
                              ? a.typedPassword
                              : modEncodeDecode::Decode(motDePasseFtp);
     account->timeoutSeconds = hooks().timeoutSeconds;
@@ -312,9 +312,7 @@ void frmFtp::test() {
 
     ajouteList(QStringLiteral("Envoi du fichier test (dans la racine du serveur ftp)"));
     FtpAccount account;
-    testing_ = true;
-    OpenFtpConnection(&account);
-    testing_ = false;
+    OpenFtpConnection(&account, true);
     const FtpTransfer::Result sent = runTransfer(
         [&] { return Inet1->startPut(account, testFile, QStringLiteral("/"), QStringLiteral("test_Corvane.txt")); });
 

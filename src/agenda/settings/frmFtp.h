@@ -71,7 +71,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool OpenFtpConnection(FtpAccount *account);
+    // `asTyped`: the connection test, which tries a password just typed on the tab.
+    bool OpenFtpConnection(FtpAccount *account, bool asTyped = false);
     // Runs one transfer to its end; the outcome of that transfer only.
     FtpTransfer::Result runTransfer(const std::function<bool()> &start);
     // One transfer with its own connection: "Cancel" without a connection or when
@@ -83,5 +84,4 @@ private:
     void chkShow_Click();
 
     bool stopPressed_ = false;
-    bool testing_ = false;  // the connection test runs: it tries the account as typed
 };

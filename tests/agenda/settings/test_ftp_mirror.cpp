@@ -1,3 +1,4 @@
+#include "AgendaBytes.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/FtpPreferences.h"
@@ -32,15 +33,6 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 3, 7), QTime(9, 5, 3));
 
-QByteArray agendaOf(const QStringList &titles) {
-    QByteArray out;
-    for (const QString &t : titles) {
-        EvAgenda ev = AgendaRecords::demoRecord();
-        ev.titre = t.leftJustified(40, ' ');
-        out += ev.toBytes();
-    }
-    return out;
-}
 
 const QString kDownloadError =
     "Erreur dans vos paramètres ftp\n\nVous n'êtes peut-être pas connecté(e)\nou le fichier /agenda_coupe.dat\nn'est "

@@ -1,3 +1,4 @@
+#include "AgendaBytes.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/FtpPreferences.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -25,16 +27,6 @@
 using fonctionsTrov::nomAgendaFtp;
 
 namespace {
-
-QByteArray agendaOf(const QStringList &titles) {
-    QByteArray out;
-    for (const QString &t : titles) {
-        EvAgenda ev = AgendaRecords::demoRecord();
-        ev.titre = t.leftJustified(40, ' ');
-        out += ev.toBytes();
-    }
-    return out;
-}
 
 class FtpTab : public CorvaneTest {
 protected:
@@ -319,7 +311,12 @@ TEST_F(FtpTab, ConnectionTestUsesThePasswordJustTyped) {
     p.txtMp->setEnabled(true);
     p.txtMp->setText(FtpServer::kWriterPassword);
     click(p.cmdTest);
-    EXPECT_EQ(Forms::get<frmFtp>().LastStatusFtp, "Test réussi !");
+    // What the transfer window shows at the end of the test.
+    const QListWidget *log = Forms::get<frmFtp>().lstEv;
+    ASSERT_GE(log->count(), 2);
+    const QString verdict = log->item(log->count() - 2)->text();
+    EXPECT_TRUE(verdict.endsWith("Les deux fichiers sont identiques, Test réalisé avec SUCCES !"))
+        << verdict.toStdString();
     EXPECT_TRUE(motDePasseFtp.isEmpty());
     EXPECT_EQ(p.txtMp->text(), FtpServer::kWriterPassword);
     EXPECT_FALSE(modEncodeDecode::hasStoredPassword());
