@@ -1,10 +1,12 @@
 #include "platform/HiddenFlag.h"
 
+#include "platform/DataRoot.h"
 #include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <cerrno>
@@ -103,32 +105,204 @@ bool setNtfsHidden(const QString &path, bool hidden, QString *error) {
 }
 
 // ---- Elsewhere: the parent folder's ".hidden" list, one name a line.
+//
+// The list belongs to the user and the file managers: its bytes are kept as
+// they are (names that are not UTF-8, the CR of a CR LF line), and only the one
+// line this program wrote for a path is ever taken out again. Which lines those
+// are is kept in the data folder (kAddedLines), so a path hidden before the
+// program ended is shown again by the next run, while a name the user listed
+// stays listed.
+
+// No real list comes near this; a larger file is not read (it may be anything).
+constexpr qint64 kListLimit = 4 * 1024 * 1024;
+const char *const kAddedLines = "hidden-lines-added.txt";
 
 struct ListPlace {
-    QString list;  // <parent>/.hidden
+    QString folder;
+    QString list;  // <folder>/.hidden
     QString name;
+    QByteArray key;  // <folder>/<name> as the file system spells it: the line's entry in kAddedLines
 };
 
 bool listPlace(const QString &path, ListPlace *place) {
-    const QFileInfo fi(QDir::cleanPath(path));
+    const QFileInfo fi(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     if (fi.fileName().isEmpty() || fi.fileName() == "." || fi.fileName() == "..")
         return false;  // the root, or a name no list can hold
-    place->list = fi.absolutePath() + QStringLiteral("/.hidden");
+    place->folder = fi.absolutePath();
+    place->list = place->folder + QStringLiteral("/.hidden");
     place->name = fi.fileName();
+    place->key = native(fi.absoluteFilePath());
     return true;
 }
 
-QStringList readList(const QString &list) {
-    QFile f(list);
+QString listError(const QString &list, const QString &why) { return list + QStringLiteral(" : ") + why; }
+
+QString tooLarge() { return QStringLiteral("fichier trop grand (plus de %1 Mo)").arg(kListLimit / (1024 * 1024)); }
+
+// The list's bytes, read only when it is a plain file of a sane size: a link is
+// never followed, a named pipe or a device never opened for reading (that would
+// wait for a writer or read without end). `exists` is false when there is none.
+bool readListBytes(const QString &list, QByteArray *bytes, bool *exists, QString *error) {
+    bytes->clear();
+    *exists = false;
+    const QByteArray file = native(list);
+    struct stat st {};
+    if (::lstat(file.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
+        *error = listError(list, systemError(errno));
+        return false;
+    }
+    auto unusable = [&](const struct stat &s) -> QString {
+        if (S_ISLNK(s.st_mode))
+            return QStringLiteral("c'est un lien, il n'est pas suivi");
+        if (!S_ISREG(s.st_mode))
+            return QStringLiteral("ce n'est pas un fichier ordinaire");
+        if (s.st_size > kListLimit)
+            return tooLarge();
+        return QString();
+    };
+    QString why = unusable(st);
+    if (!why.isEmpty()) {
+        *error = listError(list, why);
+        return false;
+    }
+    // Checked again on the open file: it may have been replaced in between.
+    const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = listError(list, systemError(errno));
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0) {
+        *error = listError(list, systemError(errno));
+        return false;
+    }
+    why = unusable(st);
+    if (!why.isEmpty()) {
+        *error = listError(list, why);
+        return false;
+    }
+    QByteArray data;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = listError(list, systemError(errno));
+            return false;
+        }
+        if (n == 0)
+            break;
+        data.append(buffer, n);
+        if (data.size() > kListLimit) {
+            *error = listError(list, tooLarge());
+            return false;
+        }
+    }
+    *bytes = data;
+    *exists = true;
+    return true;
+}
+
+// One line of the list: where it starts and how long it is with its LF.
+struct LineSpan {
+    qsizetype start, length;
+};
+
+std::vector<LineSpan> lineSpans(const QByteArray &bytes) {
+    std::vector<LineSpan> spans;
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        const qsizetype lf = bytes.indexOf('\n', pos);
+        const qsizetype end = lf < 0 ? bytes.size() : lf + 1;
+        spans.push_back({pos, end - pos});
+        pos = end;
+    }
+    return spans;
+}
+
+// The name a line lists: the line without its LF, and without the CR of a CR LF line.
+bool lineNames(const QByteArray &bytes, const LineSpan &span, const QByteArray &name) {
+    const char *line = bytes.constData() + span.start;
+    qsizetype length = span.length;
+    if (length > 0 && line[length - 1] == '\n')
+        --length;
+    if (length > 0 && line[length - 1] == '\r')
+        --length;
+    return length == name.size() && std::memcmp(line, name.constData(), size_t(length)) == 0;
+}
+
+bool listed(const QByteArray &bytes, const QByteArray &name) {
+    for (const LineSpan &span : lineSpans(bytes))
+        if (lineNames(bytes, span, name))
+            return true;
+    return false;
+}
+
+// ---- The lines this program added, one path a line (LF), in the data folder.
+
+QString addedLinesFile() { return DataRoot::path(QString::fromLatin1(kAddedLines)); }
+
+QList<QByteArray> addedLines() {
+    QFile f(addedLinesFile());
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    for (QString &l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    QList<QByteArray> keys = f.read(kListLimit).split('\n');
+    keys.removeAll(QByteArray());
+    return keys;
+}
+
+bool writeAddedLines(const QList<QByteArray> &keys, QString *error) {
+    QByteArray out;
+    for (const QByteArray &k : keys)
+        out += k + '\n';
+    return SafeFile::writeWhole(addedLinesFile(), out, error);
+}
+
+// A kill between the writing and the renaming of the list leaves the writer's
+// temporary file beside it: the next write of that list takes such files away,
+// and only those (a regular file named exactly as the writer names them).
+void sweepListTemporaries(const QString &folder) {
+    const QString prefix = SafeFile::temporaryPrefix(QStringLiteral(".hidden"));
+    static const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(prefix) +
+                                        QStringLiteral("[0-9a-f]{1,6}$"));
+    const QStringList names =
+        QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!own.match(name).hasMatch())
+            continue;
+        const QByteArray file = native(folder + QLatin1Char('/') + name);
+        struct stat st {};
+        if (::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(file.constData());
+    }
+}
+
+bool writeList(const ListPlace &place, const QByteArray &bytes, QString *error) {
+    sweepListTemporaries(place.folder);
+    if (bytes.isEmpty()) {
+        // Nothing left to hide in that folder: the list goes with its last name.
+        if (::unlink(native(place.list).constData()) != 0 && errno != ENOENT) {
+            *error = listError(place.list, systemError(errno));
+            return false;
+        }
+        return true;
+    }
+    return SafeFile::writeWhole(place.list, bytes, error);
+}
+
+bool listedState(const QString &path) {
+    ListPlace place;
+    QByteArray bytes;
+    bool exists = false;
+    QString ignored;
+    return listPlace(path, &place) && readListBytes(place.list, &bytes, &exists, &ignored) &&
+           listed(bytes, native(place.name));
 }
 
 bool setListed(const QString &path, bool hidden, QString *error) {
@@ -137,24 +311,48 @@ bool setListed(const QString &path, bool hidden, QString *error) {
         *error = QStringLiteral("no parent folder");
         return false;
     }
-    QStringList lines = readList(place.list);
-    const bool listed = lines.contains(place.name);
-    if (listed == hidden)
-        return true;
-    if (hidden)
-        lines.append(place.name);
-    else
-        lines.removeAll(place.name);
-    if (lines.isEmpty()) {
-        // Nothing left to hide in that folder: the list goes with its last name.
-        QFile f(place.list);
-        if (!f.remove()) {
-            *error = f.errorString();
-            return false;
-        }
-        return true;
+    const QByteArray name = native(place.name);
+    if (name.contains('\n')) {
+        *error = QStringLiteral("un nom qui contient un saut de ligne ne peut pas être listé dans .hidden");
+        return false;
     }
-    return SafeFile::writeWhole(place.list, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), error);
+    QByteArray bytes;
+    bool exists = false;
+    if (!readListBytes(place.list, &bytes, &exists, error))
+        return false;
+    QList<QByteArray> added = addedLines();
+    const bool ours = added.contains(place.key);
+    if (hidden) {
+        if (listed(bytes, name))
+            return true;  // already listed, by the user or by us
+        // Noted before it is written: a kill in between leaves a note without its line, which is harmless.
+        if (!ours) {
+            added.append(place.key);
+            if (!writeAddedLines(added, error))
+                return false;
+        }
+        // First in the list, so that taking it out again gives back the user's bytes exactly.
+        return writeList(place, name + '\n' + bytes, error);
+    }
+    if (ours) {
+        for (const LineSpan &span : lineSpans(bytes)) {
+            if (lineNames(bytes, span, name)) {
+                QByteArray rest = bytes;
+                rest.remove(span.start, span.length);
+                if (!writeList(place, rest, error))
+                    return false;
+                bytes = rest;
+                break;
+            }
+        }
+        added.removeAll(place.key);
+        writeAddedLines(added, nullptr);  // a stale note only names a line that is no longer there
+    }
+    if (listed(bytes, name)) {
+        *error = listError(place.list, QStringLiteral("le nom y est écrit par une ligne que Corvane n'a pas ajoutée"));
+        return false;
+    }
+    return true;
 }
 
 class FileSystemFlags : public HiddenFlagBackend {
@@ -172,12 +370,10 @@ public:
             if (!ntfsAttributes(path, &attr, nullptr))
                 return HiddenFlag::State::Missing;
             break;
-        case HiddenFlag::Method::HiddenList: {
-            ListPlace place;
-            if (listPlace(path, &place) && readList(place.list).contains(place.name))
+        case HiddenFlag::Method::HiddenList:
+            if (listedState(path))
                 attr = kHiddenBit;
             break;
-        }
         }
         return (attr & kHiddenBit) ? HiddenFlag::State::Hidden : HiddenFlag::State::Shown;
     }
@@ -186,6 +382,10 @@ public:
         QString dummy;
         QString &err = error ? *error : dummy;
         if (!exists(path)) {
+            // A path deleted while hidden: the line written for it goes all the same.
+            ListPlace place;
+            if (!hidden && listPlace(path, &place) && addedLines().contains(place.key))
+                return setListed(path, false, &err);
             err = systemError(ENOENT);
             return false;
         }

@@ -10,7 +10,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -57,23 +64,186 @@ TEST_F(HiddenFlagTest, HiddenListKeepsTheOtherNames) {
     if (HiddenFlag::methodFor(a) != HiddenFlag::Method::HiddenList)
         GTEST_SKIP() << "the temporary folder lies on a FAT or NTFS volume";
     // A list the user wrote, CR LF included, names that are not there kept as they are.
+    const QByteArray users("ailleurs\r\nautre\n");
     {
         QFile f(dir + "/.hidden");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("ailleurs\r\nautre\n");
+        f.write(users);
     }
     EXPECT_EQ(HiddenFlag::state(a), HiddenFlag::State::Shown);
     EXPECT_TRUE(HiddenFlag::setHidden(a, true));
     EXPECT_TRUE(HiddenFlag::setHidden(a, true));  // twice: listed once
     EXPECT_TRUE(HiddenFlag::setHidden(b, true));
-    EXPECT_EQ(listOf(dir), QString::fromUtf8("ailleurs\nautre\na.txt\nb é.txt\n").toUtf8());
+    // Each added line goes first, the user's lines follow untouched.
+    EXPECT_EQ(listOf(dir), QString::fromUtf8("b é.txt\na.txt\n").toUtf8() + users);
     EXPECT_EQ(HiddenFlag::state(b), HiddenFlag::State::Hidden);
 
     EXPECT_TRUE(HiddenFlag::setHidden(a, false));
-    EXPECT_EQ(listOf(dir), QString::fromUtf8("ailleurs\nautre\nb é.txt\n").toUtf8());
+    EXPECT_EQ(listOf(dir), QString::fromUtf8("b é.txt\n").toUtf8() + users);
     EXPECT_EQ(HiddenFlag::state(a), HiddenFlag::State::Shown);
     EXPECT_TRUE(HiddenFlag::setHidden(a, false));  // already shown: nothing to do
+    EXPECT_TRUE(HiddenFlag::setHidden(b, false));
+    EXPECT_EQ(listOf(dir), users);
     EXPECT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b));
+}
+
+// Hide and show twice over lists as users write them: every byte of theirs comes back.
+TEST_F(HiddenFlagTest, TheUsersLinesSurviveHideAndShowByteForByte) {
+    const struct {
+        const char *name;
+        QByteArray list;  // empty: no list at first
+        bool usersOwnLine;
+    } cases[] = {
+        {"no list", QByteArray(), false},
+        {"names that are not UTF-8", QByteArray("caf\xe9\nna\xefve\xff\n"), false},
+        {"CR LF lines", QByteArray("ailleurs\r\nautre\r\n"), false},
+        {"a last line without its line end", QByteArray("premier\ndernier"), false},
+        {"the user's own line for the watched name", QByteArray("autre\na.txt\r\ncaf\xe9\n"), true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = tmp->path() + "/cas" + QString::number(n++);
+        const QString a = makeFile(dir + "/a.txt");
+        if (HiddenFlag::methodFor(a) != HiddenFlag::Method::HiddenList)
+            GTEST_SKIP() << "the temporary folder lies on a FAT or NTFS volume";
+        if (!c.list.isEmpty()) {
+            QFile f(dir + "/.hidden");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.list);
+        }
+        const QByteArray before = listOf(dir);
+        EXPECT_EQ(HiddenFlag::state(a), c.usersOwnLine ? HiddenFlag::State::Hidden : HiddenFlag::State::Shown);
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            SCOPED_TRACE(cycle);
+            QString error;
+            EXPECT_TRUE(HiddenFlag::setHidden(a, true, &error)) << error.toStdString();
+            EXPECT_EQ(HiddenFlag::state(a), HiddenFlag::State::Hidden);
+            EXPECT_EQ(listOf(dir), c.usersOwnLine ? before : "a.txt\n" + c.list);
+            // The user's own line is theirs: it stays, and the path with it.
+            EXPECT_EQ(HiddenFlag::setHidden(a, false, &error), !c.usersOwnLine);
+            if (c.usersOwnLine)
+                EXPECT_TRUE(error.contains(dir + "/.hidden")) << error.toStdString();
+            EXPECT_EQ(listOf(dir), before);
+        }
+    }
+}
+
+// A ".hidden" that is a link, a named pipe or far larger than any list is neither
+// read nor written, and says so; the calls come back at once.
+TEST_F(HiddenFlagTest, ALinkAPipeOrAnOversizedListIsLeftAloneAndNamed) {
+    const QString elsewhere = tmp->path() + "/ailleurs/lettre.txt";
+    makeFile(elsewhere);
+    {
+        QFile f(elsewhere);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Ch\xe8re amie\n");
+    }
+    enum Kind { Link, Pipe, Oversized };
+    for (Kind kind : {Link, Pipe, Oversized}) {
+        SCOPED_TRACE(kind);
+        const QString dir = tmp->path() + "/liste" + QString::number(kind);
+        const QString a = makeFile(dir + "/a.txt");
+        if (HiddenFlag::methodFor(a) != HiddenFlag::Method::HiddenList)
+            GTEST_SKIP() << "the temporary folder lies on a FAT or NTFS volume";
+        const QString list = dir + "/.hidden";
+        const QByteArray native = QFile::encodeName(list);
+        switch (kind) {
+        case Link: ASSERT_TRUE(QFile::link(elsewhere, list)); break;
+        case Pipe: ASSERT_EQ(::mkfifo(native.constData(), 0600), 0); break;
+        case Oversized: {
+            QFile f(list);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("a.txt\n");
+            ASSERT_TRUE(f.resize(64 * 1024 * 1024));  // sparse: no disk taken
+            break;
+        }
+        }
+        // A reader stuck on the pipe would wait for a writer: one comes after a while, so
+        // that a stuck call shows as slow rather than hanging the test.
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            for (int i = 0; i < 80 && !done; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (i % 20 != 19)
+                    continue;
+                const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(HiddenFlag::state(a), HiddenFlag::State::Shown);
+        QString error;
+        EXPECT_FALSE(HiddenFlag::setHidden(a, true, &error));
+        const qint64 took = clock.elapsed();
+        done = true;
+        writer.join();
+        EXPECT_LT(took, 800);
+        EXPECT_TRUE(error.startsWith(list + " : ")) << error.toStdString();
+
+        struct stat st {};
+        ASSERT_EQ(::lstat(native.constData(), &st), 0);
+        switch (kind) {
+        case Link:
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            break;
+        case Pipe:
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+            break;
+        case Oversized:
+            EXPECT_EQ(st.st_size, 64 * 1024 * 1024);
+            break;
+        }
+    }
+    QFile f(elsewhere);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("Ch\xe8re amie\n"));
+}
+
+// Deleted while hidden: the line written for it goes at the end of its window all the same.
+TEST_F(HiddenFlagTest, APathDeletedWhileHiddenLosesItsLine) {
+    const QString dir = tmp->path() + "/parti";
+    const QString a = makeFile(dir + "/a.txt");
+    if (HiddenFlag::methodFor(a) != HiddenFlag::Method::HiddenList)
+        GTEST_SKIP() << "the temporary folder lies on a FAT or NTFS volume";
+    {
+        QFile f(dir + "/.hidden");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("autre\r\n");
+    }
+    ASSERT_TRUE(HiddenFlag::setHidden(a, true));
+    ASSERT_TRUE(QFile::remove(a));
+    EXPECT_EQ(HiddenFlag::state(a), HiddenFlag::State::Missing);
+    QString error;
+    EXPECT_TRUE(HiddenFlag::setHidden(a, false, &error)) << error.toStdString();
+    EXPECT_EQ(listOf(dir), QByteArray("autre\r\n"));
+    // A missing path is never listed anew.
+    EXPECT_FALSE(HiddenFlag::setHidden(a, true, &error));
+    EXPECT_EQ(listOf(dir), QByteArray("autre\r\n"));
+}
+
+// A kill between the writing and the renaming leaves the writer's temporary file:
+// the next write of that list takes it away, and nothing else.
+TEST_F(HiddenFlagTest, TemporariesLeftByAKillGoAtTheNextWriteOfTheList) {
+    const QString dir = tmp->path() + "/restes";
+    const QString a = makeFile(dir + "/a.txt");
+    if (HiddenFlag::methodFor(a) != HiddenFlag::Method::HiddenList)
+        GTEST_SKIP() << "the temporary folder lies on a FAT or NTFS volume";
+    const QStringList leftovers = {"..hidden.tmp-1a2b3c", "..hidden.tmp-f"};
+    const QStringList others = {"..hidden.tmp-notes", ".hidden.tmp-1a2b3c", "..hidden.tmp-1a2b3c4",
+                                "..agenda.dat.tmp-1a2b3c", "..hidden.tmp-abc.bak"};
+    for (const QString &name : leftovers + others)
+        makeFile(dir + "/" + name);
+    ASSERT_TRUE(QDir().mkpath(dir + "/..hidden.tmp-abcdef"));  // a folder of that name is not ours
+    ASSERT_TRUE(HiddenFlag::setHidden(a, true));
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(dir + "/" + name)) << name.toStdString();
+    for (const QString &name : others)
+        EXPECT_TRUE(QFileInfo::exists(dir + "/" + name)) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(dir + "/..hidden.tmp-abcdef").isDir());
+    EXPECT_EQ(listOf(dir), QByteArray("a.txt\n"));
 }
 
 TEST_F(HiddenFlagTest, TheListGoesWithItsLastName) {
