@@ -266,6 +266,9 @@ void frmTimeHide::setHeightTwips(int twips) {
 }
 
 void frmTimeHide::closeEvent(QCloseEvent *event) {
-    // No close box: only "Quitter" ends Zaza Veza; the desktop's own close (Alt+F4) is refused.
+    // Only "Quitter" ends Zaza Veza: the close button some desktops draw anyway,
+    // and Alt+F4, reduce the window as "<< Réduire" does.
     event->ignore();
+    if (isVisible())
+        RED_Click();
 }

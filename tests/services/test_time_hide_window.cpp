@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +20,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -298,15 +302,82 @@ TEST_F(TimeHideWindowTest, QuitAsksFirstAndLeavesThePathsAsTheyAre) {
     EXPECT_FALSE(Registry::exists("TimeHide\\Settings\\chkShow"));  // Quitter does not save the option
 }
 
-TEST_F(TimeHideWindowTest, HelpAndNoCloseBox) {
+TEST_F(TimeHideWindowTest, HelpAndTheDesktopsCloseReduces) {
+    flags->flags = {{"/x", false}};
+    writeFile("hide.dat", "/x\r\n09:00:00 10:00:00\r\n");
     frmTimeHide &w = open();
     QTest::mouseClick(w.cmdAide, Qt::LeftButton);
     ASSERT_EQ(launcher->opened.size(), 1);
     EXPECT_TRUE(launcher->opened[0].endsWith("aide/index.htm"));
     w.show();
+    w.Check1->setChecked(true);
     ASSERT_NE(w.windowHandle(), nullptr);
-    w.windowHandle()->close();  // as the desktop asks (Alt+F4)
+    // The close button a desktop draws (or Alt+F4): reduced as by "<< Réduire", still watching.
+    w.windowHandle()->close();
     pumpEvents();
     EXPECT_TRUE(Forms::exists<frmTimeHide>());
-    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_EQ(Registry::read("TimeHide\\Settings\\chkShow"), "1");
+    EXPECT_TRUE(dialogs->shown.empty());
+    at("09:30:00");
+    w.Timer1_Timer();
+    EXPECT_TRUE(flags->flags["/x"]);
+    EXPECT_TRUE(w.isVisible());  // the option brings it back at the change
+}
+
+// Lines that would silently watch nothing are named like the list's other faults.
+TEST_F(TimeHideWindowTest, TimesNotInTheirFormAndABlankFirstLineAreNamed) {
+    const struct {
+        QByteArray list;
+        const char *detail;
+        int watched;
+    } cases[] = {
+        {"/a\r\n08:00:00 09:00:00\r\n/b\r\n9:00:00 10:00:00\r\n", "Ligne 4 : « 9:00:00 » n'est pas une heure de la forme hh:mm:ss.", 1},
+        {"/a\r\nabc xyz\r\n", "Ligne 2 : « abc » n'est pas une heure de la forme hh:mm:ss.", 0},
+        {"\r\n/a\r\n08:00:00 09:00:00\r\n", "Ligne 1 : la ligne du chemin est vide.", 0},
+    };
+    flags->flags = {{"/a", false}, {"/b", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.detail);
+        writeFile("hide.dat", c.list);
+        frmTimeHide &w = open();
+        ASSERT_EQ(dialogs->shown.size(), 1u);
+        EXPECT_EQ(dialogs->shown[0].caption, "Zaza Veza");
+        const QString watched = c.watched == 0 ? QString::fromUtf8("Zaza Veza ne surveille aucun fichier/dossier.")
+                                               : QString::fromUtf8("Zaza Veza surveille seulement les %1 premiers "
+                                                                   "fichiers/dossiers.").arg(c.watched);
+        EXPECT_EQ(dialogs->shown[0].text,
+                  "Revoyez votre fichier hide.dat\n" + QString::fromUtf8(c.detail) + "\n\n" + watched);
+        EXPECT_EQ(w.entryCount(), c.watched);
+        dialogs->clear();
+        Forms::unloadAll();
+    }
+}
+
+// On this machine's file system: a named pipe in place of the folder's ".hidden"
+// is neither opened nor waited on; the line says the path cannot be hidden and why.
+TEST_F(TimeHideWindowTest, APipeAsTheFoldersHiddenListIsNamedWithoutWaiting) {
+    flags.reset();  // the real file system
+    const QString dir = tmp->path() + "/tube";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString file = dir + "/a.txt";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    if (HiddenFlag::methodFor(file) != HiddenFlag::Method::HiddenList)
+        GTEST_SKIP() << "the temporary folder lies on a FAT or NTFS volume";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/.hidden").constData(), 0600), 0);
+    writeFile("hide.dat", (file + "\r\n08:00:00 09:00:00\r\n").toUtf8());
+    frmTimeHide &w = open();
+    ASSERT_TRUE(w.Timer1->isActive());
+    at("08:30:00");
+    w.Timer1->setInterval(20);
+    EXPECT_TRUE(waitFor([&] { return w.Label1[0]->text().startsWith("je ne peux pas cacher"); }, 3000));
+    EXPECT_EQ(w.Label1[0]->text(), QString::fromUtf8("je ne peux pas cacher à 08:30:00 le fichier 0 : ") + file);
+    EXPECT_TRUE(w.Label1[0]->toolTip().startsWith(dir + "/.hidden : ")) << w.Label1[0]->toolTip().toStdString();
+    QFileInfo list(dir + "/.hidden");
+    EXPECT_FALSE(list.isFile());
+    EXPECT_TRUE(dialogs->shown.empty());
 }

@@ -3,6 +3,8 @@
 #include "platform/HiddenFlag.h"
 
 #include <QStringDecoder>
+#include <algorithm>
+#include <map>
 #include <QStringEncoder>
 
 namespace timehide {
@@ -59,6 +61,16 @@ bool splitTimes(const QString &line, std::array<QString, kMaxTimes> *times) {
     return true;
 }
 
+// "hh:mm:ss" on the 24-hour clock, two digits in each field.
+bool isTimeText(const QString &t) {
+    if (t.size() != 8 || t[2] != QLatin1Char(':') || t[5] != QLatin1Char(':'))
+        return false;
+    for (int i : {0, 1, 3, 4, 6, 7})
+        if (t[i] < QLatin1Char('0') || t[i] > QLatin1Char('9'))
+            return false;
+    return t.left(2).toInt() <= 23 && t.mid(3, 2).toInt() <= 59 && t.mid(6, 2).toInt() <= 59;
+}
+
 QByteArray ansi(const QString &text) {
     QStringEncoder enc("windows-1252");
     return enc.isValid() ? QByteArray(enc.encode(text)) : text.toLatin1();
@@ -75,8 +87,14 @@ HideList parseHideList(const QByteArray &bytes) {
     bool ended = false;
     while (nextLine(text, pos, &path, &ended)) {
         ++lineNo;
-        if (path.isEmpty())
-            break;  // an empty path line closes the list
+        if (path.isEmpty()) {
+            // An empty path line closes the list; entries after it would be lost without a word.
+            if (!text.mid(pos).trimmed().isEmpty()) {
+                out.fault = HideList::Fault::EmptyPath;
+                out.faultLine = lineNo;
+            }
+            break;
+        }
         if (int(out.entries.size()) == kMaxEntries) {
             out.fault = HideList::Fault::TooManyEntries;
             out.faultLine = lineNo;
@@ -96,6 +114,15 @@ HideList parseHideList(const QByteArray &bytes) {
             out.faultLine = lineNo;
             break;
         }
+        // A time in another form would never match: named rather than silently never hidden.
+        const auto bad = std::find_if(e.times.begin(), e.times.end(),
+                                      [](const QString &t) { return !t.isEmpty() && !isTimeText(t); });
+        if (bad != e.times.end()) {
+            out.fault = HideList::Fault::BadTime;
+            out.faultLine = lineNo;
+            out.faultText = *bad;
+            break;
+        }
         out.entries.push_back(std::move(e));
     }
     return out;
@@ -107,21 +134,27 @@ QString faultMessage(const HideList &list) {
     case HideList::Fault::None:
         return QString();
     case HideList::Fault::TooManyEntries:
-        detail = QStringLiteral("Ligne %1 : plus de 31 fichiers/dossiers sont listés.");
+        detail = QStringLiteral("plus de 31 fichiers/dossiers sont listés.");
         break;
     case HideList::Fault::TooManyTimes:
-        detail = QStringLiteral("Ligne %1 : plus de 18 heures sur la ligne des heures.");
+        detail = QStringLiteral("plus de 18 heures sur la ligne des heures.");
         break;
     case HideList::Fault::MissingTimes:
-        detail = QStringLiteral("Ligne %1 : la ligne des heures manque.");
+        detail = QStringLiteral("la ligne des heures manque.");
+        break;
+    case HideList::Fault::EmptyPath:
+        detail = QStringLiteral("la ligne du chemin est vide.");
+        break;
+    case HideList::Fault::BadTime:
+        detail = QStringLiteral("« ") + list.faultText + QStringLiteral(" » n'est pas une heure de la forme hh:mm:ss.");
         break;
     }
     const QString watched =
         list.entries.empty()
             ? QStringLiteral("Zaza Veza ne surveille aucun fichier/dossier.")
             : QStringLiteral("Zaza Veza surveille seulement les %1 premiers fichiers/dossiers.").arg(list.entries.size());
-    return QStringLiteral("Revoyez votre fichier hide.dat\r") + detail.arg(list.faultLine) + QStringLiteral("\r\r") +
-           watched;
+    return QStringLiteral("Revoyez votre fichier hide.dat\rLigne ") + QString::number(list.faultLine) +
+           QStringLiteral(" : ") + detail + QStringLiteral("\r\r") + watched;
 }
 
 QByteArray dumpBytes(const std::vector<Entry> &entries) {
@@ -206,23 +239,41 @@ bool HideWatch::start(std::vector<Entry> entries, int *failed) {
 }
 
 std::vector<Change> HideWatch::check(const QString &now) {
+    // A path listed twice is hidden while any of its entries is inside a window:
+    // one entry leaving its window does not show what another still hides.
+    std::map<QString, bool> wanted;
+    for (const Entry &e : entries_) {
+        if (e.path.isEmpty())
+            break;
+        wanted[e.path] = wanted[e.path] || isInside(now, e);
+    }
+    struct Outcome {
+        bool ok;
+        QString error;
+    };
+    std::map<QString, Outcome> done;  // each path changed once per check
     std::vector<Change> changes;
     for (size_t i = 0; i < entries_.size(); ++i) {
         const Entry &e = entries_[i];
         if (e.path.isEmpty())
             break;
         State &s = state_[i];
-        const bool inside = isInside(now, e);
-        if (inside == s.hidden)
+        const bool hide = wanted[e.path];
+        if (hide == s.hidden)
             continue;
-        QString error;
-        if (HiddenFlag::setHidden(e.path, inside, &error)) {
-            s.hidden = inside;
+        auto it = done.find(e.path);
+        if (it == done.end()) {
+            Outcome o{false, QString()};
+            o.ok = HiddenFlag::setHidden(e.path, hide, &o.error);
+            it = done.emplace(e.path, o).first;
+        }
+        if (it->second.ok) {
+            s.hidden = hide;
             s.failureReported = false;
-            changes.push_back({int(i), inside ? Change::Kind::Hidden : Change::Kind::Shown, QString()});
+            changes.push_back({int(i), hide ? Change::Kind::Hidden : Change::Kind::Shown, QString()});
         } else if (!s.failureReported) {
             s.failureReported = true;
-            changes.push_back({int(i), inside ? Change::Kind::HideFailed : Change::Kind::ShowFailed, error});
+            changes.push_back({int(i), hide ? Change::Kind::HideFailed : Change::Kind::ShowFailed, it->second.error});
         }
     }
     return changes;

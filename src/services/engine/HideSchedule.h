@@ -19,13 +19,14 @@ struct Entry {
 };
 
 // ---- hide.dat: entries of two lines (the path, then the times separated by
-// single blanks). Lines end with CR LF or LF; the file is Windows-1252, or
+// single blanks, each "hh:mm:ss"). Lines end with CR LF or LF; the file is Windows-1252, or
 // UTF-8 when it reads as such (a list written with this desktop's editors).
 struct HideList {
-    enum class Fault { None, TooManyEntries, TooManyTimes, MissingTimes };
+    enum class Fault { None, TooManyEntries, TooManyTimes, MissingTimes, EmptyPath, BadTime };
     std::vector<Entry> entries;  // the entries read completely before any fault
     Fault fault = Fault::None;
     int faultLine = 0;           // 1-based line of hide.dat where the fault lies
+    QString faultText;           // BadTime: the time text that is not "hh:mm:ss"
 };
 HideList parseHideList(const QByteArray &bytes);
 // The text saying what is wrong with a malformed list, line by line (empty when it is sound).

@@ -30,6 +30,20 @@ Entry entry(const QString &path, const QStringList &times) {
     return e;
 }
 
+// n times of the form hh:mm:ss, one second apart, as a times line and as columns.
+std::vector<QString> timeColumns(int n) {
+    std::vector<QString> out;
+    for (int i = 1; i <= n; ++i)
+        out.push_back(QStringLiteral("00:00:%1").arg(i, 2, 10, QLatin1Char('0')));
+    return out;
+}
+QByteArray times(int n) {
+    QStringList t;
+    for (const QString &c : timeColumns(n))
+        t << c;
+    return t.join(' ').toLatin1();
+}
+
 QByteArray manyEntries(int n) {
     QByteArray b;
     for (int i = 0; i < n; ++i)
@@ -56,22 +70,35 @@ TEST(HideListTest, ParsesTheListAsWritten) {
         {"LF alone", "/a\n08:00:00 09:00:00\n/b\n\n", {{"/a", {"08:00:00", "09:00:00"}}, {"/b", {}}}, Fault::None, 0},
         {"no final line end", "/a\r\n08:00:00 09:00:00", {{"/a", {"08:00:00", "09:00:00"}}}, Fault::None, 0},
         {"empty file", "", {}, Fault::None, 0},
-        {"an empty path line closes the list", "/a\r\n\r\n\r\n/b\r\n01:00:00 02:00:00\r\n", {{"/a", {}}}, Fault::None, 0},
+        {"empty lines at the end", "/a\r\n\r\n\r\n\r\n", {{"/a", {}}}, Fault::None, 0},
+        // An empty path line closes the list: entries after it are named as lost.
+        {"an empty path line before other entries", "/a\r\n\r\n\r\n/b\r\n01:00:00 02:00:00\r\n", {{"/a", {}}},
+         Fault::EmptyPath, 3},
+        {"a blank first line", "\r\n/b\r\n01:00:00 02:00:00\r\n", {}, Fault::EmptyPath, 1},
+        // Every time is "hh:mm:ss" on the 24-hour clock.
+        {"an hour of one digit", "/a\r\n08:00:00 09:00:00\r\n/b\r\n9:00:00 10:00:00\r\n",
+         {{"/a", {"08:00:00", "09:00:00"}}}, Fault::BadTime, 4},
+        {"words", "/a\r\nabc xyz\r\n", {}, Fault::BadTime, 2},
+        {"24 hours", "/a\r\n08:00:00 24:00:00\r\n", {}, Fault::BadTime, 2},
+        {"minutes beyond 59", "/a\r\n08:60:00 09:00:00\r\n", {}, Fault::BadTime, 2},
+        {"seconds left out", "/a\r\n08:00 09:00\r\n", {}, Fault::BadTime, 2},
+        {"the last second of the day", "/a\r\n00:00:00 23:59:59\r\n", {{"/a", {"00:00:00", "23:59:59"}}},
+         Fault::None, 0},
         {"two blanks shift the pairs", "/a\r\n08:00:00  12:00:00\r\n", {{"/a", {"08:00:00", "", "12:00:00"}}},
          Fault::None, 0},
         {"a trailing blank gives an empty last text", "/a\r\n08:00:00 \r\n", {{"/a", {"08:00:00"}}}, Fault::None, 0},
         {"path kept unchanged, blanks and accents (UTF-8)", (" " + e + " \r\n08:00:00 09:00:00\r\n").toUtf8(),
          {{" " + e + " ", {"08:00:00", "09:00:00"}}}, Fault::None, 0},
         {"accents in Windows-1252", QByteArray("/d\xE9j\xE0\r\n\r\n"), {{QString::fromUtf8("/déjà"), {}}}, Fault::None, 0},
-        {"18 texts", "/a\r\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18\r\n",
-         {{"/a", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18"}}},
-         Fault::None, 0},
-        {"19 texts", "/a\r\n1 2\r\n/b\r\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19\r\n/c\r\n1 2\r\n",
-         {{"/a", {"1", "2"}}}, Fault::TooManyTimes, 4},
-        {"18 texts and a trailing blank", "/a\r\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 \r\n", {},
+        {"18 texts", "/a\r\n" + times(18) + "\r\n", {{"/a", timeColumns(18)}}, Fault::None, 0},
+        {"19 texts", "/a\r\n" + times(2) + "\r\n/b\r\n" + times(19) + "\r\n/c\r\n" + times(2) + "\r\n",
+         {{"/a", timeColumns(2)}}, Fault::TooManyTimes, 4},
+        {"18 texts and a trailing blank", "/a\r\n" + times(18) + " \r\n", {},
          Fault::TooManyTimes, 2},
-        {"a path without its times line", "/a\r\n1 2\r\n/b\r\n", {{"/a", {"1", "2"}}}, Fault::MissingTimes, 4},
-        {"a last path without a line end", "/a\r\n1 2\r\n/b", {{"/a", {"1", "2"}}}, Fault::MissingTimes, 4},
+        {"a path without its times line", "/a\r\n" + times(2) + "\r\n/b\r\n", {{"/a", timeColumns(2)}},
+         Fault::MissingTimes, 4},
+        {"a last path without a line end", "/a\r\n" + times(2) + "\r\n/b", {{"/a", timeColumns(2)}},
+         Fault::MissingTimes, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +127,12 @@ TEST(HideListTest, ThirtyOneEntriesAtMost) {
     EXPECT_EQ(faultMessage(over), QString::fromUtf8("Revoyez votre fichier hide.dat\rLigne 63 : plus de 31 "
                                                     "fichiers/dossiers sont listés.\r\rZaza Veza surveille "
                                                     "seulement les 31 premiers fichiers/dossiers."));
+    EXPECT_EQ(faultMessage(parseHideList("/a\r\n08:00:00 12:00:00\r\n/b\r\n9:00:00 10:00:00\r\n")),
+              QString::fromUtf8("Revoyez votre fichier hide.dat\rLigne 4 : « 9:00:00 » n'est pas une heure de la forme "
+                                "hh:mm:ss.\r\rZaza Veza surveille seulement les 1 premiers fichiers/dossiers."));
+    EXPECT_EQ(faultMessage(parseHideList("\r\n/b\r\n08:00:00 09:00:00\r\n")),
+              QString::fromUtf8("Revoyez votre fichier hide.dat\rLigne 1 : la ligne du chemin est vide.\r\r"
+                                "Zaza Veza ne surveille aucun fichier/dossier."));
     EXPECT_EQ(faultMessage(parseHideList("/a\r\n")),
               QString::fromUtf8("Revoyez votre fichier hide.dat\rLigne 2 : la ligne des heures manque.\r\r"
                                 "Zaza Veza ne surveille aucun fichier/dossier."));
@@ -217,6 +250,34 @@ TEST_F(HideWatchTest, HidesOnEnteringAndShowsOnLeavingOnceEach) {
     EXPECT_FALSE(flags.flags["/deja"]);
 }
 
+// One path under two entries whose windows overlap stays hidden through both.
+TEST_F(HideWatchTest, APathListedTwiceStaysHiddenThroughBothWindows) {
+    FakeHiddenFlags flags;
+    flags.flags = {{"/x", false}, {"/y", false}};
+    HideWatch w;
+    ASSERT_TRUE(w.start({entry("/x", {"08:00:00", "12:00:00"}), entry("/y", {"09:00:00", "10:00:00"}),
+                         entry("/x", {"10:00:00", "14:00:00"})},
+                        nullptr));
+    const struct {
+        const char *now;
+        bool xHidden;
+    } steps[] = {{"08:30:00", true}, {"11:00:00", true}, {"12:00:00", true}, {"13:59:55", true},
+                 {"14:00:00", false}, {"15:00:00", false}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.now);
+        w.check(step.now);
+        EXPECT_EQ(flags.flags["/x"], step.xHidden);
+        EXPECT_EQ(w.rememberedHidden(0), step.xHidden);
+        EXPECT_EQ(w.rememberedHidden(2), step.xHidden);
+    }
+    // Hidden once and shown once, each entry's line told of both.
+    std::vector<std::pair<QString, bool>> xChanges;
+    for (const auto &c : flags.changes)
+        if (c.path == "/x")
+            xChanges.push_back({c.path, c.hidden});
+    EXPECT_EQ(xChanges, (std::vector<std::pair<QString, bool>>{{"/x", true}, {"/x", false}}));
+}
+
 TEST_F(HideWatchTest, AFlagThatCannotChangeIsReportedOnceAndTriedAgain) {
     FakeHiddenFlags flags;
     flags.flags = {{"/verrou", false}};
@@ -279,7 +340,7 @@ TEST_F(HideWatchTest, RealFolderListsTheNameInItsHiddenFile) {
     EXPECT_EQ(w.check("08:30:00").size(), 2u);
     QFile list(dir + "/.hidden");
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(list.readAll()), QString::fromUtf8("notes d'été.txt\ndossier à cacher\n"));
+    EXPECT_EQ(QString::fromUtf8(list.readAll()), QString::fromUtf8("dossier à cacher\nnotes d'été.txt\n"));
     list.close();
     EXPECT_EQ(HiddenFlag::state(file), HiddenFlag::State::Hidden);
     EXPECT_TRUE(QFileInfo::exists(file));  // nothing renamed
