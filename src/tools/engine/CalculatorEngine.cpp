@@ -422,9 +422,10 @@ void CalculatorEngine::memoryRecall(int i) {
 }
 
 bool CalculatorEngine::paste(const QString &clipboardText) {
-    const QString t = clipboardText.trimmed().left(kMaxEntryLength);
+    // A number longer than the entry is refused whole: cutting it would change its value.
+    const QString t = clipboardText.trimmed();
     double v = 0;
-    if (!number(t, &v))
+    if (t.size() > kMaxEntryLength || !number(t, &v))
         return false;
     display_ = t;
     return true;

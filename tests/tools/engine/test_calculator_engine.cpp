@@ -302,7 +302,10 @@ TEST_P(BothSeparators, PasteTakesOnlyNumbers) {
         {"1 000", false, "7,"},
         {"12,5,3", false, "7,"},
         {"1E+999", false, "7,"},
-        {"1234567890123456789012345678901234567890", true, "123456789012345678901234567890"},
+        // The entry holds 30 characters: a longer number is refused, never cut to another value.
+        {"123456789012345678901234567890", true, "123456789012345678901234567890"},
+        {"1234567890123456789012345678901", false, "7,"},
+        {"3,1415926535897932384626433832795", false, "7,"},
     };
     for (const auto &c : cases) {
         Calc k(sep());
