@@ -195,14 +195,16 @@ frmMusicAlarm::frmMusicAlarm() : m_player(Sound::createPlayer()) {
         drawBell(p, r.adjusted(6, 6, -6, -6), QColor(255, 215, 0));
     }));
     setTwipsGeometry(Image1, 120, 2280, 975, 975);
-    Image3 = pictureLabel(this, picture(QSize(tw(750), tw(750)), [](QPainter &p, const QRectF &r) {
-        drawBell(p, r.adjusted(10, 8, -10, -8), QColor(255, 80, 80));
+    // Below the ringing strip and inside the window's bottom edge.
+    Image3 = pictureLabel(this, picture(QSize(tw(510), tw(510)), [](QPainter &p, const QRectF &r) {
+        const double w = r.width(), h = r.height();
+        drawBell(p, r.adjusted(w * 0.2, h * 0.16, -w * 0.2, -h * 0.16), QColor(255, 80, 80));
         p.setPen(QPen(Qt::white, 2));
         p.setBrush(Qt::NoBrush);
-        p.drawArc(r.adjusted(2, 4, -2, -4), 30 * 16, 40 * 16);
-        p.drawArc(r.adjusted(2, 4, -2, -4), 110 * 16, 40 * 16);
+        p.drawArc(r.adjusted(2, h * 0.08, -2, -h * 0.08), 30 * 16, 40 * 16);
+        p.drawArc(r.adjusted(2, h * 0.08, -2, -h * 0.08), 110 * 16, 40 * 16);
     }));
-    setTwipsGeometry(Image3, 120, 4440, 750, 750);
+    setTwipsGeometry(Image3, 120, 4395, 510, 510);
     Image3->hide();
 
     Timer1 = new QTimer(this);
@@ -274,7 +276,6 @@ void frmMusicAlarm::chkPChp_Click() {
     } else {
         cmdOpenSound->show();
         cmdChangeSound->setEnabled(true);
-        disarmWhenSilent();
     }
 }
 
@@ -288,7 +289,6 @@ void frmMusicAlarm::cmdOpenSound_Click() {
     if (!m_soundChosen) {
         cmdOpenSound->setEnabled(true);
         cmdQuit->setEnabled(true);
-        disarmWhenSilent();
         return;
     }
     // 3.
@@ -399,11 +399,6 @@ void frmMusicAlarm::disarm() {
     Label1->show();
 }
 
-void frmMusicAlarm::disarmWhenSilent() {
-    if (m_keypad.armed && !ringing() && !canRing())
-        disarm();
-}
-
 void frmMusicAlarm::eff_Click() {
     disarm();
     m_player->stop();
@@ -462,8 +457,9 @@ void frmMusicAlarm::sonne() {
     sonner->setText(QStringLiteral("True"));
     if (chkPChp->isChecked())
         return;
-    // The chosen sound; a sound that is gone or will not play leaves the ringing to the speaker.
-    if (soundUsable())
+    // The stored sound (a cancelled change keeps the old one); a sound that is gone
+    // or will not play leaves the ringing to the speaker.
+    if (QFileInfo(m_soundPath).isFile())
         m_player->play(m_soundPath);
     else
         m_beepsStandIn = true;

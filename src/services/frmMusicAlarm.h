@@ -85,8 +85,6 @@ private:
     // A sound that can ring: chosen and still there.
     bool soundUsable() const;
     bool canRing() const;
-    // The alarm loses what it would ring with: back to idle, as "Reset" leaves it.
-    void disarmWhenSilent();
     void disarm();
     void onPlayerState(SoundPlayer::State state);
 

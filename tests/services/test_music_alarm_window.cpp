@@ -194,6 +194,10 @@ TEST_F(MusicAlarmWindowTest, RingingShowsTheWindowAndAlternatesThePictures) {
     EXPECT_FALSE(shown(w.cmdOpenSound));
     EXPECT_FALSE(shown(w.cmdChangeSound));
     EXPECT_TRUE(shown(w.Image3));
+    // Every picture of the ringing lies inside the window.
+    for (QWidget *picture : {static_cast<QWidget *>(w.Image3), static_cast<QWidget *>(w.fin),
+                             static_cast<QWidget *>(w.Image1)})
+        EXPECT_TRUE(w.rect().contains(picture->geometry())) << picture->geometry().bottom() << " > " << w.height();
     // One picture a second, alternating.
     std::vector<std::pair<bool, bool>> seen;
     for (int s = 1; s <= 4; ++s) {
@@ -314,39 +318,63 @@ TEST_F(MusicAlarmWindowTest, TypedTimesThatCannotArm) {
     }
 }
 
-TEST_F(MusicAlarmWindowTest, RemovingWhatWouldRingDisarms) {
+// Once set, the alarm stays set: unticking "HP du PC" leaves it armed without a
+// sound (the open button blinks), and a cancelled change of sound keeps the old one.
+TEST_F(MusicAlarmWindowTest, TheArmedAlarmStaysArmedWhenWhatWouldRingChanges) {
     Registry::write("MusicAlarm\\Settings\\chkPChp", "1");
     frmMusicAlarm &w = open();
     typeKeys(&w, "0730");
     QTest::mouseClick(w.ok, Qt::LeftButton);
     ASSERT_TRUE(w.armed());
-    w.chkPChp->setChecked(false);  // no sound chosen: nothing would ring
-    EXPECT_FALSE(w.armed());
-    EXPECT_FALSE(shown(w.ok));
-    EXPECT_FALSE(shown(w.frameReste));
-    EXPECT_EQ(w.ha->text(), "");
-    EXPECT_TRUE(w.keyPreview());
+    w.chkPChp->setChecked(false);
+    EXPECT_TRUE(w.armed());
+    EXPECT_EQ(w.ha->text(), "07:30");
+    EXPECT_TRUE(shown(w.frameReste));
+    EXPECT_FALSE(w.keyPreview());
+    EXPECT_TRUE(shown(w.cmdOpenSound));
     at(QTime(7, 30, 0), 1);
     w.Timer1_Timer();
-    EXPECT_FALSE(w.ringing());
+    EXPECT_TRUE(w.ringing());
 
-    // Armed with a sound, then the choice of another one cancelled: disarmed too.
+    // Armed with a sound, "O K", then the choice of another one cancelled: the old one rings.
     Forms::unloadAll();
+    tone->notes.clear();
+    at(QTime(23, 10, 0));
     Registry::write("MusicAlarm\\Settings\\chkPChp", "0");
     frmMusicAlarm &v = openWithSound();
     typeKeys(&v, "0800");
     ASSERT_TRUE(shown(v.ok));
+    QTest::mouseClick(v.ok, Qt::LeftButton);
+    dialogs->clear();
     dialogs->answerCancel();
     QTest::mouseClick(v.cmdChangeSound, Qt::LeftButton);
-    EXPECT_FALSE(v.armed());
-    EXPECT_FALSE(shown(v.ok));
+    EXPECT_TRUE(v.armed());
+    EXPECT_TRUE(shown(v.frameReste));
+    EXPECT_EQ(v.ha->text(), "08:00");
     EXPECT_EQ(v.soundPath(), mp3);  // the old path stays shown and stored
     ASSERT_GT(mp3.size(), 45);
     EXPECT_EQ(v.lSoundName->text(), "Son : " + mp3.left(14) + "..." + mp3.right(28));
+    EXPECT_EQ(dialogs->count(ShownDialog::Message), 0);
+    at(QTime(8, 0, 0), 1);
+    v.Timer1_Timer();
+    EXPECT_TRUE(v.ringing());
+    EXPECT_EQ(sound->plays, QStringList{mp3});
+    EXPECT_TRUE(tone->notes.empty());
+}
+
+// A cancelled change before any alarm: the old path stays shown, but typing a time
+// asks for a sound, as nothing counts as chosen.
+TEST_F(MusicAlarmWindowTest, ACancelledChangeLeavesNoSoundChosenForTheNextAlarm) {
+    frmMusicAlarm &v = openWithSound();
+    dialogs->answerCancel();
+    QTest::mouseClick(v.cmdChangeSound, Qt::LeftButton);
+    EXPECT_FALSE(v.soundChosen());
+    EXPECT_EQ(v.soundPath(), mp3);
     dialogs->clear();
     typeKeys(&v, "0800");
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith("Choisissez un fichier mp3"));
+    EXPECT_FALSE(v.armed());
 }
 
 TEST_F(MusicAlarmWindowTest, ChoosingASoundPreviewsItAndHelpsOnce) {
