@@ -98,7 +98,7 @@ void frmVaviDido::buildKeys() {
         connect(memR[i], &QPushButton::clicked, this, [this, i] { press([this, i] { calc_.memoryRecall(i); }); });
     }
 
-    resu = new QLabel(QStringLiteral("1234567890"), this);
+    resu = new FittedLabel(QStringLiteral("1234567890"), this);
     resu->setObjectName("resu");
     resu->setGeometry(6, 90, 336, 28);
     resu->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -108,6 +108,7 @@ void frmVaviDido::buildKeys() {
     big.setBold(true);
     big.setPointSize(12);
     resu->setFont(big);
+    resu->setMinimumPointSize(8);
     resu->setToolTip("Presse papier : Ctrl+C copie le résultat, Ctrl+V Colle le presse papier");
 
     decmmss = makeKey(this, "Décimal (mm.ss)", "decmmss", {6, 122, 112, 22}, "Passer en décimal ou minutes,secondes");
@@ -209,7 +210,7 @@ void frmVaviDido::buildStatistics() {
         const int y = 124 + rowOf[i] * 25;
         st[i] = makeKey(this, QString::fromUtf8(recallCaptions[i]), indexed("st", i), {6, y, 34, 23},
                         QString::fromUtf8(tips[i]));
-        stl[i] = new QLabel(this);
+        stl[i] = new FittedLabel(this);
         stl[i]->setObjectName(indexed("stl", i));
         stl[i]->setGeometry(42, y, 76, 23);
         stl[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -217,7 +218,8 @@ void frmVaviDido::buildStatistics() {
         stl[i]->setToolTip(QString::fromUtf8(tips[i]));
         connect(st[i], &QPushButton::clicked, this, [this, i] { press([this, i] { calc_.statRecall(i); }); });
     }
-    statEff = makeKey(this, "Eff", "statEff", {6, 124 + 6 * 25, 112, 23}, "effacer les données statistiques");
+    // Below the rows, beside "E", which stays in both modes (in the brackets' place).
+    statEff = makeKey(this, "Eff", "statEff", {34, sciRowY(4), 84, 24}, "effacer les données statistiques");
     connect(statEff, &QPushButton::clicked, this, [this] { press([this] { calc_.statClear(); }); });
 }
 

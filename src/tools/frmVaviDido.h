@@ -1,5 +1,6 @@
 #pragma once
 #include "common/Forms.h"
+#include "tools/FittedLabel.h"
 #include "tools/engine/CalculatorEngine.h"
 
 #include <array>
@@ -20,7 +21,7 @@ public:
 
     CalculatorEngine &engine() { return calc_; }
 
-    QLabel *resu;
+    FittedLabel *resu;  // shows long texts whole, in a smaller type
     std::array<QPushButton *, 10> chiffre;
     QPushButton *point;
     std::array<QPushButton *, 5> ope;
@@ -40,7 +41,7 @@ public:
     QPushButton *unite;
     QPushButton *decmmss;
     QPushButton *stat;
-    std::array<QLabel *, 6> stl;
+    std::array<FittedLabel *, 6> stl;
     std::array<QPushButton *, 6> st;
     QPushButton *statEff;
 

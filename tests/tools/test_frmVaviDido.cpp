@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -193,6 +194,10 @@ TEST_P(Calculator, MemoriesAndClipboard) {
     QApplication::clipboard()->setText("du texte");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(w.resu->text(), loc("6,5"));
+    // A number longer than the entry is refused, not cut to another value.
+    QApplication::clipboard()->setText(loc("3,1415926535897932384626433832795"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.resu->text(), loc("6,5"));
     EXPECT_TRUE(dialogs->shown.empty());
 }
 
@@ -277,6 +282,76 @@ TEST_P(Calculator, StatisticsMode) {
     EXPECT_EQ(w.egal->text(), "=");
     EXPECT_TRUE(w.fonc[7]->isVisible());
     EXPECT_FALSE(w.stl[0]->isVisible());
+}
+
+// What a label draws: its whole text, or a text shortened with "…" that keeps the
+// number's start (and its exponent); either way inside the label.
+void expectShownWholeOrVisiblyShortened(const FittedLabel *l) {
+    const QString full = l->text();
+    const QString drawn = l->shownText();
+    EXPECT_LE(QFontMetrics(l->shownFont()).horizontalAdvance(drawn), l->availableWidth()) << drawn.toStdString();
+    if (drawn == full)
+        return;
+    const qsizetype cut = drawn.indexOf(QString::fromUtf8("…"));
+    ASSERT_GT(cut, 0) << drawn.toStdString();
+    EXPECT_TRUE(full.startsWith(drawn.left(cut))) << drawn.toStdString();
+    EXPECT_TRUE(full.endsWith(drawn.mid(cut + 1))) << drawn.toStdString();
+}
+
+TEST_P(Calculator, LongValuesAndNamesAreNeverCutAtTheEdge) {
+    frmVaviDido &w = shown();
+    // pi: 33 characters, shown whole in the display.
+    click(w.fonc[5]);
+    EXPECT_EQ(w.resu->text(), loc("3,1415926535897932384626433832795"));
+    EXPECT_EQ(w.resu->shownText(), w.resu->text());
+    expectShownWholeOrVisiblyShortened(w.resu);
+    click(w.effTout);
+    type(w, "1e+300*1e+7\n");
+    EXPECT_EQ(w.resu->text(), loc("1E+307"));
+    expectShownWholeOrVisiblyShortened(w.resu);
+
+    click(w.stat);
+    for (int i = 0; i < 6; ++i)
+        expectShownWholeOrVisiblyShortened(w.stl[i]);  // "Somme des Carrés" among them
+    for (const char *v : {"10", "20", "30"})
+        type(w, QString::fromLatin1(v) + "\n");
+    EXPECT_EQ(w.stl[3]->text(), loc("8,1649658092772"));
+    EXPECT_TRUE(w.stl[3]->shownText().startsWith(loc("8,16"))) << w.stl[3]->shownText().toStdString();
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        expectShownWholeOrVisiblyShortened(w.stl[i]);
+    }
+    // A large series value: its exponent stays in sight.
+    click(w.statEff);
+    type(w, "123456789012345e+100\n");
+    type(w, "-1e+150\n");
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        expectShownWholeOrVisiblyShortened(w.stl[i]);
+        if (w.stl[i]->text().contains('E')) {
+            EXPECT_TRUE(w.stl[i]->shownText().contains('E')) << w.stl[i]->shownText().toStdString();
+        }
+    }
+}
+
+// In either mode no key or label lies on another ("Eff" beside "E", not on it).
+TEST_P(Calculator, NothingLiesOnAnotherKey) {
+    frmVaviDido &w = shown();
+    for (bool statistics : {false, true}) {
+        SCOPED_TRACE(statistics ? "statistics" : "scientific");
+        if (statistics)
+            click(w.stat);
+        type(w, "1");  // the logo gives way to "%" and "1/x"
+        std::vector<QWidget *> seen;
+        for (QWidget *c : w.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (c->isVisible())
+                seen.push_back(c);
+        for (size_t i = 0; i < seen.size(); ++i)
+            for (size_t j = i + 1; j < seen.size(); ++j)
+                EXPECT_FALSE(seen[i]->geometry().intersects(seen[j]->geometry()))
+                    << seen[i]->objectName().toStdString() << " / " << seen[j]->objectName().toStdString();
+    }
+    EXPECT_TRUE(w.statEff->isVisible() && w.expo->isVisible());
 }
 
 TEST_P(Calculator, ReopeningKeepsMemoriesModesAndStatistics) {
