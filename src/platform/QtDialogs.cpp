@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -22,6 +25,20 @@ QWidget *ownerWidget() {
     if (g_parent)
         return g_parent;
     return QApplication::activeWindow();
+}
+
+// A short message makes a narrow box, whose title bar would cut its caption down
+// to "C...": the box is made at least as wide as the caption, in the bold type
+// of title bars, beside the desktop's icon and buttons.
+void leaveRoomForTheCaption(QMessageBox &box) {
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + Dialogs::kTitleBarRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 class QtDialogs : public DialogBackend {
@@ -59,6 +76,7 @@ public:
         for (size_t i = 0; i < buttons.size(); ++i)
             if (buttons[i].a == Msg::Cancel || buttons.size() == 1)
                 box.setEscapeButton(made[i]);
+        leaveRoomForTheCaption(box);
         box.exec();
         for (size_t i = 0; i < made.size(); ++i)
             if (box.clickedButton() == made[i])

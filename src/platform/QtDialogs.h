@@ -6,6 +6,9 @@ class QWidget;
 // The Qt dialogs behind Dialogs.h: the widget side of the layer.
 namespace Dialogs {
 
+// Room a message box keeps beside its caption for a title bar's icon and buttons, in pixels.
+constexpr int kTitleBarRoom = 130;
+
 // Makes the Qt dialogs the program's back end (once, at start).
 void useQtDialogs();
 // The owner of dialogs shown from here (the active window when null).

@@ -5,9 +5,13 @@
 
 #include "common/BeepSwitch.h"
 #include "common/Forms.h"
+#include "platform/QtDialogs.h"
 #include "tools/frmFrequence.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,6 +157,36 @@ TEST_F(NoteTool, BadFrequencies) {
         EXPECT_EQ(w.txtNote->text(), "A4") << ignored;
     }
     EXPECT_TRUE(dialogs->shown.empty());
+}
+
+// The real box, the shortest of the program: wide enough for its caption beside a
+// title bar's icon and three buttons, so that "Corvane" is not cut to "C...".
+TEST_F(NoteTool, TheWrongNumberBoxHasRoomForItsCaption) {
+    frmFrequence &w = shown();
+    w.activateWindow();
+    Dialogs::useQtDialogs();
+    Dialogs::setBackend(nullptr);
+    QString title, text;
+    int width = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        width = box->frameGeometry().width();
+        box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->buttons().first()->click();
+    });
+    poll.start(20);
+    QTest::keyClicks(w.txtFreq, "a");
+    poll.stop();
+    Dialogs::setBackend(dialogs.get());
+    EXPECT_EQ(text, "Nombre erroné");
+    EXPECT_EQ(title, "Corvane");
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 4 * 24) << width;
 }
 
 TEST_F(NoteTool, PresetsAndTheFlatBox) {
