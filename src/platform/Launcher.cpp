@@ -13,8 +13,9 @@ namespace {
 
 class SystemLauncher : public LaunchBackend {
 public:
-    bool startDetached(const QString &program, const QStringList &args, const QString &workDir) override {
-        return QProcess::startDetached(program, args, workDir);
+    bool startDetached(const QString &program, const QStringList &args, const QString &workDir,
+                       qint64 *pid) override {
+        return QProcess::startDetached(program, args, workDir, pid);
     }
     bool openDocument(const QString &path) override {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -101,8 +102,8 @@ bool startProgram(const QString &windowsName) {
     return false;
 }
 
-bool startExecutable(const QString &path, const QStringList &args, const QString &workDir) {
-    return backend()->startDetached(path, args, workDir);
+bool startExecutable(const QString &path, const QStringList &args, const QString &workDir, qint64 *pid) {
+    return backend()->startDetached(path, args, workDir, pid);
 }
 
 bool openDocument(const QString &path) { return backend()->openDocument(path); }

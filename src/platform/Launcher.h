@@ -10,7 +10,9 @@
 class LaunchBackend {
 public:
     virtual ~LaunchBackend() = default;
-    virtual bool startDetached(const QString &program, const QStringList &args, const QString &workDir) = 0;
+    // `pid` (when given) receives the started process's id, 0 when none is known.
+    virtual bool startDetached(const QString &program, const QStringList &args, const QString &workDir,
+                               qint64 *pid = nullptr) = 0;
     virtual bool openDocument(const QString &path) = 0;
 };
 
@@ -28,7 +30,8 @@ std::vector<Candidate> candidatesFor(const QString &windowsName);
 // Resolves the first candidate found on PATH and starts it detached. False when none is found.
 bool startProgram(const QString &windowsName);
 // Starts an executable given by full path with its arguments (no shell). False on failure.
-bool startExecutable(const QString &path, const QStringList &args, const QString &workDir = QString());
+bool startExecutable(const QString &path, const QStringList &args, const QString &workDir = QString(),
+                     qint64 *pid = nullptr);
 // Opens a document or folder with its associated program.
 bool openDocument(const QString &path);
 
@@ -46,8 +49,11 @@ public:
     struct Started { QString program; QStringList args; QString workDir; };
     RecordingLauncher();
     ~RecordingLauncher() override;
-    bool startDetached(const QString &program, const QStringList &args, const QString &workDir) override {
+    bool startDetached(const QString &program, const QStringList &args, const QString &workDir,
+                       qint64 *pid = nullptr) override {
         started.push_back({program, args, workDir});
+        if (pid)
+            *pid = 0;
         return succeed;
     }
     bool openDocument(const QString &path) override {

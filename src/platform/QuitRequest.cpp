@@ -3,6 +3,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,6 +42,16 @@ bool Listener::listen() {
     return true;
 }
 
+void Listener::answer(bool quitting) {
+    const QList<QPointer<QLocalSocket>> waiting = std::exchange(waiting_, {});
+    for (const QPointer<QLocalSocket> &socket : waiting) {
+        if (!socket)
+            continue;
+        socket->write(quitting ? kQuitting : kStaying);
+        socket->flush();
+    }
+}
+
 void Listener::acceptOne() {
     while (QLocalSocket *socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -53,10 +64,15 @@ void Listener::acceptOne() {
             if (!guard || !guard->canReadLine())
                 return;
             const QByteArray line = guard->readLine(64);
-            if (line == kMessage)
-                Q_EMIT quitRequested();
-            else
+            if (line != kMessage) {
                 guard->abort();
+                return;
+            }
+            // Said before any question is asked, so the requester knows to wait.
+            guard->write(kHeard);
+            guard->flush();
+            waiting_.append(guard);
+            Q_EMIT quitRequested();
         });
     }
 }

@@ -108,9 +108,12 @@ void frmMain::Form_Load() {
         Program::end(0);
         return;
     }
-    // The updater asks through this channel for a quit before it starts a setup.
+    // The updater asks through this channel for a quit before it starts a setup,
+    // and waits for the answer.
     auto *quitChannel = new QuitRequest::Listener(instance_->lockPath(), this);
-    connect(quitChannel, &QuitRequest::Listener::quitRequested, this, &frmMain::quitWithoutQuestion);
+    connect(quitChannel, &QuitRequest::Listener::quitRequested, this, [this, quitChannel] {
+        quitWithoutQuestion([quitChannel](bool quitting) { quitChannel->answer(quitting); });
+    });
     quitChannel->listen();
 
     for (int state = 0; state < ShellPictures::kTrayStates; ++state)
@@ -451,10 +454,13 @@ void frmMain::MenuQuit_Click() {
     quitWithoutQuestion();
 }
 
-void frmMain::quitWithoutQuestion() {
+void frmMain::quitWithoutQuestion(const std::function<void(bool quitting)> &decided) {
     // No "are you sure" here, but a window holding unsaved work (the text editor)
     // still asks about it: saving, losing or staying is the user's choice.
-    if (!Program::mayEnd())
+    const bool quitting = Program::mayEnd();
+    if (decided)
+        decided(quitting);
+    if (!quitting)
         return;
     // Changes still waiting for their upload go to the server first ("Stop !" cancels).
     AgendaFtp::uploadBeforeQuit();

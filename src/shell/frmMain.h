@@ -82,8 +82,9 @@ public Q_SLOTS:
     void TimerSplash_Timer();
     void TimerMiseAJour_Timer();
     // The quit without its question: the updater's request before a setup, the end
-    // after an archive import.
-    void quitWithoutQuestion();
+    // after an archive import. `decided` hears, once the windows with unsaved work
+    // have asked, whether the program goes on to end.
+    void quitWithoutQuestion(const std::function<void(bool quitting)> &decided = {});
     // A mouse notification from the icon (0x200 to 0x205).
     void iconMouseMessage(int message);
 

@@ -6,8 +6,10 @@
 #include "platform/Program.h"
 #include "platform/QuitRequest.h"
 #include "platform/SingleInstance.h"
+#include "updater/engine/EndSignals.h"
 #include "updater/engine/HttpTransfer.h"
 #include "updater/engine/PageAnalysis.h"
+#include "updater/engine/ProcessWatch.h"
 #include "updater/engine/ProgramEnder.h"
 #include "updater/engine/SetupSignature.h"
 #include "updater/engine/UpdaterSettings.h"
@@ -110,6 +112,8 @@ void Form1::Form_Load() {
     }
     fields = args_->fields;
     SetupSignature::removeOldCopies(places_.programFolder, QDateTime::currentDateTime().addDays(-1));
+    // What a run killed in the middle of its download left.
+    HttpTransfer::removeAbandonedDownloads(places_.programFolder, fields.at(0));
     titreMiseAJour = args_->titreMiseAJour();
     setWindowTitle(titreMiseAJour);
     hide();
@@ -119,8 +123,10 @@ void Form1::Form_Load() {
     const QString address = urlMisesAJour + QStringLiteral("kw_addons.htm");
     browser_ = QThread::create([this, address] {
         const HttpTransfer::Page page = HttpTransfer::fetchPage(address, &abortPage_);
-        if (page.completed)
+        if (page.completed) {
             page_ = page.body;
+            pageReached_ = page.reached;
+        }
     });
     connect(browser_, &QThread::finished, this, &Form1::WebBrowser1_DocumentComplete);
     browser_->start();
@@ -151,6 +157,12 @@ void Form1::Timer1_Timer() {
 }
 
 void Form1::AnalysePage() {
+    // Offline (no server answered): nothing to say, as after a failed download;
+    // tomorrow's check tries again.
+    if (!pageReached_) {
+        endProgram();
+        return;
+    }
     // 1-3. The first link to a setup with our prefix.
     const PageAnalysis found = PageAnalysis::analyse(bodyHtml(page_), fields.at(0), args_->installedRevision);
     if (found.outcome == PageAnalysis::LinkNotFound) {
@@ -180,13 +192,22 @@ void Form1::AnalysePage() {
     const QString remote = urlMisesAJour + QString::fromLatin1(QUrl::toPercentEncoding(found.fichierDistant));
     const QString signature = SetupSignature::signaturePath(cheminSetup);
     bool present = QFileInfo::exists(cheminSetup);
-    if (!present)
-        present = HttpTransfer::downloadFile(remote, cheminSetup);
-    if (present && !QFileInfo::exists(signature))
-        present = HttpTransfer::downloadFile(remote + QStringLiteral(".sig"), signature);
+    {
+        // Ended meanwhile (the session closes): the transfer is abandoned first.
+        EndSignalsDeferred endSignals;
+        HttpTransfer::Limits signatureLimits = places_.download;
+        signatureLimits.largestBytes = 1024;  // 64 bytes
+        if (!present)
+            present = HttpTransfer::downloadFile(remote, cheminSetup, places_.download, endSignals.requested());
+        if (present && !QFileInfo::exists(signature))
+            present =
+                HttpTransfer::downloadFile(remote + QStringLiteral(".sig"), signature, signatureLimits,
+                                           endSignals.requested());
+        if (!present)
+            SetupSignature::discard(cheminSetup);
+    }
     if (!present) {
         // A failed download ends the run quietly; tomorrow's check tries again.
-        SetupSignature::discard(cheminSetup);
         endProgram();
         return;
     }
@@ -238,8 +259,7 @@ void Form1::TimerSplash_Timer() {
         TimerSplash->stop();
         hide();
         slidOut_ = true;
-        if (!ender_ || ender_->isFinished())
-            endProgram();
+        endWhenHandoverOver();
     }
 }
 
@@ -261,7 +281,7 @@ void Form1::Form_Click() {
         // 2-3. The main program is asked to quit; the setup starts once it has gone.
         const QString program = places_.installFolder + QLatin1Char('/') + args_->programFileName();
         ender_ = new ProgramEnder(places_.quitChannel, program, places_.quitWaitMs, this);
-        connect(ender_, &ProgramEnder::finished, this, &Form1::handoverDone);
+        connect(ender_, &ProgramEnder::finished, this, [this](ProgramEnder::Outcome o) { handoverDone(o); });
         ender_->start();
     }
     // 4.
@@ -269,14 +289,49 @@ void Form1::Form_Click() {
     TimerSplash->setInterval(motion_.interval());
 }
 
-void Form1::handoverDone() {
-    LanceSetup(privateCopy_);
-    if (slidOut_)
+void Form1::handoverDone(int outcome) {
+    if (outcome == ProgramEnder::KeptRunning) {
+        // The user kept the main program: no setup now. The checked setup stays
+        // in the program's folder for the next check; its private copy goes.
+        SetupSignature::removePrivateCopy(privateCopy_);
+        privateCopy_.clear();
+    } else {
+        LanceSetup(privateCopy_);
+    }
+    endWhenHandoverOver();
+}
+
+// The notice gone, the updater ends once the main program has answered and the
+// setup it started has finished with its private copy.
+void Form1::endWhenHandoverOver() {
+    if (slidOut_ && (!ender_ || ender_->isFinished()) && !setup_)
         endProgram();
 }
 
+void Form1::watchSetup() {
+    if (setup_ && !setup_->hasEnded())
+        return;
+    setupWatch_->stop();
+    setup_.reset();
+    SetupSignature::removePrivateCopy(privateCopy_);
+    privateCopy_.clear();
+    endWhenHandoverOver();
+}
+
 void Form1::LanceSetup(const QString &chemin) {
-    Launcher::startExecutable(chemin, {}, QFileInfo(chemin).absolutePath());
+    qint64 pid = 0;
+    if (!Launcher::startExecutable(chemin, {}, QFileInfo(chemin).absolutePath(), &pid))
+        pid = 0;
+    // The private copy is the setup's own file (a script reads itself): it goes
+    // once the setup has ended.
+    setup_ = std::make_unique<ProcessWatch>(static_cast<pid_t>(pid));
+    if (!setupWatch_) {
+        setupWatch_ = new QTimer(this);
+        setupWatch_->setInterval(500);
+        connect(setupWatch_, &QTimer::timeout, this, &Form1::watchSetup);
+    }
+    setupWatch_->start();
+    watchSetup();
 }
 
 void Form1::endProgram() {

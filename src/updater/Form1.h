@@ -1,5 +1,6 @@
 #pragma once
 #include "common/Forms.h"
+#include "updater/engine/HttpTransfer.h"
 #include "updater/engine/NoticeMotion.h"
 #include "updater/engine/UpdaterArgs.h"
 
@@ -8,8 +9,10 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class ProcessWatch;
 class ProgramEnder;
 class QLabel;
 class QThread;
@@ -22,7 +25,8 @@ struct UpdaterPlaces {
     QString quitChannel;     // the running main program's quit channel
     QString url;             // urlMisesAJour
     QByteArray publicKey;    // signs the setups
-    int quitWaitMs = 20000;  // how long the main program gets to quit by itself
+    int quitWaitMs = 20000;  // how long the main program gets to answer the request to quit
+    HttpTransfer::Limits download;  // each download of the setup and of its signature
 
     static UpdaterPlaces fromEnvironment();
 };
@@ -72,7 +76,9 @@ private:
     NoticeMotion::Screen screen() const;
     void place();
     void endProgram();
-    void handoverDone();
+    void handoverDone(int outcome);
+    void watchSetup();
+    void endWhenHandoverOver();
 
     std::optional<UpdaterArgs> args_;
     UpdaterPlaces places_;
@@ -80,8 +86,11 @@ private:
     QThread *browser_ = nullptr;
     std::atomic_bool abortPage_ {false};
     QByteArray page_;
+    bool pageReached_ = false;
     ProgramEnder *ender_ = nullptr;
     QString privateCopy_;
+    std::unique_ptr<ProcessWatch> setup_;  // the setup started, until it ends
+    QTimer *setupWatch_ = nullptr;
     bool clicked_ = false;
     bool slidOut_ = false;
     bool ended_ = false;

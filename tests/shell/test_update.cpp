@@ -158,34 +158,51 @@ TEST_F(UpdateTest, QuitRequestOnTheChannelQuitsWithoutTheQuestion) {
     ASSERT_TRUE(waitFor([&] { return Program::endRequests() == 1; }, 5000));
     EXPECT_TRUE(dialogs->shown.empty());  // no "Etes-vous sûr(e)" question
     EXPECT_EQ(tray->removes, 1);
+    // The requester is told that the program heard it and goes on to end.
+    EXPECT_TRUE(waitFor([&] { return socket.bytesAvailable() >= 15; }, 5000));
+    EXPECT_EQ(socket.readAll(), QByteArray("heard\nquitting\n"));
 }
 
-// A quit request still lets a window with unsaved work ask its question: its
-// Cancel keeps the program running, with the channel open for a later request.
+// A quit request still lets a window with unsaved work ask its question: the
+// requester hears at once that the program answers, then its decision; Cancel
+// keeps the program running, with the channel open for a later request.
 TEST_F(UpdateTest, QuitRequestLetsUnsavedWorkAskFirst) {
     static bool keepRunning = true;
     static int asked = 0;
+    static QLocalSocket *requester = nullptr;
+    static QByteArray toldBeforeTheAnswer;
     Program::addEndGuard([] {
         ++asked;
+        // While the question is on screen, the requester already knows it was heard.
+        requester->waitForReadyRead(2000);
+        toldBeforeTheAnswer = requester->readAll();
         return !keepRunning;
     });
     frmMain &m = start();
     ASSERT_FALSE(m.refusedAsSecondInstance());
     const QString channel = QuitRequest::channelFor(SingleInstance(DataRoot::root()).lockPath());
-    auto request = [&] {
+    auto request = [&]() -> QByteArray {
         QLocalSocket socket;
+        requester = &socket;
         socket.connectToServer(channel);
-        ASSERT_TRUE(socket.waitForConnected(2000));
+        EXPECT_TRUE(socket.waitForConnected(2000));
         socket.write(QuitRequest::kMessage);
         socket.flush();
         const int before = asked;
-        ASSERT_TRUE(waitFor([&] { return asked > before; }, 5000));
+        EXPECT_TRUE(waitFor([&] { return asked > before && socket.bytesAvailable() > 0; }, 5000));
+        requester = nullptr;
+        return socket.readAll();
     };
-    request();
-    EXPECT_EQ(Program::endRequests(), 0);
-    EXPECT_EQ(tray->removes, 0);
-    keepRunning = false;
-    request();
-    EXPECT_EQ(Program::endRequests(), 1);
-    EXPECT_EQ(tray->removes, 1);
+    const struct { bool keep; QByteArray decision; int ends, removes; } cases[] = {
+        {true, "staying\n", 0, 0},
+        {false, "quitting\n", 1, 1},
+    };
+    for (const auto &c : cases) {
+        keepRunning = c.keep;
+        toldBeforeTheAnswer.clear();
+        EXPECT_EQ(request(), c.decision);
+        EXPECT_EQ(toldBeforeTheAnswer, "heard\n");
+        EXPECT_EQ(Program::endRequests(), c.ends);
+        EXPECT_EQ(tray->removes, c.removes);
+    }
 }

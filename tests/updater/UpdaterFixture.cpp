@@ -49,7 +49,8 @@ TestKey::TestKey(const QString &folder) {
 }
 
 void TestKey::sign(const QString &file) const {
-    run("openssl", {"pkeyutl", "-sign", "-rawin", "-inkey", private_, "-in", file, "-out", file + ".sig"});
+    // The maker's own command (README).
+    run("sh", {sourceFolder() + "/scripts/sign-setup.sh", private_, file});
 }
 
 ListingServer::ListingServer(const QString &root) : root_(root) {
@@ -97,7 +98,6 @@ void UpdaterTest::SetUp() {
     places.quitChannel = QuitRequest::channelFor(SingleInstance(DataRoot::root()).lockPath());
     places.url = server->baseUrl() + "kw_addons/";
     places.publicKey = key->publicKeyPem();
-    places.quitWaitMs = 3000;
     // A small screen, so that a whole course takes little time.
     Form1::setScreenForTests([] { return NoticeMotion::Screen {400 * 15, 300 * 15}; });
 }
@@ -131,6 +131,15 @@ void UpdaterTest::publishSetup(const QString &name, const QByteArray &content, S
     case SignedByAnotherKey:
         otherKey->sign(site(name));
         break;
+    case SignedUnderAnotherName: {
+        // An older setup, signed as such, published under a higher revision.
+        const QString older = site("setup_corvane1.exe");
+        writeWhole(older, content);
+        key->sign(older);
+        QFile::rename(older, site(name));
+        QFile::rename(older + ".sig", site(name + ".sig"));
+        break;
+    }
     }
 }
 

@@ -21,7 +21,7 @@ class TestKey {
 public:
     explicit TestKey(const QString &folder);
     QByteArray publicKeyPem() const { return publicPem_; }
-    // Writes `<file>.sig` beside the file.
+    // Writes `<file>.sig` beside the file, over its name and bytes.
     void sign(const QString &file) const;
 private:
     QString private_;
@@ -51,7 +51,7 @@ protected:
     QString site(const QString &name = QString()) const;
     void publishPage(const QByteArray &html) const;
     // A setup on the site, signed by the test key unless told otherwise.
-    enum Signing { Signed, Unsigned, SignedThenTampered, SignedByAnotherKey };
+    enum Signing { Signed, Unsigned, SignedThenTampered, SignedByAnotherKey, SignedUnderAnotherName };
     void publishSetup(const QString &name, const QByteArray &content, Signing signing = Signed) const;
     static QByteArray linkPage(const QString &target);
 

@@ -2,6 +2,8 @@
 // signature, and the boxes of a failed run.
 #include "UpdaterFixture.h"
 
+#include "platform/Registry.h"
+#include "platform/SafeFile.h"
 #include "updater/engine/HttpTransfer.h"
 
 #include <QDir>
@@ -9,8 +11,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 namespace {
 
@@ -122,8 +126,94 @@ TEST_F(UpdaterTest, FailedDownloadLeavesNothingAndEndsSilently) {
     }
 }
 
+// Whatever the server sends, a download ends: at the size cap whether or not a
+// length is announced, at its overall time limit however slowly the bytes
+// come; it leaves nothing behind and the run ends quietly.
+TEST_F(UpdaterTest, DownloadStopsAtItsLimitsAndLeavesNothing) {
+    const UpdaterPlaces shipped = UpdaterPlaces::fromEnvironment();
+    ASSERT_EQ(shipped.download.largestBytes, 1024LL * 1024 * 1024);
+    ASSERT_EQ(shipped.download.totalSeconds, 30 * 60);
+    ASSERT_EQ(shipped.download.stallSeconds, 30);
+    places.download.largestBytes = 1024 * 1024;
+    places.download.totalSeconds = 3;
+    const qint64 cap = places.download.largestBytes;
+    const struct { const char *what; qint64 size; const char *serving; bool kept; } cases[] = {
+        {"exactly the cap, length announced", cap, nullptr, true},
+        {"one byte over, length announced", cap + 1, nullptr, false},
+        {"endless, chunked, no length", 1, ".endless", false},
+        {"2 bytes a second, no length", 1, ".slow", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(site()).removeRecursively();
+        QFile::remove(tmp->path() + "/site/outcomes.log");
+        publishPage(linkPage(kSetup));
+        publishSetup(kSetup, QByteArray(c.size, 'x'));
+        if (c.serving)
+            writeWhole(site(kSetup + c.serving), "");
+        Form1 &w = startUpdater(updaterLine(62));
+        loadAndAnalyse(w);
+        if (c.kept) {
+            EXPECT_TRUE(w.TimerSplash->isActive());
+            EXPECT_EQ(programFolderFiles(), (QStringList {kSetup, kSetup + ".sig"}));
+            QFile::remove(w.cheminSetup);
+            QFile::remove(w.cheminSetup + ".sig");
+        } else {
+            EXPECT_TRUE(w.hasEnded());
+            EXPECT_TRUE(programFolderFiles().isEmpty()) << programFolderFiles().join(' ').toStdString();
+        }
+        EXPECT_TRUE(dialogs->shown.empty());
+        // The updater hung up: the server did not get to the end of what it meant to send.
+        const QString outcomes = tmp->path() + "/site/outcomes.log";
+        if (c.serving)
+            EXPECT_TRUE(waitUntil([&] { return readWhole(outcomes) == "/kw_addons/" + kSetup.toLatin1() + " cut\n"; },
+                                  10000))
+                << readWhole(outcomes).constData();
+        Forms::unloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The session ends (SIGTERM) while the real updater downloads: the transfer is
+// abandoned, nothing stays, and the updater ends as asked. What a run killed
+// outright left goes at the next start.
+TEST_F(UpdaterTest, DownloadAbandonedAtTheEndOfTheSessionLeavesNothing) {
+    const QString config = tmp->path() + "/config";
+    Registry::setFolderForTests(config + "/halvenir");
+    ASSERT_TRUE(Registry::write("Updater\\Settings\\urlMisesAJour", places.url, Registry::Scope::Machine));
+    ASSERT_TRUE(Registry::write("Updater\\Settings\\ClePublique", key->publicKeyPem(), Registry::Scope::Machine));
+    Registry::setFolderForTests(tmp->path() + "/registry");
+    publishPage(linkPage(kSetup));
+    publishSetup(kSetup, kSetupBytes);
+    writeWhole(site(kSetup + ".slow"), "");
+    const QString killedRun = DataRoot::path(SafeFile::temporaryPrefix(kSetup) + "1a2b3c");
+    writeWhole(killedRun, "the start of a setup");
+    const QString notOurs = DataRoot::path(SafeFile::temporaryPrefix("agenda.dat") + "1a2b3c");
+    writeWhole(notOurs, "another writer's file");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CORVANE_HOME", DataRoot::root());
+    env.insert("XDG_CONFIG_HOME", config);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess updater;
+    updater.setProcessEnvironment(env);
+    updater.start(QCoreApplication::applicationDirPath() + "/updater", {updaterLine(62)});
+    ASSERT_TRUE(updater.waitForStarted(5000));
+    const auto downloading = [&] {
+        const QStringList partial =
+            QDir(DataRoot::root()).entryList({SafeFile::temporaryPrefix(kSetup) + "*"}, QDir::Files | QDir::Hidden);
+        return partial.size() == 1 && partial[0] != QFileInfo(killedRun).fileName();
+    };
+    ASSERT_TRUE(waitUntil(downloading, 30000));
+    EXPECT_FALSE(QFileInfo::exists(killedRun));
+    ::kill(static_cast<pid_t>(updater.processId()), SIGTERM);
+    ASSERT_TRUE(updater.waitForFinished(10000));
+    EXPECT_EQ(updater.exitStatus(), QProcess::CrashExit);  // ended by the signal, as asked
+    EXPECT_EQ(programFolderFiles(), QStringList {QFileInfo(notOurs).fileName()});
+}
+
 TEST_F(UpdaterTest, BadlySignedSetupIsDeletedAndNeverShown) {
-    const UpdaterTest::Signing bad[] = {Unsigned, SignedThenTampered, SignedByAnotherKey};
+    const UpdaterTest::Signing bad[] = {Unsigned, SignedThenTampered, SignedByAnotherKey, SignedUnderAnotherName};
     for (auto signing : bad) {
         SCOPED_TRACE(int(signing));
         QDir(site()).removeRecursively();
@@ -225,25 +315,33 @@ TEST_F(UpdaterTest, PagesWithoutAUsableLinkGiveTheLinkNotFoundBox) {
     }
 }
 
-TEST_F(UpdaterTest, MissingPageOrServerDownGivesTheLinkNotFoundBox) {
-    // No page: the server answers 404, whose document holds no link.
-    {
+// A page that was read but holds no link says so; a listing that cannot be
+// reached at all (offline) ends quietly, as a failed download does.
+TEST_F(UpdaterTest, MissingPageGivesTheBoxButNoConnectionEndsQuietly) {
+    const struct { const char *what; bool serverUp; bool box; } cases[] = {
+        {"404: the server's document holds no link", true, true},
+        {"nobody listens", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.serverUp)
+            server.reset();
+        dialogs->clear();
         Form1 &w = startUpdater(updaterLine(62));
         loadAndAnalyse(w);
-        ASSERT_EQ(dialogs->shown.size(), 1u);
-        EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Mise à jour de Corvane"));
+        EXPECT_TRUE(w.hasEnded());
+        if (c.box) {
+            ASSERT_EQ(dialogs->shown.size(), 1u);
+            EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Mise à jour de Corvane"));
+            EXPECT_EQ(dialogs->shown[0].text, linkNotFoundText("setup name=setup_corvane révision=62 "
+                                                               "projectName=Corvane processExeName=corvane"));
+        } else {
+            EXPECT_TRUE(dialogs->shown.empty());
+        }
+        EXPECT_TRUE(programFolderFiles().isEmpty());
         Forms::unloadAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // Nobody listens any more.
-    server.reset();
-    dialogs->clear();
-    Form1 &w = startUpdater(updaterLine(62));
-    loadAndAnalyse(w);
-    ASSERT_EQ(dialogs->shown.size(), 1u);
-    EXPECT_TRUE(dialogs->shown[0].text.startsWith(
-        QStringLiteral("Impossible de trouver la page des mises à jour de Corvane !")));
-    EXPECT_TRUE(programFolderFiles().isEmpty());
 }
 
 TEST_F(UpdaterTest, EmptyOrMalformedCommandLineExplainsAndEnds) {

@@ -2,6 +2,7 @@
 // notice's course, the setup's signature.
 #include "UpdaterFixture.h"
 
+#include "updater/engine/HttpTransfer.h"
 #include "updater/engine/NoticeMotion.h"
 #include "updater/engine/PageAnalysis.h"
 #include "updater/engine/SetupSignature.h"
@@ -180,8 +181,9 @@ protected:
     QString setup;
 };
 
-TEST_F(SignatureTest, OnlyTheRightKeyOverTheSameBytesPasses) {
-    const QByteArray data = readWhole(setup);
+TEST_F(SignatureTest, OnlyTheRightKeyOverTheSameNameAndBytesPasses) {
+    const QByteArray bytes = readWhole(setup);
+    const QByteArray data = SetupSignature::signedMessage("setup_corvane63.exe", bytes);
     const QByteArray sig = readWhole(setup + ".sig");
     ASSERT_EQ(sig.size(), 64);
     QByteArray flipped = sig;
@@ -192,6 +194,8 @@ TEST_F(SignatureTest, OnlyTheRightKeyOverTheSameBytesPasses) {
         {"key as its base64 line", data, sig, bareKey, true},
         {"another key", data, sig, other->publicKeyPem(), false},
         {"tampered setup", data + "x", sig, key->publicKeyPem(), false},
+        {"renamed setup", SetupSignature::signedMessage("setup_corvane64.exe", bytes), sig, key->publicKeyPem(), false},
+        {"the bytes alone", bytes, sig, key->publicKeyPem(), false},
         {"flipped signature bit", data, flipped, key->publicKeyPem(), false},
         {"short signature", data, sig.left(63), key->publicKeyPem(), false},
         {"no signature", data, QByteArray(), key->publicKeyPem(), false},
@@ -201,6 +205,12 @@ TEST_F(SignatureTest, OnlyTheRightKeyOverTheSameBytesPasses) {
     for (const auto &c : cases)
         EXPECT_EQ(SetupSignature::verify(c.data, c.sig, c.key), c.ok) << c.what;
     EXPECT_TRUE(SetupSignature::verifyFile(setup, key->publicKeyPem()));
+    // The same file and signature under a higher revision's name.
+    const QString renamed = dir.path() + "/setup_corvane64.exe";
+    ASSERT_TRUE(QFile::copy(setup, renamed));
+    ASSERT_TRUE(QFile::copy(setup + ".sig", renamed + ".sig"));
+    EXPECT_FALSE(SetupSignature::verifyFile(renamed, key->publicKeyPem()));
+    EXPECT_TRUE(SetupSignature::verifiedPrivateCopy(renamed, key->publicKeyPem(), dir.path()).isEmpty());
     QFile::remove(setup + ".sig");
     EXPECT_FALSE(SetupSignature::verifyFile(setup, key->publicKeyPem()));
 }
@@ -238,4 +248,29 @@ TEST_F(SignatureTest, OldPrivateCopiesAreRemovedRecentOnesKept) {
     EXPECT_TRUE(QFileInfo::exists(recent));
     EXPECT_TRUE(QFileInfo::exists(dir.path() + "/.setup-notme/keep"));
     EXPECT_TRUE(QFileInfo::exists(setup));
+}
+
+// Only the temporary files of our own setup downloads are taken for leftovers.
+TEST(AbandonedDownloadsTest, OnlyPartialSetupsAndSignaturesGo) {
+    QTemporaryDir dir;
+    const struct { const char *name; bool goes; } cases[] = {
+        {".setup_corvane63.exe.tmp-1a2b3c", true},
+        {".Setup_Corvane63.exe.tmp-ff", true},            // the page's letter case
+        {".setup_corvane63.exe.sig.tmp-0", true},
+        {"setup_corvane63.exe", false},                   // a whole setup, checked later
+        {"setup_corvane63.exe.sig", false},
+        {".agenda.dat.tmp-1a2b3c", false},                // another writer's, maybe at work
+        {".setup_corvane63.exe.tmp-", false},
+        {".setup_corvane63.exe.tmp-1a2b3c.keep", false},
+        {".setup_other63.exe.tmp-1a2b3c", false},
+    };
+    for (const auto &c : cases)
+        writeWhole(dir.path() + "/" + c.name, "x");
+    // A link with a leftover's name is not followed, and stays.
+    QDir().mkpath(dir.path() + "/sub");
+    ASSERT_TRUE(QFile::link(dir.path() + "/sub", dir.path() + "/.setup_corvane64.exe.tmp-12"));
+    HttpTransfer::removeAbandonedDownloads(dir.path(), "setup_corvane");
+    for (const auto &c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir.path() + "/" + c.name), !c.goes) << c.name;
+    EXPECT_TRUE(QFileInfo(dir.path() + "/.setup_corvane64.exe.tmp-12").isSymLink());
 }

@@ -24,12 +24,16 @@ class HandoverTest : public UpdaterTest {
 protected:
     void SetUp() override {
         UpdaterTest::SetUp();
+        // The program has 20 s to answer; the tests give it less, and their
+        // stand-ins take longer than that to decide.
+        ASSERT_EQ(UpdaterPlaces::fromEnvironment().quitWaitMs, 20000);
+        places.quitWaitMs = 1500;
         // The setup really starts: the real launcher, not the recording one.
         launcher.reset();
-        marker = tmp->path() + "/setup-ran.txt";
         journal = tmp->path() + "/standin.txt";
         publishPage(linkPage(kSetup));
-        publishSetup(kSetup, "#!/bin/sh\necho ran >> '" + marker.toUtf8() + "'\n");
+        // The setup notes its start in the stand-in's journal: the order of events.
+        publishSetup(kSetup, "#!/bin/sh\necho setup >> '" + journal.toUtf8() + "'\n");
     }
     void TearDown() override {
         if (standIn.state() != QProcess::NotRunning) {
@@ -39,8 +43,9 @@ protected:
         UpdaterTest::TearDown();
     }
 
-    void startStandIn(const QString &mode) {
-        standIn.start(QCoreApplication::applicationDirPath() + "/" + kStandIn, {DataRoot::root(), journal, mode});
+    void startStandIn(const QString &mode, int questionMs = 0) {
+        standIn.start(QCoreApplication::applicationDirPath() + "/" + kStandIn,
+                      {DataRoot::root(), journal, mode, QString::number(questionMs)});
         ASSERT_TRUE(standIn.waitForStarted(5000));
         ASSERT_TRUE(waitUntil([&] { return readWhole(journal).contains("ready"); }, 10000));
     }
@@ -52,8 +57,13 @@ protected:
         w.TimerSplash_Timer();
         return w;
     }
+    bool setupRan() const { return readWhole(journal).contains("setup"); }
+    // The checked copies that were started, in their private folders.
+    QStringList privateCopies() const {
+        return QDir(DataRoot::root()).entryList({".setup-*"}, QDir::Dirs | QDir::Hidden);
+    }
 
-    QString marker, journal;
+    QString journal;
     QProcess standIn;
 };
 
@@ -68,30 +78,66 @@ TEST_F(HandoverTest, ClickAsksTheProgramToQuitThenStartsTheSetupOnce) {
     ASSERT_TRUE(waitUntil([&] { return standIn.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(standIn.exitStatus(), QProcess::NormalExit);  // it quit by itself
     EXPECT_EQ(standIn.exitCode(), 0);
-    EXPECT_EQ(readWhole(journal), "ready\nquit\n");
-
-    ASSERT_TRUE(waitUntil([&] { return readWhole(marker) == QByteArray("ran\n"); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return w.hasEnded(); }, 30000));
     pumpEvents(100);  // a second start would have written its line by now
-    EXPECT_EQ(readWhole(marker), "ran\n");  // exactly once
+    // The setup ran once, after the program had ended.
+    EXPECT_EQ(readWhole(journal), "ready\nquit\nquitting\nended\nsetup\n");
     EXPECT_EQ(Program::endRequests(), 1);
-    // The setup that ran is the checked copy in a private folder of the program's folder.
-    const QStringList copies = QDir(DataRoot::root()).entryList({".setup-*"}, QDir::Dirs | QDir::Hidden);
-    ASSERT_EQ(copies.size(), 1);
-    EXPECT_TRUE(QFileInfo::exists(DataRoot::root() + "/" + copies[0] + "/" + kSetup));
+    // Its private copy went with it; the downloaded setup stays where it was.
+    EXPECT_EQ(privateCopies(), QStringList());
+    EXPECT_EQ(programFolderFiles(), (QStringList {kSetup, kSetup + ".sig"}));
 }
 
-TEST_F(HandoverTest, ProgramThatDoesNotQuitIsEndedAfterTheWait) {
+// A program that asks its own question first (unsaved work) is given all the
+// time it needs, well past the wait: the setup starts only once it has ended,
+// and not at all when the user keeps it running.
+TEST_F(HandoverTest, ProgramThatAsksFirstIsWaitedForAndCanStay) {
+    const struct { const char *mode, *decision; QByteArray journal; bool runsOn; } cases[] = {
+        {"quits-late", "quitting", "ready\nquit\nquitting\nended\nsetup\n", false},
+        {"cancels", "staying", "ready\nquit\nstaying\n", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        QFile::remove(journal);
+        const int endsBefore = Program::endRequests();
+        startStandIn(c.mode, 2 * places.quitWaitMs);
+        Form1 &w = showNotice();
+        QTest::mouseClick(&w, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return readWhole(journal).contains("quit\n"); }, 10000));
+        // While it asks, past the wait: nothing ended, nothing started.
+        ASSERT_TRUE(waitUntil([&] { return readWhole(journal).contains(c.decision); }, 20000));
+        EXPECT_EQ(standIn.state(), QProcess::Running);
+
+        ASSERT_TRUE(waitUntil([&] { return w.hasEnded(); }, 30000));
+        pumpEvents(100);
+        EXPECT_EQ(readWhole(journal), c.journal);
+        if (c.runsOn) {
+            EXPECT_EQ(standIn.state(), QProcess::Running);
+            standIn.kill();
+        } else {
+            EXPECT_EQ(standIn.exitStatus(), QProcess::NormalExit);
+        }
+        standIn.waitForFinished(5000);
+        // The checked setup stays for the next check; no private copy is left.
+        EXPECT_EQ(programFolderFiles(), (QStringList {kSetup, kSetup + ".sig"}));
+        EXPECT_EQ(Program::endRequests(), endsBefore + 1);
+        Forms::unloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(HandoverTest, ProgramThatDoesNotAnswerIsEndedAfterTheWait) {
     startStandIn("ignores");
     Form1 &w = showNotice();
     QTest::mouseClick(&w, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return readWhole(journal).contains("quit"); }, 10000));
     // Still running while it is given its time.
     EXPECT_EQ(standIn.state(), QProcess::Running);
-    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_FALSE(setupRan());
     ASSERT_TRUE(waitUntil([&] { return standIn.state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(standIn.exitStatus(), QProcess::CrashExit);  // ended by force
-    ASSERT_TRUE(waitUntil([&] { return readWhole(marker) == QByteArray("ran\n"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return w.hasEnded(); }, 30000));
+    EXPECT_EQ(readWhole(journal), "ready\nquit\nsetup\n");
 }
 
 TEST_F(HandoverTest, WithoutAChannelTheProgramOfThisInstallationIsEnded) {
@@ -99,8 +145,8 @@ TEST_F(HandoverTest, WithoutAChannelTheProgramOfThisInstallationIsEnded) {
     Form1 &w = showNotice();
     QTest::mouseClick(&w, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return standIn.state() == QProcess::NotRunning; }, 10000));
-    ASSERT_TRUE(waitUntil([&] { return readWhole(marker) == QByteArray("ran\n"); }, 10000));
-    EXPECT_EQ(readWhole(journal), "ready\n");
+    ASSERT_TRUE(waitUntil([&] { return w.hasEnded(); }, 30000));
+    EXPECT_EQ(readWhole(journal), "ready\nsetup\n");
 }
 
 TEST_F(HandoverTest, NoProgramRunningStillStartsTheSetupAndTouchesNoOther) {
@@ -110,7 +156,8 @@ TEST_F(HandoverTest, NoProgramRunningStillStartsTheSetupAndTouchesNoOther) {
     ASSERT_TRUE(other.waitForStarted(5000));
     Form1 &w = showNotice();
     QTest::mouseClick(&w, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return readWhole(marker) == QByteArray("ran\n"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return w.hasEnded(); }, 30000));
+    EXPECT_EQ(readWhole(journal), "setup\n");
     EXPECT_EQ(other.state(), QProcess::Running);
     other.kill();
     other.waitForFinished(5000);
@@ -119,7 +166,7 @@ TEST_F(HandoverTest, NoProgramRunningStillStartsTheSetupAndTouchesNoOther) {
 TEST_F(HandoverTest, SetupChangedBeforeTheClickIsDeletedAndNothingIsEnded) {
     startStandIn("obeys");
     Form1 &w = showNotice();
-    writeWhole(w.cheminSetup, "#!/bin/sh\necho evil >> '" + marker.toUtf8() + "'\n");
+    writeWhole(w.cheminSetup, "#!/bin/sh\necho evil >> '" + journal.toUtf8() + "'\n");
     QTest::mouseClick(&w, Qt::LeftButton);
     EXPECT_EQ(w.TimerSplash->interval(), 11);  // slides away
     EXPECT_FALSE(QFileInfo::exists(w.cheminSetup));
@@ -127,7 +174,7 @@ TEST_F(HandoverTest, SetupChangedBeforeTheClickIsDeletedAndNothingIsEnded) {
     ASSERT_TRUE(waitUntil([&] { return w.hasEnded(); }, 30000));
     EXPECT_EQ(standIn.state(), QProcess::Running);
     EXPECT_EQ(readWhole(journal), "ready\n");
-    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_EQ(programFolderFiles(), QStringList());
 }
 
 TEST_F(HandoverTest, WithoutAChannelAProgramOnAnotherDataFolderIsLeftAlone) {
@@ -140,7 +187,8 @@ TEST_F(HandoverTest, WithoutAChannelAProgramOnAnotherDataFolderIsLeftAlone) {
     startStandIn("deaf");
     Form1 &w = showNotice();
     QTest::mouseClick(&w, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return readWhole(marker) == QByteArray("ran\n"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return w.hasEnded(); }, 30000));
+    EXPECT_EQ(readWhole(journal), "ready\nsetup\n");
     EXPECT_EQ(standIn.state(), QProcess::Running);
 }
 

@@ -1,6 +1,7 @@
 #include "updater/engine/ProgramEnder.h"
 
 #include "platform/QuitRequest.h"
+#include "updater/engine/ProcessWatch.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -8,23 +9,10 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QTimer>
-#include <cerrno>
-#include <csignal>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
-
-// A process descriptor: the process it names cannot be confused with a later
-// one that reuses its number.
-int openProcess(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
-bool signalProcess(int pidfd, int sig) { return syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0) == 0; }
-bool hasEnded(int pidfd) {
-    pollfd p {pidfd, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0;
-}
 
 QString executableOf(pid_t pid) {
     return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
@@ -57,10 +45,7 @@ QString dataFolderOf(pid_t pid) {
 ProgramEnder::ProgramEnder(const QString &channel, const QString &programPath, int waitMs, QObject *parent)
     : QObject(parent), channel_(channel), programPath_(programPath), waitMs_(waitMs) {}
 
-ProgramEnder::~ProgramEnder() {
-    if (pidfd_ >= 0)
-        ::close(pidfd_);
-}
+ProgramEnder::~ProgramEnder() = default;
 
 bool ProgramEnder::runsProgram(pid_t pid, const QString &programPath) {
     if (pid <= 0)
@@ -100,7 +85,9 @@ void ProgramEnder::start() {
         socklen_t len = sizeof cred;
         if (getsockopt(static_cast<int>(socket_->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
             cred.uid == getuid() && cred.pid > 0) {
-            watch(cred.pid);
+            process_ = std::make_unique<ProcessWatch>(cred.pid);
+            connect(socket_, &QLocalSocket::readyRead, this, &ProgramEnder::readAnswers);
+            connect(socket_, &QLocalSocket::disconnected, this, &ProgramEnder::channelClosed);
             socket_->write(QuitRequest::kMessage);
             socket_->waitForBytesWritten(2000);
             deadline_ = QDateTime::currentMSecsSinceEpoch() + waitMs_;
@@ -115,30 +102,42 @@ void ProgramEnder::start() {
         QTimer::singleShot(0, this, [this] { finish(NotRunning); });
         return;
     }
-    watch(pid);
+    process_ = std::make_unique<ProcessWatch>(pid);
     deadline_ = QDateTime::currentMSecsSinceEpoch();
     timer_->start();
 }
 
-void ProgramEnder::watch(pid_t pid) {
-    pid_ = pid;
-    pidfd_ = openProcess(pid);
+void ProgramEnder::readAnswers() {
+    while (!done_ && socket_->canReadLine()) {
+        const QByteArray line = socket_->readLine(64);
+        if (line == QuitRequest::kHeard) {
+            heard_ = true;
+        } else if (line == QuitRequest::kQuitting) {
+            heard_ = true;
+            quitting_ = true;
+        } else if (line == QuitRequest::kStaying) {
+            // The user keeps the program: nothing is ended, the setup does not start.
+            if (!forced_)
+                finish(KeptRunning);
+        }
+    }
 }
 
-bool ProgramEnder::ended() const {
-    if (pidfd_ >= 0)
-        return hasEnded(pidfd_);
-    // No process descriptors on this system: the number itself, checked again before any signal.
-    return pid_ <= 0 || (::kill(pid_, 0) != 0 && errno == ESRCH);
+void ProgramEnder::channelClosed() {
+    // Gone quiet before its decision (and still running): it has the wait again to end.
+    if (!done_ && !quitting_ && heard_) {
+        heard_ = false;
+        deadline_ = QDateTime::currentMSecsSinceEpoch() + waitMs_;
+    }
 }
 
 void ProgramEnder::poll() {
-    if (ended()) {
+    if (process_->hasEnded()) {
         finish(forced_ ? EndedByForce : QuitByItself);
         return;
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (!forced_ && now >= deadline_) {
+    if (!forced_ && !heard_ && now >= deadline_) {
         forceEnd();
         return;
     }
@@ -149,11 +148,10 @@ void ProgramEnder::poll() {
 void ProgramEnder::forceEnd() {
     forced_ = true;
     deadline_ = QDateTime::currentMSecsSinceEpoch();
-    // Checked on the descriptor's own process, so the number cannot have moved on to another one.
-    const bool sent = runsProgram(pid_, programPath_) && !ended() &&
-                      (pidfd_ >= 0 ? signalProcess(pidfd_, SIGKILL) : ::kill(pid_, SIGKILL) == 0);
+    // Checked on the watched process itself, so the number cannot have moved on to another one.
+    const bool sent = runsProgram(process_->pid(), programPath_) && !process_->hasEnded() && process_->kill();
     if (!sent)
-        finish(ended() ? QuitByItself : StillRunning);
+        finish(process_->hasEnded() ? QuitByItself : StillRunning);
 }
 
 void ProgramEnder::finish(Outcome outcome) {

@@ -35,7 +35,11 @@ bool readAll(const QString &path, qint64 limit, QByteArray &out) {
 
 QString signaturePath(const QString &setupPath) { return setupPath + QStringLiteral(".sig"); }
 
-bool verify(const QByteArray &data, const QByteArray &signature, const QByteArray &publicKey) {
+QByteArray signedMessage(const QString &fileName, const QByteArray &data) {
+    return fileName.toUtf8() + '\n' + data;
+}
+
+bool verify(const QByteArray &message, const QByteArray &signature, const QByteArray &publicKey) {
     if (signature.size() != 64)
         return false;
     const QByteArray der = derFromKeyText(publicKey);
@@ -49,8 +53,8 @@ bool verify(const QByteArray &data, const QByteArray &signature, const QByteArra
             ok = EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, key) == 1 &&
                  EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char *>(signature.constData()),
                                   static_cast<size_t>(signature.size()),
-                                  reinterpret_cast<const unsigned char *>(data.constData()),
-                                  static_cast<size_t>(data.size())) == 1;
+                                  reinterpret_cast<const unsigned char *>(message.constData()),
+                                  static_cast<size_t>(message.size())) == 1;
             EVP_MD_CTX_free(ctx);
         }
     }
@@ -61,13 +65,13 @@ bool verify(const QByteArray &data, const QByteArray &signature, const QByteArra
 bool verifyFile(const QString &setupPath, const QByteArray &publicKey) {
     QByteArray data, signature;
     return readAll(setupPath, kLargestSetup, data) && readAll(signaturePath(setupPath), 64, signature) &&
-           verify(data, signature, publicKey);
+           verify(signedMessage(QFileInfo(setupPath).fileName(), data), signature, publicKey);
 }
 
 QString verifiedPrivateCopy(const QString &setupPath, const QByteArray &publicKey, const QString &parentFolder) {
     QByteArray data, signature;
     if (!readAll(setupPath, kLargestSetup, data) || !readAll(signaturePath(setupPath), 64, signature) ||
-        !verify(data, signature, publicKey))
+        !verify(signedMessage(QFileInfo(setupPath).fileName(), data), signature, publicKey))
         return QString();
     // mkdtemp: a fresh folder with rights for this user alone.
     QTemporaryDir folder(parentFolder + QStringLiteral("/.setup-XXXXXX"));
@@ -83,6 +87,14 @@ QString verifiedPrivateCopy(const QString &setupPath, const QByteArray &publicKe
         return QString();
     folder.setAutoRemove(false);
     return copy;
+}
+
+void removePrivateCopy(const QString &copyPath) {
+    if (copyPath.isEmpty())
+        return;
+    const QFileInfo folder(QFileInfo(copyPath).absolutePath());
+    if (folder.fileName().startsWith(QLatin1String(".setup-")) && folder.isDir() && !folder.isSymLink())
+        QDir(folder.absoluteFilePath()).removeRecursively();
 }
 
 void removeOldCopies(const QString &parentFolder, const QDateTime &before) {

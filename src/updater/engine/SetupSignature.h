@@ -4,17 +4,22 @@
 #include <QString>
 
 // The maker signs each setup with Ed25519; the signature sits beside it on the
-// server as "<setup>.sig" (the 64 raw bytes). A setup is started only when its
-// signature checks against the maker's public key.
+// server as "<setup>.sig" (the 64 raw bytes). What is signed is the setup's file
+// name, a line feed, then its bytes: the name carries the revision, so a setup
+// published under another name (an old one as a newer revision) fails the check.
+// A setup is started only when its signature checks against the maker's public key.
 namespace SetupSignature {
 
 // The signature file's path for a setup path.
 QString signaturePath(const QString &setupPath);
 
-// `publicKey`: the key in PEM form, or the base64 text between its PEM lines.
-bool verify(const QByteArray &data, const QByteArray &signature, const QByteArray &publicKey);
+// What the maker signs for a setup of that file name and content.
+QByteArray signedMessage(const QString &fileName, const QByteArray &data);
 
-// Reads the setup and its signature file and checks them.
+// `publicKey`: the key in PEM form, or the base64 text between its PEM lines.
+bool verify(const QByteArray &message, const QByteArray &signature, const QByteArray &publicKey);
+
+// Reads the setup and its signature file and checks them, the setup's name included.
 bool verifyFile(const QString &setupPath, const QByteArray &publicKey);
 
 // Checks the setup as read once into memory and writes those very bytes into a
@@ -24,8 +29,12 @@ bool verifyFile(const QString &setupPath, const QByteArray &publicKey);
 // between the check and the start.
 QString verifiedPrivateCopy(const QString &setupPath, const QByteArray &publicKey, const QString &parentFolder);
 
+// Removes a private copy made above, with its folder (its setup has ended or
+// never started). An empty path does nothing.
+void removePrivateCopy(const QString &copyPath);
+
 // Removes the private copies under `parentFolder` last changed before `before`
-// (their setups have long finished).
+// (left by an updater that was ended while its setup ran).
 void removeOldCopies(const QString &parentFolder, const QDateTime &before);
 
 // Deletes the setup and its signature (a file that failed the check).
