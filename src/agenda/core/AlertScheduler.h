@@ -1,4 +1,5 @@
 #pragma once
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/EvAgenda.h"
 
 #include <QDate>
@@ -107,6 +108,8 @@ public:
     void alerteProgYes();
 
 private:
+    // The session learns whether this alert or its question holds the agenda.
+    void publishHold();
     void TestAlerte();
     void afficherAlerte();
     void clearStaleFlag(long n, EvAgenda ev);

@@ -72,19 +72,25 @@ TEST_F(AgendaSessionTest, HeldClicksAndAlertChecksComeBackAsTheyWere) {
     }
 }
 
-TEST_F(AgendaSessionTest, AnOpenAlertOrAppointmentQuestionHoldsTheAgenda) {
+TEST_F(AgendaSessionTest, TheAlertWindowsAndTheAlertsHoldAreToldApart) {
     AgendaSession &s = AgendaSession::shared();
     int changes = 0;
     QObject::connect(&s, &AgendaSession::alertStateChanged, [&] { ++changes; });
-    EXPECT_FALSE(s.agendaHeldByAlert());
+    // The windows on the screen, and the span the scheduler holds the agenda for.
     s.setAlertShowing(true);
+    EXPECT_TRUE(s.alertShowing());
+    EXPECT_FALSE(s.agendaHeldByAlert());
+    s.setAppointmentQuestionOpen(true);
+    s.setAgendaHeldByAlert(true);
+    EXPECT_TRUE(s.appointmentQuestionOpen());
     EXPECT_TRUE(s.agendaHeldByAlert());
     s.setAlertShowing(false);
-    s.setAppointmentQuestionOpen(true);
-    EXPECT_TRUE(s.agendaHeldByAlert());
     s.setAppointmentQuestionOpen(false);
+    EXPECT_TRUE(s.agendaHeldByAlert());
+    s.setAgendaHeldByAlert(false);
+    s.setAgendaHeldByAlert(false);  // no change, no signal
     EXPECT_FALSE(s.agendaHeldByAlert());
-    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(changes, 6);
 }
 
 TEST_F(AgendaSessionTest, AHelpBubbleValueOutOfRangeIsTheGreyDesignValue) {
