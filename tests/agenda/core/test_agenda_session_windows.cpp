@@ -37,9 +37,11 @@ protected:
 TEST_F(AgendaSessionWindows, TheEventShownAndTheChangesWaitingAreKnownWithoutTheEditorsControls) {
     frmAgenda &f = Forms::get<frmAgenda>();
     f.show();
+    // The editor opens on the next alert, n° 3; one step back.
+    EXPECT_EQ(session().currentEvent(), 3);
     QSpinBox *numero = editor::UpDownEvent(f);
     numero->setFocus();
-    QTest::keyClick(numero, Qt::Key_Up);
+    QTest::keyClick(numero, Qt::Key_Down);
     EXPECT_EQ(session().currentEvent(), 2);
     EXPECT_EQ(session().currentTitle(), QStringLiteral("Dentiste"));
     EXPECT_FALSE(session().pendingChanges());
