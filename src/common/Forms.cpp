@@ -2,6 +2,7 @@
 
 #include "common/WindowHelpers.h"
 
+#include <QDialog>
 #include <QShowEvent>
 #include <QTimer>
 #include <map>
@@ -52,6 +53,36 @@ Form *lookup(std::type_index type) {
 }
 void store(std::type_index type, Form *form) { registry()[type] = form; }
 void forget(std::type_index type) { registry().erase(type); }
+
+namespace {
+// The modal boxes open over `owner` (its children, at any depth), but `leaving`.
+QList<QDialog *> openBoxes(const QWidget *owner, const QObject *leaving = nullptr) {
+    QList<QDialog *> boxes;
+    for (QDialog *d : owner->findChildren<QDialog *>())
+        if (d != leaving && d->isVisible() && d->isModal())
+            boxes.append(d);
+    return boxes;
+}
+
+void retireWhenBoxesClose(Form *form) {
+    const QPointer<Form> guard(form);
+    for (QDialog *box : openBoxes(form))
+        QObject::connect(box, &QObject::destroyed, form, [guard](QObject *gone) {
+            // The box is gone from its exec by now; the window follows once no other box holds it.
+            if (guard && openBoxes(guard, gone).isEmpty())
+                guard->deleteLater();
+        });
+}
+}  // namespace
+
+void retire(Form *form) {
+    form->hide();
+    // A box on the stack of an exec would be destroyed a second time with its owner.
+    if (openBoxes(form).isEmpty())
+        form->deleteLater();
+    else
+        retireWhenBoxesClose(form);
+}
 }  // namespace detail
 
 void unloadAll() {

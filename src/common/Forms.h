@@ -36,6 +36,9 @@ namespace detail {
 Form *lookup(std::type_index type);
 void store(std::type_index type, Form *form);
 void forget(std::type_index type);
+// Hides the window and destroys it; while a box it owns is open (the box lives
+// inside its own event loop), it goes once the last such box has closed.
+void retire(Form *form);
 }  // namespace detail
 
 // The single instance of T: created hidden on first access, its load run once.
@@ -62,12 +65,12 @@ bool exists() {
 }
 
 // Destroys the window; the next access creates a fresh one in its initial state.
+// A window that owns an open box is hidden now and destroyed when the box closes.
 template <class T>
 void unload() {
     if (Form *f = detail::lookup(typeid(T))) {
         detail::forget(typeid(T));
-        f->hide();
-        f->deleteLater();
+        detail::retire(f);
     }
 }
 

@@ -53,7 +53,7 @@ void message::Form_Load() {
     }
     setWindowTitle(QStringLiteral(" Informations sur la sauvegarde effectuée :"));
     RichTextBox1->setPlainText(QStringDecoder("windows-1252").decode(octets));
-    Label3->setText(QStringLiteral("...\\back_up\\journal_") + backup::dateJournal(Clock::today()) + QStringLiteral(".txt"));
+    Label3->setText(QStringLiteral(".../back_up/journal_") + backup::dateJournal(Clock::today()) + QStringLiteral(".txt"));
 }
 
 namespace {

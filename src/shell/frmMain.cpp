@@ -3,6 +3,7 @@
 #include "agenda/core/frmAgenda.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/FtpMirror.h"
+#include "agenda/settings/frmClean.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/WindowHelpers.h"
 #include "platform/Clock.h"
@@ -432,8 +433,12 @@ void frmMain::TimerSplash_Timer() {
     if (opacite_ == 8 || Forms::exists<frmSplash>()) {
         frmSplash &box = Forms::get<frmSplash>();
         Transparence::MakeTransparent(&box, opacite_);
-        if (opacite_ == 8)
+        if (opacite_ == 8) {
             box.show();
+            // The cleaning reminder the start-up has just opened stays above the about box.
+            if (frmClean *reminder = Forms::find<frmClean>(); reminder && reminder->isVisible())
+                reminder->raise();
+        }
     }
     opacite_ += 5;
 }

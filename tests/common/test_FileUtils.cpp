@@ -2,6 +2,7 @@
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
 #include "support/TestEnv.h"
+#include "support/WithoutRoot.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,8 +63,6 @@ protected:
     QString base;
     QStringList lockedPaths;
 };
-
-bool runningAsRoot() { return ::geteuid() == 0; }
 
 }  // namespace
 
@@ -241,13 +240,12 @@ TEST_F(FileUtilsTest, IsAttrSetBits) {
 }
 
 TEST_F(FileUtilsTest, ReadOnlyMeansNotWritableByTheUser) {
-    // A file the user cannot write, even with its owner's write bit set.
-    if (runningAsRoot())
-        GTEST_SKIP() << "root writes everything: only the owner's write bit can be checked";
+    // A file the user cannot write, whoever owns it; root writes everything, so
+    // the check runs as a user whom the permissions bind.
     const QString f = mkfile("autre.txt");
     QFile::setPermissions(f, QFile::ReadOwner);
     lockedPaths << f;
-    EXPECT_TRUE(IsAttrSet(f, ReadOnly));
+    runWithoutRoot(tmp->path(), [&] { EXPECT_TRUE(IsAttrSet(f, ReadOnly)); });
 }
 
 TEST_F(FileUtilsTest, ErrorsGoToTheDaysJournalByteForByte) {
@@ -264,19 +262,20 @@ TEST_F(FileUtilsTest, ErrorsGoToTheDaysJournalByteForByte) {
 }
 
 TEST_F(FileUtilsTest, UnreadableFolderIsJournalled) {
-    if (runningAsRoot())
-        GTEST_SKIP() << "root reads every folder";
+    // Root reads every folder: the listing runs as a user whom the permissions bind.
     const QString d = mkdir("ferme");
     mkfile("ferme/f.txt");
     mkdir("ferme/s");
     QFile::setPermissions(d, QFileDevice::Permissions());
     lockedPaths << d;
-    QStringList noms{"garde"};
-    QString dossier = d;
-    EXPECT_EQ(FilesToArray(dossier, true, true, noms), 0);
-    dossier = d;
-    EXPECT_EQ(SubDirsToArray(dossier, noms, true, true), 0);
-    EXPECT_EQ(noms, QStringList{"garde"});
+    runWithoutRoot(tmp->path(), [&] {
+        QStringList noms{"garde"};
+        QString dossier = d;
+        EXPECT_EQ(FilesToArray(dossier, true, true, noms), 0);
+        dossier = d;
+        EXPECT_EQ(SubDirsToArray(dossier, noms, true, true), 0);
+        EXPECT_EQ(noms, QStringList{"garde"});
+    });
     const QByteArray enc = QFile::encodeName(d);
     EXPECT_EQ(journal(), "14:03:07 Error: 70. Permission refus\xe9" "e FilesToArray  dir " + enc + "/\r\n"
                          "14:03:07 Error: 70. Permission refus\xe9" "e SubDirsToArray  dir " + enc + "/\r\n");

@@ -309,7 +309,7 @@ TEST_F(BackupWindowTest, TaskStartedByHandCopiesTheTreeAndReports) {
     EXPECT_EQ(m->RichTextBox1->toPlainText(),
               "TACHE 0 : Sauvegarde terminée avec succès en 0 min 0s\n3 dossier(s) créé(s) dans l'archive\n"
               "4 fichier(s) copié(s)\n0 fichier(s) bak créé(s)\nTerminé à 10:00:00\n");
-    EXPECT_EQ(m->Label3->text(), "...\\back_up\\journal_12-14-2026.txt");
+    EXPECT_EQ(m->Label3->text(), ".../back_up/journal_12-14-2026.txt");
 
     // The report closed by its title bar keeps the summary; the next task adds its own.
     m->close();

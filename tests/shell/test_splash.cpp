@@ -2,6 +2,7 @@
 #include "ShellFixture.h"
 
 #include "platform/DataRoot.h"
+#include "agenda/settings/frmClean.h"
 #include "shell/frmSplash.h"
 
 #include <QFile>
@@ -162,4 +163,29 @@ TEST_F(SplashTest, ProgramFileDateComesFromTheFileNamedCorvane) {
     ASSERT_TRUE(program.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(23, 30)), QFileDevice::FileModificationTime));
     program.close();
     EXPECT_EQ(frmSplash::programFileDate(folder.path()), "05/03/2024");
+}
+
+// The cleaning reminder opens during the start, just before the about box: the
+// about box must not cover it.
+TEST_F(SplashTest, TheCleaningReminderStaysAboveTheAboutBox) {
+    for (int i = 0; i <= frmClean::kReminderThreshold; ++i)
+        writeFile(QStringLiteral("agenda/sauvegardes/2026-3-%1_08'00'00_agenda.dat").arg(i), "x");
+    start();
+    frmClean *reminder = Forms::find<frmClean>();
+    ASSERT_NE(reminder, nullptr);
+    ASSERT_TRUE(reminder->isVisible());
+    // What happens to the reminder's place in the stack once the about box is up.
+    struct Watch : QObject {
+        bool raisedAfterAbout = false;
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::ZOrderChange && Forms::exists<frmSplash>() && Forms::find<frmSplash>()->isVisible())
+                raisedAfterAbout = true;
+            return false;
+        }
+    } watch;
+    reminder->installEventFilter(&watch);
+    ASSERT_TRUE(waitFor([] { return Forms::exists<frmSplash>() && Forms::find<frmSplash>()->isVisible(); }));
+    EXPECT_TRUE(watch.raisedAfterAbout);
+    EXPECT_TRUE(reminder->isVisible());
+    reminder->removeEventFilter(&watch);
 }

@@ -202,5 +202,8 @@ TEST_F(WindowLayouts, Archives) {
     frmArchives::ouvrir(dataPath("tmp-agenda/full_archives.dat"));
     frmArchives *w = Forms::find<frmArchives>();
     ASSERT_NE(w, nullptr);
-    check(QStringLiteral("frmArchives"), *w, {});
+    // The counts label is as wide as its text needs, the buttons after it follow.
+    check(QStringLiteral("frmArchives"), *w,
+          {QStringLiteral("labInfos"), QStringLiteral("cmdExport"), QStringLiteral("cmdImport"),
+           QStringLiteral("cmdAnnuler")});
 }

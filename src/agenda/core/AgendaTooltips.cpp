@@ -15,7 +15,7 @@ QList<Entry> editorEntries() {
         {"UpDownEvent", "Faire défiler les événements"},
         {"labNumbEvent", "n° d'enregistrement dans le fichier agenda.dat"},
         {"cmbNameEvent", "Titre de l'événement (max 40 caractères)"},
-        {"Image1", "...\\Corvane\\Agenda\\images\\100 x 65.gif"},
+        {"Image1", ".../Corvane/Agenda/images/100 x 65.gif"},
         {"ChkSon", "Emettre des beeps au déclenchement de l'événement"},
         {"txtDate", "Date de l'événement Cliquez sur le calendrier ou tapez jj/mm/aaaa"},
         {"LabHeure", "Heure système"},

@@ -4,8 +4,8 @@
 #include "agenda/core/AnalogClock.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/core/frmAlerteProg.h"
+#include "agenda/engine/LostCharacters.h"
 #include "agenda/engine/RelativeDate.h"
-#include "agenda/engine/Windows1252.h"
 #include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/planner/frmImport.h"
@@ -382,20 +382,7 @@ long frmAgenda::ValiderEvent(long /*numero*/) {
     }
     // The data file holds Windows-1252 only: say once which characters will read "?".
     // (Looked at before the record's widths are applied, which make them "?".)
-    const QString perdus = Windows1252::unencodable(ev.titre.left(EvAgenda::kTitre)
-                                                    + ev.commentaire.left(EvAgenda::kCommentaire));
-    if (!perdus.isEmpty()) {
-        QStringList liste;
-        for (qsizetype i = 0; i < perdus.size(); ++i) {
-            const qsizetype n = perdus.at(i).isHighSurrogate() && i + 1 < perdus.size() ? 2 : 1;
-            liste << perdus.mid(i, n);
-            i += n - 1;
-        }
-        Dialogs::msgBox(QStringLiteral("L'agenda ne peut pas enregistrer ces caractères, "
-                                       "ils seront remplacés par « ? » :\n\n")
-                            + liste.join(u' '),
-                        Msg::OkOnly | Msg::Information, QStringLiteral("Agenda : Caractères non enregistrés"));
-    }
+    LostCharacters::tell(ev.titre.left(EvAgenda::kTitre) + ev.commentaire.left(EvAgenda::kCommentaire));
 
     ev.normaliseWidths();
 

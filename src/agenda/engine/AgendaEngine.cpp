@@ -982,6 +982,8 @@ bool AgendaEngine::replaceWhole(const QString &target, const QByteArray &bytes, 
 bool AgendaEngine::replaceDataFile(const QString &scratch, const QByteArray &bytes, QString *error) {
     QString err;
     const bool ok = (scratch.isEmpty() || writeScratch(scratch, bytes, &err)) && replaceWhole(dataFile(), bytes, &err);
+    if (!scratch.isEmpty())
+        QFile::remove(scratch);
     if (error)
         *error = err;
     if (ok)
@@ -1108,8 +1110,7 @@ AgendaEngine::ReadOutcome AgendaEngine::readFich() {
     return out;
 }
 
-bool AgendaEngine::writeOwnPlace(long a, const QByteArray &record, QByteArray &source, const QString &scratch,
-                                 QString *error) {
+bool AgendaEngine::writeOwnPlace(long a, const QByteArray &record, QByteArray &source, QString *error) {
     if (beforeReplace) {
         const QString injected = beforeReplace(dataFile());
         if (!injected.isEmpty()) {
@@ -1120,17 +1121,11 @@ bool AgendaEngine::writeOwnPlace(long a, const QByteArray &record, QByteArray &s
     source = QByteArray();  // the engine's copy changes where it stands: no second holder
     if (!writeRecordAt(a, record, error))
         return false;
-    if (::link(QFile::encodeName(dataFile()).constData(), QFile::encodeName(scratch).constData()) == 0) {
-        restamp();  // the new name changed the file's change time, not its bytes
-    } else {
-        QString ignored;  // the new agenda stands; its leftover copy is a convenience
-        writeScratch(scratch, fileBytes(), &ignored);
-    }
     return true;
 }
 
 bool AgendaEngine::rewriteInMemory(long a, const QByteArray &record, int mode, long place, QByteArray &source,
-                                   const QString &scratch, QString *error) {
+                                   QString *error) {
     const bool wasSorted = sortedVersion_ == cacheVersion_ && sorted_;
     // The copy in memory is the only holder of its bytes while they move.
     source = QByteArray();
@@ -1182,12 +1177,6 @@ bool AgendaEngine::rewriteInMemory(long a, const QByteArray &record, int mode, l
     }
     if (wasSorted)
         sortedVersion_ = cacheVersion_;
-    if (::link(QFile::encodeName(dataFile()).constData(), QFile::encodeName(scratch).constData()) == 0) {
-        restamp();  // the new name changed the file's change time, not its bytes
-    } else {
-        QString ignored;  // the new agenda stands; its leftover copy is a convenience
-        writeScratch(scratch, cache_, &ignored);
-    }
     // The index follows: the rows between the old and the new place changed.
     index_.records = cache_;
     indexedFrom_ = cache_;
@@ -1213,9 +1202,8 @@ AgendaEngine::WriteOutcome AgendaEngine::WriteFich(long a, const EvAgenda &ev, i
     QByteArray source;
     if (!readWhole(dataFile(), &source, &out.error, true))
         return out;
-    // The scratch copy the rewrite leaves behind holds the same bytes as the new
-    // file: it shares them (a second name of the file) instead of being written
-    // again; where the disk cannot do that, it is written.
+    // A scratch copy left by an earlier run goes; the rewrite itself needs none,
+    // as the new file is written whole beside the old one.
     auto clearScratch = [&] {
         QFile::remove(scratch);
         if (!QFileInfo::exists(scratch))
@@ -1229,7 +1217,7 @@ AgendaEngine::WriteOutcome AgendaEngine::WriteFich(long a, const EvAgenda &ev, i
     if (mode == AgendaRecords::Update && source.size() % L == 0) {
         const QByteArray record = ev.toBytes();
         if (AgendaRecords::keepsPlace(source, a, record.constData()) && sortedNow(source)) {
-            if (!clearScratch() || !writeOwnPlace(a, record, source, scratch, &out.error))
+            if (!clearScratch() || !writeOwnPlace(a, record, source, &out.error))
                 return out;
             out.ok = true;
             const ReadOutcome r = readFich();
@@ -1252,7 +1240,7 @@ AgendaEngine::WriteOutcome AgendaEngine::WriteFich(long a, const EvAgenda &ev, i
                            : sortedNow(source)           ? AgendaRecords::sortedPlace(source, from, record.constData(), mode)
                                                          : 0;
         if (place > 0) {
-            if (!clearScratch() || !rewriteInMemory(from, record, mode, place, source, scratch, &out.error))
+            if (!clearScratch() || !rewriteInMemory(from, record, mode, place, source, &out.error))
                 return out;
             if (mode == AgendaRecords::Add)
                 mode = AgendaRecords::Update;
@@ -1278,17 +1266,11 @@ AgendaEngine::WriteOutcome AgendaEngine::WriteFich(long a, const EvAgenda &ev, i
     const bool enPlace = mode == AgendaRecords::Update && rw.result == a && source.size() == rw.bytes.size()
                          && source.size() % L == 0;
     if (enPlace) {
-        if (!writeOwnPlace(a, rw.bytes.mid(qsizetype(a - 1) * L, L), source, scratch, &out.error))
+        if (!writeOwnPlace(a, rw.bytes.mid(qsizetype(a - 1) * L, L), source, &out.error))
             return out;
     } else {
         if (!replaceWhole(dataFile(), rw.bytes, &out.error))
             return out;
-        if (::link(QFile::encodeName(dataFile()).constData(), QFile::encodeName(scratch).constData()) == 0) {
-            restamp();  // the new name changed the file's change time, not its bytes
-        } else {
-            QString ignored;  // the new agenda stands; its leftover copy is a convenience
-            writeScratch(scratch, rw.bytes, &ignored);
-        }
     }
 
     if (mode == AgendaRecords::Add)
@@ -1402,7 +1384,9 @@ AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {
         if (out.safetyCopy.isEmpty())
             return fail();
     }
-    if (!writeScratch(scratch, split.kept, &out.error) || !replaceWhole(dataFile(), split.kept, &out.error))
+    const bool remplace = writeScratch(scratch, split.kept, &out.error) && replaceWhole(dataFile(), split.kept, &out.error);
+    QFile::remove(scratch);  // its work is done either way
+    if (!remplace)
         return fail();
     if (split.archivedCount > 0)
         Q_EMIT changed(Change::Cleaned);

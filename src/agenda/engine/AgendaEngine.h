@@ -364,16 +364,16 @@ private:
     // `record` (274 bytes) written as record n at its offset and synced; the copy
     // in memory and the index follow it where it stands.
     bool writeRecordAt(long n, const QByteArray &record, QString *error);
-    // WriteFich's update of a record that keeps its place: written there, then
-    // the scratch copy made a second name of the file. `source` (the caller's
-    // view of the copy in memory) is let go first, so the copy changes in place.
-    bool writeOwnPlace(long a, const QByteArray &record, QByteArray &source, const QString &scratch, QString *error);
+    // WriteFich's update of a record that keeps its place: written there. `source`
+    // (the caller's view of the copy in memory) is let go first, so the copy
+    // changes in place.
+    bool writeOwnPlace(long a, const QByteArray &record, QByteArray &source, QString *error);
     void indexRecordChanged(long n);
     // WriteFich on a sorted file whose index is the copy in memory: record `a`
     // (from 1; count + 1 for an add) moves to `place` (or is taken out) within
     // that copy, which is then written whole; on failure the copy moves back.
     bool rewriteInMemory(long a, const QByteArray &record, int mode, long place, QByteArray &source,
-                         const QString &scratch, QString *error);
+                         QString *error);
     // The copy in memory when it still matches the file (`fresh`), else nothing.
     bool cachedBytes(QByteArray *out) const;
     // `ownWrite`: the engine has just written these bytes, so they are trusted

@@ -130,7 +130,7 @@ QString ligneArchive(const char *r) {
 
 QString texteTitre(qint64 count) {
     return QString::number(count) + QStringLiteral(" enregistrements trouvés - * pour item coché ; R pour RDV\n"
-                                                   "Les événements du fichier tmp-agenda\\full_archives.dat sont "
+                                                   "Les événements du fichier tmp-agenda/full_archives.dat sont "
                                                    "listés ci-dessous :");
 }
 

@@ -2,6 +2,7 @@
 
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/ExchangeFormat.h"
+#include "agenda/engine/LostCharacters.h"
 #include "agenda/engine/Windows1252.h"
 #include "common/FileUtils.h"
 #include "common/fonctionsTrov.h"
@@ -23,8 +24,9 @@ namespace {
 
 const QString kDossierSauvegardes = QStringLiteral("agenda\\sauvegardes");
 
-// Reads an exchange file line by line. Only CR LF ends a line: a bare LF belongs
-// to a field (a comment's line break), and so does a CR that no LF follows.
+// Reads an exchange file line by line. A line ends at CR LF, as the agenda writes
+// it, and also at a bare LF or CR, as editors on other desktops write it; a bare
+// LF or CR inside a quoted field is the field's own line break (a comment's).
 class LecteurLignes {
 public:
     // Regular files only: a pipe or a device could block the window for ever.
@@ -47,24 +49,37 @@ public:
     bool suivante(QString *ligne) {
         QByteArray ligneOctets;
         bool lu = false;
+        bool dansChamp = false;  // between a field's quotes
         for (;;) {
-            const QByteArray morceau = fichier_.readLine();
-            if (morceau.isEmpty()) {
-                if (fichier_.error() != QFileDevice::NoError && !fichier_.atEnd())
-                    erreur_ = true;
+            if (pos_ >= tampon_.size() && !remplir())
                 break;
-            }
             lu = true;
-            if (morceau.endsWith("\r\n")) {
-                ligneOctets.append(morceau.constData(), morceau.size() - 2);
+            const qsizetype debut = pos_;
+            char c = 0;
+            while (pos_ < tampon_.size()) {
+                c = tampon_.at(pos_);
+                if (c == '"')
+                    dansChamp = !dansChamp;
+                else if (c == '\r' || c == '\n')
+                    break;
+                ++pos_;
+            }
+            ligneOctets.append(tampon_.constData() + debut, pos_ - debut);
+            if (pos_ >= tampon_.size())
+                continue;
+            ++pos_;  // the CR or LF
+            const bool crlf = c == '\r' && (pos_ < tampon_.size() || remplir()) && tampon_.at(pos_) == '\n';
+            if (crlf)
+                ++pos_;
+            if (crlf || !dansChamp) {
                 *ligne = decoder(ligneOctets);
                 return true;
             }
-            ligneOctets.append(morceau);
+            ligneOctets.append(c);
         }
         if (erreur_ || !lu)
             return false;
-        // The last line of a file that does not end with CR LF.
+        // The last line of a file that does not end with a line end.
         *ligne = decoder(ligneOctets);
         return true;
     }
@@ -90,7 +105,18 @@ private:
         return utf8_ ? QString::fromUtf8(octets) : Windows1252::decode(octets);
     }
 
+    // The next piece of the file; false at its end or on a read failure.
+    bool remplir() {
+        tampon_ = fichier_.read(1 << 16);
+        pos_ = 0;
+        if (tampon_.isEmpty() && fichier_.error() != QFileDevice::NoError)
+            erreur_ = true;
+        return !tampon_.isEmpty();
+    }
+
     QFile fichier_;
+    QByteArray tampon_;
+    qsizetype pos_ = 0;
     bool erreur_ = false;
     bool utf8_ = false;
 };
@@ -274,6 +300,18 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options, Age
     // and the end of the range stops at the right line.
     std::stable_sort(importes.begin(), importes.end(),
                      [](const Importe &a, const Importe &b) { return a.moment < b.moment; });
+    // The texts of the events chosen are saved in the agenda's code page: the user
+    // hears first, once, which of their characters will read "?", as in the editor.
+    QString perdus;
+    for (const Importe &imp : importes) {
+        const EvAgenda &r = imp.record;
+        if (r.date() >= options.debut && r.date() <= options.fin
+            && (ExchangeFormat::estRendezVous(r) ? options.rendezVous : options.alertes)) {
+            perdus += Windows1252::unencodable(QStringView(r.titre).left(EvAgenda::kTitre));
+            perdus += Windows1252::unencodable(QStringView(r.commentaire).left(EvAgenda::kCommentaire));
+        }
+    }
+    LostCharacters::tell(perdus);
 
     // 2. to 5. The agenda as it stands is merged with them by its engine, which
     // first puts a safety copy where the settings' restore finds it.

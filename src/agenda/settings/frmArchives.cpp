@@ -28,6 +28,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -58,6 +59,16 @@ QFont fixedFont() {
 }
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// The end of an appointment whose start moves to `debut`, its length kept; it
+// stays within the day. An end that was no later time than the start follows the start.
+QString finDeplacee(const EvAgenda &rdv, const QString &debut) {
+    int avant = 0, fin = 0, apres = 0;
+    if (!fonctionsTrov::LireHeure(rdv.heureDebut, &avant) || !fonctionsTrov::LireHeure(rdv.heureFin, &fin)
+        || !fonctionsTrov::LireHeure(debut, &apres) || fin <= avant)
+        return debut;
+    return QTime(0, 0).addSecs(std::min(apres + (fin - avant), 86399)).toString(QStringLiteral("HH:mm:ss"));
+}
 
 // Cut or blank-padded to a record field's width.
 QString largeur(const QString &t, int width) { return t.left(width).leftJustified(width, u' '); }
@@ -127,7 +138,7 @@ frmArchives::frmArchives() {
     model_ = new ArchiveListModel(store_, this);
     buildControls();
     resize(tw(kWidth - kFrameWidth), tw(kHeight - kFrameHeight));
-    setMinimumSize(tw(kMinWidth - kFrameWidth), tw(kMinHeight - kFrameHeight));
+    setMinimumSize(tw(largeurMinimale() - kFrameWidth), tw(kMinHeight - kFrameHeight));
 }
 
 frmArchives::~frmArchives() = default;
@@ -260,6 +271,10 @@ void frmArchives::buildExportPanel() {
 // The sizes follow the window; the least size is held by the window itself.
 void frmArchives::resizeEvent(QResizeEvent *event) {
     Form::resizeEvent(event);
+    placeControls();
+}
+
+void frmArchives::placeControls() {
     // The designed rules are given on the outer size.
     const int W = width() * 15 + kFrameWidth;
     const int H = height() * 15 + kFrameHeight;
@@ -278,10 +293,23 @@ void frmArchives::resizeEvent(QResizeEvent *event) {
     place(cmdInverser, 1300);
     place(cmdEdit, 1200);
     place(cmdFiltrer, 1000);
-    place(labInfos, 3600);
+    place(labInfos, largeurInfos());
     place(cmdExport, 1100);
     place(cmdImport, 1100);
     place(cmdAnnuler, 1000);
+}
+
+// The buttons after the counts label move right as far as its text needs.
+int frmArchives::largeurInfos() const {
+    const qint64 lignes = std::max<qint64>(store_.count(), 2);
+    const int pixels = labInfos->fontMetrics().horizontalAdvance(Archive::texteInfos(lignes, lignes)) + 2;
+    return std::max(3600, pixels * 15);
+}
+
+int frmArchives::largeurMinimale() const {
+    // The bottom row from the left margin to "Fermer", then the list's right margin.
+    const int rangee = 120 + 1900 + 1200 + 1400 + 1300 + 1200 + 1000 + largeurInfos() + 1100 + 1100 + 1000 + 9 * 60;
+    return std::max<int>(kMinWidth, rangee + 375 - 120);
 }
 
 void frmArchives::ouvrir(const QString &path) {
@@ -355,6 +383,9 @@ void frmArchives::chargeArchives() {
     model_->reload();
     fichierCharge_ = r.ok;
     Label1->setText(Archive::texteTitre(store_.count()));
+    // More lines, longer counts: the window holds them whole.
+    setMinimumWidth(tw(largeurMinimale() - kFrameWidth));
+    placeControls();
     for (int i = 0; i < 4; ++i)
         optFormatExport[i]->setText(Archive::legende(Archive::Format(i)));
     activeControles(cmdAnnuler->isEnabled());
@@ -402,6 +433,7 @@ qint64 frmArchives::selectedCount() const {
 void frmArchives::afficheInfos() { labInfos->setText(Archive::texteInfos(selectedCount(), model_->checkedCount())); }
 
 void frmArchives::hideList() {
+    listHadFocus_ = focusWidget() == ListArchives;
     ListArchives->hide();
     labWait->show();
     labWait->repaint();
@@ -410,6 +442,9 @@ void frmArchives::hideList() {
 void frmArchives::showList() {
     ListArchives->show();
     labWait->hide();
+    // Hiding the list sent the keyboard focus on: the next key is the list's again.
+    if (listHadFocus_)
+        ListArchives->setFocus(Qt::OtherFocusReason);
 }
 
 void frmArchives::cocherSelection(int action) {
@@ -541,6 +576,7 @@ void frmArchives::cmdEdit_Click() {
 void frmArchives::cmdEditAnnul_Click() {
     frameEdit->hide();
     ligneEditee_ = -1;
+    ListArchives->setFocus(Qt::OtherFocusReason);
 }
 
 void frmArchives::cmdEditOk_Click() {
@@ -559,8 +595,9 @@ void frmArchives::cmdEditOk_Click() {
     ev.commentaire = largeur(rtbComment->toPlainText(), EvAgenda::kCommentaire);
     ev.titre = largeur(txtEditTitre->text(), EvAgenda::kTitre);
     ev.setDate(fonctionsTrov::TexteDate(date));
+    // An appointment keeps its length; an alert's saved time follows its start.
+    ev.heureFin = ev.codeRappel < -7 ? finDeplacee(evEdite_, heure) : heure;
     ev.heureDebut = heure;
-    ev.heureFin = heure;
     ev.alerteEnCours = 0;
     if (!optRappel[0]->isHidden()) {
         for (size_t i = 0; i < optRappel.size(); ++i) {
@@ -581,6 +618,7 @@ void frmArchives::cmdEditOk_Click() {
     model_->linesChanged(ligneEditee_, ligneEditee_);
     frameEdit->hide();
     ligneEditee_ = -1;
+    ListArchives->setFocus(Qt::OtherFocusReason);
 }
 
 // ---------------------------------------------------------------------------

@@ -142,6 +142,11 @@ private:
     // The list hidden while many lines change, "Patientez..." showing behind it.
     void hideList();
     void showList();
+    // Twips the counts label needs for its longest text with this file's line count,
+    // and the least outer width that shows it whole with the buttons after it.
+    int largeurInfos() const;
+    int largeurMinimale() const;
+    void placeControls();
     void exporter(int format);
     bool exportDat(const QString &path);
     bool exportCsv(const QString &path, Archive::Format f);
@@ -152,5 +157,6 @@ private:
     bool fichierCharge_ = false;  // the list shows a file that loaded
     bool fermerAuChargement_ = false;
     qint64 ligneEditee_ = -1;     // the record being edited (line index), -1 = none
+    bool listHadFocus_ = false;   // the list held the keyboard focus when it was hidden
     EvAgenda evEdite_;
 };

@@ -22,6 +22,8 @@ public:
 
     // The message for the current count.
     QString message() const;
+    // The width a window needs to show `caption` whole in its title bar.
+    static int captionWidth(const QString &caption);
 
 protected:
     void showEvent(QShowEvent *event) override;

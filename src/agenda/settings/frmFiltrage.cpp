@@ -105,7 +105,10 @@ void frmFiltrage::resizeEvent(QResizeEvent *event) {
     Form::resizeEvent(event);
     const int W = width() * 15 + kFrameWidth;
     const int H = height() * 15 + kFrameHeight;
-    setTwipsGeometry(labNbEv, 7920, 150, std::max(0, W - 8100), 285);
+    // The option shows its whole caption; the count follows it.
+    chkAccents->setGeometry(tw(5820), tw(120), std::max(tw(1980), chkAccents->sizeHint().width()), tw(315));
+    const int gauche = std::max(7920, (chkAccents->geometry().right() + 1) * 15 + 120);
+    setTwipsGeometry(labNbEv, gauche, 150, std::max(0, W - 180 - gauche), 285);
     setTwipsGeometry(listFiltre, 120, 600, std::max(0, W - 420), std::max(0, H - 1290));
 }
 

@@ -295,17 +295,19 @@ void frmParamAgenda::buildSkinsTab() {
 
 void frmParamAgenda::buildRestoreTab() {
     QGroupBox *f = Frame[3];
-    FileList = named(new QListWidget(f), "FileList", 240, 360, 3300, 2940);
-    cmdRestore = named(new QPushButton("Restaurer les données !", f), "cmdRestore", 3690, 360, 2100, 735);
+    // The copies' names are long (a time stamp, then the agenda's name): the list
+    // takes the frame's width, the buttons go under it.
+    FileList = named(new QListWidget(f), "FileList", 240, 360, 5520, 2100);
+    cmdRestore = named(new QPushButton("Restaurer les données !", f), "cmdRestore", 240, 2580, 2100, 735);
     cmdRestore->setToolTip("Restaurer les données du fichier sélectionné");
     cmdRestore->setStyleSheet("background-color: #ffc0cb;");
     cmdRestore->setEnabled(false);
     connect(FileList, &QListWidget::itemSelectionChanged, this, &frmParamAgenda::FileList_Click);
     connect(cmdRestore, &QPushButton::clicked, this, &frmParamAgenda::cmdRestore_Click);
-    cmdOpen = named(new QPushButton("Ouvrir ce dossier", f), "cmdOpen", 3690, 1260, 2100, 375);
+    cmdOpen = named(new QPushButton("Ouvrir ce dossier", f), "cmdOpen", 3660, 2580, 2100, 375);
     cmdOpen->setToolTip("ouvre le dossier de sauvegardes");
     connect(cmdOpen, &QPushButton::clicked, this, &frmParamAgenda::cmdOpen_Click);
-    cmdRefresh = named(new QPushButton("Rafraîchir la liste", f), "cmdRefresh", 3690, 1740, 2100, 375);
+    cmdRefresh = named(new QPushButton("Rafraîchir la liste", f), "cmdRefresh", 3660, 2940, 2100, 375);
     connect(cmdRefresh, &QPushButton::clicked, this, &frmParamAgenda::cmdRefresh_Click);
     explanation(f,
                 "Cet onglet vous permet de restaurer un fichier sauvegardé sur votre disque dur (agenda.dat)", 240,

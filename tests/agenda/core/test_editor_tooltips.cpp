@@ -58,7 +58,7 @@ TEST_F(EditorTooltips, EditorOffThenOnAgain) {
     } expected[] = {
         {"labToday", "Les événements du jour selectionné"},
         {"labNumbEvent", "n° d'enregistrement dans le fichier agenda.dat"},
-        {"Image1", "...\\Corvane\\Agenda\\images\\100 x 65.gif"},
+        {"Image1", ".../Corvane/Agenda/images/100 x 65.gif"},
         {"MonthView1", "Cliquez, la date s'incrit dans \"Date\" (Today pour aujourd'hui)"},
         {"txtHeure(0)", "Heure début de l'événement = déclenchement Beeps"},
         {"OptionRap_2", "Alerte déclenchée toutes les 15 minutes"},

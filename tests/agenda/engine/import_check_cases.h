@@ -50,7 +50,8 @@ inline std::vector<ImportCheckCase> importCheckCases() {
         {"picture 0", fichier({enTete, "a;02/01/2024;09:00;;c;0;-9;0;0;"}), false, Issue::LigneFautive, 1, {}, 0},
         {"empty line", fichier({enTete, bon, "", bon}), false, Issue::LigneFautive, 2, "", 0},
         {"10,000-character junk line", fichier({enTete, longue}), false, Issue::LigneFautive, 1, QString(80, u'x'), 0},
-        {"binary junk", junk, true, Issue::Accepte, 0, {}, 0},
+        // Its CR and LF bytes end lines too: the line after the first is no event.
+        {"binary junk", junk, true, Issue::LigneFautive, 1, {}, 0},
         {"binary junk after a header", Windows1252::encode(enTete) + "\r\n" + junk, false, Issue::LigneFautive, 1,
          {}, 0},
         // What the desktop's editors write: read as UTF-8, its header known.

@@ -83,7 +83,7 @@ TEST(ArchiveTexts, CountsAndTitleLine) {
     EXPECT_EQ(Archive::texteTrouves(1), "1 élément trouvé");
     EXPECT_EQ(Archive::texteTrouves(2), "2 éléments trouvés");
     EXPECT_EQ(Archive::texteTitre(0), "0 enregistrements trouvés - * pour item coché ; R pour RDV\n"
-                                      "Les événements du fichier tmp-agenda\\full_archives.dat sont listés ci-dessous :");
+                                      "Les événements du fichier tmp-agenda/full_archives.dat sont listés ci-dessous :");
 }
 
 // ---------------------------------------------------------------------------

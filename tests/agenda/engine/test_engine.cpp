@@ -71,8 +71,8 @@ TEST_F(EngineTest, WriteFichCases) {
         // The index follows the new file.
         EXPECT_EQ(engine.index().count(), c.order.size()) << c.name;
         EXPECT_EQ(engine.index().titres().value(int(r.numero) - 1).trimmed(), c.order.value(int(r.numero) - 1)) << c.name;
-        // The scratch copy holds the same new content.
-        EXPECT_EQ(readFile("tmp-agenda/agenda.tmp"), data()) << c.name;
+        // No scratch copy is left once the file is replaced.
+        EXPECT_FALSE(QFile::exists(dataPath("tmp-agenda/agenda.tmp"))) << c.name;
     }
     EXPECT_TRUE(dialogs->shown.empty());
 }
@@ -388,7 +388,7 @@ TEST_F(CleaningTest, ArchivesUpToTheCutOffAppendsInOrderAndKeepsADatedCopy) {
               (QStringList{"déjà 1", "déjà 2", "rdv", "inactif", "le jour même"}));
     EXPECT_EQ(readFile("tmp-agenda/full_archives.dat").left(548), earlier);
     EXPECT_EQ(readFile("tmp-agenda/2030-05-01_14-03-09_archive-agenda.dat"), old);
-    EXPECT_EQ(readFile("tmp-agenda/agenda.tmp"), data());
+    EXPECT_FALSE(QFile::exists(dataPath("tmp-agenda/agenda.tmp")));
 }
 
 TEST_F(CleaningTest, NothingToArchiveStillRewritesAndMakesNoCopy) {
@@ -400,7 +400,7 @@ TEST_F(CleaningTest, NothingToArchiveStillRewritesAndMakesNoCopy) {
     EXPECT_EQ(r.records, 0);
     EXPECT_EQ(data(), content);
     EXPECT_EQ(QDir(dataPath("tmp-agenda")).entryList(QDir::Files),
-              (QStringList{"agenda.tmp", "full_archives.dat", "lastClean.txt"}));
+              (QStringList{"full_archives.dat", "lastClean.txt"}));
     EXPECT_EQ(QFileInfo(dataPath("tmp-agenda/full_archives.dat")).size(), 0);
 }
 
@@ -521,7 +521,7 @@ TEST_F(EngineTest, WholeFileReplacementByOtherWindows) {
     engine.beforeReplace = nullptr;
     EXPECT_TRUE(engine.replaceDataFile(scratch, nouveau, &erreur));
     EXPECT_EQ(data(), nouveau);
-    EXPECT_EQ(readFile("agenda/agenda.tmp"), nouveau);
+    EXPECT_FALSE(QFile::exists(scratch));
     EXPECT_EQ(engine.index().count(), 4);  // until the caller re-reads
 }
 

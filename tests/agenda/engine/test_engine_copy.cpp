@@ -89,8 +89,8 @@ TEST_F(EngineCopyTest, ARunOfChangesGivesTheBytesAndIndexOfTheRule) {
         expectIndexOf(engine, attendu);
         file = attendu;
     }
-    // The scratch copy left by the last rewrite holds the new bytes too.
-    EXPECT_TRUE(QFile::exists(dataPath("tmp-agenda/agenda.tmp")));
+    // No rewrite leaves its scratch copy behind.
+    EXPECT_FALSE(QFile::exists(dataPath("tmp-agenda/agenda.tmp")));
 }
 
 TEST_F(EngineCopyTest, AChangeMadeBySomeoneElseAfterAnOwnWriteIsSeen) {

@@ -1,5 +1,6 @@
 #include "support/PlannerFixtures.h"
 #include "support/TestEnv.h"
+#include "support/WithoutRoot.h"
 
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/EvAgenda.h"
@@ -557,22 +558,23 @@ TEST_F(ExportWindowTest, ReadOnlyFolderIsReportedAndOpensNothing) {
     const QString folder = out + QStringLiteral("/protege");
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    if (QFileInfo(folder).isWritable()) {
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        GTEST_SKIP() << "folder permissions do not bind this user";
-    }
-    frmExport &f = opened();
-    QTest::mouseClick(f.optFormatExport[0], Qt::LeftButton);
-    dialogs->answerText(folder + QStringLiteral("/doc.rtf"));
-    clickOk(f);
-    settle();
+    // Root writes into any folder: the export runs as a user whom the permissions bind.
+    runWithoutRoot(tmp->path(), [&] {
+        ASSERT_FALSE(QFileInfo(folder).isWritable());
+        frmExport &f = opened();
+        QTest::mouseClick(f.optFormatExport[0], Qt::LeftButton);
+        dialogs->answerText(folder + QStringLiteral("/doc.rtf"));
+        clickOk(f);
+        settle();
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_TRUE(boxes()[0]->text.startsWith(QStringLiteral("Erreur d'accès au chemin/fichier")));
+        EXPECT_TRUE(boxes()[0]->text.endsWith(QStringLiteral("Erreur dans exportRtf")));
+        EXPECT_TRUE(launcher->opened.isEmpty());
+        EXPECT_TRUE(Forms::exists<frmExport>());
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/doc.rtf")));
+        expectAgendaEnabled();
+    });
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_TRUE(boxes()[0]->text.startsWith(QStringLiteral("Erreur d'accès au chemin/fichier")));
-    EXPECT_TRUE(boxes()[0]->text.endsWith(QStringLiteral("Erreur dans exportRtf")));
-    EXPECT_TRUE(launcher->opened.isEmpty());
-    EXPECT_TRUE(Forms::exists<frmExport>());
-    expectAgendaEnabled();
 }
 
 TEST_F(ExportWindowTest, ProgressShowsInTheLabelWhileTheExportRuns) {

@@ -106,7 +106,7 @@ TEST_F(ArchivesWindow, ListsTheArchivedRecordsOfACleaning) {
     EXPECT_EQ(line(*w, 0), "  10/01/2022 R Vieille réunion" + kDot.repeated(23) + " commentaire de Vieille réunion");
     EXPECT_EQ(line(*w, 1), "  02/05/2022   Ancien rappel" + kDot.repeated(25) + " commentaire de Ancien rappel");
     EXPECT_EQ(w->Label1->text(), "2 enregistrements trouvés - * pour item coché ; R pour RDV\n"
-                                 "Les événements du fichier tmp-agenda\\full_archives.dat sont listés ci-dessous :");
+                                 "Les événements du fichier tmp-agenda/full_archives.dat sont listés ci-dessous :");
     EXPECT_EQ(w->txtPath->text(), dataPath("tmp-agenda/full_archives.dat"));
     EXPECT_EQ(w->txtPath->toolTip(), dataPath("tmp-agenda/full_archives.dat"));
     EXPECT_EQ(w->labInfos->text(), "0 ligne sélectionnée / 0 ligne cochée");

@@ -13,6 +13,7 @@
 #include "platform/SafeFile.h"
 #include "support/TestEnv.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -219,14 +220,46 @@ TEST_F(RestoreTab, WithTheMirrorOnTheNoteIsAddedAndTheBoxTurnsGrey) {
     EXPECT_EQ(p.chkFtp->checkState(), Qt::PartiallyChecked);
 }
 
-TEST_F(RestoreTab, TheCleaningReminderShowsItsWholeMessageInItsDesignedSize) {
+TEST_F(RestoreTab, TheCleaningReminderShowsItsWholeMessageAndCaption) {
     frmClean &reminder = Forms::get<frmClean>();
     reminder.Nbre = 301;
     reminder.show();
-    EXPECT_EQ(reminder.size(), QSize(Form::tw(5325 - 90), Form::tw(2535 - 405)));
+    // The designed size, wider where the title bar needs it for the whole caption.
+    EXPECT_EQ(reminder.height(), Form::tw(2535 - 405));
+    EXPECT_GE(reminder.width(), Form::tw(5325 - 90));
+    EXPECT_GE(reminder.width(), frmClean::captionWidth("Corvane - Nettoyage des fichiers de sauvegarde"));
+    QFont titre = QApplication::font();
+    titre.setBold(true);
+    EXPECT_GT(reminder.width(), QFontMetrics(titre).horizontalAdvance(reminder.windowTitle()));
     EXPECT_TRUE(reminder.Label1->text().contains("\n\ncontient 301 fichiers\n\n"));
     EXPECT_TRUE(reminder.rect().contains(reminder.cmdOpen->geometry()));
     EXPECT_TRUE(reminder.rect().contains(reminder.Label1->geometry()));
     EXPECT_LE(reminder.Label1->heightForWidth(reminder.Label1->width()), reminder.Label1->height());
     EXPECT_FALSE(reminder.Label1->geometry().intersects(reminder.cmdOpen->geometry()));
+}
+
+TEST_F(RestoreTab, TheListShowsEachCopysWholeName) {
+    // The names the program gives its copies: before a download or a restore,
+    // before an import, before a check or a rewrite of the agenda.
+    const QStringList noms = {"2024-12-17_14'25'03_agenda_de_la_maison.dat", "2024-12-17_14-25-03_save_agenda.dat",
+                              "2024-12-17_14-25-03_avant-verification-agenda.dat",
+                              "2024-12-17_14-25-03_avant-reecriture-agenda.dat"};
+    for (const QString &nom : noms)
+        writeFile("agenda/sauvegardes/" + nom, copy);
+    frmParamAgenda &p = settings();
+    QTest::mouseClick(p.cmdRefresh, Qt::LeftButton);
+    for (const QString &nom : noms) {
+        const auto items = p.FileList->findItems(nom, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << nom.toStdString();
+        const QRect ligne = p.FileList->visualItemRect(items[0]);
+        EXPECT_LE(ligne.left() + p.FileList->fontMetrics().horizontalAdvance(nom), p.FileList->viewport()->width())
+            << nom.toStdString();
+    }
+    // The buttons lie beside one another under the list, inside the tab.
+    for (QWidget *b : {static_cast<QWidget *>(p.cmdRestore), static_cast<QWidget *>(p.cmdOpen),
+                       static_cast<QWidget *>(p.cmdRefresh)}) {
+        EXPECT_GT(b->y(), p.FileList->geometry().bottom());
+        EXPECT_TRUE(b->parentWidget()->rect().contains(b->geometry()));
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+    }
 }
