@@ -249,7 +249,7 @@ int main(int argc, char **argv) {
     } cases[] = {
         {"1,000,000 short paragraphs", paragraphs(1000000, "a"), 1000000},
         {"400,000 paragraphs", paragraphs(400000, "Ligne #"), 400000},
-        {"table of 100,000 rows", tableRows(100000), 200001},
+        {"table of 100,000 rows", tableRows(100000), 200002},  // its cells and the paragraphs around it
     };
     std::printf("\n%-34s %10s %10s\n", "documents (reader)", "ms", "floor ms");
     std::printf("%-34s %10lld %10s  (%.1f MB, %.0f ns a byte, %.0f MB held)\n", "6 MB of long paragraphs",
