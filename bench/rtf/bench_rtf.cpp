@@ -1,14 +1,25 @@
 // Times the opening (RTF to document) and the saving (document to RTF, then to
 // disk) of a generated 5 MB document holding 50 pictures and 200 tables, beside
-// the floor: reading and writing the same bytes as they are. Also times one
-// keystroke's worth of edit in a 300-page document. Prints one line per figure.
+// the floor: reading and writing the same bytes as they are. Times what the user
+// waits for in the editor: "Ouvrir" in the window until it has painted the
+// document, beside the reader alone on the same file (aim: within 2x). Times the
+// documents whose cost is in their paragraphs (a million short ones, 400,000, a
+// table of 100,000 rows) beside their floor: the same bytes at the cost per byte
+// of a document of long paragraphs. Also times one keystroke's worth of edit in a
+// 300-page document. Prints one line per figure.
+#include "common/Forms.h"
 #include "common/rtf/RtfDocument.h"
+#include "platform/DataRoot.h"
+#include "platform/Dialogs.h"
 #include "platform/SafeFile.h"
+#include "tools/frmWPad.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
+#include <QAction>
+#include <QApplication>
+#include <QTextEdit>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -75,13 +86,96 @@ void generate(QTextDocument &doc, qint64 targetBytes) {
     }
 }
 
+const QByteArray kHeader = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
+                          "\\viewkind4\\uc1\\pard\\f0\\fs24 ";
+
+// `count` paragraphs of `line` (its "#" replaced by a running number).
+QByteArray paragraphs(int count, const QByteArray &line) {
+    QByteArray rtf = kHeader;
+    rtf.reserve(qsizetype(count) * (line.size() + 8) + 100);
+    const qsizetype mark = line.indexOf('#');
+    for (int i = 0; i < count; ++i) {
+        if (mark < 0) {
+            rtf += line;
+        } else {
+            rtf += line.left(mark);
+            rtf += QByteArray::number(i);
+            rtf += line.mid(mark + 1);
+        }
+        rtf += "\\par\r\n";
+    }
+    rtf += '}';
+    return rtf;
+}
+
+QByteArray tableRows(int count) {
+    QByteArray rtf = kHeader;
+    for (int i = 0; i < count; ++i) {
+        rtf += "\\trowd\\trql\\cellx2000\\cellx4000\\pard\\intbl ligne ";
+        rtf += QByteArray::number(i);
+        rtf += "\\cell 12,50\\cell\\row\r\n";
+    }
+    rtf += "\\pard\\par}";
+    return rtf;
+}
+
+// Resident memory of the process, in MB.
+double residentMb() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> f = statm.readAll().split(' ');
+    return f.size() > 1 ? f[1].toDouble() * 4096 / 1e6 : 0;
+}
+
+struct Read {
+    qint64 ms = 0;
+    double mb = 0;  // memory the document holds
+    int blocks = 0;
+    bool ok = false;
+};
+
+Read timeRead(const QByteArray &rtf) {
+    Read r;
+    const double before = residentMb();
+    QTextDocument doc;
+    QElapsedTimer t;
+    t.start();
+    r.ok = Rtf::readDocument(rtf, &doc);
+    r.ms = t.elapsed();
+    r.mb = residentMb() - before;
+    r.blocks = doc.blockCount();
+    return r;
+}
+
+// "Ouvrir" in the editor until the window has painted the document.
+qint64 timeWindowOpen(const QString &path, ScriptedDialogs &dialogs, bool *shown) {
+    frmWPad &w = Forms::get<frmWPad>();
+    w.show();
+    w.repaint();
+    QCoreApplication::processEvents();
+    dialogs.answerText(path);
+    QElapsedTimer t;
+    t.start();
+    w.MenuOpen->trigger();
+    w.repaint();
+    const qint64 ms = t.elapsed();
+    *shown = w.windowTitle().endsWith(path) && !w.RichTextBox1->document()->isEmpty();
+    w.hide();
+    Forms::unload<frmWPad>();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
+    ScriptedDialogs dialogs;  // the file chooser's answers; no box may stop a benchmark
     QTemporaryDir tmp;
+    DataRoot::setRoot(tmp.path());
     const QString path = tmp.path() + QStringLiteral("/gros.rtf");
 
     QTextDocument source;
@@ -127,12 +221,61 @@ int main(int argc, char **argv) {
         typing.insertText(QStringLiteral("x"));
     const double keyUs = t.nsecsElapsed() / 1000.0 / 1000.0;
 
+    bool shown = false;
+    const qint64 windowMs = timeWindowOpen(path, dialogs, &shown);
+
     std::printf("%-34s %10s %10s\n", "5 MB, 50 pictures, 200 tables", "ms", "floor ms");
     std::printf("%-34s %10lld %10lld  (%s, %.1f MB, %d pictures, %d tables, %d paragraphs)\n", "open (read + build)",
                 (long long)openMs, (long long)floorRead, read ? "read" : "REFUSED", raw.size() / 1e6, pictures, tables,
                 doc.blockCount());
     std::printf("%-34s %10lld %10lld  (%s, %s)\n", "save (write + safe rewrite)", (long long)saveMs,
                 (long long)floorWrite, written ? "written" : "FAILED", saved == bytes ? "same bytes" : "DIFFERENT");
+    std::printf("%-34s %10lld %10lld  (floor: the reader alone; x%.2f, aim x2 at most; %s)\n",
+                "window: Ouvrir until painted", (long long)windowMs, (long long)openMs,
+                openMs > 0 ? double(windowMs) / double(openMs) : 0.0, shown ? "shown" : "NOT SHOWN");
     std::printf("%-34s %10.1f %10s\n", "keystroke in the model (us)", keyUs, "-");
-    return read && written && saved == bytes && pictures == 50 && tables == 200 ? 0 : 1;
+
+    // Documents whose cost is in their paragraphs, beside the cost per byte of long ones.
+    QByteArray longLine(1000, 'x');
+    for (int k = 0; k < longLine.size(); k += 7)
+        longLine[k] = ' ';
+    const QByteArray longDoc = paragraphs(6000, longLine);
+    const Read longRead = timeRead(longDoc);
+    const double nsPerByte = double(longRead.ms) * 1e6 / double(longDoc.size());
+    struct Case {
+        const char *what;
+        QByteArray rtf;
+        int blocks;
+    } cases[] = {
+        {"1,000,000 short paragraphs", paragraphs(1000000, "a"), 1000000},
+        {"400,000 paragraphs", paragraphs(400000, "Ligne #"), 400000},
+        {"table of 100,000 rows", tableRows(100000), 200002},  // its cells and the paragraphs around it
+    };
+    std::printf("\n%-34s %10s %10s\n", "documents (reader)", "ms", "floor ms");
+    std::printf("%-34s %10lld %10s  (%.1f MB, %.0f ns a byte, %.0f MB held)\n", "6 MB of long paragraphs",
+                (long long)longRead.ms, "-", longDoc.size() / 1e6, nsPerByte, longRead.mb);
+    bool ok = longRead.ok;
+    for (const Case &c : cases) {
+        const Read r = timeRead(c.rtf);
+        const double floorMs = nsPerByte * double(c.rtf.size()) / 1e6;
+        std::printf("%-34s %10lld %10.0f  (%.1f MB, x%.1f the floor, %.0f MB held, %d paragraphs%s)\n", c.what,
+                    (long long)r.ms, floorMs, c.rtf.size() / 1e6, floorMs > 0 ? double(r.ms) / floorMs : 0.0, r.mb,
+                    r.blocks, r.ok && r.blocks == c.blocks ? "" : ", WRONG");
+        ok = ok && r.ok && r.blocks == c.blocks;
+    }
+    // The window on the largest of them.
+    const QString shortPath = tmp.path() + QStringLiteral("/courts.rtf");
+    SafeFile::writeWhole(shortPath, cases[0].rtf);
+    QTextDocument alone;
+    QElapsedTimer tr;
+    tr.start();
+    Rtf::readDocument(cases[0].rtf, &alone);
+    const qint64 aloneMs = tr.elapsed();
+    bool shortShown = false;
+    const qint64 shortWindowMs = timeWindowOpen(shortPath, dialogs, &shortShown);
+    std::printf("%-34s %10lld %10lld  (floor: the reader alone; x%.2f, aim x2 at most; %s)\n",
+                "window: Ouvrir 1,000,000 paragraphs", (long long)shortWindowMs, (long long)aloneMs,
+                aloneMs > 0 ? double(shortWindowMs) / double(aloneMs) : 0.0, shortShown ? "shown" : "NOT SHOWN");
+
+    return read && written && saved == bytes && pictures == 50 && tables == 200 && shown && shortShown && ok ? 0 : 1;
 }

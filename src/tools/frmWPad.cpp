@@ -32,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionToolButton>
 #include <QTextCursor>
@@ -249,7 +250,6 @@ frmWPad::frmWPad() {
     RichTextBox1 = new QTextEdit(this);
     RichTextBox1->setObjectName("RichTextBox1");
     RichTextBox1->setAcceptRichText(true);
-    RichTextBox1->document()->setDefaultFont(QFont(QStringLiteral("Arial"), 12));
 
     TimerResize = new QTimer(this);
     TimerResize->setInterval(100);
@@ -263,10 +263,7 @@ frmWPad::frmWPad() {
     RichTextBox1->setGeometry(tw(120), top + tw(840), tw(10215), tw(5175));
     resize(tw(10440), top + tw(840 + 5175 + 105));
 
-    connect(RichTextBox1->document(), &QTextDocument::contentsChanged, this, [this] {
-        if (!loading_)
-            docModifie_ = true;
-    });
+    setBoxDocument(newDocument());
     connect(RichTextBox1, &QTextEdit::cursorPositionChanged, this, &frmWPad::mirror);
     connect(RichTextBox1, &QTextEdit::selectionChanged, this, &frmWPad::mirror);
     connect(RichTextBox1, &QTextEdit::currentCharFormatChanged, this, &frmWPad::mirror);
@@ -420,10 +417,8 @@ void frmWPad::buildToolbar() {
 void frmWPad::Form_Load() {
     redimActif_ = true;
     listesActives_ = false;
-    // The printer's fonts stand for the screen's here: those of the desktop.
-    QStringList families = QFontDatabase::families();
-    families.sort();
-    cmbFonts->addItems(families);
+    // The printer's fonts stand for the screen's here: those of the desktop, one entry a family.
+    cmbFonts->addItems(fontListEntries(QFontDatabase::families()));
     const int arial = cmbFonts->findText(QStringLiteral("Arial"), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (arial >= 0)
         cmbFonts->setCurrentIndex(arial);
@@ -493,12 +488,35 @@ void frmWPad::layoutBox() {
 // ---------------------------------------------------------------------------
 // Documents
 
-void frmWPad::InitRtf() {
+QTextDocument *frmWPad::newDocument() {
+    auto *doc = new QTextDocument(RichTextBox1);
+    doc->setDefaultFont(QFont(QStringLiteral("Arial"), 12));
+    return doc;
+}
+
+void frmWPad::setBoxDocument(QTextDocument *doc) {
+    // A document is built off the box and given to it once it is whole: the box
+    // lays out what it shows, not every paragraph as it comes.
     loading_ = true;
-    Rtf::readDocument(modWordPad::InitRtf().toLatin1(), RichTextBox1->document());
-    RichTextBox1->document()->clearUndoRedoStacks();
+    // The box deletes a document of its own when it gets another; ours go here.
+    QTextDocument *old = RichTextBox1->document();
+    if (old && old->parent() != RichTextBox1)
+        old = nullptr;
+    connect(doc, &QTextDocument::contentsChanged, this, [this] {
+        if (!loading_)
+            docModifie_ = true;
+    });
+    RichTextBox1->setDocument(doc);
+    if (old != doc)
+        delete old;
     RichTextBox1->moveCursor(QTextCursor::Start);
     loading_ = false;
+}
+
+void frmWPad::InitRtf() {
+    QTextDocument *doc = newDocument();
+    Rtf::readDocument(modWordPad::InitRtf().toLatin1(), doc);
+    setBoxDocument(doc);
 }
 
 bool frmWPad::askSaveChanges() {
@@ -545,16 +563,15 @@ void frmWPad::OpenDoc() {
         return;
     }
     const QByteArray bytes = f.readAll();
+    f.close();
     QString error;
-    loading_ = true;
-    const bool ok = Rtf::readDocument(bytes, RichTextBox1->document(), &error);
-    loading_ = false;
-    if (!ok) {
+    QTextDocument *doc = newDocument();
+    if (!Rtf::readDocument(bytes, doc, &error)) {
+        delete doc;
         refuse(error);
         return;
     }
-    RichTextBox1->document()->clearUndoRedoStacks();
-    RichTextBox1->moveCursor(QTextCursor::Start);
+    setBoxDocument(doc);
     docCourant_.complet = path;
     splitPath(docCourant_);
     setWindowTitle(kTitledCaption + path);
@@ -651,9 +668,15 @@ void frmWPad::showPictureDialog() {
 }
 
 int frmWPad::textWidthTwips() const {
-    // The width the text has: the box's inside, less the document's margins.
+    // The width the text has: the box's inside, less the document's margins, measured
+    // as if the vertical scroll bar were shown, so that the table the width is taken
+    // for still fits once its rows bring the scroll bar in.
     const double margins = 2 * RichTextBox1->document()->documentMargin();
-    return int((RichTextBox1->viewport()->width() - margins) * 15);
+    int inside = RichTextBox1->viewport()->width();
+    const QScrollBar *bar = RichTextBox1->verticalScrollBar();
+    if (!bar->isVisible() && RichTextBox1->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        inside -= bar->sizeHint().width();
+    return int((inside - margins) * 15);
 }
 
 void frmWPad::InsertTabl() {
@@ -782,10 +805,7 @@ void frmWPad::ChoixCouleur() {
     const qint64 v = RtfColours::valueOf(c);
     applyColour(v);
     derniereCouleur_ = double(v);
-    QPalette pal = PictureColor->palette();
-    pal.setColor(QPalette::Window, c);
-    PictureColor->setPalette(pal);
-    PictureColor->show();
+    showSwatch(PictureColor, c);
 }
 
 void frmWPad::ChoixSurligne() {
@@ -796,10 +816,19 @@ void frmWPad::ChoixSurligne() {
     const qint64 v = RtfColours::valueOf(c);
     InserHighLightText(v);
     dernierSurlignage_ = v;
-    QPalette pal = PictureHighLight->palette();
+    showSwatch(PictureHighLight, c);
+}
+
+void frmWPad::showSwatch(QLabel *swatch, const QColor &c) {
+    // The swatch is a picture of its colour: the toolbar's style paints the
+    // background of the widgets it holds its own way, whatever their palette says.
+    QPalette pal = swatch->palette();
     pal.setColor(QPalette::Window, c);
-    PictureHighLight->setPalette(pal);
-    PictureHighLight->show();
+    swatch->setPalette(pal);
+    QPixmap face(swatch->size());
+    face.fill(c);
+    swatch->setPixmap(face);
+    swatch->show();
 }
 
 void frmWPad::InserHighLightText(qint64 couleur) {
@@ -815,7 +844,7 @@ void frmWPad::MenuFont_Click() {
     if (!(choose ? choose(this, &choice) : qtFontDialog(this, &choice)))
         return;
     QTextCharFormat f;
-    f.setFontFamilies({choice.font.family()});
+    f.setFontFamilies({familyName(choice.font.family())});
     if (choice.font.pointSizeF() > 0)
         f.setFontPointSize(choice.font.pointSizeF());
     if (choice.colour.isValid())

@@ -13,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QTextDocument;
 class QTextEdit;
 class QTimer;
 class QToolBar;
@@ -108,6 +109,8 @@ private:
     int textWidthTwips() const;
     void TimerResize_Timer();
 
+    QTextDocument *newDocument();
+    void setBoxDocument(QTextDocument *doc);
     void InitRtf();
     void NewDoc();
     void OpenDoc();
@@ -122,6 +125,7 @@ private:
     void ChoixCouleur();
     void ChoixSurligne();
     void InserHighLightText(qint64 couleur);
+    void showSwatch(QLabel *swatch, const QColor &c);
     void applyColour(qint64 couleur);
     void toggle(const QString &key);
     void setAlignment(Qt::Alignment a);

@@ -15,7 +15,10 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStorageInfo>
+
+#include <algorithm>
 
 namespace {
 const QStringList kPattern = QStringLiteral("*.jpg;*.JPG;*.jpeg;*.JPEG;*.gif;*.GIF;*.bmp;*.BMP").split(u';');
@@ -35,8 +38,14 @@ frmWordPadImportImage::frmWordPadImportImage() {
     Image1->setScaledContents(true);
     Image1->hide();
     LabInfoSize = new QLabel(this);
-    setTwipsGeometry(LabInfoSize, 120, 4440, 2775, 255);
-    LabInfoSize->setAlignment(Qt::AlignCenter);
+    // "Taille 4000 x 3000 (affichée réduite)" is wider than the preview's column in
+    // the desktop's font: the label wraps onto a second line, and the window is tall
+    // enough for two lines below the tallest preview.
+    LabInfoSize->setWordWrap(true);
+    LabInfoSize->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    const int labelHeight = 2 * LabInfoSize->fontMetrics().lineSpacing() + 4;
+    LabInfoSize->setGeometry(tw(120), tw(4440), tw(2775), labelHeight);
+    resize(width(), std::max(height(), tw(modWordPad::previewOf(QSize(1, 1000)).labelTop) + labelHeight + tw(60)));
     cmdRepWork = new QPushButton(QStringLiteral("Répertoire de travail"), this);
     setTwipsGeometry(cmdRepWork, 3000, 120, 2895, 255);
     Drive1 = new QComboBox(this);
@@ -80,6 +89,10 @@ frmWordPadImportImage::frmWordPadImportImage() {
             File1_Click(name);
     });
     connect(cmdOk, &QPushButton::clicked, this, &frmWordPadImportImage::cmdOk_Click);
+    // Escape closes the dialog as its close box does, wherever the focus is in it.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 QString frmWordPadImportImage::workFolder() const { return modWordPad::repTravail.rep; }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QRadioButton>
 
 frmWordPadTab::frmWordPadTab() {
@@ -61,6 +62,10 @@ frmWordPadTab::frmWordPadTab() {
     connect(OptLarg[0], &QRadioButton::toggled, this, [this](bool on) { if (on) OptLarg_Click(0); });
     connect(OptLarg[1], &QRadioButton::toggled, this, [this](bool on) { if (on) OptLarg_Click(1); });
     connect(cmdOk, &QPushButton::clicked, this, &frmWordPadTab::cmdOk_Click);
+    // Escape closes the dialog as its close box does, wherever the focus is in it.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void frmWordPadTab::Form_Load() {

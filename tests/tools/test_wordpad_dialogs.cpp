@@ -1,6 +1,7 @@
 #include "WordPadFixture.h"
 
 #include "platform/DataRoot.h"
+#include "support/FormWaits.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,7 +13,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
 #include <QTextTable>
 
 namespace {
@@ -127,7 +130,9 @@ TEST_F(WordPadTest, TableGoesAtTheCaretInPlaceOfTheSelection) {
     tab.txtTab[1]->setText("3");
     QTest::mouseClick(tab.OptLarg[0], Qt::LeftButton);
     QTest::mouseClick(tab.cmdOk, Qt::LeftButton);
-    const int w3 = int((box().viewport()->width() - 2 * box().document()->documentMargin()) * 15 - 150) / 3;
+    // Measured with the room of the vertical scroll bar kept, shown or not yet.
+    const int bar = box().verticalScrollBar()->isVisible() ? 0 : box().verticalScrollBar()->sizeHint().width();
+    const int w3 = int((box().viewport()->width() - bar - 2 * box().document()->documentMargin()) * 15 - 150) / 3;
     QTextTable *last = nullptr;
     for (auto it = box().document()->rootFrame()->begin(); !it.atEnd(); ++it)
         if (auto *tt = qobject_cast<QTextTable *>(it.currentFrame()))
@@ -231,4 +236,80 @@ TEST_F(WordPadTest, AVolumeThatCannotBeReadIsSaidSoAndTheFolderStays) {
     EXPECT_EQ(img.dirPath(), before);
     EXPECT_NE(img.Drive1->currentData().toString(), "/volume-absent");
     EXPECT_FALSE(img.cmdOk->isEnabled());
+}
+
+// An automatic-width table long enough to bring the vertical scroll bar in still
+// fits the box across: no horizontal scrolling, its right edge inside the text.
+TEST_F(WordPadTest, AutomaticWidthTableFitsOnceTheScrollBarShows) {
+    frmWPad &w = open();
+    ASSERT_FALSE(box().verticalScrollBar()->isVisible());
+    click("Tab");
+    frmWordPadTab &tab = Forms::get<frmWordPadTab>();
+    tab.txtTab[0]->setText("60");
+    tab.txtTab[1]->setText("4");
+    QTest::mouseClick(tab.OptLarg[0], Qt::LeftButton);
+    QTest::mouseClick(tab.cmdOk, Qt::LeftButton);
+    ASSERT_TRUE(w.isEnabled());
+    QTextTable *t = onlyTable(box().document());
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(waitFor([&] { return box().verticalScrollBar()->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box().horizontalScrollBar()->maximum(), 0);
+    const QRectF edge = box().document()->documentLayout()->frameBoundingRect(t);
+    EXPECT_LE(edge.right(), box().viewport()->width() - box().document()->documentMargin())
+        << edge.right() << " in " << box().viewport()->width();
+}
+
+// Escape closes each dialog as its close box does, wherever the focus is in it.
+TEST_F(WordPadTest, EscapeClosesTheTableAndPictureDialogs) {
+    frmWPad &w = open();
+    click("Tab");
+    frmWordPadTab &tab = Forms::get<frmWordPadTab>();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    tab.txtTab[0]->setFocus();
+    tab.txtTab[0]->setText("5");
+    QTest::keyClick(tab.txtTab[0], Qt::Key_Escape);
+    EXPECT_FALSE(tab.isVisible());
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(onlyTable(box().document()), nullptr);
+    EXPECT_EQ(tab.txtTab[0]->text(), "5");
+
+    click("Img");
+    frmWordPadImportImage &img = Forms::get<frmWordPadImportImage>();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&img));
+    for (QWidget *focus : std::initializer_list<QWidget *>{img.File1, img.TxtDest}) {
+        if (!img.isVisible()) {
+            w.MenuImage->trigger();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&img));
+        }
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_FALSE(img.isVisible()) << focus->objectName().toStdString();
+    }
+    EXPECT_TRUE(Forms::exists<frmWordPadImportImage>());
+}
+
+// The size label shows its whole text, in the dialog, whatever the picture's size.
+TEST_F(WordPadTest, PictureSizeLabelIsShownWhole) {
+    const QString work = DataRoot::root();
+    const QSize sizes[] = {{10, 20}, {400, 300}, {12000, 90}, {90, 9000}};
+    for (const QSize &s : sizes)
+        write(work + QStringLiteral("/p%1x%2.bmp").arg(s.width()).arg(s.height()),
+              picture("BMP", s.width(), s.height()));
+    open();
+    click("Img");
+    frmWordPadImportImage &img = Forms::get<frmWordPadImportImage>();
+    ASSERT_EQ(img.File1->count(), int(std::size(sizes)));
+    for (int i = 0; i < img.File1->count(); ++i) {
+        img.File1->setCurrentRow(i);
+        QLabel *label = img.LabInfoSize;
+        ASSERT_TRUE(label->text().startsWith("Taille ")) << img.File1->item(i)->text().toStdString();
+        const QRect needed = label->fontMetrics().boundingRect(
+            QRect(0, 0, label->width(), 10000), int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0),
+            label->text());
+        EXPECT_LE(needed.width(), label->contentsRect().width()) << label->text().toStdString();
+        EXPECT_LE(needed.height(), label->contentsRect().height()) << label->text().toStdString();
+        EXPECT_TRUE(img.rect().contains(label->geometry())) << label->text().toStdString();
+        EXPECT_FALSE(label->geometry().intersects(img.Image1->geometry())) << label->text().toStdString();
+    }
 }

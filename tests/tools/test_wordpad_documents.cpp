@@ -294,6 +294,55 @@ TEST_F(WordPadTest, QuittingAsksAboutUnsavedChanges) {
     EXPECT_TRUE(Program::mayEnd());
 }
 
+// Logging out of the desktop asks the question of the program's quit; Cancel asks the
+// session to stay. The session manager's request is played by a stand-in.
+TEST_F(WordPadTest, SessionEndAsksAboutUnsavedChanges) {
+    struct Request : Program::SessionEndRequest {
+        bool interaction = true, cancelled = false, released = false;
+        bool allowsInteraction() override { return interaction; }
+        void cancel() override { cancelled = true; }
+        void release() override { released = true; }
+    };
+    struct Case {
+        const char *what;
+        bool modified, interaction;
+        std::optional<Msg::Answer> answer;
+        bool asked, cancelled, editorStays;
+    } cases[] = {
+        {"nothing to save", false, true, {}, false, false, false},
+        {"Annuler: the session stays", true, true, Msg::Cancel, true, true, true},
+        {"Non: the changes go", true, true, Msg::No, true, false, false},
+        {"no leave to ask", true, false, {}, false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs->clear();
+        frmWPad &w = open();
+        if (c.modified)
+            type("x");
+        if (c.answer)
+            dialogs->answer(*c.answer);
+        Request r;
+        r.interaction = c.interaction;
+        Program::answerSessionEnd(r);
+        EXPECT_EQ(!dialogs->shown.empty(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(dialogs->last()->text, kQuestion);
+            EXPECT_EQ(dialogs->last()->caption, kPromptTitle);
+        }
+        EXPECT_EQ(r.cancelled, c.cancelled);
+        EXPECT_EQ(r.released, c.interaction);
+        EXPECT_EQ(Forms::exists<frmWPad>(), c.editorStays);
+        if (c.editorStays)
+            EXPECT_EQ(w.docModifie(), c.modified);
+        if (Forms::exists<frmWPad>()) {
+            dialogs->answer(Msg::No);
+            w.close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(WordPadTest, FilesThatCannotBeOpenedAreReported) {
     frmWPad &w = open();
     type("gardé");

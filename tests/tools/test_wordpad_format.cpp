@@ -1,7 +1,9 @@
 #include "WordPadFixture.h"
+#include "support/FormWaits.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextTable>
@@ -107,6 +109,19 @@ TEST_F(WordPadTest, FontListsFollowTheSelection) {
     EXPECT_FALSE(w.docModifie());
 }
 
+namespace {
+// The colour the window shows at the middle of a swatch, as painted on screen
+// (invalid when the swatch is not on screen at all), once the toolbar is laid out.
+QColor shownColour(frmWPad &w, QWidget *swatch) {
+    waitFor([&] { return w.Toolbar1->isVisible(); });
+    if (!swatch->isVisible())
+        return QColor();
+    const QImage shot = w.grab().toImage();
+    const QPoint at = swatch->mapTo(&w, swatch->rect().center()) * shot.devicePixelRatio();
+    return shot.rect().contains(at) ? QColor(shot.pixel(at)) : QColor();
+}
+}  // namespace
+
 TEST_F(WordPadTest, ColourAndHighlightRememberTheirChoice) {
     frmWPad &w = open();
     type("rouge jaune");
@@ -122,6 +137,7 @@ TEST_F(WordPadTest, ColourAndHighlightRememberTheirChoice) {
     EXPECT_EQ(w.derniereCouleur(), 255.0);
     EXPECT_FALSE(w.PictureColor->isHidden());
     EXPECT_EQ(w.PictureColor->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(shownColour(w, w.PictureColor), QColor(255, 0, 0));
     // Afterwards the face applies it without a dialog; the arrow always asks.
     select(6, 11);
     click("Color");
@@ -140,6 +156,8 @@ TEST_F(WordPadTest, ColourAndHighlightRememberTheirChoice) {
     EXPECT_EQ(formatAt(box(), 8).background().color(), QColor(255, 255, 0));
     EXPECT_EQ(w.dernierSurlignage(), 65535);
     EXPECT_FALSE(w.PictureHighLight->isHidden());
+    EXPECT_EQ(shownColour(w, w.PictureHighLight), QColor(255, 255, 0));
+    EXPECT_EQ(shownColour(w, w.PictureColor), QColor(0, 0, 255));
     select(0, 2);
     QTest::mouseClick(w.PictureHighLight, Qt::LeftButton);
     EXPECT_EQ(formatAt(box(), 1).background().color(), QColor(255, 255, 0));
@@ -221,4 +239,49 @@ TEST_F(WordPadTest, DateAndTimeMarkersReplaceTheSelection) {
     box().moveCursor(QTextCursor::End);
     click("Time");
     EXPECT_EQ(box().toPlainText(), "&#date#&#time#");
+}
+
+// A family the desktop has from two foundries ("C059 [urw]", "C059 [UKWN]") is one
+// entry of the font list, and the document names the family, chosen from the list
+// or from the font dialog.
+TEST_F(WordPadTest, FontListHoldsOneEntryAFamilyAndDocumentsNameTheFamily) {
+    QString tagged;
+    for (const QString &f : QFontDatabase::families())
+        if (f.endsWith(']') && f.contains(" [") && tagged.isEmpty())
+            tagged = f;
+    if (tagged.isEmpty())
+        GTEST_SKIP() << "this desktop has no family from two foundries";
+    const QString family = tagged.left(tagged.lastIndexOf(" ["));
+
+    frmWPad &w = open();
+    QStringList entries;
+    for (int i = 0; i < w.cmbFonts->count(); ++i)
+        entries << w.cmbFonts->itemText(i);
+    EXPECT_EQ(entries.filter(" [").size(), 0) << entries.filter(" [").join(", ").toStdString();
+    EXPECT_EQ(entries.count(family), 1);
+    QStringList once = entries;
+    once.removeDuplicates();
+    EXPECT_EQ(once.size(), entries.size());
+    QStringList sorted = entries;
+    sorted.sort();
+    EXPECT_EQ(sorted, entries);
+
+    type("liste dialogue");
+    select(0, 5);
+    const int at = w.cmbFonts->findText(family);
+    ASSERT_GE(at, 0);
+    w.cmbFonts->setCurrentIndex(at);
+    Q_EMIT w.cmbFonts->activated(at);
+    select(6, 14);
+    font = frmWPad::FontChoice{QFont(tagged, 14), QColor(0, 0, 0)};
+    w.MenuFont->trigger();
+    EXPECT_EQ(formatAt(box(), 8).fontFamilies().toStringList().value(0), family);
+    select(1, 2);
+    EXPECT_EQ(w.cmbFonts->currentText(), family);
+    EXPECT_FALSE(w.cmbFonts->property("grey").toBool());
+
+    ASSERT_TRUE(w.SaveFile(file("familles.rtf")));
+    const QByteArray rtf = read(file("familles.rtf"));
+    EXPECT_TRUE(rtf.contains(" " + family.toLatin1() + ";}")) << rtf.constData();
+    EXPECT_FALSE(rtf.contains("[")) << rtf.constData();
 }

@@ -1,5 +1,7 @@
-// RTF bytes to QTextDocument. One pass over the bytes builds a list of paragraphs
-// and tables; the document is then built from that list in one edit.
+// RTF bytes to QTextDocument. A first pass checks the bytes without building
+// anything (a refused file leaves the document as it was); the second builds the
+// document as it reads, one paragraph at a time, in one edit. Only a table is held
+// until its end, so that it is inserted whole.
 #include "common/rtf/CodePage.h"
 #include "common/rtf/RtfDocument.h"
 
@@ -11,7 +13,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace Rtf {
@@ -33,6 +37,10 @@ struct ParaState {
     int align = 0;  // 0 left, 1 centred, 2 right, 3 justified
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0;
     bool intbl = false;
+    // The look of the paragraph (intbl aside, which a table's place says).
+    bool sameLook(const ParaState &o) const {
+        return align == o.align && li == o.li && ri == o.ri && fi == o.fi && sb == o.sb && sa == o.sa;
+    }
 };
 
 enum class Dest { Text, Skip, FontTable, ColourTable, Picture };
@@ -82,12 +90,6 @@ struct Row {
     std::vector<std::vector<Para>> cells;
 };
 
-struct Item {
-    bool table = false;
-    Para para;
-    std::vector<Row> rows;
-};
-
 struct Picture {
     QByteArray bytes;
     QSizeF size;
@@ -98,14 +100,60 @@ struct Font {
     int codePage = 0;
 };
 
+// A control word: "\" then up to 32 letters, an optional signed number, and the
+// blank that may end it.
+struct ControlWord {
+    qsizetype nameFrom = 0, nameLength = 0;
+    bool has = false;
+    int param = 0;
+    qsizetype end = 0;  // the first byte after it
+};
+
+bool isLetter(uchar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// `pos` is at the backslash of a word whose first letter follows it.
+ControlWord controlWord(const QByteArray &d, qsizetype pos) {
+    const qsizetype n = d.size();
+    ControlWord w;
+    qsizetype p = pos + 1;
+    while (p < n && p - pos <= 32 && isLetter(uchar(d[p])))
+        ++p;
+    w.nameFrom = pos + 1;
+    w.nameLength = p - pos - 1;
+    bool negative = false;
+    qint64 value = 0;
+    if (p < n && d[p] == '-' && p + 1 < n && d[p + 1] >= '0' && d[p + 1] <= '9') {
+        negative = true;
+        ++p;
+    }
+    while (p < n && d[p] >= '0' && d[p] <= '9') {
+        w.has = true;
+        if (value < 100000000)
+            value = value * 10 + (d[p] - '0');
+        ++p;
+    }
+    if (p < n && d[p] == ' ')
+        ++p;
+    w.end = p;
+    w.param = int(std::clamp<qint64>(negative ? -value : value, -2000000000, 2000000000));
+    return w;
+}
+
+class Builder;
+
 class Reader {
 public:
-    explicit Reader(const QByteArray &data) : d_(data), n_(data.size()) {}
+    explicit Reader(const QByteArray &data);
+    ~Reader();
 
-    bool parse(QString *error);
-    void build(QTextDocument *doc);
+    // The bytes are a document this reader takes (the refusals of parse(), found
+    // without building anything).
+    bool check(QString *error) const;
+    // Replaces the content of `doc` by the document, built as it is read.
+    void read(QTextDocument *doc);
 
 private:
+    bool parse(QString *error);
     Group &top() { return stack_.back(); }
     void word(const QByteArray &name, bool has, int param);
     void textWord(const QByteArray &name, bool has, int param);
@@ -118,6 +166,8 @@ private:
     void endCell();
     void endRow();
     void closeTable();
+    void emitParagraph(const Para &p);
+    void emitTable();
     void finish();
     void endGroup();
     void commitFont();
@@ -149,7 +199,15 @@ private:
     RowDef rowDef_;
     int borderSide_ = 0;  // a \clbrdrX or \trbrdrX seen in this row definition
     bool tableOpen_ = false;
-    std::vector<Item> items_;
+    std::vector<Row> table_;  // the rows of the open table
+
+    // The document being built.
+    QTextDocument *doc_ = nullptr;
+    std::unique_ptr<Builder> builder_;
+    QTextCursor cursor_;
+    bool fresh_ = true;      // the cursor's block is empty and unused (start, after a table)
+    bool emitted_ = false;   // a paragraph or a table is in the document
+    bool lastTable_ = false; // the last thing put in the document is a table
 
     // The picture being read.
     QByteArray pict_;
@@ -157,8 +215,6 @@ private:
     int picw_ = 0, pich_ = 0, goalw_ = 0, goalh_ = 0, scalex_ = 100, scaley_ = 100;
     std::vector<Picture> pictures_;
 };
-
-bool isLetter(uchar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 int hexValue(uchar c) {
     if (c >= '0' && c <= '9')
@@ -170,6 +226,62 @@ int hexValue(uchar c) {
     return -1;
 }
 
+Reader::Reader(const QByteArray &data) : d_(data), n_(data.size()) {}
+
+const QString kNotRtf = QStringLiteral("Ce fichier n'est pas un document RTF.");
+
+QString tooDeep() { return QStringLiteral("Ce document RTF imbrique ses groupes sur plus de %1 niveaux.").arg(kMaxDepth); }
+
+bool Reader::check(QString *error) const {
+    // The same walk over groups, words and binary data as parse(), nothing else.
+    qsizetype pos = d_.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (pos < n_ && uchar(d_[pos]) <= ' ')
+        ++pos;
+    if (!d_.mid(pos, 5).startsWith("{\\rtf")) {
+        if (error)
+            *error = kNotRtf;
+        return false;
+    }
+    const char *data = d_.constData();
+    int depth = 0;
+    while (pos < n_) {
+        const char c = data[pos];
+        if (c == '{') {
+            if (depth >= kMaxDepth) {
+                if (error)
+                    *error = tooDeep();
+                return false;
+            }
+            ++depth;
+            ++pos;
+        } else if (c == '}') {
+            if (depth == 1)
+                return true;  // the document's closing brace: nothing after it is read
+            depth = std::max(depth - 1, 0);
+            ++pos;
+        } else if (c == '\\') {
+            if (pos + 1 >= n_)
+                break;
+            const uchar c2 = uchar(data[pos + 1]);
+            if (isLetter(c2)) {
+                const ControlWord w = controlWord(d_, pos);
+                pos = w.end;
+                if (depth > 0 && w.nameLength == 3 && std::memcmp(data + w.nameFrom, "bin", 3) == 0)
+                    pos += std::clamp<qsizetype>(w.has ? w.param : 0, 0, n_ - pos);
+            } else if (c2 == '\'') {
+                const int hi = pos + 2 < n_ ? hexValue(uchar(data[pos + 2])) : -1;
+                const int lo = pos + 3 < n_ ? hexValue(uchar(data[pos + 3])) : -1;
+                pos += (hi >= 0 && lo >= 0) ? 4 : 2;
+            } else {
+                pos += 2;
+            }
+        } else {
+            ++pos;
+        }
+    }
+    return true;
+}
+
 bool Reader::parse(QString *error) {
     // Skip a byte-order mark or blanks some writers leave before the document.
     if (d_.startsWith("\xEF\xBB\xBF"))
@@ -178,7 +290,7 @@ bool Reader::parse(QString *error) {
         ++pos_;
     if (!d_.mid(pos_, 5).startsWith("{\\rtf")) {
         if (error)
-            *error = QStringLiteral("Ce fichier n'est pas un document RTF.");
+            *error = kNotRtf;
         return false;
     }
     stack_.reserve(64);
@@ -188,7 +300,7 @@ bool Reader::parse(QString *error) {
             flush();
             if (int(stack_.size()) >= kMaxDepth) {
                 if (error)
-                    *error = QStringLiteral("Ce document RTF imbrique ses groupes sur plus de %1 niveaux.").arg(kMaxDepth);
+                    *error = tooDeep();
                 return false;
             }
             stack_.push_back(stack_.empty() ? Group() : top());
@@ -205,30 +317,11 @@ bool Reader::parse(QString *error) {
             }
             const uchar c2 = uchar(d_[pos_ + 1]);
             if (isLetter(c2)) {
-                qsizetype p = pos_ + 1;
-                while (p < n_ && p - pos_ <= 32 && isLetter(uchar(d_[p])))
-                    ++p;
-                const QByteArray name = d_.mid(pos_ + 1, p - pos_ - 1);
-                bool has = false;
-                bool negative = false;
-                qint64 value = 0;
-                if (p < n_ && d_[p] == '-' && p + 1 < n_ && d_[p + 1] >= '0' && d_[p + 1] <= '9') {
-                    negative = true;
-                    ++p;
-                }
-                while (p < n_ && d_[p] >= '0' && d_[p] <= '9') {
-                    has = true;
-                    if (value < 100000000)
-                        value = value * 10 + (d_[p] - '0');
-                    ++p;
-                }
-                if (p < n_ && d_[p] == ' ')
-                    ++p;
-                pos_ = p;
-                const int param = int(std::clamp<qint64>(negative ? -value : value, -2000000000, 2000000000));
+                const ControlWord w = controlWord(d_, pos_);
+                pos_ = w.end;
                 if (stack_.empty())
                     continue;
-                word(name, has, param);
+                word(d_.mid(w.nameFrom, w.nameLength), w.has, w.param);
             } else if (c2 == '\'') {
                 const int hi = pos_ + 2 < n_ ? hexValue(uchar(d_[pos_ + 2])) : -1;
                 const int lo = pos_ + 3 < n_ ? hexValue(uchar(d_[pos_ + 3])) : -1;
@@ -585,9 +678,7 @@ void Reader::endParagraph() {
         cellParas_.push_back(std::move(para_));
     } else {
         closeTable();
-        Item it;
-        it.para = std::move(para_);
-        items_.push_back(std::move(it));
+        emitParagraph(para_);
     }
     para_ = Para();
 }
@@ -614,20 +705,18 @@ void Reader::endRow() {
         endCell();
     if (rowCells_.empty())
         rowCells_.emplace_back();
-    if (!tableOpen_) {
-        Item it;
-        it.table = true;
-        items_.push_back(std::move(it));
-        tableOpen_ = true;
-    }
-    items_.back().rows.push_back({rowDef_, std::move(rowCells_)});
+    tableOpen_ = true;
+    table_.push_back({rowDef_, std::move(rowCells_)});
     rowCells_.clear();
 }
 
 void Reader::closeTable() {
     if (!rowCells_.empty() || !cellParas_.empty())
         endRow();
+    if (tableOpen_)
+        emitTable();
     tableOpen_ = false;
+    table_.clear();
 }
 
 void Reader::finish() {
@@ -640,14 +729,13 @@ void Reader::finish() {
     closeTable();
     // The text after the last paragraph mark is a paragraph of its own when it holds
     // something, when it is all there is, or when it follows a table.
-    if (para_.hasContent() || items_.empty() || items_.back().table) {
+    if (para_.hasContent() || !emitted_ || lastTable_) {
         para_.pa = top().pa;
         para_.pa.intbl = false;
         para_.end = look();
-        Item it;
-        it.para = std::move(para_);
-        items_.push_back(std::move(it));
+        emitParagraph(para_);
     }
+    para_ = Para();
 }
 
 void Reader::endGroup() {
@@ -771,6 +859,7 @@ public:
             }
         }
     }
+    // Documents use few looks: each one's format is made once.
     const QTextCharFormat &format(const Look &l) {
         for (const auto &[look, fmt] : cache_)
             if (look == l)
@@ -780,100 +869,125 @@ public:
         cache_.emplace_back(l, charFormat(l));
         return cache_.back().second;
     }
+    const QTextBlockFormat &format(const ParaState &p) {
+        for (const auto &[pa, fmt] : blockCache_)
+            if (pa.sameLook(p))
+                return fmt;
+        if (blockCache_.size() > 16)
+            blockCache_.erase(blockCache_.begin());
+        blockCache_.emplace_back(p, blockFormat(p));
+        return blockCache_.back().second;
+    }
 
 private:
     QTextDocument *doc_;
     const std::vector<Picture> &pictures_;
     std::vector<std::pair<Look, QTextCharFormat>> cache_;
+    std::vector<std::pair<ParaState, QTextBlockFormat>> blockCache_;
 };
 
-void Reader::build(QTextDocument *doc) {
+Reader::~Reader() = default;
+
+void Reader::read(QTextDocument *doc) {
+    // Built without undo steps, in one edit: the document's users hear of it once.
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     doc->clear();
-    Builder b(doc, pictures_);
-    QTextCursor c(doc);
-    c.beginEditBlock();
-    bool fresh = true;  // the cursor's block is empty and unused (start, after a table)
-    for (const Item &it : items_) {
-        if (!it.table) {
-            if (fresh) {
-                c.setBlockFormat(blockFormat(it.para.pa));
-                c.setBlockCharFormat(b.format(it.para.end));
-            } else {
-                c.insertBlock(blockFormat(it.para.pa), b.format(it.para.end));
-            }
-            b.runs(c, it.para);
-            fresh = false;
-            continue;
-        }
-        int cols = 1;
-        for (const Row &r : it.rows)
-            cols = std::max(cols, int(r.cells.size()));
-        const RowDef &def = it.rows.front().def;
-        QTextTableFormat tf;
-        tf.setCellSpacing(0);
-        tf.setCellPadding(10 / 15.0);  // \trgaph10
-        tf.setBorderCollapse(true);
-        tf.setBorder(def.border ? 1 : 0);
-        tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        QColor border(Qt::black);
-        if (def.borderColour > 0 && def.borderColour < int(colours_.size()) && colours_[def.borderColour].isValid())
-            border = colours_[def.borderColour];
-        tf.setBorderBrush(border);
-        if (def.align == 0)
-            tf.setAlignment(Qt::AlignLeft);
-        else if (def.align == 1)
-            tf.setAlignment(Qt::AlignHCenter);
-        else if (def.align == 2)
-            tf.setAlignment(Qt::AlignRight);
-        QList<QTextLength> widths;
-        int left = 0;
-        for (int j = 0; j < cols; ++j) {
-            if (j < int(def.cellx.size())) {
-                // No column narrower than a twip or wider than the widest page.
-                widths << QTextLength(QTextLength::FixedLength,
-                                      std::clamp(def.cellx[size_t(j)] - left, 1, kMaxIndent) / 15.0);
-                left = def.cellx[size_t(j)];
-            } else {
-                widths << QTextLength();
-            }
-        }
-        tf.setColumnWidthConstraints(widths);
-        QTextTable *t = c.insertTable(int(it.rows.size()), cols, tf);
-        for (int r = 0; r < int(it.rows.size()); ++r) {
-            const Row &row = it.rows[size_t(r)];
-            for (int j = 0; j < int(row.cells.size()); ++j) {
-                QTextCursor cc = t->cellAt(r, j).firstCursorPosition();
-                bool first = true;
-                for (const Para &p : row.cells[size_t(j)]) {
-                    QTextBlockFormat bf = blockFormat(p.pa);
-                    if (first) {
-                        cc.setBlockFormat(bf);
-                        cc.setBlockCharFormat(b.format(p.end));
-                    } else {
-                        cc.insertBlock(bf, b.format(p.end));
-                    }
-                    first = false;
-                    b.runs(cc, p);
-                }
-            }
-        }
-        c.movePosition(QTextCursor::End);
-        fresh = true;
-    }
-    c.endEditBlock();
+    doc_ = doc;
+    builder_ = std::make_unique<Builder>(doc, pictures_);
+    cursor_ = QTextCursor(doc);
+    cursor_.beginEditBlock();
+    parse(nullptr);
+    cursor_.endEditBlock();
+    cursor_ = QTextCursor();
     doc->setUndoRedoEnabled(undo);
     doc->setModified(false);
+}
+
+void Reader::emitParagraph(const Para &p) {
+    if (!doc_)
+        return;
+    Builder &b = *builder_;
+    if (fresh_) {
+        cursor_.setBlockFormat(b.format(p.pa));
+        cursor_.setBlockCharFormat(b.format(p.end));
+    } else {
+        cursor_.insertBlock(b.format(p.pa), b.format(p.end));
+    }
+    b.runs(cursor_, p);
+    fresh_ = false;
+    emitted_ = true;
+    lastTable_ = false;
+}
+
+void Reader::emitTable() {
+    if (!doc_ || table_.empty())
+        return;
+    Builder &b = *builder_;
+    int cols = 1;
+    for (const Row &r : table_)
+        cols = std::max(cols, int(r.cells.size()));
+    const RowDef &def = table_.front().def;
+    QTextTableFormat tf;
+    tf.setCellSpacing(0);
+    tf.setCellPadding(10 / 15.0);  // \trgaph10
+    tf.setBorderCollapse(true);
+    tf.setBorder(def.border ? 1 : 0);
+    tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    QColor border(Qt::black);
+    if (def.borderColour > 0 && def.borderColour < int(colours_.size()) && colours_[def.borderColour].isValid())
+        border = colours_[def.borderColour];
+    tf.setBorderBrush(border);
+    if (def.align == 0)
+        tf.setAlignment(Qt::AlignLeft);
+    else if (def.align == 1)
+        tf.setAlignment(Qt::AlignHCenter);
+    else if (def.align == 2)
+        tf.setAlignment(Qt::AlignRight);
+    QList<QTextLength> widths;
+    int left = 0;
+    for (int j = 0; j < cols; ++j) {
+        if (j < int(def.cellx.size())) {
+            // No column narrower than a twip or wider than the widest page.
+            widths << QTextLength(QTextLength::FixedLength,
+                                  std::clamp(def.cellx[size_t(j)] - left, 1, kMaxIndent) / 15.0);
+            left = def.cellx[size_t(j)];
+        } else {
+            widths << QTextLength();
+        }
+    }
+    tf.setColumnWidthConstraints(widths);
+    QTextTable *t = cursor_.insertTable(int(table_.size()), cols, tf);
+    for (int r = 0; r < int(table_.size()); ++r) {
+        const Row &row = table_[size_t(r)];
+        for (int j = 0; j < int(row.cells.size()); ++j) {
+            QTextCursor cc = t->cellAt(r, j).firstCursorPosition();
+            bool first = true;
+            for (const Para &p : row.cells[size_t(j)]) {
+                if (first) {
+                    cc.setBlockFormat(b.format(p.pa));
+                    cc.setBlockCharFormat(b.format(p.end));
+                } else {
+                    cc.insertBlock(b.format(p.pa), b.format(p.end));
+                }
+                first = false;
+                b.runs(cc, p);
+            }
+        }
+    }
+    cursor_.movePosition(QTextCursor::End);
+    fresh_ = true;
+    emitted_ = true;
+    lastTable_ = true;
 }
 
 }  // namespace
 
 bool readDocument(const QByteArray &rtf, QTextDocument *doc, QString *error) {
     Reader r(rtf);
-    if (!r.parse(error))
+    if (!r.check(error))
         return false;
-    r.build(doc);
+    r.read(doc);
     return true;
 }
 

@@ -24,6 +24,30 @@ QString InitRtf() {
            + QStringLiteral("{\\*\\generator Msftedit 5.41.15.1507;}\\viewkind4\\uc1\\pard\\ri15\\f0\\fs24\\par}");
 }
 
+QString familyName(const QString &listed) {
+    // Qt names a family found at several foundries "Family [foundry]".
+    const QString name = listed.trimmed();
+    if (name.endsWith(u']')) {
+        const qsizetype open = name.lastIndexOf(QStringLiteral(" ["));
+        if (open > 0)
+            return name.left(open).trimmed();
+    }
+    return name;
+}
+
+QStringList fontListEntries(const QStringList &families) {
+    QStringList entries;
+    entries.reserve(families.size());
+    for (const QString &f : families) {
+        const QString name = familyName(f);
+        if (!name.isEmpty())
+            entries << name;
+    }
+    entries.sort();
+    entries.removeDuplicates();
+    return entries;
+}
+
 bool readNumber(const QString &text, double *value) {
     bool ok = false;
     const double v = QLocale(QLocale::French, QLocale::France).toDouble(text.trimmed(), &ok);

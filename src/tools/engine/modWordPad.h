@@ -1,6 +1,7 @@
 #pragma once
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QTextCursor;
 
@@ -25,6 +26,14 @@ extern cheminDoc repTravail;
 
 // The RTF text of a new document: Arial 12 points, one empty paragraph.
 QString InitRtf();
+
+// ---- font list -----------------------------------------------------------------
+
+// A family as documents name it: the desktop's font list tells apart the foundries
+// of a family it has twice ("C059 [urw]"); the document names the family only.
+QString familyName(const QString &listed);
+// The font list's entries: one per family, sorted.
+QStringList fontListEntries(const QStringList &families);
 
 // ---- table dialog -----------------------------------------------------------
 
