@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QSlider>
 #include <QTimer>
+#include <utility>
 
 bool premiereAlerte = false;
 
@@ -71,7 +72,8 @@ void frmAgenda::InitAgenda() {
     // Loads the settings window hidden (its load creates the agenda folders).
     Forms::get<frmParamAgenda>().hide();
     readRegistre();  // before the cleaning, which uses the stored archiving age
-    NettoyageAgenda();
+    // The cleaning works on the agenda that stands after the start's download and verification.
+    cleanAtNextLoad_ = true;
     premiereAlerte = true;
 }
 
@@ -100,6 +102,8 @@ void frmAgenda::VerifAgenda() {
 void frmAgenda::LoadVar() {
     clicEnab = false;
     VerifAgenda();
+    if (std::exchange(cleanAtNextLoad_, false))
+        NettoyageAgenda();
     AfficheEvent(readFich());
     Timer1->start();
     clicEnab = true;

@@ -24,6 +24,7 @@ namespace {
 
 struct Hooks {
     std::function<bool()> restoreRunning;
+    int switchShown = 0;  // the switch as the last handler left it: 0, 1 or 2 (grey)
 };
 Hooks &hooks() {
     static Hooks h;
@@ -89,14 +90,24 @@ int indexOfInUse(const QComboBox *list) {
 }  // namespace
 
 void setRestoreProbe(std::function<bool()> probe) { hooks().restoreRunning = std::move(probe); }
-void resetHooks() { hooks() = Hooks{}; }
+void resetHooks() {
+    const int shown = hooks().switchShown;
+    hooks() = Hooks{};
+    hooks().switchShown = shown;
+}
 
 void attach(frmParamAgenda &p) {
     // The tab's commands as designed: usable from the start.
     for (QWidget *w : std::initializer_list<QWidget *>{p.chkFtp, p.cmdView, p.cmdTest, p.cmdAddItemFtp,
                                                         p.cmdDelItemFtp, p.cmdUpload})
         w->setEnabled(true);
-    QObject::connect(p.chkFtp, &QCheckBox::stateChanged, &p, [] { chkFtp_Click(); });
+    hooks().switchShown = switchValue();
+    QObject::connect(p.chkFtp, &QCheckBox::stateChanged, &p, [] {
+        chkFtp_Click();
+        hooks().switchShown = switchValue();
+    });
+    // Enter in the list renames the chosen agenda; "Ajouter" is what adds one.
+    p.cmbFileRemote->setInsertPolicy(QComboBox::InsertAtCurrent);
     QObject::connect(p.chkMp, &QCheckBox::toggled, &p, [] { chkMp_Click(); });
     for (QLineEdit *box : {p.txtHost, p.txtUser, p.txtMp})
         QObject::connect(box, &QLineEdit::textChanged, &p, [] {
@@ -128,8 +139,13 @@ void chkFtp_Click() {
     frmAgenda &a = agenda();
     a.clicEnab = false;
     frmParamAgenda &p = settings();
-    const int value = switchValue();
-    if ((ftpDesactive || value == 2) && value > 0) {
+    int value = switchValue();
+    if (hooks().switchShown == 2 && value != 0) {
+        // One click on the grey switch turns the mirror off (a grey box would otherwise go to ticked).
+        p.chkFtp->setCheckState(Qt::Unchecked);
+        p.chkFtp->setTristate(false);
+        value = 0;
+    } else if ((ftpDesactive || value == 2) && value > 0) {
         const Msg::Answer r = Dialogs::msgBox(
             QStringLiteral("La sauvegarde ftp est provisoirement désactivée.\n\nVoulez-vous la réactiver maintenant "
                            "?\n(votre agenda local remplacera le fichier distant ") +

@@ -125,7 +125,8 @@ void frmFtp::ajouteList(const QString &It, bool NotTimeDate) {
         line = " " + It;
     } else {
         const QDateTime now = Clock::now();
-        const QLocale loc = QLocale::system();
+        // French, like every date of the program, whatever the system's language.
+        const QLocale loc(QLocale::French, QLocale::France);
         line = loc.toString(now.date(), QLocale::ShortFormat) + " " + loc.toString(now.time(), QLocale::ShortFormat) +
                " " + It;
     }
@@ -218,6 +219,8 @@ FtpTransfer::Result frmFtp::runTransfer(const std::function<bool()> &start) {
     disconnect(c);
     if (outcome->value().outcome == FtpTransfer::Outcome::Error && !outcome->value().error.isEmpty())
         ajouteList(QStringLiteral("Erreur : ") + outcome->value().error);
+    else if (outcome->value().outcome == FtpTransfer::Outcome::Ok && !outcome->value().tls)
+        ajouteList(QStringLiteral("Connexion non chiffrée : le serveur ftp ne propose pas TLS"));
     return outcome->value();
 }
 
@@ -244,7 +247,7 @@ QString frmFtp::transferOnce(const std::function<bool(const FtpAccount &)> &star
 }
 
 QString frmFtp::DownLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
-                            const QString &LocalFile, bool agendaRecords) {
+                            const QString &LocalFile, bool agendaRecords, qint64 maxBytes) {
     const QString local = joined(LocalPath, LocalFile);
     // Success only with the file there and, for an agenda, made of whole records.
     const auto whole = [&] {
@@ -262,7 +265,7 @@ QString frmFtp::DownLoadFtp(const QString &RemotePath, const QString &RemoteFile
         return false;
     };
     return transferOnce(
-        [&](const FtpAccount &account) { return Inet1->startGet(account, RemotePath, RemoteFile, local); },
+        [&](const FtpAccount &account) { return Inet1->startGet(account, RemotePath, RemoteFile, local, maxBytes); },
         QStringLiteral("DownLoad Ok"), whole);
 }
 
@@ -294,7 +297,7 @@ void frmFtp::test() {
     const QString backFile = DataRoot::path("TestFtpDownLoad.txt");
 
     const QDateTime now = Clock::now();
-    const QLocale loc = QLocale::system();
+    const QLocale loc(QLocale::French, QLocale::France);
     const QStringList lines{QStringLiteral("Corvane - ftp"),
                             QStringLiteral("Creation d'un fichier test"),
                             QString(27, '-'),
