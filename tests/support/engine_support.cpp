@@ -2,6 +2,10 @@
 #include "support/TestEnv.h"
 
 #include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/AgendaSession.h"
 
 void supportSetUp(CorvaneTest &) {}
-void supportTearDown(CorvaneTest &) { AgendaEngine::releaseShared(); }
+void supportTearDown(CorvaneTest &) {
+    AgendaEngine::releaseShared();
+    AgendaSession::releaseShared();
+}

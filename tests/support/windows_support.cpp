@@ -3,6 +3,7 @@
 #include "support/TestEnv.h"
 
 #include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/AgendaSession.h"
 #include "common/Forms.h"
 #include "platform/NotificationArea.h"
 
@@ -20,6 +21,7 @@ void supportTearDown(CorvaneTest &test) {
     Forms::unloadAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     AgendaEngine::releaseShared();
+    AgendaSession::releaseShared();
     NotificationArea::setFactoryForTests(nullptr);
     test.tray = nullptr;
 }

@@ -5,7 +5,6 @@
 #include "agenda/core/frmAlerteProg.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/AlertRules.h"
-#include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -31,13 +30,9 @@ void erreurDans(const QString &procedure, const QString &description) {
 }  // namespace
 
 AlertScheduler::AlertScheduler(AlertHost &host, QObject *parent) : QObject(parent), host_(host) {
-    // The settings window switches the alert windows with the agenda group, never creating them.
-    frmParamAgenda::setGroupWindow(frmParamAgenda::GroupSlot::Alert, [] { return Forms::find<frmAlert>(); });
-    frmParamAgenda::setGroupWindow(frmParamAgenda::GroupSlot::AlerteProg,
-                                   [] { return Forms::find<frmAlerteProg>(); });
     frmParamAgenda::setAlertPauseProbe([] {
         const frmAlert *w = Forms::find<frmAlert>();
-        return w && w->TimerPause->isActive();
+        return w && w->pauseRunning();
     });
 }
 
@@ -129,6 +124,7 @@ bool AlertScheduler::InitAlert(bool Debut) {
             numOpen_ = host_.numAlerte();
             evOpen_ = host_.evAlerte();
             alertOpen_ = true;
+            publishHold();
         }
         evOnDisk_ = evOpen_;
         AlertRules::startRecord(evOpen_);
@@ -158,6 +154,7 @@ bool AlertScheduler::InitAlert(bool Debut) {
     if (ok)
         evOpen_ = ev;
     alertOpen_ = false;
+    publishHold();
     resumeAgenda();
     host_.ProgrammeUpload();
     return ok;
@@ -176,6 +173,7 @@ void AlertScheduler::windowGone() {
     if (!alertOpen_ || window_)
         return;
     alertOpen_ = false;
+    publishHold();
     resumeAgenda();
 }
 
@@ -184,6 +182,7 @@ void AlertScheduler::ProgAlerteRdv(const EvAgenda &rdv) {
     if (Forms::exists<frmAlerteProg>())
         Forms::unload<frmAlerteProg>();
     progOpen_ = true;
+    publishHold();
     frmAlerteProg &d = Forms::get<frmAlerteProg>();
     d.scheduler = this;
     dialog_ = &d;
@@ -201,14 +200,14 @@ void AlertScheduler::alerteProgClosed() {
     if (!progOpen_)
         return;
     progOpen_ = false;
+    publishHold();
     host_.setAgendaWindowsEnabled(true);
 }
 
-bool AlertScheduler::agendaHeld() {
-    frmAgenda *editor = Forms::find<frmAgenda>();
-    AlertScheduler *s = editor ? of(*editor) : nullptr;
-    return s && (s->alertOpen() || s->alerteProgOpen());
-}
+bool AlertScheduler::agendaHeld() { return AgendaSession::shared().agendaHeldByAlert(); }
+
+void AlertScheduler::publishHold() { AgendaSession::shared().setAgendaHeldByAlert(alertOpen_ || progOpen_); }
+
 
 // ---------------------------------------------------------------------------
 // The editor window as the scheduler's host.
@@ -217,21 +216,15 @@ long AgendaAlertHost::numAlerte() const { return f_.numAlerte; }
 
 EvAgenda AgendaAlertHost::evAlerte() const { return f_.evAlerte; }
 
-bool AgendaAlertHost::editorEnabled() const { return f_.isEnabled(); }
+bool AgendaAlertHost::editorEnabled() const { return AgendaSession::shared().isEnabled(AgendaSession::Editor); }
 
-void AgendaAlertHost::setAlertTimer(bool on) {
-    if (on)
-        f_.Timer1->start();
-    else
-        f_.Timer1->stop();
-}
+void AgendaAlertHost::setAlertTimer(bool on) { AgendaSession::shared().setAlertChecksRunning(on); }
 
-void AgendaAlertHost::setClicEnab(bool on) { f_.clicEnab = on; }
+void AgendaAlertHost::setClicEnab(bool on) { AgendaSession::shared().setClicksEnabled(on); }
 
 void AgendaAlertHost::setAgendaWindowsEnabled(bool on) {
-    f_.setEnabled(on);
-    // The planner is created hidden if need be, so that opening it during an alert finds it disabled.
-    Forms::get<frmHebdo>().setEnabled(on);
+    // A planner opened during an alert finds itself disabled: it follows the session.
+    AgendaSession::shared().setWindowsEnabled(AgendaSession::Editor | AgendaSession::Planner, on);
 }
 
 bool AgendaAlertHost::WriteFich(long a, const EvAgenda &ev) {

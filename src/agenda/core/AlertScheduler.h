@@ -1,4 +1,5 @@
 #pragma once
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/EvAgenda.h"
 
 #include <QDate>
@@ -40,10 +41,10 @@ public:
     // frmAgenda.Enabled, and frmAgenda.cmdValid visible (unsaved changes).
     virtual bool editorEnabled() const = 0;
     virtual bool editorHasUnsavedChanges() const = 0;
-    // frmAgenda.Timer1 on or off; frmAgenda.clicEnab.
+    // The alert checks (the editor's Timer1) on or off; the clicks (AgendaSession).
     virtual void setAlertTimer(bool on) = 0;
     virtual void setClicEnab(bool on) = 0;
-    // The editor and the planner windows, enabled or not.
+    // The editor and the planner windows, held or not (AgendaSession).
     virtual void setAgendaWindowsEnabled(bool on) = 0;
     // Record n of the data file replaced where it stands (no re-sorting).
     virtual bool writeInPlace(long n, const EvAgenda &ev, QString *error);
@@ -107,6 +108,8 @@ public:
     void alerteProgYes();
 
 private:
+    // The session learns whether this alert or its question holds the agenda.
+    void publishHold();
     void TestAlerte();
     void afficherAlerte();
     void clearStaleFlag(long n, EvAgenda ev);

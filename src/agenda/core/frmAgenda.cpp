@@ -1,5 +1,6 @@
 #include "agenda/core/frmAgenda.h"
 
+#include "agenda/core/AgendaTooltips.h"
 #include "agenda/core/AlertScheduler.h"
 #include "agenda/core/AnalogClock.h"
 #include "agenda/engine/AgendaIndexModel.h"
@@ -12,6 +13,7 @@
 #include "platform/Launcher.h"
 #include "platform/Program.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
@@ -36,8 +38,8 @@ QString versionCaption() {
 
 // Restores clicEnab on every way out of a read or a rewrite.
 struct ClicEnabGuard {
-    bool &flag;
-    explicit ClicEnabGuard(bool &f) : flag(f) { flag = false; }
+    frmAgenda::ClicksFlag &flag;
+    explicit ClicEnabGuard(frmAgenda::ClicksFlag &f) : flag(f) { flag = false; }
     ~ClicEnabGuard() { flag = true; }
 };
 
@@ -47,6 +49,41 @@ frmAgenda::frmAgenda() {
     buildControls();
     connectControls();
     wireSearch();
+    followSession();
+}
+
+void frmAgenda::followSession() {
+    AgendaSession &session = AgendaSession::shared();
+    cmdValid->installEventFilter(this);
+    session.setPendingChanges(hasPendingChanges());
+    session.follow(this, AgendaSession::Editor);
+    // The one-second clock and alert check run as the session says.
+    connect(&session, &AgendaSession::alertChecksChanged, this, [this](bool running) {
+        if (running)
+            Timer1->start();
+        else
+            Timer1->stop();
+    });
+    // The switch shared with the planner: a change made there shows here too.
+    connect(&session, &AgendaSession::helpBubblesChanged, this, [this](int value) {
+        if (chkOptionValue() != value)
+            setChkOptionValue(value);
+    });
+    // A switch set before this window existed: its value and bubbles, nothing stored.
+    if (chkOptionValue() != session.helpBubbles()) {
+        const QSignalBlocker quiet(chkOption);
+        setChkOptionValue(session.helpBubbles());
+        AgendaTooltips::apply(this, AgendaTooltips::Window::Editor, AgendaTooltips::isOn(session.helpBubbles()));
+    }
+    // The planner's search box types into this window's search.
+    connect(&session, &AgendaSession::searchRequested, this, [this](const QString &text) { cmbDate->setEditText(text); });
+    auto caption = [this] {
+        const AgendaSession &s = AgendaSession::shared();
+        if (s.hasCaptions())
+            setWindowTitle(QStringLiteral("Corvane Agenda - Edition : ") + s.captionAgendaName() + s.captionStatus());
+    };
+    connect(&session, &AgendaSession::captionsChanged, this, caption);
+    caption();
 }
 
 frmAgenda::~frmAgenda() = default;
@@ -105,6 +142,7 @@ void frmAgenda::LoadVar() {
     if (std::exchange(cleanAtNextLoad_, false))
         NettoyageAgenda();
     AfficheEvent(readFich());
+    AgendaSession::shared().setAlertChecksRunning(true);
     Timer1->start();
     clicEnab = true;
     FocusOff();

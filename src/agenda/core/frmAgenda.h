@@ -1,6 +1,7 @@
 #pragma once
 #include "agenda/core/PictureLibrary.h"
 #include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/AgendaSession.h"
 #include "common/Forms.h"
 
 #include <QDate>
@@ -33,10 +34,11 @@ class SearchResultsModel;
 // Set when the agenda starts; the first showing of the alert window clears it and skips its flash.
 extern bool premiereAlerte;
 
-// The agenda editor window. It holds the record engine and publishes the
-// agenda's shared state: the record length, the clicks-enabled flag and the
-// record index (cmbNameEvent, cmbDate) that the other windows read. It shows
-// one record at a time; its user handlers act only while clicEnab is True.
+// The agenda editor window. It holds the record engine and shows one record at
+// a time; its user handlers act only while clicEnab is True. What the agenda
+// windows share (the record shown, clicks enabled, the windows held, the alert
+// checks, the help-bubble switch) lives in AgendaSession: the other windows ask
+// it and follow its signals, never this window's controls, which are its own.
 class frmAgenda : public Form {
     Q_OBJECT
 public:
@@ -44,16 +46,26 @@ public:
     ~frmAgenda() override;
     void Form_Load() override;
 
-    bool clicEnab = false;   // the agenda windows' user events act only while true
+    // The agenda windows' clicks-enabled flag, kept by AgendaSession; reads and
+    // writes under this name go to the session.
+    struct ClicksFlag {
+        operator bool() const { return AgendaSession::shared().clicksEnabled(); }
+        ClicksFlag &operator=(bool on) {
+            AgendaSession::shared().setClicksEnabled(on);
+            return *this;
+        }
+        ClicksFlag &operator=(const ClicksFlag &other) { return *this = bool(other); }
+    } clicEnab;
     long lRecord = 0;        // 274 once the engine is started
 
-    // Help bubbles of the editor and the planner on or off.
+    // Help bubbles of this window on or off.
     void ToolTipActiv(bool Flag);
     // Agenda settings in the registry (Agenda\Settings\...), as the settings
     // window holds them and with this window's help-bubble switch.
     void writeRegistre();
     void readRegistre();
-    // The help-bubble switch as the settings store it: 0 off, 1 on, 2 grey.
+    // The help-bubble switch as the settings store it: 0 off, 1 on, 2 grey
+    // (AgendaSession::helpBubbles, which this window's switch follows).
     int chkOptionValue() const;
     void setChkOptionValue(int value);
     // The export window in its text layout.
@@ -114,7 +126,26 @@ public:
     long numAlerte = 0;
     EvAgenda evAlerte;
 
-    // Controls, named as the agenda windows know them.
+    // The widest caption labNumbEvent takes: a creation with a six-digit number.
+    static QString longestRecordNumberCaption();
+
+    // Handlers, public so that the planner and the tests reach the same paths as a click.
+    void cmdValid_Click();
+    void cmdNew_Click() { AddNewEvent(); }
+    void cmdDel_Click();
+    void cmdClose_Click();
+    void TxtIdEvt_Enter();
+    void FocusOff();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private Q_SLOTS:
+    void Timer1_Timer();
+
+private:
+    // Controls, named as the agenda windows know them (and found by these names).
     QLabel *labToday;
     QProgressBar *ProgressBar1;
     QLabel *Label1;
@@ -126,8 +157,6 @@ public:
     QLineEdit *TxtIdEvt;
     QSpinBox *UpDownEvent;
     QLabel *labNumbEvent;
-    // The widest caption labNumbEvent takes: a creation with a six-digit number.
-    static QString longestRecordNumberCaption();
     QComboBox *cmbNameEvent;  // titles as stored; its count is the record count
     QLabel *Image1;
     QScrollBar *HScrollImage;
@@ -166,22 +195,9 @@ public:
     QTimer *Timer1;      // the one-second clock and alert check
     QTimer *Timerfocus;  // focus parking retry
 
-    // Handlers, public so that the planner and the tests reach the same paths as a click.
-    void cmdValid_Click();
-    void cmdNew_Click() { AddNewEvent(); }
-    void cmdDel_Click();
-    void cmdClose_Click();
-    void TxtIdEvt_Enter();
-    void FocusOff();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private Q_SLOTS:
-    void Timer1_Timer();
-
-private:
+    // What this window takes from AgendaSession: its enabled state, the alert
+    // checks, the help-bubble switch, the planner's search, the captions.
+    void followSession();
     // Layout and wiring (frmAgendaLayout.cpp), area by area.
     void buildControls();
     void buildSearchColumn(const ControlPlacer &at);

@@ -33,8 +33,8 @@ namespace {
 
 // Clicks stay off for the span of a procedure and come back on every way out.
 struct ClicksOff {
-    bool &flag;
-    explicit ClicksOff(bool &f) : flag(f) { flag = false; }
+    frmAgenda::ClicksFlag &flag;
+    explicit ClicksOff(frmAgenda::ClicksFlag &f) : flag(f) { flag = false; }
     ~ClicksOff() { flag = true; }
 };
 
@@ -85,6 +85,7 @@ void frmAgenda::AfficheEvent(long id) {
     shownKey_ = AgendaRecords::RecordKey::of(ev);
     hasShownKey_ = true;
     titreEvCourant_ = rtrim(ev.titre);
+    AgendaSession::shared().setCurrentEvent(numEvCourant_, titreEvCourant_);
 
     cmbNameEvent->setCurrentIndex(int(id - 1));
     cmbDate->setCurrentIndex(int(id - 1));
@@ -274,6 +275,9 @@ void frmAgenda::Timer1_Timer() {
 }
 
 bool frmAgenda::eventFilter(QObject *watched, QEvent *event) {
+    // The validate button shows while changes wait: the session tells the others.
+    if (watched == cmdValid && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        AgendaSession::shared().setPendingChanges(event->type() == QEvent::ShowToParent);
     if (watched == txtDate && event->type() == QEvent::FocusOut && clicEnab) {
         // Leaving the box checks it; a message box taking the focus does not.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
@@ -297,7 +301,7 @@ void frmAgenda::cmdClose_Click() {
 // ---------------------------------------------------------------- tooltips
 
 void frmAgenda::ToolTipActiv(bool Flag) {
-    AgendaTooltips::ToolTipActiv(Flag, this, Forms::find<frmHebdo>());
+    AgendaTooltips::apply(this, AgendaTooltips::Window::Editor, Flag);
     if (clicEnab)
         writeRegistre();
     FocusOff();
@@ -504,12 +508,11 @@ void frmAgenda::AddNewEvent(bool Rdv, bool FromHebdo, bool FromAlerteProg) {
     ev.heureDebut = QStringLiteral("12:00:00");
 
     if (FromHebdo) {
-        frmHebdo &h = Forms::get<frmHebdo>();
-        FlexGrid *g = h.MSHF;
-        ev.setDate(fonctionsTrov::OleVersDate(double(g->ColData(g->Col()))));
-        ev.heureDebut = g->TextMatrix(g->Row(), 0) + QStringLiteral(":00");
+        const frmHebdo::Slot slot = Forms::get<frmHebdo>().selectedSlot();
+        ev.setDate(slot.date);
+        ev.heureDebut = slot.heureDebut;
         if (Rdv) {
-            qint64 fin = fonctionsTrov::HeureEnSec(g->TextMatrix(g->RowSel(), 0) + QStringLiteral(":00")) + h.Reso - 60;
+            qint64 fin = slot.secondesFin - 60;
             // "08:59:00", written as the start is: the details and the exports read it so.
             ev.heureFin = fonctionsTrov::SecEnHeure(fin, false);
             if (ev.heureFin.indexOf(u':') == 1)

@@ -544,14 +544,11 @@ void frmAgenda::wireCommandButtons() {
     });
     connect(chkOption, &QCheckBox::stateChanged, this, [this] {
         FocusOff();
-        const int valeur = chkOption->checkState() == Qt::Checked ? 1 : chkOption->checkState() == Qt::Unchecked ? 0 : 2;
-        // A planner not created yet takes the value when it loads: the switch set
-        // from the registry at start must not create it (and fill it) for nothing.
-        frmHebdo *h = Forms::find<frmHebdo>();
-        if (h && h->chkOptionValue() != valeur) {
-            h->chkOption->setTristate(true);
-            h->chkOption->setCheckState(chkOption->checkState());
-        }
+        const int valeur = chkOptionValue();
+        // The planner follows the session's switch; one not created yet takes the
+        // value when it loads: the switch set from the registry at start must not
+        // create it (and fill it) for nothing.
+        AgendaSession::shared().setHelpBubbles(valeur);
         ToolTipActiv(AgendaTooltips::isOn(valeur));
     });
 }
@@ -580,12 +577,7 @@ void frmAgenda::wireSearch() {
         frmHebdo &h = Forms::get<frmHebdo>();
         clicEnab = false;
         // The box shows the text as typed; only the comparison ignores case.
-        const QString s = search_->requestedText();
-        const int caret = h.cmbSearch->lineEdit() ? h.cmbSearch->lineEdit()->cursorPosition() : 0;
-        h.searchResults()->clear();
-        h.cmbSearch->setEditText(s);
-        if (h.cmbSearch->lineEdit())
-            h.cmbSearch->lineEdit()->setCursorPosition(std::min(caret, int(s.size())));
+        h.showSearchRestart(search_->requestedText());
         clicEnab = true;
     });
     // A tick's results go into both lists at once, as record numbers.
@@ -595,9 +587,7 @@ void frmAgenda::wireSearch() {
         frmHebdo &h = Forms::get<frmHebdo>();
         const bool was = clicEnab;
         clicEnab = false;
-        const QString garde = h.cmbSearch->currentText();
-        h.searchResults()->appendResults(numeros);
-        h.cmbSearch->setEditText(garde);
+        h.appendSearchResults(numeros);
         clicEnab = was;
     });
     connect(search_, &EventSearch::finished, this, [this](const QString &label, const QString &frame, int count) {
@@ -610,10 +600,7 @@ void frmAgenda::wireSearch() {
                 resultsModel_->appendItem(EventSearch::noResultItem());
             const bool was = clicEnab;
             clicEnab = false;
-            const QString garde = h.cmbSearch->currentText();
-            if (h.cmbSearch->count() == 0)
-                h.searchResults()->appendItem(EventSearch::noResultItem(), 0);
-            h.cmbSearch->setEditText(garde);
+            h.showNoSearchResult();
             clicEnab = was;
         }
     });
@@ -622,11 +609,8 @@ void frmAgenda::wireSearch() {
         clicEnab = false;
         resultsModel_->clear();
         // The planner's list only needs emptying when the planner exists.
-        if (frmHebdo *h = Forms::find<frmHebdo>()) {
-            const QString garde = h->cmbSearch->currentText();
-            h->searchResults()->clear();
-            h->cmbSearch->setEditText(garde);
-        }
+        if (frmHebdo *h = Forms::find<frmHebdo>())
+            h->clearSearchResults();
         clicEnab = was;
     });
 }

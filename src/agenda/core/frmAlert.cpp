@@ -1,6 +1,7 @@
 #include "agenda/core/frmAlert.h"
 
 #include "agenda/core/AlertScheduler.h"
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/core/BeepSequencer.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/core/frmSplashAlert.h"
@@ -11,6 +12,8 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -155,9 +158,34 @@ frmAlert::frmAlert() {
     TimerPause->setObjectName("TimerPause");
     TimerPause->setInterval(60000);
     connect(TimerPause, &QTimer::timeout, this, &frmAlert::TimerPause_Timer);
+    // Held with the agenda windows as a group.
+    AgendaSession::shared().follow(this, AgendaSession::Alert);
+    // Whatever the mirror writes in the agenda windows' captions shows here too.
+    connect(&AgendaSession::shared(), &AgendaSession::captionsChanged, this, [this] {
+        const AgendaSession &s = AgendaSession::shared();
+        setWindowTitle(QStringLiteral("Corvane Agenda - Alerte : ") + s.captionAgendaName() + s.captionStatus());
+    });
 }
 
-frmAlert::~frmAlert() = default;
+frmAlert::~frmAlert() {
+    if (isVisible())
+        AgendaSession::shared().setAlertShowing(false);
+}
+
+bool frmAlert::pauseRunning() const { return TimerPause->isActive(); }
+
+// The session knows whether an alert is on the screen (a minimised one still is).
+void frmAlert::showEvent(QShowEvent *event) {
+    Form::showEvent(event);
+    if (!event->spontaneous())
+        AgendaSession::shared().setAlertShowing(true);
+}
+
+void frmAlert::hideEvent(QHideEvent *event) {
+    Form::hideEvent(event);
+    if (!event->spontaneous())
+        AgendaSession::shared().setAlertShowing(false);
+}
 
 void frmAlert::Form_Load() {
     if (premiereAlerte)

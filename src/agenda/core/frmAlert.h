@@ -60,6 +60,8 @@ public:
     int imagesUneFois() const { return imagesUneFois_; }
     int pauseMinutes() const { return pauseMinutes_; }
     bool fermetureEnCours() const { return closing_; }
+    // An alert pause is running (the beeps wait for its end).
+    bool pauseRunning() const;
 
     void cmdClose_Click();
     void CmdPause_Click();
@@ -86,6 +88,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

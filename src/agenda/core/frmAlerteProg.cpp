@@ -1,8 +1,11 @@
 #include "agenda/core/frmAlerteProg.h"
 
 #include "agenda/core/AlertScheduler.h"
+#include "agenda/engine/AgendaSession.h"
 #include "common/fonctionsTrov.h"
 
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -91,9 +94,27 @@ frmAlerteProg::frmAlerteProg() {
     fitTexts();
     if (const QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
+    // Held with the agenda windows as a group.
+    AgendaSession::shared().follow(this, AgendaSession::AlerteProg);
 }
 
-frmAlerteProg::~frmAlerteProg() = default;
+frmAlerteProg::~frmAlerteProg() {
+    if (isVisible())
+        AgendaSession::shared().setAppointmentQuestionOpen(false);
+}
+
+// The session knows whether the question is on the screen (a minimised one still is).
+void frmAlerteProg::showEvent(QShowEvent *event) {
+    Form::showEvent(event);
+    if (!event->spontaneous())
+        AgendaSession::shared().setAppointmentQuestionOpen(true);
+}
+
+void frmAlerteProg::hideEvent(QHideEvent *event) {
+    Form::hideEvent(event);
+    if (!event->spontaneous())
+        AgendaSession::shared().setAppointmentQuestionOpen(false);
+}
 
 namespace {
 

@@ -1,10 +1,8 @@
 #include "agenda/planner/frmExport.h"
 
-#include "agenda/core/AlertScheduler.h"
-#include "agenda/core/frmAgenda.h"
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/ExchangeFormat.h"
 #include "agenda/planner/frmHebdo.h"
-#include "agenda/settings/frmParamAgenda.h"
 #include "common/ControlPlacer.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
@@ -61,9 +59,6 @@ void ouvrirDansEditeur(const QString &chemin) {
     Launcher::openDocument(chemin);
 }
 
-// The settings window's group enabling knows this window from the start.
-[[maybe_unused]] const bool g_inscrite = (frmExport::registerWithSettings(), true);
-
 }  // namespace
 
 // ---- frmExport ----
@@ -78,6 +73,8 @@ frmExport::frmExport() {
     f.setPixelSize(11);
     setFont(f);
     buildControls();
+    // Held with the agenda windows; opened during a hold, it opens disabled.
+    AgendaSession::shared().follow(this, AgendaSession::Export);
 }
 
 void frmExport::buildControls() {
@@ -192,18 +189,12 @@ void frmExport::fitFormatFrame() {
 
 void frmExport::Form_Load() {
     // The dates of the week the planner shows (loading the planner when it is not yet).
-    const frmHebdo &h = Forms::get<frmHebdo>();
+    const frmHebdo::Week semaine = Forms::get<frmHebdo>().shownWeek();
     QDate d;
-    if (h.MSHF && dateDeColonne(h.MSHF->ColData(1), &d))
+    if (dateDeColonne(semaine.premierJour, &d))
         txtDate[0]->setText(fonctionsTrov::DateTexte(d));
-    if (h.MSHF && dateDeColonne(h.MSHF->ColData(7), &d))
+    if (dateDeColonne(semaine.dernierJour, &d))
         txtDate[1]->setText(fonctionsTrov::DateTexte(d));
-}
-
-void frmExport::registerWithSettings() {
-    frmParamAgenda::setGroupWindow(frmParamAgenda::GroupSlot::Export, []() -> QWidget * {
-        return &Forms::get<frmExport>();
-    });
 }
 
 void frmExport::showExport() {
@@ -284,11 +275,8 @@ void frmExport::closeEvent(QCloseEvent *event) {
 // ---- The dispatcher ----
 
 void frmExport::activeForms(bool flag) {
-    frmAgenda &agenda = Forms::get<frmAgenda>();
-    agenda.setEnabled(flag);
-    Forms::get<frmHebdo>().setEnabled(flag);
-    setEnabled(flag);
-    agenda.clicEnab = flag;
+    AgendaSession::shared().setWindowsEnabled(AgendaSession::Editor | AgendaSession::Planner | AgendaSession::Export,
+                                              flag, flag);
     for (QWidget *w : std::initializer_list<QWidget *>{txtDate[0], txtDate[1], chkAlerte, chkRdv, chkCalen, chkComment,
                                                        cmdOk, cmdCancel})
         w->setEnabled(flag);
@@ -296,7 +284,7 @@ void frmExport::activeForms(bool flag) {
 
 bool frmExport::lancerExport() {
     // The export switches the agenda windows off and on again: not while an alert holds them.
-    if (AlertScheduler::agendaHeld()) {
+    if (AgendaSession::shared().agendaHeldByAlert()) {
         Dialogs::msgBox(QStringLiteral("Une alerte est en cours.\nFermez-la avant d'exporter."),
                         Msg::OkOnly | Msg::Exclamation, QStringLiteral("Agenda : Exportation"));
         return false;

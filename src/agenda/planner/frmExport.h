@@ -68,9 +68,6 @@ public:
     // What the controls ask for.
     ExportDocuments::Selection selection() const;
 
-    // Makes the agenda settings' group enabling include this window.
-    static void registerWithSettings();
-
     // Controls, named as the agenda windows know them.
     QLabel *labDesc = nullptr;
     QLabel *Label3 = nullptr;

@@ -53,12 +53,9 @@ constexpr qint64 kFillSliceMs = 40;
 
 qint64 dayNumber(const QDate &d) { return kOrigineOle.daysTo(d); }
 
-// The agenda windows' user events act only while the editor allows clicks; an
+// The agenda windows' user events act only while the session allows clicks; an
 // editor not created yet is not at work.
-bool clicEnabled() {
-    const frmAgenda *ag = Forms::find<frmAgenda>();
-    return !ag || ag->clicEnab;
-}
+bool clicEnabled() { return !Forms::exists<frmAgenda>() || AgendaSession::shared().clicksEnabled(); }
 
 // The search box, whose open list is as wide as its longest line lets it be on
 // the screen: a result is read whole, date and title.
@@ -485,8 +482,12 @@ void frmHebdo::connectControls() {
         if (!chargement)
             Forms::get<frmAgenda>().AddNewEvent(false, true, false);
     });
-    frmHebdoEdit::connectPlanner(this);
-    frmImport::connectPlanner(this);
+    // "Supprimer" and "Modifier" open the list of the selected cells' events.
+    connect(menuDel, &QAction::triggered, this, [] { frmHebdoEdit::ouvrirEdition(frmHebdoEdit::titreSuppression()); });
+    connect(MenuEdit, &QAction::triggered, this, [] { frmHebdoEdit::ouvrirEdition(frmHebdoEdit::titreEdition()); });
+    menuDel->setEnabled(true);
+    MenuEdit->setEnabled(true);
+    connect(cmdImport, &QPushButton::clicked, this, [] { frmImport::ouvrir(); });
     connect(Timer1, &QTimer::timeout, this, &frmHebdo::Timer1_Timer);
     connect(TimerFeel, &QTimer::timeout, this, &frmHebdo::TimerFeel_Timer);
     connect(Timerfocus, &QTimer::timeout, this, [this] {
@@ -498,12 +499,7 @@ void frmHebdo::connectControls() {
 }
 
 void frmHebdo::Form_Load() {
-    // The editor's switch may have been set before this window existed: take its value and bubbles.
-    if (const frmAgenda *ag = Forms::find<frmAgenda>(); ag && ag->chkOption->checkState() != chkOption->checkState()) {
-        const QSignalBlocker block(chkOption);
-        chkOption->setCheckState(ag->chkOption->checkState());
-        AgendaTooltips::apply(this, AgendaTooltips::Window::Planner, AgendaTooltips::isOn(chkOptionValue()));
-    }
+    followSession();
     chargement = true;
     initGrille(true);
     const QDate today = Clock::today();
@@ -515,6 +511,54 @@ void frmHebdo::Form_Load() {
     // Whatever window changed the agenda, the week shown follows.
     connect(&AgendaEngine::shared(), &AgendaEngine::changed, this, [this] { RemplirGrille(); });
 }
+
+void frmHebdo::followSession() {
+    AgendaSession &session = AgendaSession::shared();
+    // Held with the agenda windows; created during a hold, it opens disabled.
+    session.follow(this, AgendaSession::Planner);
+    // The switch may have been set before this window existed: take its value and bubbles.
+    if (session.helpBubbles() != chkOptionValue()) {
+        const QSignalBlocker block(chkOption);
+        setChkOptionValue(session.helpBubbles());
+        AgendaTooltips::apply(this, AgendaTooltips::Window::Planner, AgendaTooltips::isOn(chkOptionValue()));
+    }
+    // A change made in the editor shows here too.
+    connect(&session, &AgendaSession::helpBubblesChanged, this, [this](int value) {
+        if (chkOptionValue() != value)
+            setChkOptionValue(value);
+    });
+    auto caption = [this] {
+        const AgendaSession &s = AgendaSession::shared();
+        if (s.hasCaptions())
+            setWindowTitle(QStringLiteral("Corvane Agenda - Semainier : ") + s.captionAgendaName() + s.captionStatus());
+    };
+    connect(&session, &AgendaSession::captionsChanged, this, caption);
+    caption();
+}
+
+void frmHebdo::setChkOptionValue(int value) {
+    chkOption->setTristate(true);
+    chkOption->setCheckState(value == 1 ? Qt::Checked : value == 0 ? Qt::Unchecked : Qt::PartiallyChecked);
+}
+
+frmHebdo::Slot frmHebdo::selectedSlot() const {
+    Slot slot;
+    slot.date = fonctionsTrov::OleVersDate(double(MSHF->ColData(MSHF->Col())));
+    slot.heureDebut = MSHF->TextMatrix(MSHF->Row(), 0) + QStringLiteral(":00");
+    slot.secondesFin = fonctionsTrov::HeureEnSec(MSHF->TextMatrix(MSHF->RowSel(), 0) + QStringLiteral(":00")) + Reso;
+    return slot;
+}
+
+QList<frmHebdo::SelectedCell> frmHebdo::selectedCells() const {
+    // The grid reports a block top-left first, however it was dragged.
+    QList<SelectedCell> cells;
+    for (int c = MSHF->Col(); c <= MSHF->ColSel(); ++c)
+        for (int r = MSHF->Row(); r <= MSHF->RowSel(); ++r)
+            cells.append({MSHF->TextMatrix(r, c), MSHF->ColData(c)});
+    return cells;
+}
+
+frmHebdo::Week frmHebdo::shownWeek() const { return {MSHF->ColData(1), MSHF->ColData(7)}; }
 
 void frmHebdo::closeEvent(QCloseEvent *event) {
     // The planner lives until the program ends: closing only hides it.
@@ -799,12 +843,41 @@ void frmHebdo::cmdScroll_Click(int index) {
     evCourant = trouve;
 }
 
+void frmHebdo::showSearchRestart(const QString &texte) {
+    const int caret = cmbSearch->lineEdit() ? cmbSearch->lineEdit()->cursorPosition() : 0;
+    searchResults()->clear();
+    cmbSearch->setEditText(texte);
+    if (cmbSearch->lineEdit())
+        cmbSearch->lineEdit()->setCursorPosition(std::min(caret, int(texte.size())));
+}
+
+void frmHebdo::appendSearchResults(const QList<int> &numeros) {
+    const QString garde = cmbSearch->currentText();
+    searchResults()->appendResults(numeros);
+    cmbSearch->setEditText(garde);
+}
+
+void frmHebdo::showNoSearchResult() {
+    const QString garde = cmbSearch->currentText();
+    if (cmbSearch->count() == 0)
+        searchResults()->appendItem(EventSearch::noResultItem(), 0);
+    cmbSearch->setEditText(garde);
+}
+
+void frmHebdo::clearSearchResults() {
+    const QString garde = cmbSearch->currentText();
+    searchResults()->clear();
+    cmbSearch->setEditText(garde);
+}
+
 void frmHebdo::cmbSearch_Change(const QString &texte) {
     // The editor runs the search and writes its results back into this list.
     searchTyped_ = texte;
     if (!clicEnabled())
         return;
-    Forms::get<frmAgenda>().cmbDate->setEditText(texte);
+    // The editor (created if need be) runs the search.
+    Forms::get<frmAgenda>();
+    AgendaSession::shared().requestSearch(texte);
 }
 
 void frmHebdo::cmbSearch_Click(int index) {
@@ -834,8 +907,9 @@ void frmHebdo::txtEvSearch_Enter() {
         return;
     const int k = int(std::clamp(std::round(valeur), 1.0, double(n)));
     ag.AfficheEvent(k);
-    if (k - 1 < ag.cmbDate->count()) {
-        txtDate->setText(ag.cmbDate->itemText(k - 1).left(10));
+    const AgendaIndex &index = AgendaEngine::shared().index();
+    if (k - 1 < index.count()) {
+        txtDate->setText(index.date(k - 1).left(10));
         allerALaDate();
     }
     evASelectionner = k;
@@ -851,12 +925,11 @@ int frmHebdo::chkOptionValue() const {
 
 void frmHebdo::chkOption_Click() {
     enleveFocus();
-    // The editor keeps the same switch; its ToolTipActiv sets both windows'
-    // bubbles (grey counts as off) and stores the setting.
-    frmAgenda &ag = Forms::get<frmAgenda>();
-    if (ag.chkOption->checkState() != chkOption->checkState())
-        ag.chkOption->setCheckState(chkOption->checkState());
-    ag.ToolTipActiv(AgendaTooltips::isOn(chkOptionValue()));
+    // The editor (created if need be) keeps the same switch through the session;
+    // each window sets its own bubbles (grey counts as off).
+    Forms::get<frmAgenda>();
+    AgendaSession::shared().setHelpBubbles(chkOptionValue());
+    AgendaTooltips::apply(this, AgendaTooltips::Window::Planner, AgendaTooltips::isOn(chkOptionValue()));
 }
 
 void frmHebdo::enleveFocus() {
@@ -900,9 +973,9 @@ void frmHebdo::RemplirGrille() {
 }
 
 int frmHebdo::recordCount() const {
-    const frmAgenda *ag = Forms::find<frmAgenda>();
-    if (ag && ag->cmbNameEvent)
-        return ag->cmbNameEvent->count();
+    // The editor's lists show the engine's index once it is loaded.
+    if (Forms::exists<frmAgenda>())
+        return int(AgendaEngine::shared().index().count());
     return int(AgendaEngine::shared().recordCount());
 }
 

@@ -65,6 +65,13 @@ public:
     void RemplirGrille();
     // Shows the details of the records listed in a cell text.
     void afficheDetails(const QString &texte);
+    // The editor's search, shown in the search box: a new search of `texte`
+    // (the list emptied, the caret kept), results added, the no-result line,
+    // the list emptied; the box keeps its text.
+    void showSearchRestart(const QString &texte);
+    void appendSearchResults(const QList<int> &numeros);
+    void showNoSearchResult();
+    void clearSearchResults();
     // The search frame's caption, in a smaller type when the window's is too wide for it.
     void setSearchCaption(const QString &caption);
     // Pixels the search frame's caption may take.
@@ -81,6 +88,27 @@ public:
     void chkOption_Click();
     // The switch's value as the agenda stores it: 0 off, 1 on, 2 grey.
     int chkOptionValue() const;
+    void setChkOptionValue(int value);
+    // The slot block selected in the grid, for a new event made there: its day,
+    // its first row's start ("hh:mm:00") and, in seconds, the end of its last row.
+    struct Slot {
+        QDate date;
+        QString heureDebut;
+        qint64 secondesFin = 0;
+    };
+    Slot selectedSlot() const;
+    // The selected cells' texts with their column's day number, column by column.
+    struct SelectedCell {
+        QString texte;
+        qint64 jour = 0;
+    };
+    QList<SelectedCell> selectedCells() const;
+    // The day numbers of the week shown, first and last column.
+    struct Week {
+        qint64 premierJour = 0;
+        qint64 dernierJour = 0;
+    };
+    Week shownWeek() const;
 
     MouseWheelWatcher MouseEvent1;
 
@@ -135,6 +163,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What this window takes from AgendaSession: its enabled state, the
+    // help-bubble switch, the captions.
+    void followSession();
     // Layout, area by area.
     void buildControls();
     void buildOptionsFrame(const ControlPlacer &at);

@@ -92,20 +92,13 @@ void frmHebdoEdit::buildControls() {
     setTwipsGeometry(cmdCancel, 3585, 3885, 1335, 375);
 }
 
-void frmHebdoEdit::connectPlanner(frmHebdo *planner) {
-    QObject::connect(planner->menuDel, &QAction::triggered, planner, [] { ouvrirEdition(titreSuppression()); });
-    QObject::connect(planner->MenuEdit, &QAction::triggered, planner, [] { ouvrirEdition(titreEdition()); });
-    planner->menuDel->setEnabled(true);
-    planner->MenuEdit->setEnabled(true);
-}
-
 void frmHebdoEdit::ouvrirEdition(const QString &titre) {
-    frmAgenda &agenda = Forms::get<frmAgenda>();
+    Forms::get<frmAgenda>();
     frmHebdo &semainier = Forms::get<frmHebdo>();
-    if (!agenda.clicEnab || semainier.chargement)
+    if (!AgendaSession::shared().clicksEnabled() || semainier.chargement)
         return;
-    semainier.setEnabled(false);
-    agenda.setEnabled(false);
+    // The planner and the editor wait while the list is open.
+    AgendaSession::shared().setWindowsEnabled(AgendaSession::Planner | AgendaSession::Editor, false);
     frmHebdoEdit &w = Forms::get<frmHebdoEdit>();
     w.setWindowTitle(titre);
     if (const QScreen *s = QGuiApplication::primaryScreen())
@@ -116,23 +109,16 @@ void frmHebdoEdit::ouvrirEdition(const QString &titre) {
 
 void frmHebdoEdit::closeEvent(QCloseEvent *event) {
     event->accept();
-    if (frmAgenda *agenda = Forms::find<frmAgenda>())
-        agenda->setEnabled(true);
-    if (frmHebdo *semainier = Forms::find<frmHebdo>())
-        semainier->setEnabled(true);
+    AgendaSession::shared().setWindowsEnabled(AgendaSession::Editor | AgendaSession::Planner, true);
     Forms::unload<frmHebdoEdit>();
 }
 
 void frmHebdoEdit::RemplirListe() {
     LstItems->clear();
-    const frmHebdo &semainier = Forms::get<frmHebdo>();
-    const FlexGrid *grille = semainier.MSHF;
     const auto enregistrements = AgendaEngine::shared().reader();
     if (enregistrements->isOpen()) {
-        // The grid reports a block top-left first, however it was dragged.
-        for (int c = grille->Col(); c <= grille->ColSel(); ++c)
-            for (int r = grille->Row(); r <= grille->RowSel(); ++r)
-                ajouteItems(grille->TextMatrix(r, c), *enregistrements, grille->ColData(c));
+        for (const frmHebdo::SelectedCell &cellule : Forms::get<frmHebdo>().selectedCells())
+            ajouteItems(cellule.texte, *enregistrements, cellule.jour);
     }
     const bool edition = modeEdition();
     cmdOk->setVisible(!edition);
@@ -184,7 +170,7 @@ void frmHebdoEdit::cmdSelect_Click(int index) {
 
 void frmHebdoEdit::LstItems_Click(QListWidgetItem *item) {
     frmAgenda &agenda = Forms::get<frmAgenda>();
-    if (!agenda.clicEnab || !modeEdition() || !item)
+    if (!AgendaSession::shared().clicksEnabled() || !modeEdition() || !item)
         return;
     agenda.AfficheEvent(long(item->data(kNumero).toLongLong()));
     // The editor comes in front of the planner it was opened from.
@@ -204,7 +190,7 @@ void frmHebdoEdit::cmdOk_Click() {
     int coches = 0;
     for (int i = 0; i < LstItems->count(); ++i)
         coches += LstItems->item(i)->checkState() == Qt::Checked ? 1 : 0;
-    if (Forms::get<frmAgenda>().cmbNameEvent->count() - coches < 1) {
+    if (AgendaEngine::shared().index().count() - coches < 1) {
         Dialogs::msgBox(QStringLiteral("Vous ne pouvez pas supprimer tous les événements\n\nGardez-en au moins un"),
                         Msg::OkOnly | Msg::Exclamation, titreSuppression());
         return;

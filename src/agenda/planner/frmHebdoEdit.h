@@ -27,8 +27,6 @@ public:
     // The planner's "Supprimer" and "Modifier": disables the planner and the
     // editor, gives this window its caption, shows it and fills it.
     static void ouvrirEdition(const QString &titre);
-    // The planner's context-menu commands that open this window.
-    static void connectPlanner(frmHebdo *planner);
 
     // Fills the list from the planner's selected cells and sets up the mode.
     void RemplirListe();

@@ -4,10 +4,7 @@
 #include "agenda/engine/ImportMerge.h"
 #include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdo.h"
-#include "agenda/core/AlertScheduler.h"
-#include "agenda/settings/AgendaWindowsDisabled.h"
 #include "agenda/settings/FtpMirror.h"
-#include "agenda/settings/frmParamAgenda.h"
 #include "common/ControlPlacer.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Dialogs.h"
@@ -53,9 +50,8 @@ frmImport::frmImport() {
     connect(cmdCancel, &QPushButton::clicked, this, &frmImport::close);
     labDesc->installEventFilter(this);
 
-    // A window created while the agenda group is switched off joins it switched off.
-    if (const frmParamAgenda *p = Forms::find<frmParamAgenda>())
-        setEnabled(p->isEnabled());
+    // A window created while the agenda windows are held joins them switched off.
+    AgendaSession::shared().follow(this, AgendaSession::Import);
 }
 
 void frmImport::buildControls() {
@@ -139,13 +135,6 @@ void frmImport::ouvrir() {
     w.show();
     w.raise();
     w.activateWindow();
-}
-
-void frmImport::connectPlanner(frmHebdo *planner) {
-    // The settings window switches the import window with the agenda group and
-    // creates it hidden when it is not open.
-    frmParamAgenda::setGroupWindow(frmParamAgenda::GroupSlot::Import, [] { return &Forms::get<frmImport>(); });
-    QObject::connect(planner->cmdImport, &QPushButton::clicked, planner, [] { frmImport::ouvrir(); });
 }
 
 void frmImport::closeEvent(QCloseEvent *event) {
@@ -238,7 +227,7 @@ void frmImport::CmdSource_Click() {
 void frmImport::cmdOk_Click() {
     // The import replaces the data file and switches the agenda back on at its end:
     // not under an open alert, whose record it would pull away.
-    if (AlertScheduler::agendaHeld()) {
+    if (AgendaSession::shared().agendaHeldByAlert()) {
         Dialogs::msgBox(QStringLiteral("Une alerte est en cours.\nFermez-la avant d'importer."),
                         Msg::OkOnly | Msg::Exclamation, QStringLiteral("Agenda : Importation"));
         return;
@@ -259,7 +248,7 @@ void frmImport::cmdOk_Click() {
 
     {
         // Every agenda window is switched off for the import and back on, whatever happens.
-        AgendaWindowsDisabled fenetresAgenda;
+        AgendaSession::WindowsHeld fenetresAgenda;
         struct ControlesInactifs {
             frmImport &w;
             explicit ControlesInactifs(frmImport &f) : w(f) { w.activeControles(false); }

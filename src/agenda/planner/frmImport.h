@@ -29,9 +29,6 @@ public:
 
     // Shows the window without making it modal (the agenda's import buttons).
     static void ouvrir();
-    // The planner's import button, and the window's place in the agenda group
-    // that the settings window enables and disables.
-    static void connectPlanner(frmHebdo *planner);
 
     QLabel *labDesc;
     QLabel *Label1;

@@ -6,20 +6,6 @@
 
 #include <QCheckBox>
 
-namespace {
-
-// clicEnab off for the span of the read, back as it was on every way out.
-class ClicksOff {
-public:
-    explicit ClicksOff(bool &flag) : flag_(flag), saved_(flag) { flag_ = false; }
-    ~ClicksOff() { flag_ = saved_; }
-private:
-    bool &flag_;
-    bool saved_;
-};
-
-}  // namespace
-
 int frmAgenda::chkOptionValue() const {
     switch (chkOption->checkState()) {
     case Qt::Checked: return 1;
@@ -40,7 +26,7 @@ void frmAgenda::writeRegistre() { ::writeRegistre(Forms::get<frmParamAgenda>().s
 void frmAgenda::readRegistre() {
     frmParamAgenda &p = Forms::get<frmParamAgenda>();
     // The change handlers raised below must not save the settings half read.
-    const ClicksOff quiet(clicEnab);
+    const AgendaSession::ClicksHeld quiet;  // clicks off for the read, back as they were
     AgendaSettings s = p.settings();
     ::readRegistre(s);
     p.applySettings(s);

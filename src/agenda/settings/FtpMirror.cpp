@@ -4,6 +4,7 @@
 #include "agenda/core/frmAlert.h"
 #include "agenda/core/frmAlerteProg.h"
 #include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/BackupCopies.h"
 #include "agenda/engine/EvAgenda.h"
 #include "agenda/engine/FtpPreferences.h"
@@ -91,30 +92,13 @@ void setSwitch(QCheckBox *box, int value) {
     }
 }
 
-// Holds frmAgenda.clicEnab false while code fills controls, and gives it back on every way out.
-class ClicksHeld {
-public:
-    ClicksHeld() : agenda_(Forms::find<frmAgenda>()) {
-        if (agenda_) {
-            before_ = agenda_->clicEnab;
-            agenda_->clicEnab = false;
-        }
-    }
-    ~ClicksHeld() {
-        if (agenda_)
-            agenda_->clicEnab = before_;
-    }
-
-private:
-    frmAgenda *agenda_;
-    bool before_ = false;
-};
+// Clicks off while code fills controls, given back on every way out.
+using ClicksHeld = AgendaSession::ClicksHeld;
 
 frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
 frmHebdo &planner() { return Forms::get<frmHebdo>(); }
 frmFtp &ftp() { return Forms::get<frmFtp>(); }
 
-bool visible(const QWidget *w) { return w && w->isVisible(); }
 
 void log(const QString &text, bool withoutDate = false) { Q_EMIT FtpMirror::instance().logLine(text, withoutDate); }
 
@@ -338,9 +322,10 @@ void ProgrammeUpload() {
 void UlFileFtp(const QString &target) {
     State &st = state();
     const frmAgenda *agenda = Forms::find<frmAgenda>();
+    const AgendaSession &session = AgendaSession::shared();
     // Nothing is sent while agenda.dat may be half-way through a change or an edit or alert is open.
-    if (st.uploading || !agenda || !agenda->clicEnab || agenda->hasPendingChanges() ||
-        visible(Forms::find<frmAlerteProg>()) || visible(Forms::find<frmAlert>()) ||
+    if (st.uploading || !agenda || !session.clicksEnabled() || agenda->hasPendingChanges() ||
+        session.appointmentQuestionOpen() || session.alertShowing() ||
         (Forms::find<frmFtp>() && Forms::find<frmFtp>()->transferRunning()))
         return;
     const QString name = target.isEmpty() ? nomAgendaFtp : target;

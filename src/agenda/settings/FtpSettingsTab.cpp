@@ -1,6 +1,7 @@
 #include "agenda/settings/FtpSettingsTab.h"
 
 #include "agenda/core/frmAgenda.h"
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/FtpMirror.h"
@@ -33,7 +34,7 @@ Hooks &hooks() {
 
 frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
 frmAgenda &agenda() { return Forms::get<frmAgenda>(); }
-bool clicks() { return agenda().clicEnab; }
+bool clicks() { return AgendaSession::shared().clicksEnabled(); }
 
 int switchValue() {
     switch (settings().chkFtp->checkState()) {
@@ -66,15 +67,15 @@ void loadDesignated(const QString &formerName, int formerIndex) {
     p.EnabledAllForms(false);
     agenda().LoadVar();
     if (!AgendaFtp::lastDownloadSucceeded() && switchValue() != 0) {
-        const bool before = agenda().clicEnab;
-        agenda().clicEnab = false;
+        const bool before = AgendaSession::shared().clicksEnabled();
+        AgendaSession::shared().setClicksEnabled(false);
         nomAgendaFtp = formerName;
         indexAgendaFtp = formerIndex;
         p.cmbFileRemote->setCurrentIndex(formerIndex);
         Forms::get<frmHebdo>().cmbFileRemote->setCurrentIndex(formerIndex);
         AgendaFtp::WritePreferences();
         fonctionsTrov::MajTitres(QString());
-        agenda().clicEnab = before;
+        AgendaSession::shared().setClicksEnabled(before);
     }
     Forms::get<frmHebdo>().RemplirGrille();
     p.EnabledAllForms(true);
@@ -136,8 +137,7 @@ void attachPlanner(frmHebdo &h) {
 void chkFtp_Click() {
     if (!clicks() || (hooks().restoreRunning && hooks().restoreRunning()))
         return;
-    frmAgenda &a = agenda();
-    a.clicEnab = false;
+    AgendaSession::shared().setClicksEnabled(false);
     frmParamAgenda &p = settings();
     int value = switchValue();
     if (hooks().switchShown == 2 && value != 0) {
@@ -162,7 +162,7 @@ void chkFtp_Click() {
     AgendaFtp::EnableButtons(switchValue() == 1);
     p.cmdValidFtp->setVisible(true);
     fonctionsTrov::MajTitres(QString());
-    a.clicEnab = true;
+    AgendaSession::shared().setClicksEnabled(true);
 }
 
 void chkMp_Click() {
@@ -216,8 +216,7 @@ void cmdValidFtp_Click() {
     // An upload that waits goes first, to the agenda it was meant for.
     if (FtpMirror::instance().TimerUpload->isActive())
         fonctionsTrov::UlFileFtp();
-    frmAgenda &a = agenda();
-    a.clicEnab = false;
+    AgendaSession::shared().setClicksEnabled(false);
     frmParamAgenda &p = settings();
     QComboBox *list = p.cmbFileRemote;
     const QString typed = list->currentText();
@@ -246,7 +245,7 @@ void cmdValidFtp_Click() {
         nomAgendaFtp = list->currentText();
     }
     fonctionsTrov::MajTitres(QString());
-    a.clicEnab = true;
+    AgendaSession::shared().setClicksEnabled(true);
 }
 
 void cmdUpload_Click() {
@@ -304,8 +303,7 @@ void plannerRemote_Click(int index) {
                             nomAgendaFtp + QStringLiteral("\nsera effectuée"),
                         Msg::OkCancel, QStringLiteral("Corvane - Agenda - Chargement ftp de ") + chosen) != Msg::Ok)
         return;
-    frmAgenda &a = agenda();
-    a.clicEnab = false;
+    AgendaSession::shared().setClicksEnabled(false);
     const QString formerName = nomAgendaFtp;
     const int formerIndex = indexOfInUse(p.cmbFileRemote);
     indexAgendaFtp = index;
@@ -315,7 +313,7 @@ void plannerRemote_Click(int index) {
     // The safety copy is named after the agenda the local file holds.
     nomSauvegarde = formerName;
     loadDesignated(formerName, formerIndex);
-    a.clicEnab = true;
+    AgendaSession::shared().setClicksEnabled(true);
 }
 
 }  // namespace FtpSettingsTab

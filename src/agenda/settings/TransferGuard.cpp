@@ -1,16 +1,11 @@
 #include "agenda/settings/TransferGuard.h"
 
+#include "agenda/engine/AgendaSession.h"
+
 namespace TransferGuard {
 
-namespace {
-std::function<QString()> &probe() {
-    static std::function<QString()> p;
-    return p;
-}
-}  // namespace
+void setProbe(std::function<QString()> p) { AgendaSession::shared().setTransferProbe(std::move(p)); }
 
-void setProbe(std::function<QString()> p) { probe() = std::move(p); }
-
-QString refusal() { return probe() ? probe()() : QString(); }
+QString refusal() { return AgendaSession::shared().transferRefusal(); }
 
 }  // namespace TransferGuard

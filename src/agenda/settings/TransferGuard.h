@@ -2,6 +2,7 @@
 #include <QString>
 #include <functional>
 
+// Kept for the mirror, which registers here: the probe lives in AgendaSession.
 // Whether an FTP upload of the agenda is pending or running. The procedures that
 // replace agenda.dat whole (restore, archive import) refuse meanwhile, or the
 // upload would send a file that is no longer the agenda.

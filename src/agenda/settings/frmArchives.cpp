@@ -1,11 +1,9 @@
 #include "agenda/settings/frmArchives.h"
 
 #include "agenda/core/frmAgenda.h"
-#include "agenda/core/frmAlert.h"
-#include "agenda/core/frmAlerteProg.h"
 #include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdo.h"
-#include "agenda/settings/TransferGuard.h"
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/settings/frmFiltrage.h"
 #include "common/ControlPlacer.h"
 #include "common/fonctionsTrov.h"
@@ -683,12 +681,13 @@ void frmArchives::cmdImport_Click() {
     if (!auMoinsUnCoche())
         return;
     QString refus;
-    if (const frmAlert *a = Forms::find<frmAlert>(); a && a->isVisible())
+    const AgendaSession &session = AgendaSession::shared();
+    if (session.alertShowing())
         refus = QStringLiteral("Une alerte est affichée : fermez-la avant d'importer des événements.");
-    else if (const frmAlerteProg *p = Forms::find<frmAlerteProg>(); p && p->isVisible())
+    else if (session.appointmentQuestionOpen())
         refus = QStringLiteral("Répondez d'abord à la question de l'alerte avant le rendez-vous.");
     else
-        refus = TransferGuard::refusal();
+        refus = session.transferRefusal();
     if (!refus.isEmpty()) {
         Dialogs::msgBox(refus, Msg::Exclamation, QStringLiteral("Corvane - Importer les données dans agenda.dat"));
         return;
@@ -714,28 +713,16 @@ bool frmArchives::importer() {
     {
         // The browser, the editor with its alert timer and the planner wait; all of them
         // come back on every way out.
-        frmAgenda *agenda = Forms::find<frmAgenda>();
-        frmHebdo *planner = Forms::find<frmHebdo>();
-        const bool timerWasOn = agenda && agenda->Timer1->isActive();
+        AgendaSession &session = AgendaSession::shared();
         activeControles(false);
-        if (agenda) {
-            agenda->Timer1->stop();
-            agenda->setEnabled(false);
-        }
-        if (planner)
-            planner->setEnabled(false);
+        const AgendaSession::AlertChecksHeld alertsWait;
+        session.setWindowsEnabled(AgendaSession::Editor | AgendaSession::Planner, false);
         struct Restore {
             std::function<void()> run;
             ~Restore() { run(); }
         } restore{[&] {
             activeControles(true);
-            if (agenda) {
-                if (timerWasOn)
-                    agenda->Timer1->start();
-                agenda->setEnabled(true);
-            }
-            if (planner)
-                planner->setEnabled(true);
+            session.setWindowsEnabled(AgendaSession::Editor | AgendaSession::Planner, true);
         }};
 
         QDir().mkpath(DataRoot::path(QStringLiteral("agenda/tmp-agenda")));

@@ -1,6 +1,7 @@
 #include "agenda/settings/frmFtp.h"
 
 #include "agenda/core/frmAgenda.h"
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/EvAgenda.h"
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/engine/Windows1252.h"
@@ -114,8 +115,8 @@ void frmFtp::closeEvent(QCloseEvent *event) {
 }
 
 void frmFtp::chkShow_Click() {
-    const frmAgenda *agenda = Forms::find<frmAgenda>();
-    if (agenda && agenda->clicEnab && hooks().showChoiceWriter)
+    // The agenda accepts clicks: the choice is stored at once.
+    if (Forms::find<frmAgenda>() && AgendaSession::shared().clicksEnabled() && hooks().showChoiceWriter)
         hooks().showChoiceWriter();
 }
 

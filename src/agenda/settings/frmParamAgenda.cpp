@@ -40,7 +40,6 @@ namespace {
 
 // Hooks that later modules register; none of them is required.
 struct Hooks {
-    std::map<frmParamAgenda::GroupSlot, std::function<QWidget *()>> groupWindows;
     std::function<void()> frequencyTool;
     std::function<void(const QString &)> archiveBrowser;
     std::function<bool()> alertPause;
@@ -125,6 +124,8 @@ frmParamAgenda::frmParamAgenda() {
     cmdOk->setToolTip("Valider les changements et fermer");
     connect(cmdOk, &QPushButton::clicked, this, &frmParamAgenda::closeSettings);
 
+    followSession();
+
     // Every change of a setting is published at once for the windows that read them.
     for (QLineEdit *box : txtFreq)
         connect(box, &QLineEdit::textChanged, this, &frmParamAgenda::publishSettings);
@@ -145,8 +146,7 @@ frmParamAgenda::~frmParamAgenda() {
 
 AgendaSettings frmParamAgenda::settings() const {
     AgendaSettings s;
-    if (const frmAgenda *editor = Forms::find<frmAgenda>())
-        s.tooltips = editor->chkOptionValue();
+    s.tooltips = AgendaSession::shared().helpBubbles();
     for (int i = 0; i < kDays; ++i)
         s.workingDays[size_t(i)] = ChkJour[size_t(i)]->isChecked();
     for (int i = 0; i < kFreqs; ++i)
@@ -161,8 +161,7 @@ AgendaSettings frmParamAgenda::settings() const {
 }
 
 void frmParamAgenda::applySettings(const AgendaSettings &s) {
-    if (frmAgenda *editor = Forms::find<frmAgenda>())
-        editor->setChkOptionValue(s.tooltips);
+    AgendaSession::shared().setHelpBubbles(s.tooltips);
     for (int i = 0; i < kDays; ++i)
         ChkJour[size_t(i)]->setChecked(s.workingDays[size_t(i)]);
     for (int i = 0; i < kFreqs; ++i)
@@ -646,21 +645,7 @@ void frmParamAgenda::cmdRefresh_Click() { listBackups(); }
 // Group switch of the agenda windows.
 
 void frmParamAgenda::EnabledAllForms(bool Flags) {
-    Forms::get<frmAgenda>().setEnabled(Flags);
-    Forms::get<frmHebdo>().setEnabled(Flags);
-    setEnabled(Flags);
-    for (GroupSlot slot : {GroupSlot::Import, GroupSlot::Export, GroupSlot::Alert, GroupSlot::AlerteProg}) {
-        auto it = hooks().groupWindows.find(slot);
-        if (it == hooks().groupWindows.end() || !it->second)
-            continue;
-        if (QWidget *w = it->second())
-            w->setEnabled(Flags);
-    }
-    Forms::get<frmAgenda>().clicEnab = Flags;
-}
-
-void frmParamAgenda::setGroupWindow(GroupSlot slot, std::function<QWidget *()> window) {
-    hooks().groupWindows[slot] = std::move(window);
+    AgendaSession::shared().setWindowsEnabled(AgendaSession::group(), Flags, Flags);
 }
 
 void frmParamAgenda::setFrequencyToolOpener(std::function<void()> opener) {
@@ -683,6 +668,18 @@ void frmParamAgenda::resetHooks() {
     hooks() = Hooks();
     if (frmParamAgenda *w = Forms::find<frmParamAgenda>())
         w->applyHooks();
+}
+
+void frmParamAgenda::followSession() {
+    AgendaSession &session = AgendaSession::shared();
+    session.follow(this, AgendaSession::Settings);
+    auto caption = [this] {
+        const AgendaSession &s = AgendaSession::shared();
+        if (s.hasCaptions())
+            setWindowTitle(QStringLiteral("Corvane Agenda - Paramètres") + s.captionStatus());
+    };
+    connect(&session, &AgendaSession::captionsChanged, this, caption);
+    caption();
 }
 
 // ---------------------------------------------------------------------------

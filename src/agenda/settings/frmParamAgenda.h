@@ -103,7 +103,8 @@ public:
     QPushButton *cmdArchives;                // "Voir Archives"
 
     // --- Public procedures.
-    // Enables or disables the agenda windows as a group, then frmAgenda.clicEnab.
+    // Enables or disables the agenda windows as a group, then the clicks
+    // (through AgendaSession, which every agenda window follows).
     void EnabledAllForms(bool Flags);
     // Shows the archiving age on the two captions.
     void SliderClean_Change();
@@ -115,11 +116,6 @@ public:
     bool restoreRunning() const { return restaurationEnCours; }
 
     // --- Hooks for the windows of later modules (registered by them, never required).
-    // Places of EnabledAllForms' order that belong to other modules.
-    enum class GroupSlot { Import, Export, Alert, AlerteProg };
-    // `window` returns the window to switch, or null to leave it (a window that
-    // must not be created by the switch returns null while it does not exist).
-    static void setGroupWindow(GroupSlot slot, std::function<QWidget *()> window);
     // The note and frequency tool behind "Assistant"; the button stays disabled without it.
     static void setFrequencyToolOpener(std::function<void()> opener);
     // The archive browser behind "Voir Archives", given the archive file's path
@@ -145,6 +141,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What this window takes from AgendaSession: its enabled state, its caption.
+    void followSession();
     void publishSettings();
     void buildTabs();
     void buildWorkingDaysTab();

@@ -3,13 +3,10 @@
 #include "agenda/settings/frmParamAgenda.h"
 
 #include "agenda/core/frmAgenda.h"
-#include "agenda/core/frmAlert.h"
-#include "agenda/core/frmAlerteProg.h"
 #include "agenda/engine/BackupCopies.h"
 #include "agenda/planner/frmHebdo.h"
-#include "agenda/settings/AgendaWindowsDisabled.h"
 #include "agenda/settings/FtpMirror.h"
-#include "agenda/settings/TransferGuard.h"
+#include "agenda/engine/AgendaSession.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Dialogs.h"
 #include "platform/SafeFile.h"
@@ -43,15 +40,16 @@ void frmParamAgenda::cmdRestore_Click() {
     const QString fichier = selected.first()->text();
 
     // The agenda must not change under an alert that will write its record back.
-    if (const frmAlert *a = Forms::find<frmAlert>(); a && a->isVisible()) {
+    const AgendaSession &session = AgendaSession::shared();
+    if (session.alertShowing()) {
         avertir(QStringLiteral("Une alerte est affichée : fermez-la avant de restaurer des données."));
         return;
     }
-    if (const frmAlerteProg *p = Forms::find<frmAlerteProg>(); p && p->isVisible()) {
+    if (session.appointmentQuestionOpen()) {
         avertir(QStringLiteral("Répondez d'abord à la question de l'alerte avant le rendez-vous."));
         return;
     }
-    if (const QString refus = TransferGuard::refusal(); !refus.isEmpty()) {
+    if (const QString refus = session.transferRefusal(); !refus.isEmpty()) {
         avertir(refus);
         return;
     }
@@ -72,7 +70,7 @@ void frmParamAgenda::cmdRestore_Click() {
     }
 
     {
-        AgendaWindowsDisabled busy;
+        AgendaSession::WindowsHeld busy;
         const QString nomCopie = BackupCopies::nomDeFichierSur(fonctionsTrov::NomHorodate());
 
         // The safety copy of the current agenda, where this list shows it.

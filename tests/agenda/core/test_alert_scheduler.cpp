@@ -2,6 +2,7 @@
 // a real agenda.dat, the alert window filled from the record, its close writing
 // the next occurrence in order, pause, the ways out, the flash and the beeps.
 #include "agenda/core/AlertScheduler.h"
+#include "support/EditorControls.h"
 #include "agenda/core/BeepSequencer.h"
 #include "agenda/core/PictureLibrary.h"
 #include "agenda/core/frmAgenda.h"
@@ -674,7 +675,7 @@ TEST_F(AlertSchedulerTest, OverTheEditorWindow) {
     at(kLundi, "10:00:00");
     frmAgenda &f = Forms::get<frmAgenda>();  // a fresh root: the demo record, dated now
     ASSERT_EQ(f.numAlerte, 1);
-    f.Timer1->stop();  // the test gives the seconds
+    editor::Timer1(f)->stop();  // the test gives the seconds
     AlertScheduler *s = AlertScheduler::attachTo(f);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(AlertScheduler::attachTo(f), s);
@@ -687,13 +688,13 @@ TEST_F(AlertSchedulerTest, OverTheEditorWindow) {
     ASSERT_NE(alert(), nullptr);
     EXPECT_FALSE(premiereAlerte);
     EXPECT_FALSE(f.isEnabled());
-    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_FALSE(editor::Timer1(f)->isActive());
     EXPECT_FALSE(f.clicEnab);
     EXPECT_FALSE(Forms::get<frmHebdo>().isEnabled());
     EXPECT_EQ(record(1).alerteEnCours, 1);
     closeAlert();
     EXPECT_TRUE(f.isEnabled());
-    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_TRUE(editor::Timer1(f)->isActive());
     EXPECT_TRUE(f.clicEnab);
     EXPECT_TRUE(Forms::get<frmHebdo>().isEnabled());
     EXPECT_EQ(record(1).codeRappel, -7);
@@ -708,7 +709,7 @@ TEST_F(AlertSchedulerTest, OverTheEditorWindowTheAppointmentOffer) {
     at(kLundi, "07:00:00");
     writeFile("agenda/agenda.dat", fixtures::file({ev(kLundi.addDays(3), "09:00:00", "plus tard", 2)}));
     frmAgenda &f = Forms::get<frmAgenda>();
-    f.Timer1->stop();
+    editor::Timer1(f)->stop();
     AlertScheduler *s = AlertScheduler::attachTo(f);
     ASSERT_TRUE(f.offerAlertBeforeAppointment);
     EvAgenda rdv = ev(kLundi, "14:00:00", "Banque", -10);

@@ -1,5 +1,6 @@
 // The editor window's captions against this platform's fonts.
 #include "agenda/core/frmAgenda.h"
+#include "support/EditorControls.h"
 #include "agenda/engine/AgendaFixtures.h"
 #include "platform/Clock.h"
 #include "support/TestEnv.h"
@@ -27,14 +28,14 @@ TEST_F(EditorCaptionsTest, RecordNumberLabelHoldsACreationWithASixDigitNumber) {
     f.show();
     const QString longest = frmAgenda::longestRecordNumberCaption();
     EXPECT_EQ(longest, QStringLiteral("Création de l'événement n°999999"));
-    f.labNumbEvent->setText(longest);
-    EXPECT_GE(f.labNumbEvent->width(), f.labNumbEvent->fontMetrics().horizontalAdvance(longest));
-    EXPECT_GE(f.labNumbEvent->width(), f.labNumbEvent->sizeHint().width());
+    editor::labNumbEvent(f)->setText(longest);
+    EXPECT_GE(editor::labNumbEvent(f)->width(), editor::labNumbEvent(f)->fontMetrics().horizontalAdvance(longest));
+    EXPECT_GE(editor::labNumbEvent(f)->width(), editor::labNumbEvent(f)->sizeHint().width());
     // Still bold, still on its row, clear of the planner button.
-    EXPECT_TRUE(f.labNumbEvent->font().bold());
-    EXPECT_LT(f.labNumbEvent->geometry().right(), f.cmdHebdo->x());
-    EXPECT_LE(f.labNumbEvent->font().pointSize(), 12);
-    EXPECT_GE(f.labNumbEvent->font().pointSize(), 7);
+    EXPECT_TRUE(editor::labNumbEvent(f)->font().bold());
+    EXPECT_LT(editor::labNumbEvent(f)->geometry().right(), editor::cmdHebdo(f)->x());
+    EXPECT_LE(editor::labNumbEvent(f)->font().pointSize(), 12);
+    EXPECT_GE(editor::labNumbEvent(f)->font().pointSize(), 7);
 }
 
 }  // namespace

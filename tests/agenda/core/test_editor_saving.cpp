@@ -1,6 +1,7 @@
 // What the editor's save keeps of the user's text: line breaks, and the
 // characters the data file cannot hold, named before they are lost.
 #include "agenda/core/frmAgenda.h"
+#include "support/EditorControls.h"
 #include "agenda/engine/AgendaFixtures.h"
 #include "agenda/planner/frmHebdo.h"
 #include "platform/Clock.h"
@@ -33,7 +34,7 @@ protected:
             b += e.toBytes();
         writeFile("agenda/agenda.dat", b);
         frmAgenda &f = Forms::get<frmAgenda>();
-        f.Timer1->stop();
+        editor::Timer1(f)->stop();
         f.offerAlertBeforeAppointment = [](const EvAgenda &) {};
         f.show();
         pumpEvents(0);
@@ -59,18 +60,18 @@ TEST_F(EditorSavingTest, CommentLineBreaksStayCrLf) {
                          ev(QDate(2030, 5, 4), "09:00:00", "Autre", 7)});
     f.AfficheEvent(1);
     // Only the title changes: the comment goes back as it came.
-    f.cmbNameEvent->lineEdit()->selectAll();
-    keys(f.cmbNameEvent->lineEdit(), QStringLiteral("Marché"));
-    QTest::mouseClick(f.cmdValid, Qt::LeftButton);
+    editor::cmbNameEvent(f)->lineEdit()->selectAll();
+    keys(editor::cmbNameEvent(f)->lineEdit(), QStringLiteral("Marché"));
+    QTest::mouseClick(editor::cmdValid(f), Qt::LeftButton);
     EXPECT_EQ(record(1).titre.trimmed(), QStringLiteral("Marché"));
     EXPECT_EQ(record(1).commentaire.trimmed(), QStringLiteral("pain\r\nlait\r\nbeurre"));
 
     // A line added with Enter is stored with CR LF too.
     f.AfficheEvent(1);
-    f.rtbComment->moveCursor(QTextCursor::End);
-    QTest::keyClick(f.rtbComment, Qt::Key_Return);
-    keys(f.rtbComment, QStringLiteral("oeufs"));
-    QTest::mouseClick(f.cmdValid, Qt::LeftButton);
+    editor::rtbComment(f)->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor::rtbComment(f), Qt::Key_Return);
+    keys(editor::rtbComment(f), QStringLiteral("oeufs"));
+    QTest::mouseClick(editor::cmdValid(f), Qt::LeftButton);
     EXPECT_EQ(record(1).commentaire.trimmed(), QStringLiteral("pain\r\nlait\r\nbeurre\r\noeufs"));
     EXPECT_FALSE(record(1).commentaire.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
 }
@@ -92,12 +93,12 @@ TEST_F(EditorSavingTest, CharactersTheFileCannotHoldAreNamedOncePerSave) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.titre.toStdString());
         f.AfficheEvent(1);
-        f.cmbNameEvent->lineEdit()->selectAll();
+        editor::cmbNameEvent(f)->lineEdit()->selectAll();
         QKeyEvent frappe(QEvent::KeyPress, 0, Qt::NoModifier, c.titre);  // one go: a pair of surrogates stays whole
-        QApplication::sendEvent(f.cmbNameEvent->lineEdit(), &frappe);
-        f.rtbComment->setPlainText(c.commentaire);
+        QApplication::sendEvent(editor::cmbNameEvent(f)->lineEdit(), &frappe);
+        editor::rtbComment(f)->setPlainText(c.commentaire);
         dialogs->clear();
-        QTest::mouseClick(f.cmdValid, Qt::LeftButton);
+        QTest::mouseClick(editor::cmdValid(f), Qt::LeftButton);
         if (c.nommes.isEmpty()) {
             EXPECT_TRUE(dialogs->shown.empty());
         } else {

@@ -2,6 +2,7 @@
 // through them, the pending-change marker and its question, creating,
 // validating and deleting, with agenda.dat checked byte for byte.
 #include "agenda/core/AlertScheduler.h"
+#include "support/EditorControls.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/core/frmAlerteProg.h"
 #include "agenda/engine/AgendaFixtures.h"
@@ -112,23 +113,23 @@ protected:
 TEST_F(EditorWindowTest, LoadShowsTheNextAlertWithItsLayoutAndDayList) {
     frmAgenda &f = open();
     EXPECT_EQ(f.numEvCourant(), 3);
-    EXPECT_EQ(f.labNumbEvent->text(), QStringLiteral("Evénement n° 3 / 3"));
-    EXPECT_EQ(f.cmbNameEvent->currentText(), QStringLiteral("Poubelles"));
-    EXPECT_EQ(f.TxtIdEvt->text(), QStringLiteral("3"));
-    EXPECT_EQ(f.UpDownEvent->value(), 3);
-    EXPECT_EQ(f.UpDownEvent->maximum(), 3);
-    EXPECT_EQ(f.labToday->text(), QStringLiteral("Evénement actif\nA faire dans 5 jours"));
-    EXPECT_TRUE(f.OptionRap[5]->isChecked());
-    EXPECT_FALSE(f.frameRdv->isVisible());
-    EXPECT_TRUE(f.ChkSon->isVisible());
-    EXPECT_EQ(f.LabHeureDeb->text(), QStringLiteral("à"));
-    EXPECT_EQ(f.txtDate->text(), QStringLiteral("06/05/2030"));
-    EXPECT_EQ(f.txtHeure[0]->text(), QStringLiteral("07:30:00"));
-    EXPECT_EQ(f.LabJourSem->text(), QStringLiteral("Pour lundi"));
-    EXPECT_EQ(f.LabDate->text(), QStringLiteral("A faire dans 5 jours"));
-    EXPECT_EQ(items(f.listDay), QStringList{"06/05/2030 Poubelles"});
-    EXPECT_EQ(f.LabListDay->text(), QStringLiteral("Tous les événements du 06/05/2030 :"));
-    EXPECT_EQ(f.rtbComment->toPlainText(), QStringLiteral("commentaire de Poubelles"));
+    EXPECT_EQ(editor::labNumbEvent(f)->text(), QStringLiteral("Evénement n° 3 / 3"));
+    EXPECT_EQ(editor::cmbNameEvent(f)->currentText(), QStringLiteral("Poubelles"));
+    EXPECT_EQ(editor::TxtIdEvt(f)->text(), QStringLiteral("3"));
+    EXPECT_EQ(editor::UpDownEvent(f)->value(), 3);
+    EXPECT_EQ(editor::UpDownEvent(f)->maximum(), 3);
+    EXPECT_EQ(editor::labToday(f)->text(), QStringLiteral("Evénement actif\nA faire dans 5 jours"));
+    EXPECT_TRUE(editor::OptionRap(f)[5]->isChecked());
+    EXPECT_FALSE(editor::frameRdv(f)->isVisible());
+    EXPECT_TRUE(editor::ChkSon(f)->isVisible());
+    EXPECT_EQ(editor::LabHeureDeb(f)->text(), QStringLiteral("à"));
+    EXPECT_EQ(editor::txtDate(f)->text(), QStringLiteral("06/05/2030"));
+    EXPECT_EQ(editor::txtHeure(f)[0]->text(), QStringLiteral("07:30:00"));
+    EXPECT_EQ(editor::LabJourSem(f)->text(), QStringLiteral("Pour lundi"));
+    EXPECT_EQ(editor::LabDate(f)->text(), QStringLiteral("A faire dans 5 jours"));
+    EXPECT_EQ(items(editor::listDay(f)), QStringList{"06/05/2030 Poubelles"});
+    EXPECT_EQ(editor::LabListDay(f)->text(), QStringLiteral("Tous les événements du 06/05/2030 :"));
+    EXPECT_EQ(editor::rtbComment(f)->toPlainText(), QStringLiteral("commentaire de Poubelles"));
     EXPECT_FALSE(f.hasPendingChanges());
     EXPECT_TRUE(dialogs->shown.empty());
 }
@@ -160,19 +161,19 @@ TEST_F(EditorWindowTest, EachReminderCodeShowsItsLayoutStateAndButton) {
         const Case &c = cases[i];
         f.AfficheEvent(long(i + 1));
         SCOPED_TRACE(c.code);
-        EXPECT_EQ(f.labToday->text(), c.state);
+        EXPECT_EQ(editor::labToday(f)->text(), c.state);
         EXPECT_EQ(f.appointmentLayout(), c.rdv);
-        EXPECT_EQ(f.frameRdv->isVisible(), c.rdv);
-        EXPECT_EQ(f.OptionRap[2]->isVisible(), !c.rdv);
-        EXPECT_EQ(f.LabHeureFin->isVisible(), c.rdv);
-        EXPECT_EQ(f.LabDuJour->isVisible(), !c.rdv);
-        EXPECT_EQ(f.LabHeureDeb->text(), c.rdv ? QStringLiteral("De") : QStringLiteral("à"));
+        EXPECT_EQ(editor::frameRdv(f)->isVisible(), c.rdv);
+        EXPECT_EQ(editor::OptionRap(f)[2]->isVisible(), !c.rdv);
+        EXPECT_EQ(editor::LabHeureFin(f)->isVisible(), c.rdv);
+        EXPECT_EQ(editor::LabDuJour(f)->isVisible(), !c.rdv);
+        EXPECT_EQ(editor::LabHeureDeb(f)->text(), c.rdv ? QStringLiteral("De") : QStringLiteral("à"));
         if (c.rdv) {
             for (int b = 0; b < 3; ++b)
-                EXPECT_EQ(f.OptRdv[b]->isChecked(), b == c.bouton);
+                EXPECT_EQ(editor::OptRdv(f)[b]->isChecked(), b == c.bouton);
         } else {
             for (int b = 2; b <= 7; ++b)
-                EXPECT_EQ(f.OptionRap[b]->isChecked(), b == c.bouton) << b;
+                EXPECT_EQ(editor::OptionRap(f)[b]->isChecked(), b == c.bouton) << b;
         }
     }
     EXPECT_TRUE(dialogs->shown.empty());
@@ -189,40 +190,40 @@ TEST_F(EditorWindowTest, AfficheEventBoundsAndPictureNumbers) {
     frmAgenda &f = open({zero, loin, trois});
     f.AfficheEvent(0);
     EXPECT_EQ(f.numEvCourant(), 1);
-    EXPECT_TRUE(f.labToday->text().startsWith(QStringLiteral("Plus d'alerte !Evénement actif\n")));
+    EXPECT_TRUE(editor::labToday(f)->text().startsWith(QStringLiteral("Plus d'alerte !Evénement actif\n")));
     f.AfficheEvent(-1);
     EXPECT_EQ(f.numEvCourant(), 1);
     f.AfficheEvent(9);
     EXPECT_EQ(f.numEvCourant(), 3);
-    EXPECT_EQ(f.HScrollImage->value(), 3);
-    EXPECT_EQ(f.TxtImag->text(), QStringLiteral("3"));
-    EXPECT_EQ(f.Image1->pixmap().toImage(), f.ImageList1.pixmap(3).toImage());
+    EXPECT_EQ(editor::HScrollImage(f)->value(), 3);
+    EXPECT_EQ(editor::TxtImag(f)->text(), QStringLiteral("3"));
+    EXPECT_EQ(editor::Image1(f)->pixmap().toImage(), f.ImageList1.pixmap(3).toImage());
 
     // Numbers the library does not hold: no picture, and the number survives a save.
     for (int n : {1, 2}) {
         f.AfficheEvent(n);
-        EXPECT_TRUE(f.Image1->pixmap().isNull()) << n;
-        EXPECT_GE(f.HScrollImage->value(), 1);
-        EXPECT_LE(f.HScrollImage->value(), f.ImageList1.count());
-        click(f.OptionRap[3]);
-        click(f.cmdValid);
+        EXPECT_TRUE(editor::Image1(f)->pixmap().isNull()) << n;
+        EXPECT_GE(editor::HScrollImage(f)->value(), 1);
+        EXPECT_LE(editor::HScrollImage(f)->value(), f.ImageList1.count());
+        click(editor::OptionRap(f)[3]);
+        click(editor::cmdValid(f));
     }
     EXPECT_EQ(record(1).numImage, 0);
     EXPECT_EQ(record(2).numImage, 500);
     // A picture chosen by the user replaces it.
     f.AfficheEvent(2);
-    f.HScrollImage->setValue(5);
-    EXPECT_EQ(f.TxtImag->text(), QStringLiteral("5"));
-    EXPECT_FALSE(f.Image1->pixmap().isNull());
-    click(f.cmdValid);
+    editor::HScrollImage(f)->setValue(5);
+    EXPECT_EQ(editor::TxtImag(f)->text(), QStringLiteral("5"));
+    EXPECT_FALSE(editor::Image1(f)->pixmap().isNull());
+    click(editor::cmdValid(f));
     EXPECT_EQ(record(2).numImage, 5);
     EXPECT_TRUE(dialogs->shown.empty());
 
     // The number box moves the chooser; other texts are ignored.
     for (const auto &[texte, attendu] : std::vector<std::pair<QString, int>>{
              {"7", 7}, {"abc", 7}, {"0", 7}, {"999", 9}, {"2", 2}}) {  // "999": its "9" moves, the rest is out of range
-        type(f.TxtImag, texte);
-        EXPECT_EQ(f.HScrollImage->value(), attendu) << texte.toStdString();
+        type(editor::TxtImag(f), texte);
+        EXPECT_EQ(editor::HScrollImage(f)->value(), attendu) << texte.toStdString();
     }
     EXPECT_TRUE(f.hasPendingChanges());
 }
@@ -231,29 +232,29 @@ TEST_F(EditorWindowTest, AfficheEventBoundsAndPictureNumbers) {
 
 TEST_F(EditorWindowTest, EveryControlMovesThroughTheRecords) {
     frmAgenda &f = open();
-    f.cmbNameEvent->setCurrentIndex(0);  // a pick in the title list
+    editor::cmbNameEvent(f)->setCurrentIndex(0);  // a pick in the title list
     EXPECT_EQ(f.numEvCourant(), 1);
-    f.cmbDate->setCurrentIndex(1);  // a pick in the date list
+    editor::cmbDate(f)->setCurrentIndex(1);  // a pick in the date list
     EXPECT_EQ(f.numEvCourant(), 2);
-    EXPECT_EQ(f.cmbNameEvent->currentIndex(), 1);
+    EXPECT_EQ(editor::cmbNameEvent(f)->currentIndex(), 1);
     EXPECT_TRUE(f.appointmentLayout());
-    QTest::keyClick(f.UpDownEvent, Qt::Key_Up);
+    QTest::keyClick(editor::UpDownEvent(f), Qt::Key_Up);
     EXPECT_EQ(f.numEvCourant(), 3);
-    QTest::keyClick(f.UpDownEvent, Qt::Key_Down);
+    QTest::keyClick(editor::UpDownEvent(f), Qt::Key_Down);
     EXPECT_EQ(f.numEvCourant(), 2);
 
     // The record-number box: 0 is the first, past the end the last, other texts nothing.
     const std::vector<std::pair<QString, long>> numbers = {
         {"1", 1}, {"0", 1}, {"99", 3}, {"abc", 3}, {"-2", 3}, {"2.5", 3}, {" 2 ", 2}};
     for (const auto &[texte, attendu] : numbers) {
-        type(f.TxtIdEvt, texte);
-        QTest::keyClick(f.TxtIdEvt, Qt::Key_Return);
+        type(editor::TxtIdEvt(f), texte);
+        QTest::keyClick(editor::TxtIdEvt(f), Qt::Key_Return);
         EXPECT_EQ(f.numEvCourant(), attendu) << texte.toStdString();
     }
 
     // The day list.
     f.AfficheEvent(1);
-    EXPECT_EQ(items(f.listDay), QStringList{"30/04/2030 Ancien"});
+    EXPECT_EQ(items(editor::listDay(f)), QStringList{"30/04/2030 Ancien"});
     EXPECT_FALSE(f.hasPendingChanges());
     EXPECT_TRUE(dialogs->shown.empty());
 }
@@ -262,58 +263,58 @@ TEST_F(EditorWindowTest, DayListAndCalendar) {
     frmAgenda &f = open({ev(QDate(2030, 5, 2), "09:00:00", "matin"), ev(QDate(2030, 5, 2), "18:00:00", "soir"),
                          ev(QDate(2030, 1, 15), "09:00:00", "janvier", -7)});
     f.AfficheEvent(1);
-    ASSERT_EQ(items(f.listDay), (QStringList{"02/05/2030 matin", "02/05/2030 soir"}));
-    clickRow(f.listDay, 1);
+    ASSERT_EQ(items(editor::listDay(f)), (QStringList{"02/05/2030 matin", "02/05/2030 soir"}));
+    clickRow(editor::listDay(f), 1);
     EXPECT_EQ(f.numEvCourant(), 2);
-    EXPECT_EQ(f.listDay->currentRow(), 1);
+    EXPECT_EQ(editor::listDay(f)->currentRow(), 1);
 
     // A calendar click writes the date and marks the record, and lists that day.
-    emit f.MonthView1->DateClick(QDate(2030, 5, 9));
-    EXPECT_EQ(f.txtDate->text(), QStringLiteral("09/05/2030"));
+    emit editor::MonthView1(f)->DateClick(QDate(2030, 5, 9));
+    EXPECT_EQ(editor::txtDate(f)->text(), QStringLiteral("09/05/2030"));
     EXPECT_TRUE(f.hasPendingChanges());
-    EXPECT_EQ(items(f.listDay), QStringList{"Aucun événement pour le 09/05/2030"});
-    EXPECT_EQ(f.LabJourSem->text(), QStringLiteral("Pour jeudi"));
+    EXPECT_EQ(items(editor::listDay(f)), QStringList{"Aucun événement pour le 09/05/2030"});
+    EXPECT_EQ(editor::LabJourSem(f)->text(), QStringLiteral("Pour jeudi"));
     EXPECT_EQ(record(2).dateEv, ev(QDate(2030, 5, 2), "", "").dateEv);
     // The "Aucun événement" line names no record.
-    clickRow(f.listDay, 0);
+    clickRow(editor::listDay(f), 0);
     EXPECT_EQ(f.numEvCourant(), 2);
     EXPECT_TRUE(dialogs->shown.empty());
 
     // Three months at a time, across the years.
-    f.MonthView1->setFirstMonth(2030, 1);
-    click(f.cmdMoinsMois);
-    EXPECT_EQ(f.MonthView1->Month(), 10);
-    EXPECT_EQ(f.MonthView1->Year(), 2029);
-    f.MonthView1->setFirstMonth(2030, 11);
-    click(f.cmdPlusMois);
-    EXPECT_EQ(f.MonthView1->Month(), 2);
-    EXPECT_EQ(f.MonthView1->Year(), 2031);
+    editor::MonthView1(f)->setFirstMonth(2030, 1);
+    click(editor::cmdMoinsMois(f));
+    EXPECT_EQ(editor::MonthView1(f)->Month(), 10);
+    EXPECT_EQ(editor::MonthView1(f)->Year(), 2029);
+    editor::MonthView1(f)->setFirstMonth(2030, 11);
+    click(editor::cmdPlusMois(f));
+    EXPECT_EQ(editor::MonthView1(f)->Month(), 2);
+    EXPECT_EQ(editor::MonthView1(f)->Year(), 2031);
 }
 
 TEST_F(EditorWindowTest, TheDateBoxIsCheckedOnEnterAndWhenLeft) {
     frmAgenda &f = open();
-    f.txtDate->setFocus();
-    type(f.txtDate, QStringLiteral("15/08/2030"));
-    QTest::keyClick(f.txtDate, Qt::Key_Return);
+    editor::txtDate(f)->setFocus();
+    type(editor::txtDate(f), QStringLiteral("15/08/2030"));
+    QTest::keyClick(editor::txtDate(f), Qt::Key_Return);
     EXPECT_TRUE(dialogs->shown.empty());
-    EXPECT_EQ(f.MonthView1->value(), QDate(2030, 8, 15));
-    EXPECT_EQ(f.LabJourSem->text(), QStringLiteral("Pour jeudi"));
-    EXPECT_EQ(f.LabListDay->text(), QStringLiteral("Tous les événements du 15/08/2030 :"));
-    EXPECT_EQ(f.txtHeure[0]->selectedText(), QStringLiteral("07:30:00"));
+    EXPECT_EQ(editor::MonthView1(f)->value(), QDate(2030, 8, 15));
+    EXPECT_EQ(editor::LabJourSem(f)->text(), QStringLiteral("Pour jeudi"));
+    EXPECT_EQ(editor::LabListDay(f)->text(), QStringLiteral("Tous les événements du 15/08/2030 :"));
+    EXPECT_EQ(editor::txtHeure(f)[0]->selectedText(), QStringLiteral("07:30:00"));
     EXPECT_TRUE(f.hasPendingChanges());
 
-    type(f.txtDate, QStringLiteral("31/06/2030"));
-    QTest::keyClick(f.txtDate, Qt::Key_Return);
+    type(editor::txtDate(f), QStringLiteral("31/06/2030"));
+    QTest::keyClick(editor::txtDate(f), Qt::Key_Return);
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Format de la date"));
-    EXPECT_EQ(f.txtDate->cursorPosition(), 0);
-    EXPECT_EQ(f.MonthView1->value(), QDate(2030, 8, 15));  // nothing else changes
+    EXPECT_EQ(editor::txtDate(f)->cursorPosition(), 0);
+    EXPECT_EQ(editor::MonthView1(f)->value(), QDate(2030, 8, 15));  // nothing else changes
 
     // A click on the validate button gives one message, its own.
     f.activateWindow();
-    f.txtDate->setFocus();
+    editor::txtDate(f)->setFocus();
     dialogs->clear();
-    click(f.cmdValid);
+    click(editor::cmdValid(f));
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Format de la date"));
     EXPECT_TRUE(f.hasPendingChanges());
@@ -321,13 +322,13 @@ TEST_F(EditorWindowTest, TheDateBoxIsCheckedOnEnterAndWhenLeft) {
 
 TEST_F(EditorWindowTest, DropDownsTurnClicksOnAndTheCloseBoxOnlyHides) {
     frmAgenda &f = open();
-    for (QComboBox *c : {f.cmbDate, f.cmbNameEvent}) {
+    for (QComboBox *c : {editor::cmbDate(f), editor::cmbNameEvent(f)}) {
         f.clicEnab = false;
         c->showPopup();
         EXPECT_TRUE(f.clicEnab);
         c->hidePopup();
     }
-    QTest::keyClicks(f.rtbComment, QStringLiteral("!"));
+    QTest::keyClicks(editor::rtbComment(f), QStringLiteral("!"));
     f.close();
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(dialogs->shown.empty());  // no question from the close box
@@ -337,37 +338,37 @@ TEST_F(EditorWindowTest, DropDownsTurnClicksOnAndTheCloseBoxOnlyHides) {
 
 TEST_F(EditorWindowTest, SearchListsResultsAndAClickShowsOne) {
     frmAgenda &f = open();
-    f.cmbDate->lineEdit()->selectAll();
-    QTest::keyClicks(f.cmbDate->lineEdit(), QStringLiteral("dent"));
-    EXPECT_EQ(f.labNumbEvent->text(), QStringLiteral("Recherche de dent..."));
-    ASSERT_TRUE(waitFor([&] { return items(f.ListResult) == QStringList{"02/05/2030 Dentiste"}; }))
-        << items(f.ListResult).join(u'|').toStdString();
-    EXPECT_EQ(f.labListArchive->text(), QStringLiteral("Recherche de dent : 1 événement trouvé"));
+    editor::cmbDate(f)->lineEdit()->selectAll();
+    QTest::keyClicks(editor::cmbDate(f)->lineEdit(), QStringLiteral("dent"));
+    EXPECT_EQ(editor::labNumbEvent(f)->text(), QStringLiteral("Recherche de dent..."));
+    ASSERT_TRUE(waitFor([&] { return items(editor::ListResult(f)) == QStringList{"02/05/2030 Dentiste"}; }))
+        << items(editor::ListResult(f)).join(u'|').toStdString();
+    EXPECT_EQ(editor::labListArchive(f)->text(), QStringLiteral("Recherche de dent : 1 événement trouvé"));
     frmHebdo &h = Forms::get<frmHebdo>();
     EXPECT_EQ(h.frameSearch->title(), QStringLiteral("Recherche de dent : 1 événement trouvé"));
     ASSERT_EQ(h.cmbSearch->count(), 1);
     EXPECT_EQ(h.cmbSearch->itemData(0).toInt(), 2);
-    clickRow(f.ListResult, 0);
+    clickRow(editor::ListResult(f), 0);
     EXPECT_EQ(f.numEvCourant(), 2);
 
     // Renumbering the records drops the results and runs the search again.
     int mode = 1;
     ASSERT_TRUE(f.WriteFich(4, ev(QDate(2030, 4, 1), "09:00:00", "Premier"), mode).ok);
-    EXPECT_EQ(f.ListResult->model()->rowCount(), 0);
-    ASSERT_TRUE(waitFor([&] { return f.ListResult->model()->rowCount() == 1; }));
-    EXPECT_EQ(f.ListResult->model()->index(0, 0).data(Qt::UserRole).toInt(), 2);  // Dentiste is record 3 now
+    EXPECT_EQ(editor::ListResult(f)->model()->rowCount(), 0);
+    ASSERT_TRUE(waitFor([&] { return editor::ListResult(f)->model()->rowCount() == 1; }));
+    EXPECT_EQ(editor::ListResult(f)->model()->index(0, 0).data(Qt::UserRole).toInt(), 2);  // Dentiste is record 3 now
 
     // The planner's box searches through the editor's.
     h.cmbSearch->lineEdit()->selectAll();
     QTest::keyClicks(h.cmbSearch->lineEdit(), QStringLiteral("poub"));
-    EXPECT_TRUE(waitFor([&] { return items(f.ListResult) == QStringList{"06/05/2030 Poubelles"}; }))
-        << items(f.ListResult).join(u'|').toStdString();
+    EXPECT_TRUE(waitFor([&] { return items(editor::ListResult(f)) == QStringList{"06/05/2030 Poubelles"}; }))
+        << items(editor::ListResult(f)).join(u'|').toStdString();
     EXPECT_EQ(h.cmbSearch->currentText(), QStringLiteral("poub"));
 
-    f.cmbDate->lineEdit()->selectAll();
-    QTest::keyClicks(f.cmbDate->lineEdit(), QStringLiteral("zzz"));
-    EXPECT_TRUE(waitFor([&] { return items(f.ListResult) == QStringList{"Aucun événement trouvé."}; }))
-        << items(f.ListResult).join(u'|').toStdString();
+    editor::cmbDate(f)->lineEdit()->selectAll();
+    QTest::keyClicks(editor::cmbDate(f)->lineEdit(), QStringLiteral("zzz"));
+    EXPECT_TRUE(waitFor([&] { return items(editor::ListResult(f)) == QStringList{"Aucun événement trouvé."}; }))
+        << items(editor::ListResult(f)).join(u'|').toStdString();
     EXPECT_EQ(h.frameSearch->title(), QStringLiteral("Recherche de zzz(Pas trouvé)"));
 }
 
@@ -380,60 +381,60 @@ TEST_F(EditorWindowTest, EditsShowTheMarkerAndDisplayDoesNot) {
         std::function<void()> act;
     };
     const std::vector<Edit> edits = {
-        {"title", [&] { QTest::keyClicks(f.cmbNameEvent->lineEdit(), "x"); }},
-        {"date", [&] { QTest::keyClicks(f.txtDate, "1"); }},
-        {"start", [&] { QTest::keyClicks(f.txtHeure[0], "1"); }},
-        {"picture", [&] { f.HScrollImage->setValue(f.HScrollImage->value() + 1); }},
-        {"beep", [&] { click(f.ChkSon); }},
-        {"recurrence", [&] { click(f.OptionRap[3]); }},
-        {"comment", [&] { QTest::keyClicks(f.rtbComment, "x"); }},
+        {"title", [&] { QTest::keyClicks(editor::cmbNameEvent(f)->lineEdit(), "x"); }},
+        {"date", [&] { QTest::keyClicks(editor::txtDate(f), "1"); }},
+        {"start", [&] { QTest::keyClicks(editor::txtHeure(f)[0], "1"); }},
+        {"picture", [&] { editor::HScrollImage(f)->setValue(editor::HScrollImage(f)->value() + 1); }},
+        {"beep", [&] { click(editor::ChkSon(f)); }},
+        {"recurrence", [&] { click(editor::OptionRap(f)[3]); }},
+        {"comment", [&] { QTest::keyClicks(editor::rtbComment(f), "x"); }},
     };
     for (const Edit &e : edits) {
         f.AfficheEvent(3);
-        f.cmdValid->hide();
+        editor::cmdValid(f)->hide();
         e.act();
         EXPECT_TRUE(f.hasPendingChanges()) << e.what;
         f.AfficheEvent(1);
         EXPECT_TRUE(f.hasPendingChanges()) << e.what;  // display leaves it
     }
-    EXPECT_TRUE(f.cmdValid->geometry() == QRect(f.chkOption->geometry().topLeft(), f.cmdImport->geometry().bottomRight()));
+    EXPECT_TRUE(editor::cmdValid(f)->geometry() == QRect(editor::chkOption(f)->geometry().topLeft(), editor::cmdImport(f)->geometry().bottomRight()));
 }
 
 TEST_F(EditorWindowTest, TitleIsCutAtFortyAndALongCommentTurnsRed) {
     frmAgenda &f = open();
-    f.cmbNameEvent->lineEdit()->selectAll();
-    QTest::keyClicks(f.cmbNameEvent->lineEdit(), QString(45, u'a'));
-    EXPECT_EQ(f.cmbNameEvent->currentText(), QString(40, u'a'));
+    editor::cmbNameEvent(f)->lineEdit()->selectAll();
+    QTest::keyClicks(editor::cmbNameEvent(f)->lineEdit(), QString(45, u'a'));
+    EXPECT_EQ(editor::cmbNameEvent(f)->currentText(), QString(40, u'a'));
     EXPECT_EQ(f.titreEvCourant(), QString(40, u'a'));
-    f.rtbComment->clear();
-    QTest::keyClicks(f.rtbComment, QString(201, u'c'));
-    EXPECT_EQ(f.LabReste->text(), QStringLiteral("-1"));
-    EXPECT_TRUE(f.LabReste->isVisible());
-    EXPECT_EQ(f.rtbComment->palette().color(QPalette::Base), QColor(255, 128, 128));
+    editor::rtbComment(f)->clear();
+    QTest::keyClicks(editor::rtbComment(f), QString(201, u'c'));
+    EXPECT_EQ(editor::LabReste(f)->text(), QStringLiteral("-1"));
+    EXPECT_TRUE(editor::LabReste(f)->isVisible());
+    EXPECT_EQ(editor::rtbComment(f)->palette().color(QPalette::Base), QColor(255, 128, 128));
 }
 
 // ---------------------------------------------------------------- creating and validating
 
 TEST_F(EditorWindowTest, AnAlertForInTwoMinutesIsCreatedValidatedAndListed) {
     frmAgenda &f = open();
-    click(f.cmdNew);
+    click(editor::cmdNew(f));
     // Today at noon goes between the appointment of tomorrow and yesterday's alert.
-    EXPECT_EQ(f.labNumbEvent->text(), QStringLiteral("Création de l'événement n°2"));
+    EXPECT_EQ(editor::labNumbEvent(f)->text(), QStringLiteral("Création de l'événement n°2"));
     EXPECT_TRUE(f.hasPendingChanges());
-    EXPECT_TRUE(f.cmdNew->isHidden());
-    EXPECT_TRUE(f.cmbNameEvent->hasFocus());
-    EXPECT_EQ(f.cmbNameEvent->lineEdit()->selectedText(), QStringLiteral("titre de l'événement"));
-    EXPECT_EQ(f.labToday->text(), QStringLiteral("\nEvénement déjà déclenché (inactif)"));
-    EXPECT_TRUE(f.OptionRap[7]->isChecked());
+    EXPECT_TRUE(editor::cmdNew(f)->isHidden());
+    EXPECT_TRUE(editor::cmbNameEvent(f)->hasFocus());
+    EXPECT_EQ(editor::cmbNameEvent(f)->lineEdit()->selectedText(), QStringLiteral("titre de l'événement"));
+    EXPECT_EQ(editor::labToday(f)->text(), QStringLiteral("\nEvénement déjà déclenché (inactif)"));
+    EXPECT_TRUE(editor::OptionRap(f)[7]->isChecked());
     EvAgenda cree = ev(kMercredi, "12:00:00", "titre de l'événement", -7);
     cree.commentaire = QStringLiteral("Commentaire pour l'événement :");
     cree.normaliseWidths();
     ASSERT_EQ(titles(), (QStringList{"Ancien", "titre de l'événement", "Dentiste", "Poubelles"}));
     EXPECT_EQ(readFile("agenda/agenda.dat").mid(274, 274), cree.toBytes());
 
-    keys(f.cmbNameEvent->lineEdit(), QStringLiteral("Appeler Zoé"));
-    type(f.txtHeure[0], QStringLiteral("8:17:42"));
-    click(f.cmdValid);
+    keys(editor::cmbNameEvent(f)->lineEdit(), QStringLiteral("Appeler Zoé"));
+    type(editor::txtHeure(f)[0], QStringLiteral("8:17:42"));
+    click(editor::cmdValid(f));
     EXPECT_TRUE(dialogs->shown.empty());
     EvAgenda attendu = cree;
     attendu.titre = QStringLiteral("Appeler Zoé");
@@ -443,53 +444,53 @@ TEST_F(EditorWindowTest, AnAlertForInTwoMinutesIsCreatedValidatedAndListed) {
     const QByteArray d = readFile("agenda/agenda.dat");
     ASSERT_EQ(d.size(), 4 * 274);
     EXPECT_EQ(d.mid(274, 274), attendu.toBytes());
-    EXPECT_EQ(f.txtHeure[0]->text(), QStringLiteral("08:17:42"));
+    EXPECT_EQ(editor::txtHeure(f)[0]->text(), QStringLiteral("08:17:42"));
     EXPECT_FALSE(f.hasPendingChanges());
-    EXPECT_FALSE(f.cmdNew->isHidden());
-    EXPECT_EQ(f.cmbDate->itemText(1), QStringLiteral("01/05/2030 Appeler Zoé"));
-    EXPECT_EQ(f.cmbNameEvent->itemText(1), QStringLiteral("Appeler Zoé").leftJustified(40));
-    EXPECT_EQ(f.labNumbEvent->text(), QStringLiteral("Evénement n° 2 / 4"));
-    EXPECT_EQ(f.labToday->text(), QStringLiteral("Evénement actif\nA faire Aujourd'hui"));
-    EXPECT_EQ(items(f.listDay), QStringList{"01/05/2030 Appeler Zoé"});
+    EXPECT_FALSE(editor::cmdNew(f)->isHidden());
+    EXPECT_EQ(editor::cmbDate(f)->itemText(1), QStringLiteral("01/05/2030 Appeler Zoé"));
+    EXPECT_EQ(editor::cmbNameEvent(f)->itemText(1), QStringLiteral("Appeler Zoé").leftJustified(40));
+    EXPECT_EQ(editor::labNumbEvent(f)->text(), QStringLiteral("Evénement n° 2 / 4"));
+    EXPECT_EQ(editor::labToday(f)->text(), QStringLiteral("Evénement actif\nA faire Aujourd'hui"));
+    EXPECT_EQ(items(editor::listDay(f)), QStringList{"01/05/2030 Appeler Zoé"});
     EXPECT_EQ(f.numAlerte, 2);  // the next alert now
     EXPECT_TRUE(offers.empty());
 }
 
 TEST_F(EditorWindowTest, AnAppointmentChangesPriorityThenIsDeletedOnConfirmation) {
     frmAgenda &f = open();
-    f.cmbDate->setCurrentIndex(1);
+    editor::cmbDate(f)->setCurrentIndex(1);
     ASSERT_TRUE(f.appointmentLayout());
-    EXPECT_TRUE(f.OptRdv[1]->isChecked());
-    EXPECT_EQ(f.txtHeure[1]->text(), QStringLiteral("11:30:00"));
-    click(f.OptRdv[2]);
+    EXPECT_TRUE(editor::OptRdv(f)[1]->isChecked());
+    EXPECT_EQ(editor::txtHeure(f)[1]->text(), QStringLiteral("11:30:00"));
+    click(editor::OptRdv(f)[2]);
     EXPECT_TRUE(f.hasPendingChanges());
-    click(f.cmdValid);
+    click(editor::cmdValid(f));
     EvAgenda attendu = rdv(QDate(2030, 5, 2), "10:00:00", "11:30:00", "Dentiste", -10);
     attendu.normaliseWidths();
     EXPECT_EQ(readFile("agenda/agenda.dat").mid(274, 274), attendu.toBytes());
     ASSERT_EQ(offers.size(), 1u);  // the alert before it is offered
     EXPECT_EQ(offers[0], attendu);
-    EXPECT_TRUE(f.OptRdv[2]->isChecked());
+    EXPECT_TRUE(editor::OptRdv(f)[2]->isChecked());
 
     // No keeps it; Yes deletes it and shows the record that followed.
     dialogs->answer(Msg::No);
-    click(f.cmdDel);
+    click(editor::cmdDel(f));
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Agenda : Confirmer la suppression"));
     EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Etes-vous sûr(e) de vouloir supprimer l'événement n°2\nDentiste"));
     EXPECT_EQ(titles().size(), 3);
     dialogs->answer(Msg::Yes);
-    click(f.cmdDel);
+    click(editor::cmdDel(f));
     EXPECT_EQ(titles(), (QStringList{"Ancien", "Poubelles"}));
     EXPECT_EQ(f.numEvCourant(), 2);
-    EXPECT_EQ(f.cmbNameEvent->currentText(), QStringLiteral("Poubelles"));
+    EXPECT_EQ(editor::cmbNameEvent(f)->currentText(), QStringLiteral("Poubelles"));
 
     // The last record goes to the new last one; the only record stays.
     dialogs->answer(Msg::Yes);
-    click(f.cmdDel);
+    click(editor::cmdDel(f));
     EXPECT_EQ(titles(), QStringList{"Ancien"});
     EXPECT_EQ(f.numEvCourant(), 1);
-    click(f.cmdDel);
+    click(editor::cmdDel(f));
     EXPECT_EQ(dialogs->last()->text, QStringLiteral("Vous ne pouvez pas supprimer le dernier élément"));
     EXPECT_EQ(dialogs->last()->caption, QStringLiteral("Agenda"));
     EXPECT_EQ(titles(), QStringList{"Ancien"});
@@ -500,9 +501,9 @@ TEST_F(EditorWindowTest, SavingAnAppointmentOffersAnAlertAndOuiCreatesIt) {
     AlertScheduler *s = AlertScheduler::of(f);
     ASSERT_NE(s, nullptr);
     f.offerAlertBeforeAppointment = [s](const EvAgenda &r) { s->ProgAlerteRdv(r); };
-    f.cmbDate->setCurrentIndex(1);
-    click(f.OptRdv[2]);
-    click(f.cmdValid);
+    editor::cmbDate(f)->setCurrentIndex(1);
+    click(editor::OptRdv(f)[2]);
+    click(editor::cmdValid(f));
     frmAlerteProg *d = Forms::find<frmAlerteProg>();
     ASSERT_NE(d, nullptr);
     EXPECT_FALSE(f.isEnabled());
@@ -522,9 +523,9 @@ TEST_F(EditorWindowTest, SavingAnAppointmentOffersAnAlertAndOuiCreatesIt) {
     const QString resume = QStringLiteral("Rendez-vous 02/05/2030 de 10:00:00 à 11:30:00\r\ncommentaire de Dentiste");
     EXPECT_EQ(a.commentaire, (resume + QString(200, u' ')).left(200));
     EXPECT_EQ(record(3).codeRappel, -10);
-    EXPECT_EQ(f.labNumbEvent->text(), QStringLiteral("Création de l'événement n°2"));
+    EXPECT_EQ(editor::labNumbEvent(f)->text(), QStringLiteral("Création de l'événement n°2"));
     EXPECT_TRUE(f.hasPendingChanges());
-    EXPECT_TRUE(f.OptionRap[7]->isChecked());
+    EXPECT_TRUE(editor::OptionRap(f)[7]->isChecked());
 }
 
 TEST_F(EditorWindowTest, AnAppointmentFromThePlannerCellTakesItsDayAndRows) {
@@ -578,17 +579,17 @@ TEST_F(EditorWindowTest, EveryCheckOfTheValidationHasItsMessage) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString() + " " + c.debut.toStdString() + " " + c.date.toStdString());
         f.AfficheEvent(c.record);
-        f.txtDate->setText(c.date);
-        f.txtHeure[0]->setText(c.debut);
+        editor::txtDate(f)->setText(c.date);
+        editor::txtHeure(f)[0]->setText(c.debut);
         if (c.record == 2)
-            f.txtHeure[1]->setText(c.fin);
+            editor::txtHeure(f)[1]->setText(c.fin);
         dialogs->clear();
-        click(f.cmdValid);
+        click(editor::cmdValid(f));
         ASSERT_EQ(dialogs->shown.size(), 1u);
         EXPECT_EQ(dialogs->shown[0].caption, c.caption);
         EXPECT_EQ(dialogs->shown[0].text, c.text);
         EXPECT_TRUE(f.hasPendingChanges());
-        EXPECT_EQ(f.txtDate->text(), c.date);
+        EXPECT_EQ(editor::txtDate(f)->text(), c.date);
         EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
         EXPECT_TRUE(f.clicEnab);
     }
@@ -596,9 +597,9 @@ TEST_F(EditorWindowTest, EveryCheckOfTheValidationHasItsMessage) {
 
     // A time of hours and minutes is written back whole and stored so.
     f.AfficheEvent(2);
-    f.txtHeure[0]->setText("9:30");
+    editor::txtHeure(f)[0]->setText("9:30");
     dialogs->clear();
-    click(f.cmdValid);
+    click(editor::cmdValid(f));
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_EQ(record(2).heureDebut, QStringLiteral("09:30:00"));
 }
@@ -607,19 +608,19 @@ TEST_F(EditorWindowTest, ValidationStoresDefaultsCodesAndCutsTheComment) {
     EvAgenda cinq = ev(QDate(2030, 5, 3), "09:00:00", "cinq minutes", 1);
     frmAgenda &f = open({cinq, rdv(QDate(2030, 5, 4), "10:00:00", "11:00:00", "rdv", -8)});
     f.AfficheEvent(1);
-    f.rtbComment->setPlainText(QString(250, u'z'));
-    click(f.cmdValid);
+    editor::rtbComment(f)->setPlainText(QString(250, u'z'));
+    click(editor::cmdValid(f));
     EXPECT_EQ(record(1).codeRappel, 2);  // in five minutes shows and saves as every 15 minutes
     EXPECT_EQ(record(1).commentaire, QString(200, u'z'));
     // No button chosen: once for an alert, normal for an appointment.
     f.AfficheEvent(1);
-    f.OptionRap[2]->setChecked(false);
-    click(f.cmdValid);
+    editor::OptionRap(f)[2]->setChecked(false);
+    click(editor::cmdValid(f));
     EXPECT_EQ(record(1).codeRappel, 7);
     f.AfficheEvent(2);
-    f.OptRdv[0]->setChecked(false);
-    f.txtHeure[1]->setText("11:00:00");
-    click(f.cmdValid);
+    editor::OptRdv(f)[0]->setChecked(false);
+    editor::txtHeure(f)[1]->setText("11:00:00");
+    click(editor::cmdValid(f));
     EXPECT_EQ(record(2).codeRappel, -9);
 }
 
@@ -628,54 +629,54 @@ TEST_F(EditorWindowTest, ValidationStoresDefaultsCodesAndCutsTheComment) {
 TEST_F(EditorWindowTest, LeavingAChangedRecordAsksFirst) {
     frmAgenda &f = open();
     const QString question = QStringLiteral("L'événement n°3 a été changé :\nPoubelles vertes\n\nVoulez-vous d 'abord y enregistrer les changements ?");
-    QTest::keyClicks(f.cmbNameEvent->lineEdit(), QStringLiteral(" vertes"));
+    QTest::keyClicks(editor::cmbNameEvent(f)->lineEdit(), QStringLiteral(" vertes"));
     const QByteArray avant = readFile("agenda/agenda.dat");
 
     // Annuler: the lists go back, the changes stay.
     dialogs->answer(Msg::Cancel);
-    f.cmbDate->setCurrentIndex(0);
+    editor::cmbDate(f)->setCurrentIndex(0);
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Agenda : Enregistrer les changements"));
     EXPECT_EQ(dialogs->shown[0].text, question);
     EXPECT_EQ(dialogs->shown[0].style & 7, int(Msg::YesNoCancel));
     EXPECT_EQ(f.numEvCourant(), 3);
-    EXPECT_EQ(f.cmbNameEvent->currentIndex(), 2);
-    EXPECT_EQ(f.cmbDate->currentIndex(), 2);
-    EXPECT_EQ(f.cmbNameEvent->currentText(), QStringLiteral("Poubelles vertes"));
+    EXPECT_EQ(editor::cmbNameEvent(f)->currentIndex(), 2);
+    EXPECT_EQ(editor::cmbDate(f)->currentIndex(), 2);
+    EXPECT_EQ(editor::cmbNameEvent(f)->currentText(), QStringLiteral("Poubelles vertes"));
     EXPECT_TRUE(f.hasPendingChanges());
     EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
 
     // Oui with a wrong date: its message, and the record stays.
-    f.txtDate->setText("32/05/2030");
+    editor::txtDate(f)->setText("32/05/2030");
     dialogs->answer(Msg::Yes);
-    f.cmbNameEvent->setCurrentIndex(0);
+    editor::cmbNameEvent(f)->setCurrentIndex(0);
     EXPECT_EQ(dialogs->last()->caption, QStringLiteral("Format de la date"));
     EXPECT_EQ(f.numEvCourant(), 3);
-    EXPECT_EQ(f.cmbNameEvent->currentIndex(), 2);
+    EXPECT_EQ(editor::cmbNameEvent(f)->currentIndex(), 2);
     EXPECT_TRUE(f.hasPendingChanges());
 
     // Oui: saved and shown at its place; the pick is not shown.
-    f.txtDate->setText("06/05/2030");
+    editor::txtDate(f)->setText("06/05/2030");
     dialogs->answer(Msg::Yes);
-    f.cmbNameEvent->setCurrentIndex(0);
+    editor::cmbNameEvent(f)->setCurrentIndex(0);
     EXPECT_EQ(record(3).titre.trimmed(), QStringLiteral("Poubelles vertes"));
     EXPECT_EQ(f.numEvCourant(), 3);
     EXPECT_FALSE(f.hasPendingChanges());
 
     // Non: dropped, the pick is shown, the file kept.
-    QTest::keyClicks(f.cmbNameEvent->lineEdit(), QStringLiteral("!"));
+    QTest::keyClicks(editor::cmbNameEvent(f)->lineEdit(), QStringLiteral("!"));
     const QByteArray sauve = readFile("agenda/agenda.dat");
     dialogs->answer(Msg::No);
-    f.cmbNameEvent->setCurrentIndex(0);
+    editor::cmbNameEvent(f)->setCurrentIndex(0);
     EXPECT_EQ(f.numEvCourant(), 1);
     EXPECT_FALSE(f.hasPendingChanges());
     EXPECT_EQ(readFile("agenda/agenda.dat"), sauve);
 
     // The record-number box asks nothing.
-    QTest::keyClicks(f.cmbNameEvent->lineEdit(), QStringLiteral("!"));
+    QTest::keyClicks(editor::cmbNameEvent(f)->lineEdit(), QStringLiteral("!"));
     dialogs->clear();
-    type(f.TxtIdEvt, "2");
-    QTest::keyClick(f.TxtIdEvt, Qt::Key_Return);
+    type(editor::TxtIdEvt(f), "2");
+    QTest::keyClick(editor::TxtIdEvt(f), Qt::Key_Return);
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_EQ(f.numEvCourant(), 2);
     EXPECT_TRUE(f.hasPendingChanges());
@@ -683,23 +684,23 @@ TEST_F(EditorWindowTest, LeavingAChangedRecordAsksFirst) {
 
 TEST_F(EditorWindowTest, NewWhileChangesArePendingAsksAndCancelCreatesNothing) {
     frmAgenda &f = open();
-    QTest::keyClicks(f.rtbComment, QStringLiteral("!"));
+    QTest::keyClicks(editor::rtbComment(f), QStringLiteral("!"));
     const QByteArray avant = readFile("agenda/agenda.dat");
     dialogs->answer(Msg::Cancel);
-    click(f.cmdNew);
+    click(editor::cmdNew(f));
     EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
     EXPECT_EQ(f.numEvCourant(), 3);
     dialogs->answer(Msg::No);
-    click(f.cmdNew);
+    click(editor::cmdNew(f));
     EXPECT_EQ(titles().size(), 4);
-    EXPECT_EQ(f.labNumbEvent->text(), QStringLiteral("Création de l'événement n°2"));
+    EXPECT_EQ(editor::labNumbEvent(f)->text(), QStringLiteral("Création de l'événement n°2"));
 
     // Closing with changes pending asks too; Non hides the window.
     dialogs->answer(Msg::Cancel);
-    click(f.cmdClose);
+    click(editor::cmdClose(f));
     EXPECT_TRUE(f.isVisible());
     dialogs->answer(Msg::No);
-    click(f.cmdClose);
+    click(editor::cmdClose(f));
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(titles().size(), 4);  // the new record stays as created
 }
@@ -708,17 +709,17 @@ TEST_F(EditorWindowTest, NewWhileChangesArePendingAsksAndCancelCreatesNothing) {
 
 TEST_F(EditorWindowTest, AFailedWriteIsNeverShownAsSaved) {
     frmAgenda &f = open();
-    f.cmbDate->setCurrentIndex(1);
-    click(f.OptRdv[0]);
+    editor::cmbDate(f)->setCurrentIndex(1);
+    click(editor::OptRdv(f)[0]);
     const QByteArray avant = readFile("agenda/agenda.dat");
     f.engine().beforeReplace = [](const QString &) { return QStringLiteral("Disque plein"); };
     ASSERT_TRUE(f.hasPendingChanges());
-    ASSERT_TRUE(f.OptRdv[0]->isChecked());
-    click(f.cmdValid);
+    ASSERT_TRUE(editor::OptRdv(f)[0]->isChecked());
+    click(editor::cmdValid(f));
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Erreur dans WriteFich\nDisque plein"));
     EXPECT_TRUE(f.hasPendingChanges());
-    EXPECT_TRUE(f.OptRdv[0]->isChecked());
+    EXPECT_TRUE(editor::OptRdv(f)[0]->isChecked());
     EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
     EXPECT_TRUE(offers.empty());
     EXPECT_TRUE(f.clicEnab);
@@ -726,27 +727,27 @@ TEST_F(EditorWindowTest, AFailedWriteIsNeverShownAsSaved) {
     // A creation that cannot be written leaves no marker and no creation caption.
     dialogs->answer(Msg::No);  // drop the priority change
     dialogs->answer(Msg::Ok);
-    click(f.cmdNew);
+    click(editor::cmdNew(f));
     EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
     EXPECT_FALSE(f.hasPendingChanges());
-    EXPECT_FALSE(f.cmdNew->isHidden());
-    EXPECT_FALSE(f.labNumbEvent->text().startsWith(QStringLiteral("Création")));
+    EXPECT_FALSE(editor::cmdNew(f)->isHidden());
+    EXPECT_FALSE(editor::labNumbEvent(f)->text().startsWith(QStringLiteral("Création")));
     EXPECT_TRUE(f.clicEnab);
 
     // A deletion that cannot be written keeps the record.
     dialogs->answer(Msg::Yes);
-    click(f.cmdDel);
+    click(editor::cmdDel(f));
     EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
 }
 
 TEST_F(EditorWindowTest, AnEditNeverLandsOnAnotherRecordAfterARewriteElsewhere) {
     frmAgenda &f = open();
-    f.cmbDate->setCurrentIndex(1);  // Dentiste, record 2
-    click(f.OptRdv[2]);
+    editor::cmbDate(f)->setCurrentIndex(1);  // Dentiste, record 2
+    click(editor::OptRdv(f)[2]);
     // Another window puts a record before it, without the editor's reading.
     const QByteArray autre = fixtures::file({ev(QDate(2030, 4, 1), "08:00:00", "Inséré"), record(1), record(2), record(3)});
     writeFile("agenda/agenda.dat", autre);
-    click(f.cmdValid);
+    click(editor::cmdValid(f));
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_EQ(titles(), (QStringList{"Inséré", "Ancien", "Dentiste", "Poubelles"}));
     EXPECT_EQ(record(2).codeRappel, -7);   // Ancien untouched
@@ -754,25 +755,25 @@ TEST_F(EditorWindowTest, AnEditNeverLandsOnAnotherRecordAfterARewriteElsewhere) 
     EXPECT_EQ(f.numEvCourant(), 3);
 
     // Deleted elsewhere: told, nothing written, the display refreshed.
-    click(f.OptRdv[0]);
+    click(editor::OptRdv(f)[0]);
     const QByteArray sans = fixtures::file({record(1), record(2), record(4)});
     writeFile("agenda/agenda.dat", sans);
-    click(f.cmdValid);
+    click(editor::cmdValid(f));
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Agenda"));
     EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("L'événement n°3 a été modifié ou supprimé entre-temps :\nDentiste\n\n"
                                                      "Vos changements n'ont pas été enregistrés."));
     EXPECT_EQ(readFile("agenda/agenda.dat"), sans);
     EXPECT_FALSE(f.hasPendingChanges());
-    EXPECT_EQ(f.cmbNameEvent->count(), 3);
-    EXPECT_EQ(f.cmbNameEvent->currentText(), QStringLiteral("Poubelles"));
+    EXPECT_EQ(editor::cmbNameEvent(f)->count(), 3);
+    EXPECT_EQ(editor::cmbNameEvent(f)->currentText(), QStringLiteral("Poubelles"));
 
     // The same for a deletion.
     f.AfficheEvent(1);
     writeFile("agenda/agenda.dat", fixtures::file({record(2), record(3)}));
     dialogs->clear();
     dialogs->answer(Msg::Yes);
-    click(f.cmdDel);
+    click(editor::cmdDel(f));
     ASSERT_EQ(dialogs->shown.size(), 2u);
     EXPECT_TRUE(dialogs->shown[1].text.endsWith(QStringLiteral("Rien n'a été supprimé.")));
     EXPECT_EQ(titles(), (QStringList{"Ancien", "Poubelles"}));
@@ -782,14 +783,14 @@ TEST_F(EditorWindowTest, AnEditNeverLandsOnAnotherRecordAfterARewriteElsewhere) 
 
 TEST_F(EditorWindowTest, TheTooltipSwitchFollowsBothWindowsAndIsSaved) {
     frmAgenda &f = open();
-    f.chkOption->setCheckState(Qt::Unchecked);
-    EXPECT_TRUE(f.cmdNew->toolTip().isEmpty());
+    editor::chkOption(f)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(editor::cmdNew(f)->toolTip().isEmpty());
     EXPECT_EQ(Forms::get<frmHebdo>().chkOptionValue(), 0);
-    f.chkOption->setCheckState(Qt::Checked);
-    EXPECT_EQ(f.cmdNew->toolTip(), QStringLiteral("Ajouter un événement Validez chaque case avec Entrée"));
-    EXPECT_EQ(f.labNumbEvent->toolTip(), QStringLiteral("n° d'enregistrement dans le fichier agenda.dat"));
+    editor::chkOption(f)->setCheckState(Qt::Checked);
+    EXPECT_EQ(editor::cmdNew(f)->toolTip(), QStringLiteral("Ajouter un événement Validez chaque case avec Entrée"));
+    EXPECT_EQ(editor::labNumbEvent(f)->toolTip(), QStringLiteral("n° d'enregistrement dans le fichier agenda.dat"));
     EXPECT_EQ(Forms::get<frmHebdo>().chkOptionValue(), 1);
-    EXPECT_EQ(f.chkOption->toolTip(), QStringLiteral("Activer/ Désactiver les bulles d'aide"));
+    EXPECT_EQ(editor::chkOption(f)->toolTip(), QStringLiteral("Activer/ Désactiver les bulles d'aide"));
     // Saved with the other agenda settings.
     EXPECT_EQ(Registry::read(QStringLiteral("Agenda\\Settings\\chkBullesAide")), QStringLiteral("1"));
 }
@@ -800,26 +801,26 @@ TEST_F(EditorWindowTest, AValidationRefillsAVisiblePlanner) {
     h.show();
     ASSERT_TRUE(waitFor([&] { return !h.TimerFeel->isActive(); }));
     f.AfficheEvent(3);
-    click(f.OptionRap[4]);
-    click(f.cmdValid);
+    click(editor::OptionRap(f)[4]);
+    click(editor::cmdValid(f));
     EXPECT_EQ(h.prochainEv, 1);  // the fill starts again from record 1
     EXPECT_EQ(record(3).codeRappel, 4);
 }
 
 TEST_F(EditorWindowTest, TheButtonsOpenTheOtherAgendaWindows) {
     frmAgenda &f = open();
-    QTest::keyClicks(f.rtbComment, QStringLiteral("!"));  // none of them asks about changes
-    click(f.cmdExport);
+    QTest::keyClicks(editor::rtbComment(f), QStringLiteral("!"));  // none of them asks about changes
+    click(editor::cmdExport(f));
     frmExport *e = Forms::find<frmExport>();
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(e->isVisible());
     EXPECT_EQ(e->windowTitle(), QStringLiteral("Exporter l'Agenda -> fichier.txt"));
-    click(f.cmdImport);
+    click(editor::cmdImport(f));
     ASSERT_NE(Forms::find<frmImport>(), nullptr);
     EXPECT_TRUE(Forms::find<frmImport>()->isVisible());
-    click(f.cmdHebdo);
+    click(editor::cmdHebdo(f));
     EXPECT_TRUE(Forms::get<frmHebdo>().isVisible());
-    click(f.cmdParam);
+    click(editor::cmdParam(f));
     EXPECT_TRUE(Forms::get<frmParamAgenda>().isVisible());
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_TRUE(f.hasPendingChanges());

@@ -1,6 +1,7 @@
 // The editor window's agenda engine: load, the index lists, the boxes of readFich
 // and WriteFich, and the ending of the program on an unusable file.
 #include "agenda/core/frmAgenda.h"
+#include "support/EditorControls.h"
 #include "agenda/engine/AgendaFixtures.h"
 #include "agenda/engine/EventSearch.h"
 #include "agenda/settings/frmParamAgenda.h"
@@ -50,10 +51,10 @@ TEST_F(FrmAgendaTest, FirstLoadOnAFreshDataRootMakesTheDemoFileAndRuns) {
     EXPECT_EQ(f.lRecord, 274);
     EXPECT_TRUE(f.clicEnab);
     EXPECT_TRUE(premiereAlerte);
-    EXPECT_TRUE(f.Timer1->isActive());
-    EXPECT_EQ(f.Timer1->interval(), 1000);
-    EXPECT_EQ(items(f.cmbNameEvent), QStringList{kDemoTitle.leftJustified(40)});
-    EXPECT_EQ(items(f.cmbDate), QStringList{"01/05/2030 " + kDemoTitle});
+    EXPECT_TRUE(editor::Timer1(f)->isActive());
+    EXPECT_EQ(editor::Timer1(f)->interval(), 1000);
+    EXPECT_EQ(items(editor::cmbNameEvent(f)), QStringList{kDemoTitle.leftJustified(40)});
+    EXPECT_EQ(items(editor::cmbDate(f)), QStringList{"01/05/2030 " + kDemoTitle});
     EXPECT_EQ(f.numAlerte, 1);
     EXPECT_EQ(f.evAlerte.titre, kDemoTitle.leftJustified(40));
     EXPECT_EQ(f.lastShownEvent(), 1);
@@ -80,7 +81,7 @@ TEST_F(FrmAgendaTest, LoadVerifiesThenIndexesAndShowsTheNextAlert) {
                               ev(QDate(2030, 6, 2), "10:00:00", "alerte;1", 4)}));
     writeFile("tmp-agenda/lastClean.txt", "30/04/2030\r\n");
     frmAgenda &f = Forms::get<frmAgenda>();
-    EXPECT_EQ(items(f.cmbDate), (QStringList{"01/06/2030 rdv", "02/06/2030 alerte,1"}));
+    EXPECT_EQ(items(editor::cmbDate(f)), (QStringList{"01/06/2030 rdv", "02/06/2030 alerte,1"}));
     EXPECT_EQ(f.numAlerte, 2);
     EXPECT_EQ(f.lastShownEvent(), 2);
     EXPECT_EQ(fixtures::recordOf(readFile("agenda/agenda.dat"), 1).heureDebut, QStringLiteral("09:00:00"));
@@ -99,7 +100,7 @@ TEST_F(FrmAgendaTest, ShortFileYesMakesTheDemoFile) {
                           + "\nn'est pas valide !\n\nVoulez-vous créer un nouveau fichier agenda automatiquement ?\n"
                             "(cliquez NON pour plus d'options)");
     EXPECT_EQ(readFile("agenda/agenda.dat").size(), 274);
-    EXPECT_EQ(items(f.cmbNameEvent), QStringList{kDemoTitle.leftJustified(40)});
+    EXPECT_EQ(items(editor::cmbNameEvent(f)), QStringList{kDemoTitle.leftJustified(40)});
     EXPECT_EQ(f.numAlerte, 1);
     EXPECT_EQ(Program::endRequests(), endsBefore);
     EXPECT_TRUE(f.clicEnab);
@@ -123,7 +124,7 @@ TEST_F(FrmAgendaTest, ShortFileNoExplainsOpensTheFolderAndEnds) {
     EXPECT_EQ(launcher->opened, QStringList{dataPath("tmp-agenda")});
     EXPECT_EQ(Program::endRequests(), endsBefore + 1);
     EXPECT_EQ(readFile("agenda/agenda.dat"), QByteArray("123456789"));
-    EXPECT_EQ(f.cmbNameEvent->count(), 0);
+    EXPECT_EQ(editor::cmbNameEvent(f)->count(), 0);
     EXPECT_EQ(f.numAlerte, 0);
 }
 
@@ -134,7 +135,7 @@ TEST_F(FrmAgendaTest, WriteFichRefillsTheListsAndReportsFailures) {
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.numero, 1);
     EXPECT_EQ(mode, 0);
-    EXPECT_EQ(items(f.cmbDate), (QStringList{"30/04/2030 veille", "01/05/2030 " + kDemoTitle}));
+    EXPECT_EQ(items(editor::cmbDate(f)), (QStringList{"30/04/2030 veille", "01/05/2030 " + kDemoTitle}));
     EXPECT_EQ(f.numAlerte, 2);
     EXPECT_TRUE(f.clicEnab);
 
@@ -147,15 +148,15 @@ TEST_F(FrmAgendaTest, WriteFichRefillsTheListsAndReportsFailures) {
     EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Corvane"));
     EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Erreur dans WriteFich\nDisque plein"));
     EXPECT_EQ(readFile("agenda/agenda.dat"), before);
-    EXPECT_EQ(f.cmbNameEvent->count(), 2);
+    EXPECT_EQ(editor::cmbNameEvent(f)->count(), 2);
     EXPECT_TRUE(f.clicEnab);
 }
 
 TEST_F(FrmAgendaTest, TheIndexListsFillWithoutRaisingTheirHandlers) {
     frmAgenda &f = Forms::get<frmAgenda>();
     int changes = 0;
-    QObject::connect(f.cmbDate, &QComboBox::currentTextChanged, [&] { ++changes; });
-    QObject::connect(f.cmbNameEvent, &QComboBox::currentIndexChanged, [&] { ++changes; });
+    QObject::connect(editor::cmbDate(f), &QComboBox::currentTextChanged, [&] { ++changes; });
+    QObject::connect(editor::cmbNameEvent(f), &QComboBox::currentIndexChanged, [&] { ++changes; });
     f.readFich();
     EXPECT_EQ(changes, 0);
 }
@@ -165,10 +166,10 @@ TEST_F(FrmAgendaTest, AFileOfTenToOneHundredThirtySevenBytesLoadsAsAnEmptyAgenda
     writeFile("tmp-agenda/lastClean.txt", "30/04/2030\r\n");
     frmAgenda &f = Forms::get<frmAgenda>();
     EXPECT_TRUE(dialogs->shown.empty());
-    EXPECT_EQ(f.cmbNameEvent->count(), 0);
+    EXPECT_EQ(editor::cmbNameEvent(f)->count(), 0);
     EXPECT_EQ(f.numAlerte, 0);
     EXPECT_EQ(f.lastShownEvent(), 0);
-    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_TRUE(editor::Timer1(f)->isActive());
     EXPECT_EQ(readFile("agenda/agenda.dat"), QByteArray(137, 'z'));
 }
 
@@ -179,8 +180,8 @@ TEST_F(FrmAgendaTest, AFailedCleaningIsReportedAndTheAgendaStillLoads) {
     frmAgenda &f = Forms::get<frmAgenda>();
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith("Erreur dans frmAgenda_load\n")) << dialogs->shown[0].text.toStdString();
-    EXPECT_EQ(f.cmbNameEvent->count(), 2);
-    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_EQ(editor::cmbNameEvent(f)->count(), 2);
+    EXPECT_TRUE(editor::Timer1(f)->isActive());
     EXPECT_TRUE(f.clicEnab);
 }
 
@@ -194,10 +195,10 @@ TEST_F(FrmAgendaTest, AnUnreadableDataFileIsReportedAtEachStepAndTheAgendaStaysU
     }
     // The start verifies (after the FTP download) before it cleans.
     EXPECT_EQ(firstLines, (QStringList{"Erreur dans VerifAgenda", "Erreur dans frmAgenda_load", "Erreur dans readFich"}));
-    EXPECT_EQ(f.cmbNameEvent->count(), 0);
+    EXPECT_EQ(editor::cmbNameEvent(f)->count(), 0);
     EXPECT_EQ(f.numAlerte, 0);
     EXPECT_TRUE(f.clicEnab);
-    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_TRUE(editor::Timer1(f)->isActive());
     EXPECT_TRUE(QFileInfo(dataPath("agenda/agenda.dat")).isDir());
 }
 
@@ -214,7 +215,7 @@ TEST_F(FrmAgendaTest, ListsAfterAChangeAreThoseOfAFullReading) {
         b += e.toBytes();
     writeFile("agenda/agenda.dat", b);
     frmAgenda &f = Forms::get<frmAgenda>();
-    f.Timer1->stop();
+    editor::Timer1(f)->stop();
     f.search()->start(QStringLiteral("réunion 1"));
     struct Step {
         const char *name;
@@ -246,9 +247,9 @@ TEST_F(FrmAgendaTest, ListsAfterAChangeAreThoseOfAFullReading) {
         int mode = s.mode;
         ASSERT_TRUE(f.WriteFich(s.a, e, mode).ok);
         EXPECT_TRUE(waitFor([&] { return !f.search()->isRunning(); }, 5000));
-        const QStringList titres = items(f.cmbNameEvent), dates = items(f.cmbDate);
+        const QStringList titres = items(editor::cmbNameEvent(f)), dates = items(editor::cmbDate(f));
         const QList<SearchResult> resultats = f.search()->results();
-        const QString texteTitre = f.cmbNameEvent->currentText(), texteDate = f.cmbDate->currentText();
+        const QString texteTitre = editor::cmbNameEvent(f)->currentText(), texteDate = editor::cmbDate(f)->currentText();
 
         // The same file read again by an engine that never saw it.
         AgendaEngine neuf;
@@ -258,7 +259,7 @@ TEST_F(FrmAgendaTest, ListsAfterAChangeAreThoseOfAFullReading) {
         const auto [titresUnParUn, datesUnParUn] = fixtures::indexLists(neuf.fileBytes());
         EXPECT_EQ(titres, titresUnParUn);
         EXPECT_EQ(dates, datesUnParUn);
-        EXPECT_EQ(f.cmbNameEvent->currentIndex(), 0);
+        EXPECT_EQ(editor::cmbNameEvent(f)->currentIndex(), 0);
         EXPECT_EQ(texteTitre, titres.value(0));
         EXPECT_EQ(texteDate, dates.value(0));
         EventSearch seul;

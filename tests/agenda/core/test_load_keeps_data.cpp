@@ -2,6 +2,7 @@
 // agenda is kept whole and the user is asked; records dropped by the load's
 // verification leave a dated safety copy of the old file.
 #include "agenda/core/frmAgenda.h"
+#include "support/EditorControls.h"
 #include "agenda/engine/AgendaFixtures.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Clock.h"
@@ -73,7 +74,7 @@ TEST_F(LoadKeepsDataTest, AFileThatIsNotAnAgendaIsKeptAndTheQuestionAsked) {
         EXPECT_EQ(dialogs->shown[0].style, Msg::YesNo | Msg::Critical);
         EXPECT_EQ(Program::endRequests(), ends + 1);
         EXPECT_EQ(readFile("agenda/agenda.dat"), c.bytes);
-        EXPECT_EQ(f.cmbNameEvent->count(), 0);
+        EXPECT_EQ(editor::cmbNameEvent(f)->count(), 0);
         EXPECT_EQ(f.numAlerte, 0);
         // The cleaning waits for a file that is an agenda: nothing archived, no date written.
         EXPECT_FALSE(QFileInfo::exists(dataPath("tmp-agenda/full_archives.dat")));
@@ -90,7 +91,7 @@ TEST_F(LoadKeepsDataTest, StartingAfreshOverAFileThatIsNotAnAgendaKeepsItInACopy
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(kQuestionStart));
     EXPECT_EQ(readFile("agenda/agenda.dat").size(), 274);
-    EXPECT_EQ(f.cmbNameEvent->count(), 1);
+    EXPECT_EQ(editor::cmbNameEvent(f)->count(), 1);
     ASSERT_EQ(copies(), QStringList{"2030-05-01_08-15-42_invalide-agenda.dat"});
     EXPECT_EQ(readFile("agenda/sauvegardes/" + copies()[0]), shifted);
 }
@@ -104,7 +105,7 @@ TEST_F(LoadKeepsDataTest, OneBadRecordAmongGoodOnesLosesThatRecordOnlyAndTheOldF
     frmAgenda &f = Forms::get<frmAgenda>();
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_EQ(readFile("agenda/agenda.dat"), good);
-    EXPECT_EQ(f.cmbNameEvent->count(), 4);
+    EXPECT_EQ(editor::cmbNameEvent(f)->count(), 4);
     ASSERT_EQ(copies(), QStringList{"2030-05-01_08-15-42_avant-verification-agenda.dat"});
     EXPECT_EQ(readFile("agenda/sauvegardes/" + copies()[0]), file);
 }
@@ -142,5 +143,5 @@ TEST_F(LoadKeepsDataTest, NoCopyNoDrop) {
     EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Erreur dans VerifAgenda\nDisque plein"));
     EXPECT_EQ(readFile("agenda/agenda.dat"), file);
     EXPECT_TRUE(copies().isEmpty());
-    EXPECT_EQ(f.cmbNameEvent->count(), 5);
+    EXPECT_EQ(editor::cmbNameEvent(f)->count(), 5);
 }

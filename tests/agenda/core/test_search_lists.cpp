@@ -2,6 +2,7 @@
 // lines they show, their order and their item data, for a table of searches,
 // against the lines made record by record from the decoded events.
 #include "agenda/core/frmAgenda.h"
+#include "support/EditorControls.h"
 #include "agenda/engine/AgendaFixtures.h"
 #include "agenda/engine/EventSearch.h"
 #include "agenda/planner/frmHebdo.h"
@@ -100,7 +101,7 @@ protected:
 
 TEST_F(SearchListsTest, BothListsShowTheLinesOfTheDecodedEvents) {
     frmAgenda &f = Forms::get<frmAgenda>();
-    f.Timer1->stop();
+    editor::Timer1(f)->stop();
     f.show();
     frmHebdo &h = Forms::get<frmHebdo>();
     const char *searches[] = {"dent", "DENT", "", "   ", "é", "élodie", "02/05", "10:3", "€", "tâche 14", "xxxxx",
@@ -108,7 +109,7 @@ TEST_F(SearchListsTest, BothListsShowTheLinesOfTheDecodedEvents) {
     for (const char *t : searches) {
         const QString texte = QString::fromUtf8(t);
         SCOPED_TRACE(t);
-        type(f.cmbDate->lineEdit(), texte);
+        type(editor::cmbDate(f)->lineEdit(), texte);
         ASSERT_TRUE(waitFor([&] {
             return f.search()->searchedText() == texte.toLower() && f.search()->state() == EventSearch::State::Finished;
         }));
@@ -121,7 +122,7 @@ TEST_F(SearchListsTest, BothListsShowTheLinesOfTheDecodedEvents) {
             liste.append({EventSearch::noResultItem(), QVariant()});
             boite.append({EventSearch::noResultItem(), 0});
         }
-        EXPECT_EQ(shown(f.ListResult->model()), liste);
+        EXPECT_EQ(shown(editor::ListResult(f)->model()), liste);
         EXPECT_EQ(shown(h.cmbSearch), boite);
         // The planner's box keeps the text of the search (as typed when it started).
         EXPECT_EQ(h.cmbSearch->currentText().toLower(), texte.toLower());
@@ -131,17 +132,17 @@ TEST_F(SearchListsTest, BothListsShowTheLinesOfTheDecodedEvents) {
 // A click on a line far down a long list shows that line's event.
 TEST_F(SearchListsTest, AClickOnALineShowsItsEvent) {
     frmAgenda &f = Forms::get<frmAgenda>();
-    f.Timer1->stop();
+    editor::Timer1(f)->stop();
     f.show();
-    type(f.cmbDate->lineEdit(), QStringLiteral("tâche 1"));
+    type(editor::cmbDate(f)->lineEdit(), QStringLiteral("tâche 1"));
     ASSERT_TRUE(waitFor([&] { return f.search()->state() == EventSearch::State::Finished; }));
     const QList<std::pair<QString, int>> attendu = expected(QStringLiteral("tâche 1"));
-    ASSERT_EQ(f.ListResult->model()->rowCount(), attendu.size());
+    ASSERT_EQ(editor::ListResult(f)->model()->rowCount(), attendu.size());
     const int row = int(attendu.size()) - 1;
-    const QModelIndex index = f.ListResult->model()->index(row, 0);
-    f.ListResult->scrollTo(index);
-    QTest::mouseClick(f.ListResult->viewport(), Qt::LeftButton, {}, f.ListResult->visualRect(index).center());
+    const QModelIndex index = editor::ListResult(f)->model()->index(row, 0);
+    editor::ListResult(f)->scrollTo(index);
+    QTest::mouseClick(editor::ListResult(f)->viewport(), Qt::LeftButton, {}, editor::ListResult(f)->visualRect(index).center());
     EXPECT_EQ(f.numEvCourant(), attendu[row].second);
-    EXPECT_EQ(f.ListResult->currentIndex().row(), row);
-    EXPECT_EQ(f.ListResult->selectionModel()->selectedIndexes(), QModelIndexList{index});
+    EXPECT_EQ(editor::ListResult(f)->currentIndex().row(), row);
+    EXPECT_EQ(editor::ListResult(f)->selectionModel()->selectedIndexes(), QModelIndexList{index});
 }

@@ -1,6 +1,7 @@
 // Every window that changes the agenda goes through its engine, which announces
 // each change once; the planner refills its week from that announcement alone.
 #include "support/PlannerFixtures.h"
+#include "support/EditorControls.h"
 #include "support/TestEnv.h"
 
 #include "agenda/core/AlertScheduler.h"
@@ -36,7 +37,7 @@ protected:
         Clock::setFixed(QDateTime(QDate(2005, 3, 16), QTime(9, 0)));
         writeFile("agenda/agenda.dat", recordFile({evCafe(), evCourrier(), evTrain()}));
         editor = &Forms::get<frmAgenda>();
-        editor->Timer1->stop();  // the test gives the alert's seconds
+        editor::Timer1(*editor)->stop();  // the test gives the alert's seconds
         planner = &Forms::get<frmHebdo>();
         planner->show();
         waitFill(*planner);
@@ -59,7 +60,7 @@ protected:
 
 TEST_F(AgendaChangesTest, TheEditorsSaveAndDelete) {
     editor->AfficheEvent(1);
-    editor->txtHeure[0]->setText("09:00:00");  // Café moves to 09:00
+    editor::txtHeure(*editor)[0]->setText("09:00:00");  // Café moves to 09:00
     editor->cmdValid_Click();
     EXPECT_EQ(changes, QList<Change>{Change::Record});
     expectRefilledWith(3, 1, "1, ");
@@ -78,7 +79,7 @@ TEST_F(AgendaChangesTest, TheAlertsStartAndEnd) {
     train.codeRappel = 7;  // due at 14:00
     writeFile("agenda/agenda.dat", data.left(2 * EvAgenda::kLength) + train.toBytes());
     editor->LoadVar();
-    editor->Timer1->stop();
+    editor::Timer1(*editor)->stop();
     changes.clear();
     Clock::setFixed(QDateTime(QDate(2005, 3, 16), QTime(14, 0, 1)));
     editor->alertCheck();

@@ -245,6 +245,7 @@ TEST_F(ExportWindowTest, RtfExportIsWrittenOpenedAndTheWindowUnloaded) {
 }
 
 TEST_F(ExportWindowTest, AgendaWindowsWaitWhileTheExportRuns) {
+    Forms::get<frmAgenda>();  // the editor runs, as in the program
     frmExport &f = opened();  // HTML by default: its question comes in the middle of the export
     f.chkRdv->setChecked(true);
     bool checked = false;
@@ -543,12 +544,13 @@ TEST_F(ExportWindowTest, SaveFileAsInOpenModeTakesTheNameAsGiven) {
 TEST_F(ExportWindowTest, SettingsGroupEnablingIncludesTheExportWindow) {
     frmParamAgenda &p = Forms::get<frmParamAgenda>();
     p.EnabledAllForms(false);
-    ASSERT_TRUE(Forms::exists<frmExport>());  // loaded hidden by the group switch
-    EXPECT_FALSE(Forms::get<frmExport>().isEnabled());
-    EXPECT_FALSE(Forms::get<frmExport>().isVisible());
-    EXPECT_EQ(Forms::get<frmExport>().txtDate[0]->text(), QStringLiteral("14/12/2026"));
+    // Opened while the group is off, it opens disabled, on the planner's week.
+    frmExport &f = Forms::get<frmExport>();
+    f.showExport();
+    EXPECT_FALSE(f.isEnabled());
+    EXPECT_EQ(f.txtDate[0]->text(), QStringLiteral("14/12/2026"));
     p.EnabledAllForms(true);
-    EXPECT_TRUE(Forms::get<frmExport>().isEnabled());
+    EXPECT_TRUE(f.isEnabled());
 }
 
 TEST_F(ExportWindowTest, ReadOnlyFolderIsReportedAndOpensNothing) {

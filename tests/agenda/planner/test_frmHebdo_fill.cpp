@@ -1,4 +1,5 @@
 #include "support/PlannerFixtures.h"
+#include "support/EditorControls.h"
 #include "support/TestEnv.h"
 
 #include "agenda/core/frmAgenda.h"
@@ -445,14 +446,14 @@ class PlannerWithEditorTest : public PlannerFillTest {
 protected:
     frmAgenda &editor() {
         frmAgenda &ag = Forms::get<frmAgenda>();
-        ag.Timer1->stop();  // no alert window in the middle of the test
+        editor::Timer1(ag)->stop();  // no alert window in the middle of the test
         return ag;
     }
 };
 
 TEST_F(PlannerWithEditorTest, FillWaitsWhileTheAgendaIsBusy) {
     frmAgenda &ag = editor();
-    ASSERT_EQ(ag.cmbNameEvent->count(), 50);
+    ASSERT_EQ(editor::cmbNameEvent(ag)->count(), 50);
     ag.clicEnab = false;
     frmHebdo &w = Forms::get<frmHebdo>();
     pumpEvents(50);  // five ticks of the 10 ms fill timer: none may fill while the agenda is busy
@@ -501,7 +502,7 @@ TEST_F(PlannerWithEditorTest, SearchTextGoesToTheEditorAndAResultMovesTheWeek) {
     w.show();
     w.cmbSearch->lineEdit()->clear();
     QTest::keyClicks(w.cmbSearch->lineEdit(), "soir");
-    EXPECT_EQ(ag.cmbDate->currentText(), "soir");
+    EXPECT_EQ(editor::cmbDate(ag)->currentText(), "soir");
 
     // The editor's search fills the list while clicks are off.
     ag.clicEnab = false;
@@ -509,7 +510,7 @@ TEST_F(PlannerWithEditorTest, SearchTextGoesToTheEditorAndAResultMovesTheWeek) {
     w.cmbSearch->addItem("20/03/2005 Soirée", 48);
     w.cmbSearch->setEditText("vide");
     ag.clicEnab = true;
-    EXPECT_EQ(ag.cmbDate->currentText(), "soir");
+    EXPECT_EQ(editor::cmbDate(ag)->currentText(), "soir");
 
     w.MonthView1_DateClick(QDate(2005, 1, 5));
     waitFill(w);
@@ -553,7 +554,7 @@ TEST_F(PlannerWithEditorTest, AddCommandsCreateTheEventAtTheSelectedSlot) {
     ASSERT_TRUE(w.menuRdvAdd->isEnabled());
     w.menuGrille->hide();
     w.menuRdvAdd->trigger();
-    ASSERT_EQ(ag.cmbNameEvent->count(), 51);
+    ASSERT_EQ(editor::cmbNameEvent(ag)->count(), 51);
 
     const QByteArray bytes = readFile("agenda/agenda.dat");
     ASSERT_EQ(bytes.size(), 51 * EvAgenda::kLength);
@@ -577,11 +578,11 @@ TEST_F(PlannerWithEditorTest, TooltipSwitchTurnsBetweenOffAndOnOnly) {
     w.show();
     const QPoint box(6, w.chkOption->height() / 2);
     // The editor's load gives both switches its setting.
-    EXPECT_EQ(w.chkOption->checkState(), ag.chkOption->checkState());
+    EXPECT_EQ(w.chkOption->checkState(), editor::chkOption(ag)->checkState());
     if (w.chkOption->checkState() != Qt::Unchecked)
         QTest::mouseClick(w.chkOption, Qt::LeftButton, {}, box);
     ASSERT_EQ(w.chkOption->checkState(), Qt::Unchecked);
-    EXPECT_EQ(ag.chkOption->checkState(), Qt::Unchecked);
+    EXPECT_EQ(editor::chkOption(ag)->checkState(), Qt::Unchecked);
     EXPECT_EQ(w.chkOptionValue(), 0);
     EXPECT_EQ(w.cmdActu->toolTip(), "");
     EXPECT_EQ(w.MSHF->toolTip(), "");
@@ -594,7 +595,7 @@ TEST_F(PlannerWithEditorTest, TooltipSwitchTurnsBetweenOffAndOnOnly) {
 
     QTest::mouseClick(w.chkOption, Qt::LeftButton, {}, box);
     EXPECT_EQ(w.chkOption->checkState(), Qt::Checked);
-    EXPECT_EQ(ag.chkOption->checkState(), Qt::Checked);
+    EXPECT_EQ(editor::chkOption(ag)->checkState(), Qt::Checked);
     EXPECT_EQ(w.chkOptionValue(), 1);
     EXPECT_EQ(w.cmdActu->toolTip(), "Actualiser la grille");
     EXPECT_EQ(w.OptReso[3]->toolTip(), "Résoltion de la grille");
@@ -617,7 +618,7 @@ TEST_F(PlannerWithEditorTest, TheSwitchSetAtStartReachesThePlanner) {
         SCOPED_TRACE(c.stored);
         Registry::write("Agenda\\Settings\\chkBullesAide", c.stored);
         frmAgenda &ag = editor();
-        EXPECT_EQ(ag.chkOption->checkState(), c.state);
+        EXPECT_EQ(editor::chkOption(ag)->checkState(), c.state);
         frmHebdo &w = loaded();
         EXPECT_EQ(w.chkOption->checkState(), c.state);
         EXPECT_EQ(w.cmdActu->toolTip(), QString::fromUtf8(c.bubble));

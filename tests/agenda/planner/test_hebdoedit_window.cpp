@@ -1,4 +1,5 @@
 #include "support/PlannerFixtures.h"
+#include "support/EditorControls.h"
 #include "support/TestEnv.h"
 
 #include "agenda/core/frmAgenda.h"
@@ -133,8 +134,8 @@ TEST_F(HebdoEditTest, TickedEventsOfTheSelectedCellsAreDeletedTogether) {
     EXPECT_EQ(dialogs->count(ShownDialog::Message), 0);
 
     frmAgenda &ag = Forms::get<frmAgenda>();
-    EXPECT_EQ(ag.cmbNameEvent->count(), 5);
-    EXPECT_EQ(ag.cmbDate->itemText(1), "14/03/2005 Café");
+    EXPECT_EQ(editor::cmbNameEvent(ag)->count(), 5);
+    EXPECT_EQ(editor::cmbDate(ag)->itemText(1), "14/03/2005 Café");
     // The record that followed the last listed one (Train, now 4) is shown.
     EXPECT_EQ(ag.lastShownEvent(), 4);
     EXPECT_EQ(uploads, 1);
@@ -232,7 +233,7 @@ TEST_F(HebdoEditTest, ARecordRenumberedBehindTheListsBackIsNotDeletedByMistake) 
         QTest::mouseClick(e->cmdOk, Qt::LeftButton);
         EXPECT_EQ(dialogs->count(ShownDialog::Message), 0);
         EXPECT_EQ(titles(readFile("agenda/agenda.dat")), c.reste);
-        EXPECT_EQ(Forms::get<frmAgenda>().cmbNameEvent->count(), int(c.entreTemps.size()) - 2);
+        EXPECT_EQ(editor::cmbNameEvent(Forms::get<frmAgenda>())->count(), int(c.entreTemps.size()) - 2);
         EXPECT_EQ(uploads, 1);
     }
 }
@@ -259,7 +260,7 @@ TEST_F(HebdoEditTest, ATickedRecordGoneBehindTheListsBackStopsTheDelete) {
     EXPECT_TRUE(w.isEnabled());
     EXPECT_TRUE(Forms::get<frmAgenda>().isEnabled());
     // The planner shows the agenda as it now is.
-    EXPECT_EQ(Forms::get<frmAgenda>().cmbNameEvent->count(), 6);
+    EXPECT_EQ(editor::cmbNameEvent(Forms::get<frmAgenda>())->count(), 6);
     waitFill(w);
     EXPECT_EQ(w.MSHF->TextMatrix(6, 2), "");
     EXPECT_EQ(w.MSHF->TextMatrix(13, 3), "5, ");
@@ -319,7 +320,7 @@ TEST_F(HebdoEditTest, AFailedRewriteLeavesTheOldFileAndSaysSo) {
     EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
     EXPECT_FALSE(QFileInfo::exists(dataPath("agenda/agenda.tmp")));
     EXPECT_EQ(uploads, 0);
-    EXPECT_EQ(Forms::get<frmAgenda>().cmbNameEvent->count(), 7);
+    EXPECT_EQ(editor::cmbNameEvent(Forms::get<frmAgenda>())->count(), 7);
     EXPECT_EQ(Forms::find<frmHebdoEdit>(), nullptr);
     EXPECT_TRUE(w.isEnabled());
     EXPECT_TRUE(Forms::get<frmAgenda>().isEnabled());

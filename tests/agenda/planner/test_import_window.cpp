@@ -1,4 +1,5 @@
 #include "support/PlannerFixtures.h"
+#include "support/EditorControls.h"
 #include "support/TestEnv.h"
 
 #include "agenda/core/AlertScheduler.h"
@@ -141,15 +142,16 @@ TEST_F(ImportWindowTest, OpensInItsInitialState) {
     EXPECT_EQ(ouvert().txtPath->text(), "Chemin du fichier à importer");
 }
 
-TEST_F(ImportWindowTest, TheAgendaGroupSwitchesTheWindowAndCreatesItHidden) {
+TEST_F(ImportWindowTest, TheAgendaGroupSwitchesTheWindowAndOneOpenedMeanwhileOpensDisabled) {
     frmParamAgenda &p = Forms::get<frmParamAgenda>();
     p.EnabledAllForms(false);
-    frmImport *w = Forms::find<frmImport>();
-    ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(w->isVisible());
-    EXPECT_FALSE(w->isEnabled());
+    EXPECT_FALSE(ouvert().isEnabled());
     p.EnabledAllForms(true);
-    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(Forms::get<frmImport>().isEnabled());
+    p.EnabledAllForms(false);
+    EXPECT_FALSE(Forms::get<frmImport>().isEnabled());
+    p.EnabledAllForms(true);
+    EXPECT_TRUE(Forms::get<frmImport>().isEnabled());
 }
 
 TEST_F(ImportWindowTest, ThePlannersImportButtonOpensTheWindow) {
@@ -235,8 +237,8 @@ TEST_F(ImportWindowTest, ImportMergesInOrderAfterASafetyCopyAndReloads) {
 
         // Reloaded: the editor's index, the planner's week, the upload call, the windows back on.
         frmAgenda &ag = Forms::get<frmAgenda>();
-        EXPECT_EQ(ag.cmbNameEvent->count(), 7);
-        EXPECT_EQ(ag.cmbDate->itemText(2), "25/11/2008 Notaire");
+        EXPECT_EQ(editor::cmbNameEvent(ag)->count(), 7);
+        EXPECT_EQ(editor::cmbDate(ag)->itemText(2), "25/11/2008 Notaire");
         EXPECT_TRUE(ag.clicEnab);
         EXPECT_EQ(uploads, 1);
         waitFill(Forms::get<frmHebdo>());
@@ -552,7 +554,7 @@ TEST_F(ImportWindowTest, AFailedReplacementLeavesTheOldFileAndNeverReportsSucces
     EXPECT_EQ(message("L'importation n'a pas réussi.")->text, "L'importation n'a pas réussi.\n\nDisque plein");
     EXPECT_EQ(readFile("agenda/agenda.dat"), avant);
     EXPECT_EQ(uploads, 0);
-    EXPECT_EQ(Forms::get<frmAgenda>().cmbNameEvent->count(), 4);
+    EXPECT_EQ(editor::cmbNameEvent(Forms::get<frmAgenda>())->count(), 4);
     EXPECT_TRUE(Forms::get<frmAgenda>().isEnabled());
     EXPECT_TRUE(Forms::get<frmHebdo>().isEnabled());
     EXPECT_TRUE(Forms::get<frmParamAgenda>().isEnabled());
@@ -656,7 +658,7 @@ TEST_F(ImportWindowTest, AnOpenAlertHoldsTheImportAndTheExport) {
     e.showExport();
 
     frmAgenda &ag = Forms::get<frmAgenda>();
-    ag.Timer1->stop();
+    editor::Timer1(ag)->stop();
     ASSERT_EQ(ag.numAlerte, 3);  // "Pharmacie", Thursday 27/11 at 08:00
     Clock::setFixed(QDateTime(QDate(2008, 11, 27), QTime(8, 0, 1)));
     ASSERT_TRUE(ag.alertCheck);
@@ -678,7 +680,7 @@ TEST_F(ImportWindowTest, AnOpenAlertHoldsTheImportAndTheExport) {
         EXPECT_FALSE(ag.isEnabled());
         EXPECT_FALSE(Forms::get<frmHebdo>().isEnabled());
         EXPECT_FALSE(ag.clicEnab);
-        EXPECT_FALSE(ag.Timer1->isActive());
+        EXPECT_FALSE(editor::Timer1(ag)->isActive());
         EXPECT_TRUE(s->alertOpen());
     }
 }

@@ -1,4 +1,5 @@
 #include "support/PlannerFixtures.h"
+#include "support/EditorControls.h"
 #include "support/TestEnv.h"
 
 #include "agenda/core/frmAgenda.h"
@@ -44,7 +45,7 @@ protected:
 
     frmAgenda &editor() {
         frmAgenda &ag = Forms::get<frmAgenda>();
-        ag.Timer1->stop();  // no alert window in the middle of the test
+        editor::Timer1(ag)->stop();  // no alert window in the middle of the test
         ag.offerAlertBeforeAppointment = [](const EvAgenda &) {};  // nor the offer after saving an appointment
         return ag;
     }
@@ -131,12 +132,12 @@ TEST_F(PlannerSearchTest, TypedTextKeepsItsCaseInBothBoxes) {
     struct Case {
         const char *where;
         QLineEdit *box;
-    } cases[] = {{"planner", w.cmbSearch->lineEdit()}, {"editor", ag.cmbDate->lineEdit()}};
+    } cases[] = {{"planner", w.cmbSearch->lineEdit()}, {"editor", editor::cmbDate(ag)->lineEdit()}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.where);
         type(c.box, QStringLiteral("DENT"));
         EXPECT_EQ(w.cmbSearch->currentText(), QStringLiteral("DENT"));
-        EXPECT_EQ(ag.cmbDate->currentText(), QStringLiteral("DENT"));
+        EXPECT_EQ(editor::cmbDate(ag)->currentText(), QStringLiteral("DENT"));
         EXPECT_EQ(w.cmbSearch->count(), 2);
         // The captions give the searched text lower-cased.
         EXPECT_EQ(w.frameSearch->title(), QStringLiteral("Recherche de dent : 2 événements trouvés"));
@@ -151,14 +152,14 @@ TEST_F(PlannerSearchTest, EditorSearchCaptionIsOneWholeLine) {
     for (const QString &texte : cases) {
         SCOPED_TRACE(texte.toStdString());
         type(w.cmbSearch->lineEdit(), texte);
-        QLabel *l = ag.labListArchive;
+        QLabel *l = editor::labListArchive(ag);
         EXPECT_FALSE(l->wordWrap());
         EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width());
         EXPECT_LE(QFontMetrics(l->font()).height(), l->height());
         EXPECT_TRUE(l->text().endsWith(u" trouvés") || l->text().endsWith(u" trouvé")) << l->text().toStdString();
         // Between the day's list and the results, overlapping neither.
-        EXPECT_LE(ag.listDay->geometry().bottom(), l->geometry().top());
-        EXPECT_LE(l->geometry().bottom(), ag.ListResult->geometry().top());
+        EXPECT_LE(editor::listDay(ag)->geometry().bottom(), l->geometry().top());
+        EXPECT_LE(l->geometry().bottom(), editor::ListResult(ag)->geometry().top());
     }
 }
 
@@ -166,16 +167,16 @@ TEST_F(PlannerSearchTest, SameSearchAgainLeavesOneNoResultLine) {
     frmAgenda &ag = editor();
     frmHebdo &w = planner();
     type(w.cmbSearch->lineEdit(), QStringLiteral("zzz"));
-    ASSERT_EQ(ag.ListResult->model()->rowCount(), 1);
+    ASSERT_EQ(editor::ListResult(ag)->model()->rowCount(), 1);
     // The same text in capitals, pasted over it in one go: the same search once more.
     QApplication::clipboard()->setText(QStringLiteral("ZZZ"));
     w.cmbSearch->lineEdit()->selectAll();
     w.cmbSearch->lineEdit()->paste();
-    ASSERT_EQ(ag.cmbDate->currentText(), QStringLiteral("ZZZ"));
+    ASSERT_EQ(editor::cmbDate(ag)->currentText(), QStringLiteral("ZZZ"));
     EXPECT_TRUE(waitFor([&] { return ag.search()->state() == EventSearch::State::Finished; }));
     pumpEvents(3 * EventSearch::kIntervalMs);  // a new search would have shown its first batch
-    ASSERT_EQ(ag.ListResult->model()->rowCount(), 1);
-    EXPECT_EQ(ag.ListResult->model()->index(0, 0).data().toString(), EventSearch::noResultItem());
+    ASSERT_EQ(editor::ListResult(ag)->model()->rowCount(), 1);
+    EXPECT_EQ(editor::ListResult(ag)->model()->index(0, 0).data().toString(), EventSearch::noResultItem());
     ASSERT_EQ(w.cmbSearch->count(), 1);
     EXPECT_EQ(w.cmbSearch->itemText(0), EventSearch::noResultItem());
 }
@@ -244,7 +245,7 @@ TEST_F(PlannerGridTest, AppointmentFromACellStoresItsEndWithTheLeadingZero) {
         const EvAgenda e = added();
         EXPECT_EQ(e.heureDebut, QString::fromLatin1(c.debut));
         EXPECT_EQ(e.heureFin, QString::fromLatin1(c.fin));
-        ag.cmdValid->click();  // drops the pending-change marker
+        editor::cmdValid(ag)->click();  // drops the pending-change marker
         w.RemplirGrille();
         waitFill(w);
         clickCell(w, c.row, 3);
@@ -256,23 +257,23 @@ TEST_F(PlannerGridTest, AppointmentFromACellStoresItsEndWithTheLeadingZero) {
 TEST_F(PlannerGridTest, CtrlInsAndDelWorkOnTheGridWithTheMenuClosed) {
     frmAgenda &ag = editor();
     frmHebdo &w = planner();
-    const int avant = ag.cmbNameEvent->count();
+    const int avant = editor::cmbNameEvent(ag)->count();
 
     // A block over two days takes no appointment.
     clickCell(w, 2, 2);
     clickCell(w, 3, 3, Qt::ShiftModifier);
     focusGrid(w);
     QTest::keyClick(w.MSHF, Qt::Key_Insert, Qt::ControlModifier);
-    EXPECT_EQ(ag.cmbNameEvent->count(), avant);
+    EXPECT_EQ(editor::cmbNameEvent(ag)->count(), avant);
 
     // Tuesday 15/03 at 08:30.
     clickCell(w, 2, 2);
     focusGrid(w);
     QTest::keyClick(w.MSHF, Qt::Key_Insert, Qt::ControlModifier);
-    ASSERT_EQ(ag.cmbNameEvent->count(), avant + 1);
+    ASSERT_EQ(editor::cmbNameEvent(ag)->count(), avant + 1);
     EXPECT_EQ(added().date(), QDate(2005, 3, 15));
     EXPECT_EQ(added().heureDebut, QStringLiteral("08:30:00"));
-    ag.cmdValid->click();
+    editor::cmdValid(ag)->click();
 
     // Del opens the list to delete the events of the selected cells.
     waitFill(w);

@@ -1,4 +1,5 @@
 #include "agenda/core/frmAgenda.h"
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Registry.h"
 #include "support/TestEnv.h"
@@ -54,6 +55,7 @@ protected:
     void restart() {
         Forms::unloadAll();
         pumpEvents();
+        AgendaSession::releaseShared();  // a new program, a new session
     }
 };
 

@@ -1,6 +1,7 @@
 // The archive browser and its filter window, driven through their controls:
 // lines, selection and check marks, edit, exports, import into the agenda.
 #include "agenda/core/frmAgenda.h"
+#include "support/EditorControls.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/AgendaFixtures.h"
 #include "agenda/engine/ArchiveRecords.h"
@@ -480,7 +481,7 @@ TEST_F(ArchivesWindow, AFailedImportKeepsTheAgendaAndDoesNotEndTheProgram) {
     writeFile("agenda/agenda.dat", agenda);
     writeFile("tmp-agenda/lastClean.txt", "05/03/2024\r\nJJ/MM/AAAA\r\n(Date du dernier nettoyage des anciens événements)\r\n");
     frmAgenda &editor = Forms::get<frmAgenda>();  // the agenda runs, with its alert timer
-    ASSERT_TRUE(editor.Timer1->isActive());
+    ASSERT_TRUE(editor::Timer1(editor)->isActive());
     frmArchives &w = open(archive());
     click(w.ListArchives, 0);
     key(w, 'c');
@@ -512,7 +513,7 @@ TEST_F(ArchivesWindow, AFailedImportKeepsTheAgendaAndDoesNotEndTheProgram) {
         EXPECT_EQ(Program::endRequests(), endsBefore);
         EXPECT_TRUE(w.cmdImport->isEnabled());
         EXPECT_TRUE(editor.isEnabled());
-        EXPECT_TRUE(editor.Timer1->isActive());
+        EXPECT_TRUE(editor::Timer1(editor)->isActive());
         for (const ShownDialog &d : dialogs->shown)
             EXPECT_FALSE(d.text.contains("succès")) << d.text.toStdString();
     }

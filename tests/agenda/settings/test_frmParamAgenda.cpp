@@ -1,6 +1,9 @@
 #include "agenda/core/frmAgenda.h"
+#include "agenda/core/frmAlert.h"
+#include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdo.h"
-#include "agenda/settings/AgendaWindowsDisabled.h"
+#include "agenda/planner/frmImport.h"
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/settings/frmClean.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Registry.h"
@@ -537,51 +540,51 @@ TEST_F(SettingsWindow, CleaningReminderComesAbove300Backups) {
 // The group switch.
 
 TEST_F(SettingsWindow, EnabledAllFormsSwitchesEveryAgendaWindowThenTheClicks) {
-    QWidget importWindow, exportWindow;
+    // The real windows of the group, each noting when its enabled state changes.
     std::vector<std::string> order;
-    // The planner and the editor register the import and alert windows when they load:
-    // load them first so the stand-ins below stay.
-    Forms::get<frmHebdo>();
-    Forms::get<frmAgenda>();
-    frmParamAgenda::setGroupWindow(frmParamAgenda::GroupSlot::Alert, [&order]() -> QWidget * {
-        order.push_back("alert");
-        return nullptr;  // no alert shown: left alone, not created
-    });
-    frmParamAgenda::setGroupWindow(frmParamAgenda::GroupSlot::Export, [&]() -> QWidget * {
-        order.push_back("export");
-        return &exportWindow;
-    });
-    frmParamAgenda::setGroupWindow(frmParamAgenda::GroupSlot::Import, [&]() -> QWidget * {
-        order.push_back("import");
-        return &importWindow;
-    });
-
+    struct Watch : QObject {
+        std::vector<std::string> &order;
+        std::string name;
+        Watch(std::vector<std::string> &o, std::string n) : order(o), name(std::move(n)) {}
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::EnabledChange)
+                order.push_back(name);
+            return false;
+        }
+    };
     frmParamAgenda &p = settings();
-    Forms::get<frmAgenda>().clicEnab = true;
+    const std::pair<QWidget *, std::string> windows[] = {
+        {&Forms::get<frmExport>(), "export"}, {&Forms::get<frmImport>(), "import"}, {&p, "settings"},
+        {&Forms::get<frmHebdo>(), "planner"}, {&Forms::get<frmAgenda>(), "editor"}};
+    std::vector<std::unique_ptr<Watch>> watches;
+    for (const auto &[w, name] : windows) {
+        watches.push_back(std::make_unique<Watch>(order, name));
+        w->installEventFilter(watches.back().get());
+    }
+    QObject::connect(&AgendaSession::shared(), &AgendaSession::clicksEnabledChanged, &p,
+                     [&order](bool) { order.push_back("clicks"); });
+    AgendaSession::shared().setClicksEnabled(true);
+    order.clear();
+
     p.EnabledAllForms(false);
-    EXPECT_FALSE(Forms::get<frmAgenda>().isEnabled());
-    ASSERT_TRUE(Forms::exists<frmHebdo>());
-    EXPECT_FALSE(Forms::get<frmHebdo>().isEnabled());
-    EXPECT_FALSE(p.isEnabled());
-    EXPECT_FALSE(importWindow.isEnabled());
-    EXPECT_FALSE(exportWindow.isEnabled());
-    EXPECT_FALSE(Forms::get<frmAgenda>().clicEnab);
-    EXPECT_EQ(order, (std::vector<std::string>{"import", "export", "alert"}));
+    for (const auto &[w, name] : windows)
+        EXPECT_FALSE(w->isEnabled()) << name;
+    EXPECT_FALSE(AgendaSession::shared().clicksEnabled());
+    // No alert is shown: the switch leaves it uncreated.
+    EXPECT_FALSE(Forms::exists<frmAlert>());
+    EXPECT_EQ(order, (std::vector<std::string>{"editor", "planner", "settings", "import", "export", "clicks"}));
 
     p.EnabledAllForms(true);
-    EXPECT_TRUE(Forms::get<frmAgenda>().isEnabled());
-    EXPECT_TRUE(Forms::get<frmHebdo>().isEnabled());
-    EXPECT_TRUE(p.isEnabled());
-    EXPECT_TRUE(importWindow.isEnabled());
-    EXPECT_TRUE(exportWindow.isEnabled());
-    EXPECT_TRUE(Forms::get<frmAgenda>().clicEnab);
+    for (const auto &[w, name] : windows)
+        EXPECT_TRUE(w->isEnabled()) << name;
+    EXPECT_TRUE(AgendaSession::shared().clicksEnabled());
 }
 
 TEST_F(SettingsWindow, TheWindowsComeBackOnEveryWayOutOfADisabledSpan) {
     frmParamAgenda &p = settings();
     Forms::get<frmAgenda>().clicEnab = true;
     try {
-        AgendaWindowsDisabled busy;
+        AgendaSession::WindowsHeld busy;
         EXPECT_FALSE(p.isEnabled());
         EXPECT_FALSE(Forms::get<frmHebdo>().isEnabled());
         EXPECT_FALSE(Forms::get<frmAgenda>().clicEnab);

@@ -2,6 +2,7 @@
 // starts, a change made through the agenda's engine sent 30 seconds later, the
 // import's file kept and sent, all against a real FTP server.
 #include "agenda/core/frmAgenda.h"
+#include "support/EditorControls.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/FtpPreferences.h"
 #include "agenda/engine/PasswordStore.h"
@@ -89,7 +90,7 @@ protected:
 TEST_F(AgendaRoad, StartFetchesTheRemoteAgendaAndAChangeGoesBack) {
     frmAgenda &editor = Forms::get<frmAgenda>();
     EXPECT_EQ(readFile("agenda/agenda.dat"), remote);
-    EXPECT_EQ(editor.cmbNameEvent->count(), 2);
+    EXPECT_EQ(editor::cmbNameEvent(editor)->count(), 2);
     EXPECT_EQ(editor.windowTitle(), "Corvane Agenda - Edition : agenda_maison.dat [sauvegarde ftp] ");
     EXPECT_EQ(dialogs->count(ShownDialog::Password), 1);
     EXPECT_EQ(readFile("agenda/sauvegardes/2026-3-7_09'05'03_agenda_maison.dat"),

@@ -1,6 +1,7 @@
 // The "Restaurer" tab: a copy of agenda\sauvegardes brought back as the agenda,
 // clicked through the settings window with the agenda running.
 #include "agenda/core/frmAgenda.h"
+#include "support/EditorControls.h"
 #include "agenda/core/frmAlerteProg.h"
 #include "agenda/engine/AgendaFixtures.h"
 #include "agenda/planner/frmHebdo.h"
@@ -97,7 +98,7 @@ TEST_F(RestoreTab, RestoresTheChosenCopyByteForByteAndKeepsTheCurrentAgenda) {
     EXPECT_EQ(dialogs->shown[1].text, "Votre fichier d'origine a été sauvegardé sous :\n" + safety +
                                           "\n\nLe fichier 2024-3-1_08'00'00_agenda.dat a été restauré avec succès\n\n");
     // The agenda was reloaded and the list shows the new copy.
-    EXPECT_EQ(Forms::get<frmAgenda>().cmbNameEvent->count(), 2);
+    EXPECT_EQ(editor::cmbNameEvent(Forms::get<frmAgenda>())->count(), 2);
     EXPECT_EQ(p.FileList->count(), 2);
     EXPECT_FALSE(p.FileList->findItems(safety, Qt::MatchExactly).isEmpty());
     EXPECT_TRUE(p.isEnabled());
