@@ -44,7 +44,10 @@ void leaveRoomForTheCaption(QMessageBox &box) {
 class QtDialogs : public DialogBackend {
 public:
     Msg::Answer message(const QString &text, int style, const QString &caption) override {
-        QMessageBox box(ownerWidget());
+        // On the heap: the owner (a splash that fades out, say) may be destroyed
+        // while the box waits, and would then delete it under this frame.
+        QPointer<QMessageBox> owned = new QMessageBox(ownerWidget());
+        QMessageBox &box = *owned;
         box.setWindowTitle(caption);
         box.setText(text);
         switch (style & 0x70) {
@@ -77,26 +80,35 @@ public:
             if (buttons[i].a == Msg::Cancel || buttons.size() == 1)
                 box.setEscapeButton(made[i]);
         leaveRoomForTheCaption(box);
-        box.exec();
+        owned->exec();
+        const Msg::Answer none = buttons.size() == 1 ? Msg::Ok : Msg::Cancel;
+        if (!owned)
+            return none;
+        Msg::Answer answer = none;
         for (size_t i = 0; i < made.size(); ++i)
-            if (box.clickedButton() == made[i])
-                return buttons[i].a;
-        return buttons.size() == 1 ? Msg::Ok : Msg::Cancel;
+            if (owned->clickedButton() == made[i])
+                answer = buttons[i].a;
+        delete owned.data();
+        return answer;
     }
 
     bool input(const QString &prompt, const QString &caption, const QString &def, bool password,
                QString *out) override {
-        QInputDialog dlg(ownerWidget());
-        dlg.setWindowTitle(caption);
-        dlg.setLabelText(prompt);
-        dlg.setTextValue(def);
-        dlg.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
-        dlg.setOkButtonText("OK");
-        dlg.setCancelButtonText("Annuler");
-        if (dlg.exec() != QDialog::Accepted)
+        // On the heap, as the message box: its owner may go while it waits.
+        QPointer<QInputDialog> dlg = new QInputDialog(ownerWidget());
+        dlg->setWindowTitle(caption);
+        dlg->setLabelText(prompt);
+        dlg->setTextValue(def);
+        dlg->setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+        dlg->setOkButtonText("OK");
+        dlg->setCancelButtonText("Annuler");
+        const bool accepted = dlg->exec() == QDialog::Accepted && dlg;
+        if (!dlg)
             return false;
-        *out = dlg.textValue();
-        return true;
+        if (accepted)
+            *out = dlg->textValue();
+        delete dlg.data();
+        return accepted;
     }
 
     QString openFile(const QString &caption, const QString &folder, const QString &proposed,

@@ -175,7 +175,13 @@ FakeSecrets::FakeSecrets() : previous_(SecretStore::installed()) { SecretStore::
 
 FakeSecrets::~FakeSecrets() { SecretStore::setBackend(previous_); }
 
-SecretBackend::Result FakeSecrets::read(const QString &name, QString *value, QString *) {
+SecretBackend::Result FakeSecrets::read(const QString &name, QString *value, QString *error) {
+    ++asks;
+    if (locked) {
+        if (error)
+            *error = QStringLiteral("trousseau verrouillé");
+        return Result::Failed;
+    }
     if (!values.contains(name))
         return Result::Missing;
     *value = values.value(name);
@@ -184,7 +190,8 @@ SecretBackend::Result FakeSecrets::read(const QString &name, QString *value, QSt
 
 bool FakeSecrets::write(const QString &name, const QString &value, QString *error) {
     ++writes;
-    if (failWrites) {
+    ++asks;
+    if (failWrites || locked) {
         if (error)
             *error = QStringLiteral("écriture refusée");
         return false;

@@ -60,6 +60,9 @@ public:
     QMap<QString, QString> values;
     bool failWrites = false;
     int writes = 0;
+    // A locked keyring: every read and write is refused, as when the user dismisses its unlock prompt.
+    bool locked = false;
+    int asks = 0;  // reads and writes asked of it (each would be a prompt on a locked keyring)
 
 private:
     SecretBackend *previous_ = nullptr;

@@ -170,3 +170,137 @@ SilentServer::SilentServer() : d_(std::make_unique<Impl>()) {
 SilentServer::~SilentServer() = default;
 
 int SilentServer::port() const { return d_->server.serverPort(); }
+
+namespace {
+
+const char *kMisbehavingScript = R"PY(
+import socket, sys, threading, time
+fault, path, name = sys.argv[1], sys.argv[2], sys.argv[3]
+data = open(path, 'rb').read()
+HUGE = 659554304
+
+def session(conn):
+    f = conn.makefile('rb')
+    def say(text):
+        conn.sendall((text + '\r\n').encode('latin-1'))
+    say('220 pret')
+    passive = None
+    def data_conn():
+        d, _ = passive.accept()
+        return d
+    try:
+        while True:
+            line = f.readline()
+            if not line:
+                break
+            verb, _, arg = line.decode('latin-1').strip().partition(' ')
+            verb = verb.upper()
+            if verb == 'USER':
+                say('331 mot de passe')
+            elif verb == 'PASS':
+                say('230 bienvenue')
+            elif verb == 'PWD':
+                say('257 "/"')
+            elif verb == 'CWD':
+                say('250 ok')
+            elif verb == 'TYPE':
+                say('200 ok')
+            elif verb in ('EPSV', 'PASV'):
+                passive = socket.socket()
+                passive.bind(('127.0.0.1', 0))
+                passive.listen(1)
+                port = passive.getsockname()[1]
+                if verb == 'EPSV':
+                    say('229 Entering Extended Passive Mode (|||%d|)' % port)
+                else:
+                    say('227 Entering Passive Mode (127,0,0,1,%d,%d)' % (port >> 8, port & 255))
+            elif verb == 'SIZE':
+                if fault == 'huge':
+                    say('213 %d' % HUGE)
+                elif fault == 'honest':
+                    say('213 %d' % len(data))
+                else:
+                    say('500 SIZE non pris en charge')
+            elif verb == 'RETR':
+                say('150 envoi')
+                d = data_conn()
+                if fault == 'huge':
+                    try:
+                        while True:
+                            d.sendall(b'\0' * 65536)
+                    except OSError:
+                        pass
+                elif fault == 'honest':
+                    d.sendall(data)
+                else:
+                    d.sendall(data[:len(data) // 2])
+                    if fault == 'stall':
+                        time.sleep(3600)
+                d.close()
+                say('226 transfert termine')
+            elif verb == 'LIST':
+                say('150 liste')
+                d = data_conn()
+                d.sendall(('-rw-r--r--   1 owner group %d Jan 01 00:00 %s\r\n' % (len(data), name)).encode('latin-1'))
+                d.close()
+                say('226 ok')
+            elif verb == 'QUIT':
+                say('221 au revoir')
+                break
+            else:
+                say('502 non')
+    except OSError:
+        pass
+    conn.close()
+
+listener = socket.socket()
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+listener.bind(('127.0.0.1', 0))
+listener.listen(8)
+print(listener.getsockname()[1], flush=True)
+while True:
+    c, _ = listener.accept()
+    threading.Thread(target=session, args=(c,), daemon=True).start()
+)PY";
+
+}  // namespace
+
+MisbehavingFtpServer::MisbehavingFtpServer(Fault fault, const QString &name, const QByteArray &content)
+    : fault_(fault), name_(name), content_(content) {}
+
+MisbehavingFtpServer::~MisbehavingFtpServer() {
+    if (process_) {
+        process_->kill();
+        process_->waitForFinished(10000);
+    }
+}
+
+bool MisbehavingFtpServer::start(QString *error) {
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QString script = dir_.path() + "/misbehaving.py", data = dir_.path() + "/content";
+    QFile s(script), d(data);
+    if (!s.open(QIODevice::WriteOnly) || s.write(kMisbehavingScript) < 0 || !d.open(QIODevice::WriteOnly) ||
+        d.write(content_) != content_.size())
+        return fail("script du serveur non écrit");
+    s.close();
+    d.close();
+    const char *faults[] = {"short", "stall", "huge", "honest"};
+    process_ = std::make_unique<QProcess>();
+    process_->setStandardErrorFile(dir_.path() + "/server.log");
+    process_->start(python3(), {script, faults[int(fault_)], data, name_});
+    if (!process_->waitForStarted(20000))
+        return fail("le serveur ne démarre pas");
+    QDeadlineTimer deadline(20000);
+    QByteArray line;
+    while (!line.contains('\n') && !deadline.hasExpired() && process_->state() == QProcess::Running) {
+        process_->waitForReadyRead(200);
+        line += process_->readAllStandardOutput();
+    }
+    bool ok = false;
+    port_ = line.trimmed().toInt(&ok);
+    return ok && port_ > 0 ? true : fail("port du serveur inconnu");
+}

@@ -62,3 +62,29 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
+
+// A small FTP server of our own that misbehaves on purpose (plain FTP, any login,
+// one file `name` at its root):
+// - ShortAfterSizeRefused: SIZE refused, RETR sends the first half then "226";
+//   the listing gives the true size.
+// - Stall: SIZE refused, RETR sends the first half and then stays silent.
+// - Huge: SIZE answers 629 MB and RETR streams zeros until the client leaves.
+// - Honest: answers SIZE and sends the whole file.
+class MisbehavingFtpServer {
+public:
+    enum class Fault { ShortAfterSizeRefused, Stall, Huge, Honest };
+    MisbehavingFtpServer(Fault fault, const QString &name, const QByteArray &content);
+    ~MisbehavingFtpServer();
+    bool start(QString *error = nullptr);
+    int port() const { return port_; }
+    QString hostText() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    static constexpr qint64 kHugeSize = 659554304;
+
+private:
+    Fault fault_;
+    QString name_;
+    QByteArray content_;
+    int port_ = 0;
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> process_;
+};

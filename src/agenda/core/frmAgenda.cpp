@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QSlider>
 #include <QTimer>
+#include <utility>
 
 bool premiereAlerte = false;
 
@@ -108,7 +109,8 @@ void frmAgenda::InitAgenda() {
     // Loads the settings window hidden (its load creates the agenda folders).
     Forms::get<frmParamAgenda>().hide();
     readRegistre();  // before the cleaning, which uses the stored archiving age
-    NettoyageAgenda();
+    // The cleaning works on the agenda that stands after the start's download and verification.
+    cleanAtNextLoad_ = true;
     premiereAlerte = true;
 }
 
@@ -137,6 +139,8 @@ void frmAgenda::VerifAgenda() {
 void frmAgenda::LoadVar() {
     clicEnab = false;
     VerifAgenda();
+    if (std::exchange(cleanAtNextLoad_, false))
+        NettoyageAgenda();
     AfficheEvent(readFich());
     AgendaSession::shared().setAlertChecksRunning(true);
     Timer1->start();

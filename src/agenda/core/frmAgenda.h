@@ -225,6 +225,7 @@ private:
     // The engine's side.
     void InitAgenda();
     void NettoyageAgenda();
+    bool cleanAtNextLoad_ = false;  // the start's load cleans, after the download and the verification
     void VerifAgenda();
     void fillIndexLists();
     bool askAboutShortFile();

@@ -164,10 +164,12 @@ public:
         Cleaned,   // NettoyageAgenda moved records to the archive
     };
     Q_ENUM(Change)
-    // The changes the user made, which the FTP mirror sends: not the load's own
-    // verification, cleaning or demo file, nor a content that came from outside.
+    // The changes the FTP mirror owes the server: the user's, and the cleaning's
+    // (the server's copy must lose the archived events too); not the load's own
+    // verification or demo file, nor a content that came from outside.
     static bool sendsToMirror(Change c) {
-        return c == Change::Record || c == Change::InPlace || c == Change::Deleted || c == Change::Imported;
+        return c == Change::Record || c == Change::InPlace || c == Change::Deleted || c == Change::Imported ||
+               c == Change::Cleaned;
     }
 
     static QString dataFile();  // <root>/agenda/agenda.dat: the one place that names it

@@ -43,6 +43,13 @@ bool isFinal(CURLcode c) {
     case CURLE_READ_ERROR:
     case CURLE_ABORTED_BY_CALLBACK:
     case CURLE_QUOTE_ERROR:
+    case CURLE_FILESIZE_EXCEEDED:
+    case CURLE_PARTIAL_FILE:
+    // Another try without a checked certificate would be a try in clear.
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
         return true;
     default:
         return false;
@@ -73,6 +80,7 @@ struct FtpTransfer::Job {
     int port = 21;
     QString remoteFile;
     QString localFile;
+    qint64 maxBytes = 0;
     std::atomic<bool> cancelled{false};
 
     // Worker side.
@@ -139,22 +147,23 @@ bool FtpTransfer::parseHost(const QString &text, QString *host, int *port) {
 }
 
 bool FtpTransfer::startGet(const FtpAccount &account, const QString &remotePath, const QString &remoteFile,
-                           const QString &localFile) {
-    return startJob(true, account, remotePath, remoteFile, localFile);
+                           const QString &localFile, qint64 maxBytes) {
+    return startJob(true, account, remotePath, remoteFile, localFile, maxBytes);
 }
 
 bool FtpTransfer::startPut(const FtpAccount &account, const QString &localFile, const QString &remotePath,
                            const QString &remoteFile) {
-    return startJob(false, account, remotePath, remoteFile, localFile);
+    return startJob(false, account, remotePath, remoteFile, localFile, 0);
 }
 
 bool FtpTransfer::startJob(bool get, const FtpAccount &account, const QString &remotePath, const QString &remoteFile,
-                           const QString &localFile) {
+                           const QString &localFile, qint64 maxBytes) {
     auto job = std::make_shared<Job>();
     job->get = get;
     job->account = account;
     job->remoteFile = remoteFile;
     job->localFile = localFile;
+    job->maxBytes = maxBytes;
     if (!remotePath.isEmpty() && remotePath != "/") {
         last_ = {Outcome::Error, QStringLiteral("dossier distant non pris en charge : %1").arg(remotePath)};
         return false;
@@ -169,9 +178,47 @@ void FtpTransfer::cancel() {
 
 namespace {
 
+struct Download {
+    SafeFile *out = nullptr;
+    qint64 received = 0;
+    qint64 maxBytes = 0;
+    bool tooLarge = false;
+};
+
 size_t writeToSafeFile(char *data, size_t size, size_t n, void *user) {
-    auto *out = static_cast<SafeFile *>(user);
-    return out->write(data, qint64(size * n)) ? size * n : 0;
+    auto *d = static_cast<Download *>(user);
+    d->received += qint64(size * n);
+    // A server that gave no size (or a wrong one) cannot fill the disk.
+    if (d->maxBytes > 0 && d->received > d->maxBytes) {
+        d->tooLarge = true;
+        return 0;
+    }
+    return d->out->write(data, qint64(size * n)) ? size * n : 0;
+}
+
+size_t appendToBytes(char *data, size_t size, size_t n, void *user) {
+    static_cast<QByteArray *>(user)->append(data, qsizetype(size * n));
+    return size * n;
+}
+
+// The size of `name` in a LIST answer (Unix "-rw-r--r-- 1 u g SIZE mon dd hh:mm name"
+// or DOS "mm-dd-yy hh:mmAM SIZE name"); -1 when the listing does not show it.
+qint64 sizeInListing(const QByteArray &listing, const QString &name) {
+    for (const QByteArray &raw : listing.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (!line.endsWith(QLatin1Char(' ') + name))
+            continue;
+        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool ok = false;
+        qint64 n = -1;
+        if (f.size() >= 9 && f.at(0).startsWith(QLatin1Char('-')))
+            n = f.at(4).toLongLong(&ok);
+        else if (f.size() >= 4)
+            n = f.at(2).toLongLong(&ok);
+        if (ok && n >= 0)
+            return n;
+    }
+    return -1;
 }
 
 size_t readFromFile(char *data, size_t size, size_t n, void *user) {
@@ -236,7 +283,7 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, FtpTransfer::Result *result, QS
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(t));
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(t));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(t));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(std::clamp(job.account.stallSeconds, 1, t)));
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
     // TRY: TLS when the server offers it, plain FTP when it does not. CONTROL: the
     // login and the commands only (the password is what must not travel in clear).
@@ -269,11 +316,48 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, FtpTransfer::Result *result, QS
             curl_easy_cleanup(curl);
             return CURLE_WRITE_ERROR;
         }
+        Download d{&out, 0, job.maxBytes, false};
+        if (job.maxBytes > 0)
+            curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(job.maxBytes));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToSafeFile);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &d);
         rc = curl_easy_perform(curl);
-        if (rc == CURLE_WRITE_ERROR && !out.errorString().isEmpty())
+        if (rc == CURLE_FILESIZE_EXCEEDED || d.tooLarge) {
+            *why = QStringLiteral("le fichier distant dépasse %1 octets").arg(job.maxBytes);
+            result->fileRefused = true;
+            rc = CURLE_FILESIZE_EXCEEDED;
+        } else if (rc == CURLE_WRITE_ERROR && !out.errorString().isEmpty()) {
             *why = out.errorString();
+        }
+        if (rc == CURLE_OK) {
+            // A "226" after part of the file is no proof: the length must be the one the server gives.
+            curl_off_t announced = -1;
+            curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            qint64 expected = announced;
+            if (expected < 0) {
+                QByteArray listing;
+                const QByteArray dir = job.url(QString()) + '/';
+                const QByteArray list = "LIST " + job.remoteFile.toUtf8();
+                curl_easy_setopt(curl, CURLOPT_URL, dir.constData());
+                curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, list.constData());
+                curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToBytes);
+                curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
+                curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(0));
+                if (curl_easy_perform(curl) == CURLE_OK)
+                    expected = sizeInListing(listing, job.remoteFile);
+            }
+            result->fileRefused = expected != d.received;
+            if (expected < 0) {
+                *why = QStringLiteral("le serveur ne donne pas la taille de %1 : fichier reçu non vérifiable")
+                           .arg(job.remoteFile);
+                rc = CURLE_PARTIAL_FILE;
+            } else if (expected != d.received) {
+                *why = QStringLiteral("fichier reçu incomplet : %1 octets sur %2").arg(d.received).arg(expected);
+                rc = CURLE_PARTIAL_FILE;
+            }
+        }
+        if (rc == CURLE_PARTIAL_FILE)
+            result->fileRefused = true;
         if (rc == CURLE_OK && !out.commit()) {
             *why = out.errorString();
             rc = CURLE_WRITE_ERROR;
@@ -302,9 +386,11 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, FtpTransfer::Result *result, QS
             // Servers that refuse to rename over an existing file: remove the old
             // one first. The new file is complete on the server by then.
             SList retry;
-            retry.add("*DELE " + job.remoteFile.toUtf8());
-            retry.add("RNFR " + part.toUtf8());
-            retry.add("RNTO " + job.remoteFile.toUtf8());
+            // Named from the root: these commands run before any change of folder,
+            // in the login folder, while the agendas live at the root.
+            retry.add("*DELE /" + job.remoteFile.toUtf8());
+            retry.add("RNFR /" + part.toUtf8());
+            retry.add("RNTO /" + job.remoteFile.toUtf8());
             const QByteArray dir = job.url(QString());
             curl_easy_setopt(curl, CURLOPT_URL, dir.constData());
             curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
@@ -363,13 +449,22 @@ bool FtpTransfer::start(std::shared_ptr<Job> job) {
         if (rc != CURLE_OK && !isFinal(rc) && !job->cancelled) {
             // Some servers take TLS on the login but not on the data connection.
             why.clear();
+            QString first = why;
+            why.clear();
+            const CURLcode firstRc = rc;
             rc = perform(*job, Tls::ControlOnly, &r, &why);
-            if (rc != CURLE_OK && isTlsFailure(rc) && !job->cancelled) {
-                // No TLS the program can use (none offered, or a certificate it cannot
-                // check): the plain FTP these servers have always spoken.
-                why.clear();
-                rc = perform(*job, Tls::None, &r, &why);
+            // A server without TLS at all: the reason is the first try's.
+            if (rc == CURLE_USE_SSL_FAILED && !isTlsFailure(firstRc)) {
+                rc = firstRc;
+                why = first;
             }
+        }
+        // Never a try in clear after TLS failed: the password would travel with it.
+        if (rc != CURLE_OK && isTlsFailure(rc) && !job->cancelled) {
+            r.tlsRefused = true;
+            why = QStringLiteral("connexion chiffrée (TLS) impossible, transfert arrêté pour ne pas envoyer le "
+                                 "mot de passe en clair : ") +
+                  why;
         }
         if (job->cancelled)
             r.outcome = Outcome::Cancelled;

@@ -12,16 +12,19 @@ struct FtpAccount {
     QString host;
     QString user;
     QString password;
-    int timeoutSeconds = 60;  // connection, each server answer, and a stalled transfer
+    int timeoutSeconds = 60;  // connection and each server answer
+    int stallSeconds = 15;    // a data connection silent this long has failed
 };
 
 // One file between the local disk and the root of an FTP server, on libcurl,
 // off the window's thread: start returns at once, stateChanged and finished
-// arrive through the event loop. Explicit TLS is used when the server offers it;
-// a server without it (or whose certificate cannot be checked) is used in plain
-// FTP as before.
+// arrive through the event loop. Explicit TLS is used when the server offers it
+// and a server without it is used in plain FTP; a TLS that fails (a certificate
+// that cannot be checked among others) ends the transfer, so the password never
+// goes out in clear after a TLS attempt.
 // - GET writes the local file through the safe rewrite: it appears, whole, only
-//   when the transfer succeeded; a failure leaves the former file as it was.
+//   when the transfer succeeded, its length equal to the size the server gives
+//   for the file (SIZE, else its listing); a failure leaves the former file as it was.
 // - PUT sends to a temporary name beside the target and renames it over the
 //   target once complete, so the server never holds half a file under that name.
 // - cancel() stops the running transfer at once.
@@ -34,6 +37,8 @@ public:
         QString error;       // why it failed (never holds the password)
         qint64 bytes = 0;    // bytes carried
         bool tls = false;    // the transfer ran over TLS
+        bool tlsRefused = false;  // stopped: the server's TLS (its certificate) could not be used
+        bool fileRefused = false; // a download not taken: short, of no known size, or beyond the limit
     };
 
     // The state codes of a transfer, as the transfer window logs them.
@@ -52,8 +57,9 @@ public:
 
     // False (nothing started, `lastResult` tells why) while another transfer runs
     // or when the host or the remote name is refused.
+    // `maxBytes` > 0: a remote file larger than that is refused.
     bool startGet(const FtpAccount &account, const QString &remotePath, const QString &remoteFile,
-                  const QString &localFile);
+                  const QString &localFile, qint64 maxBytes = 0);
     bool startPut(const FtpAccount &account, const QString &localFile, const QString &remotePath,
                   const QString &remoteFile);
     void cancel();
@@ -82,7 +88,7 @@ public:
 
 private:
     bool startJob(bool get, const FtpAccount &account, const QString &remotePath, const QString &remoteFile,
-                  const QString &localFile);
+                  const QString &localFile, qint64 maxBytes);
     bool start(std::shared_ptr<Job> job);
     void finish(const Result &r);
 

@@ -64,6 +64,27 @@ namespace modEncodeDecode {
 namespace {
 
 std::optional<Installation> g_installation;
+int g_actionDepth = 0;
+bool g_refused = false;
+
+// The secret store, asked no more once it refused during this action.
+SecretBackend::Result readSecret(const QString &name, QString *value, QString *error) {
+    if (g_refused)
+        return SecretBackend::Result::Failed;
+    const SecretBackend::Result r = SecretStore::backend().read(name, value, error);
+    if (r == SecretBackend::Result::Failed)
+        g_refused = true;
+    return r;
+}
+
+bool writeSecret(const QString &name, const QString &value, QString *error) {
+    if (g_refused)
+        return false;
+    const bool ok = SecretStore::backend().write(name, value, error);
+    if (!ok)
+        g_refused = true;
+    return ok;
+}
 
 QString randomKey() {
     QString key;
@@ -74,8 +95,7 @@ QString randomKey() {
 
 // Reads a value of the secret store, creating it with `make` when it is missing.
 bool valueOrMake(const QString &name, const std::function<QString()> &make, QString *value, QString *error) {
-    SecretBackend &store = SecretStore::backend();
-    switch (store.read(name, value, error)) {
+    switch (readSecret(name, value, error)) {
     case SecretBackend::Result::Found:
         return true;
     case SecretBackend::Result::Failed:
@@ -84,7 +104,7 @@ bool valueOrMake(const QString &name, const std::function<QString()> &make, QStr
         break;
     }
     *value = make();
-    return store.write(name, *value, error);
+    return writeSecret(name, *value, error);
 }
 
 // Adds the hider's message, when it has one, to what the user is told.
@@ -95,7 +115,11 @@ void addHiderMessage(PasswordResult &res, const BitmapText::HideMpResult &hidden
 
 PasswordResult storeFailure(PasswordResult res = {}) {
     res.ok = false;
-    res.notices.append({Notice::Kind::StoreFailed, kStoreFailedMessage});
+    // A refusal of the keyring is no "password too long".
+    if (g_refused)
+        res.notices.append({Notice::Kind::KeyringRefused, kKeyringRefusedMessage + kKeyringStoreText});
+    else
+        res.notices.append({Notice::Kind::StoreFailed, kStoreFailedMessage});
     return res;
 }
 
@@ -117,6 +141,15 @@ void setHiderParameters() {
 }
 
 }  // namespace
+
+KeyringAction::KeyringAction() {
+    if (g_actionDepth++ == 0)
+        g_refused = false;
+}
+
+KeyringAction::~KeyringAction() { --g_actionDepth; }
+
+bool keyringRefused() { return g_refused; }
 
 const Installation &installation() {
     if (g_installation && g_installation->ok)
@@ -143,6 +176,7 @@ const Installation &installation() {
 
 void resetForTests() {
     g_installation.reset();
+    g_refused = false;
     motDePasseFtp.clear();
     cleMp.clear();
 }
@@ -191,6 +225,7 @@ QByteArray templateLogo() {
 }
 
 PasswordResult InitImagePassWord() {
+    KeyringAction action;
     QString error;
     const bool created = ensureLogo(&error);
     setHiderParameters();
@@ -202,6 +237,7 @@ PasswordResult InitImagePassWord() {
 }
 
 PasswordResult writeMp() {
+    KeyringAction action;
     const Installation &inst = installation();
     if (!inst.ok)
         return storeFailure();
@@ -228,7 +264,7 @@ PasswordResult writeMp() {
     // stays restorable; when it cannot be written, the former logo goes back.
     const QString check = motDePasseFtp.isEmpty() ? QStringLiteral("0")
                                                   : QString::number(modCRC32::StrCRC32(motDePasseFtp));
-    if (!SecretStore::backend().write(kSecretCheck, check, &error)) {
+    if (!writeSecret(kSecretCheck, check, &error)) {
         SafeFile::writeWhole(logoPath(), before);
         return storeFailure(res);
     }
@@ -236,6 +272,7 @@ PasswordResult writeMp() {
 }
 
 PasswordResult forgetMp() {
+    KeyringAction action;
     const QString inMemory = motDePasseFtp;
     motDePasseFtp.clear();
     PasswordResult res = writeMp();
@@ -244,18 +281,20 @@ PasswordResult forgetMp() {
 }
 
 bool hasStoredPassword() {
+    KeyringAction action;
     QString value, error;
-    if (SecretStore::backend().read(kSecretCheck, &value, &error) != SecretBackend::Result::Found)
+    if (readSecret(kSecretCheck, &value, &error) != SecretBackend::Result::Found)
         return false;
     return !value.trimmed().isEmpty() && value.trimmed() != QLatin1String("0");
 }
 
 PasswordResult readMp() {
+    KeyringAction action;
     PasswordResult res;
     motDePasseFtp.clear();
     bool failed = false;
     QString value, error;
-    if (SecretStore::backend().read(kSecretCheck, &value, &error) != SecretBackend::Result::Found)
+    if (readSecret(kSecretCheck, &value, &error) != SecretBackend::Result::Found)
         value.clear();
     bool numeric = false;
     const qint64 check = value.trimmed().toLongLong(&numeric);
@@ -281,7 +320,10 @@ PasswordResult readMp() {
     if (failed) {
         motDePasseFtp.clear();
         res.ok = false;
-        res.notices.append({Notice::Kind::NoPasswordStored, kNoPasswordMessage});
+        if (g_refused)
+            res.notices.append({Notice::Kind::KeyringRefused, kKeyringRefusedMessage + kKeyringReadText});
+        else
+            res.notices.append({Notice::Kind::NoPasswordStored, kNoPasswordMessage});
     }
     return res;
 }

@@ -41,6 +41,7 @@ struct Notice {
         NotBitmap,         // the logo is no bitmap at all (the hider's own message)
         StoreFailed,       // the password could not be stored
         NoPasswordStored,  // no password could be restored
+        KeyringRefused,    // the desktop's secret store refused (said instead of the above)
     };
     Kind kind;
     QString text;
@@ -53,6 +54,25 @@ inline const QString kNoPasswordMessage =
                    "Allez dans paramètres, onglet ftp pour resaisir le mot de passe\n"
                    "ou décochez 'mémoriser le mot de passe' pour le taper manuellement à chaque "
                    "ouverture de Corvane");
+
+inline const QString kKeyringRefusedMessage =
+    QStringLiteral("Le trousseau de clés du bureau a refusé l'accès (verrouillé ?) :\n");
+inline const QString kKeyringStoreText = QStringLiteral("le mot de passe n'a pas pu être mémorisé.\n\nDéverrouillez "
+                                                        "le trousseau, puis validez à nouveau l'onglet ftp.");
+inline const QString kKeyringReadText = QStringLiteral("le mot de passe mémorisé n'a pas pu être relu.");
+
+// One action of the user on the remembered password (a start, a validation):
+// the secret store is asked until it refuses once, then not again before the
+// next action, so a locked keyring shows one unlock prompt. Actions nest.
+class KeyringAction {
+public:
+    KeyringAction();
+    ~KeyringAction();
+    KeyringAction(const KeyringAction &) = delete;
+    KeyringAction &operator=(const KeyringAction &) = delete;
+};
+// The secret store refused during the current (or last) action.
+bool keyringRefused();
 
 // What a store or a restore came to, and what to tell the user, in order.
 struct PasswordResult {

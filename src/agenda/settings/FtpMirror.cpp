@@ -4,6 +4,9 @@
 #include "agenda/core/frmAlert.h"
 #include "agenda/core/frmAlerteProg.h"
 #include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/AgendaSession.h"
+#include "agenda/engine/BackupCopies.h"
+#include "agenda/engine/EvAgenda.h"
 #include "agenda/engine/FtpPreferences.h"
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/settings/PasswordMessages.h"
@@ -29,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <optional>
 
 using fonctionsTrov::NomHorodate;
 using fonctionsTrov::nomAgendaFtp;
@@ -46,6 +50,13 @@ const QString kBoxTitle = QStringLiteral("Corvane : Téléchargement ftp");
 const QString kReactivate = QStringLiteral("Fonction ftp désactivée provisoirement\njusqu'au prochain démarrage de "
                                            "Corvane\n(Recochez 'activer la sauvegarde ftp' dans la fenêtre "
                                            "'Paramètres ftp' pour réactiver)");
+
+// The start (the logo's check, then the first reading of the settings) is one
+// action for the keyring: a locked one is asked once.
+std::optional<modEncodeDecode::KeyringAction> &startAction() {
+    static std::optional<modEncodeDecode::KeyringAction> a;
+    return a;
+}
 
 struct State {
     std::function<void(int)> animation;
@@ -81,30 +92,21 @@ void setSwitch(QCheckBox *box, int value) {
     }
 }
 
-// Holds frmAgenda.clicEnab false while code fills controls, and gives it back on every way out.
-class ClicksHeld {
-public:
-    ClicksHeld() : agenda_(Forms::find<frmAgenda>()) {
-        if (agenda_) {
-            before_ = agenda_->clicEnab;
-            agenda_->clicEnab = false;
-        }
-    }
-    ~ClicksHeld() {
-        if (agenda_)
-            agenda_->clicEnab = before_;
-    }
-
-private:
-    frmAgenda *agenda_;
-    bool before_ = false;
-};
+// Clicks off while code fills controls, given back on every way out.
+using ClicksHeld = AgendaSession::ClicksHeld;
 
 frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
 frmHebdo &planner() { return Forms::get<frmHebdo>(); }
 frmFtp &ftp() { return Forms::get<frmFtp>(); }
 
-bool visible(const QWidget *w) { return w && w->isVisible(); }
+
+void log(const QString &text, bool withoutDate = false) { Q_EMIT FtpMirror::instance().logLine(text, withoutDate); }
+
+FtpMirror::Status statusOf(const QString &text) {
+    if (text == QLatin1String("Cancel"))
+        return FtpMirror::Status::Cancelled;
+    return text.endsWith(QLatin1String("Ok")) ? FtpMirror::Status::Ok : FtpMirror::Status::Error;
+}
 
 QString agendaFolder() { return DataRoot::path("agenda"); }
 
@@ -118,6 +120,28 @@ void showDownloadError() {
                     Msg::OkOnly | Msg::Critical, kBoxTitle);
 }
 
+// The server's TLS could not be used (its certificate cannot be checked): said
+// plainly, since the generic "paramètres" box would send the user elsewhere.
+void showTlsRefused(const QString &after) {
+    Dialogs::msgBox(QStringLiteral("La connexion chiffrée avec le serveur ftp est impossible\n(son certificat ne "
+                                   "peut pas être vérifié).\n\nLe transfert est arrêté : votre mot de passe n'est "
+                                   "jamais envoyé en clair.") +
+                        after,
+                    Msg::OkOnly | Msg::Critical, kBoxTitle);
+}
+
+// A downloaded file that cannot be the agenda: why, in one sentence; empty when it can.
+QString unusableDownload(const QByteArray &bytes) {
+    const QString name = QStringLiteral("/") + nomAgendaFtp;
+    if (bytes.isEmpty() || bytes.size() % EvAgenda::kLength != 0)
+        return QStringLiteral("Le fichier ") + name + QStringLiteral(" n'est pas un fichier agenda (") +
+               QString::number(bytes.size()) + QStringLiteral(" octets).");
+    qint64 dropped = 0;
+    if (AgendaRecords::verified(bytes, &dropped).isEmpty())
+        return QStringLiteral("Le fichier ") + name + QStringLiteral(" ne contient aucun événement valide.");
+    return QString();
+}
+
 void showDownloadStop() {
     Dialogs::msgBox(QStringLiteral("Arrêt Utilisateur\n\nTravail sur le fichier Local de votre disque dur\n\n") +
                         kReactivate,
@@ -127,7 +151,8 @@ void showDownloadStop() {
 // Sends agenda.dat as `target`; the transfer window's status, or "Erreur" with the reason logged.
 QString sendCopy(const QString &target) {
     frmFtp &f = ftp();
-    const QString copy = DataRoot::path("agenda/agenda.tmp");
+    // Its own scratch name: the load's verification uses agenda.tmp and removes it.
+    const QString copy = DataRoot::path(QStringLiteral("agenda/") + FtpMirror::kUploadCopy);
     const AgendaEngine::Contents agenda = AgendaEngine::shared().contents();
     QString why;
     // The copy is what travels, so a write of agenda.dat during the transfer does not disturb it.
@@ -139,25 +164,27 @@ QString sendCopy(const QString &target) {
     if (f.chkShow->isChecked())
         f.show();
     FtpMirror::instance().trayAnimation(5);
-    f.cmdStop->show();
     f.LastStatusFtp.clear();
-    f.ajouteList(kDashes);
-    f.ajouteList(QStringLiteral("Upload de ") + QDir::toNativeSeparators(DataRoot::root()) +
+    Q_EMIT FtpMirror::instance().transferStarted(true);
+    log(kDashes);
+    log(QStringLiteral("Upload de ") + QDir::toNativeSeparators(DataRoot::root()) +
                  QStringLiteral("\\agenda\\agenda.dat ->"));
-    f.ajouteList(QStringLiteral("www/") + target, true);
-    const QString status = f.UpLoadFtp(QStringLiteral("/"), target, agendaFolder(), QStringLiteral("agenda.tmp"));
-    if (status == QLatin1String("Erreur")) {
+    log(QStringLiteral("www/") + target, true);
+    const QString status = f.UpLoadFtp(QStringLiteral("/"), target, agendaFolder(), FtpMirror::kUploadCopy);
+    if (status == QLatin1String("Erreur") && f.Inet1->lastResult().tlsRefused) {
+        showTlsRefused(QString());
+    } else if (status == QLatin1String("Erreur")) {
         Dialogs::msgBox(QStringLiteral("Erreur dans vos paramètres ftp\n\nImpossible d'Uploader sur le serveur ftp "
                                        "!\n\nVous n'êtes peut-être pas connecté(e)\nou revoyez vos paramètres ftp"),
                         Msg::OkOnly | Msg::Critical, kBoxTitle);
     } else if (status == QLatin1String("Cancel")) {
         Dialogs::msgBox(QStringLiteral("Arrêt Utilisateur"), Msg::OkOnly | Msg::Information, kBoxTitle);
     } else {
-        f.ajouteList(QStringLiteral("UpLoad Ok"));
+        log(QStringLiteral("UpLoad Ok"));
     }
     FtpMirror::instance().trayAnimation(0);
-    f.ajouteList(kDashes);
-    f.cmdStop->hide();
+    log(kDashes);
+    Q_EMIT FtpMirror::instance().transferFinished(true, statusOf(status));
     if (status == QLatin1String("UpLoad Ok"))
         f.hide();
     QFile::remove(copy);
@@ -204,6 +231,7 @@ void FtpMirror::setTrayHooks(std::function<void(int)> animation, std::function<v
 }
 
 void FtpMirror::resetForTests() {
+    startAction().reset();
     instance().TimerUpload->stop();
     const auto animation = state().animation;
     const auto picture = state().picture;
@@ -249,11 +277,31 @@ bool FtpMirror::setPendingUpload(const QString &name) {
 
 void FtpMirror::clearPendingUpload() { QFile::remove(pendingFile()); }
 
+namespace {
+QString heldFile() { return DataRoot::path("agenda/ftpAgendaLocal.txt"); }
+}  // namespace
+
+QString FtpMirror::heldAgendaName() {
+    QFile f(heldFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray line = f.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return Windows1252::decode(line);
+}
+
+void FtpMirror::setHeldAgendaName(const QString &name) {
+    if (heldAgendaName() == name)
+        return;
+    QDir().mkpath(agendaFolder());
+    SafeFile::writeWhole(heldFile(), Windows1252::encode(name) + "\r\n");
+}
+
 void FtpMirror::TimerUpload_Timer() {
     ++compteurUpload;
     // Past 30 the upload is being tried again each second: the caption stays at 0.
-    fonctionsTrov::MajTitres(QStringLiteral("UL dans ") + QString::number(std::max(0, 31 - compteurUpload)) +
-                             QStringLiteral("s"));
+    Q_EMIT countdownTick(std::max(0, 31 - compteurUpload));
     trayPicture(compteurUpload % 2 == 1 ? 7 : 0);
     if (compteurUpload >= 30)
         fonctionsTrov::UlFileFtp();
@@ -274,9 +322,10 @@ void ProgrammeUpload() {
 void UlFileFtp(const QString &target) {
     State &st = state();
     const frmAgenda *agenda = Forms::find<frmAgenda>();
+    const AgendaSession &session = AgendaSession::shared();
     // Nothing is sent while agenda.dat may be half-way through a change or an edit or alert is open.
-    if (st.uploading || !agenda || !agenda->clicEnab || agenda->hasPendingChanges() ||
-        visible(Forms::find<frmAlerteProg>()) || visible(Forms::find<frmAlert>()) ||
+    if (st.uploading || !agenda || !session.clicksEnabled() || agenda->hasPendingChanges() ||
+        session.appointmentQuestionOpen() || session.alertShowing() ||
         (Forms::find<frmFtp>() && Forms::find<frmFtp>()->transferRunning()))
         return;
     const QString name = target.isEmpty() ? nomAgendaFtp : target;
@@ -297,6 +346,8 @@ void UlFileFtp(const QString &target) {
     if (status == QLatin1String("UpLoad Ok")) {
         if (!writtenMeanwhile && FtpMirror::pendingUploadName() == name)
             FtpMirror::clearPendingUpload();
+        if (!writtenMeanwhile)
+            FtpMirror::setHeldAgendaName(name);
         MajTitres(QStringLiteral("Save ftp ok !"));
     } else {
         MajTitres(QString());
@@ -308,11 +359,14 @@ void FtpDesactive(bool flag) {
     if (flag) {
         // Greying the switch is no user's click: it must not ask to re-activate what was just disabled.
         ClicksHeld held;
-        setSwitch(settings().chkFtp, 2);
+        // Grey is the look of a mirror that is on but held back: a mirror that was off stays off.
+        if (switchValue(settings().chkFtp) != 0)
+            setSwitch(settings().chkFtp, 2);
     } else {
         setSwitch(settings().chkFtp, 1);
     }
     planner().cmbFileRemote->setEnabled(!flag);
+    Q_EMIT FtpMirror::instance().stateChanged();
 }
 
 void ActiveCommandesFtp(bool flag) {
@@ -357,6 +411,24 @@ void install() {
         FtpSettingsTab::attachPlanner(*list);
     }
     frmFtp::setShowChoiceWriter([] { WritePreferences(); });
+    // The transfer window is a view of the mirror's log and transfers; the captions follow its countdown.
+    static QPointer<frmFtp> view;
+    if (view != &ftp()) {
+        view = &ftp();
+        FtpMirror &m = FtpMirror::instance();
+        QObject::connect(&m, &FtpMirror::logLine, view, &frmFtp::ajouteList);
+        QObject::connect(&m, &FtpMirror::transferStarted, view, [](bool) { ftp().cmdStop->show(); });
+        QObject::connect(&m, &FtpMirror::transferFinished, view, [](bool, FtpMirror::Status) {
+            ftp().cmdStop->hide();
+        });
+    }
+    static bool captions = false;
+    if (!captions) {
+        captions = true;
+        QObject::connect(&FtpMirror::instance(), &FtpMirror::countdownTick, &FtpMirror::instance(), [](int left) {
+            MajTitres(QStringLiteral("UL dans ") + QString::number(left) + QStringLiteral("s"));
+        });
+    }
     FtpSettingsTab::setRestoreProbe([] { return settings().restoreRunning(); });
     // Every change the user makes to agenda.dat, whoever asked the engine for it.
     static QPointer<AgendaEngine> engine;
@@ -375,7 +447,29 @@ void install() {
                                   "terminé.");
         return QString();
     });
+    if (!startAction()) {
+        startAction().emplace();
+        // The start's load runs right after this, in the same turn of the event loop.
+        QTimer::singleShot(0, &FtpMirror::instance(), [] { startAction().reset(); });
+    }
     PasswordMessages::show(modEncodeDecode::InitImagePassWord());
+}
+
+bool restored(const std::function<void()> &load) {
+    // Nothing may fetch the server's agenda over what the user just put in place,
+    // whatever the switch shows: the reload reads the switch from the settings file.
+    const bool before = ftpDesactive;
+    ftpDesactive = true;
+    load();
+    ftpDesactive = before;
+    if (switchValue(settings().chkFtp) == 0 && !ftpDesactive)
+        return false;
+    // A restore is a change like any other: owed to the server, so the next start
+    // asks before the server's copy replaces it.
+    FtpMirror::setPendingUpload(nomAgendaFtp.isEmpty() ? QStringLiteral("agenda.dat") : nomAgendaFtp);
+    FtpDesactive(true);
+    MajTitres(QString());
+    return true;
 }
 
 void withoutDownload(const std::function<void()> &load) {
@@ -392,6 +486,10 @@ void withoutDownload(const std::function<void()> &load) {
 }
 
 void ReadPreferences() {
+    modEncodeDecode::KeyringAction keyring;
+    struct EndOfStart {
+        ~EndOfStart() { startAction().reset(); }
+    } endOfStart;
     ClicksHeld held;
     frmParamAgenda &p = settings();
     QComboBox *plannerList = planner().cmbFileRemote;
@@ -438,6 +536,7 @@ void ReadPreferences() {
 }
 
 void WritePreferences() {
+    modEncodeDecode::KeyringAction keyring;
     frmParamAgenda &p = settings();
     FtpPreferences prefs;
     prefs.chkFtp = switchValue(p.chkFtp);
@@ -492,6 +591,7 @@ void readFichFtp() {
                 return;
             }
             FtpMirror::clearPendingUpload();
+            FtpMirror::setHeldAgendaName(pending);
             uploadedOver = pending == nomAgendaFtp;
         }
     }
@@ -503,10 +603,15 @@ void readFichFtp() {
 
     if (f.chkShow->isChecked())
         f.show();
-    const QString backup = NomHorodate();
-    f.ajouteList(kDashes);
-    f.ajouteList(QStringLiteral("sauvegarde du fichier local agenda.dat -> "));
-    f.ajouteList(QStringLiteral("         \\agenda\\sauvegardes\\") + backup, true);
+    // The copy is named after the agenda the local file holds, even when the
+    // change to another agenda was made in an earlier run.
+    if (const QString held = FtpMirror::heldAgendaName(); nomSauvegarde.isEmpty() && !held.isEmpty())
+        nomSauvegarde = held;
+    // A remote name never builds a path outside agenda/sauvegardes.
+    const QString backup = BackupCopies::nomDeFichierSur(NomHorodate());
+    log(kDashes);
+    log(QStringLiteral("sauvegarde du fichier local agenda.dat -> "));
+    log(QStringLiteral("         \\agenda\\sauvegardes\\") + backup, true);
     const QString folder = DataRoot::path("agenda/sauvegardes");
     QDir().mkpath(folder);
     {
@@ -514,49 +619,70 @@ void readFichFtp() {
         QString why;
         if (!agenda.ok || !SafeFile::writeWhole(folder + "/" + backup, agenda.bytes, &why)) {
             // No download without the safety copy.
-            f.ajouteList(QStringLiteral("Erreur : ") + (why.isEmpty() ? QStringLiteral("agenda.dat illisible") : why));
+            log(QStringLiteral("Erreur : ") + (why.isEmpty() ? QStringLiteral("agenda.dat illisible") : why));
             FtpDesactive(true);
             return;
         }
     }
-    f.ajouteList(QStringLiteral("sauvegarde ok"));
-    f.ajouteList(QStringLiteral("Téléchargement de ") + nomAgendaFtp);
+    log(QStringLiteral("sauvegarde ok"));
+    log(QStringLiteral("Téléchargement de ") + nomAgendaFtp);
     FtpMirror::instance().trayAnimation(1);
-    f.cmdStop->show();
     f.LastStatusFtp.clear();
+    Q_EMIT FtpMirror::instance().transferStarted(false);
     const QString downloaded = DataRoot::path("agenda/agendaTmp.dat");
     QFile::remove(downloaded);
-    const QString status =
-        f.DownLoadFtp(QStringLiteral("/"), nomAgendaFtp, agendaFolder(), QStringLiteral("agendaTmp.dat"), true);
+    QString status = f.DownLoadFtp(QStringLiteral("/"), nomAgendaFtp, agendaFolder(), QStringLiteral("agendaTmp.dat"), true,
+                                   FtpMirror::kMaxAgendaBytes);
+    // What arrived must be an agenda before it takes the local file's place.
+    QByteArray bytes;
+    QString unusable;
+    if (status == QLatin1String("DownLoad Ok")) {
+        QFile in(downloaded);
+        if (in.open(QIODevice::ReadOnly))
+            bytes = in.readAll();
+        unusable = unusableDownload(bytes);
+        if (!unusable.isEmpty()) {
+            log(QStringLiteral("Erreur : ") + unusable);
+            status = QStringLiteral("Erreur");
+        }
+    } else if (status == QLatin1String("Erreur") && f.Inet1->lastResult().fileRefused) {
+        unusable = QStringLiteral("Le fichier /") + nomAgendaFtp + QStringLiteral(" n'a pas été reçu en entier : ") +
+                   f.Inet1->lastResult().error + QStringLiteral(".");
+    }
+    QFile::remove(downloaded);
     if (status == QLatin1String("Erreur")) {
-        showDownloadError();
+        if (f.Inet1->lastResult().tlsRefused)
+            showTlsRefused(QStringLiteral("\n\nTravail sur le fichier Local de votre disque dur\n\n") + kReactivate);
+        else if (!unusable.isEmpty())
+            Dialogs::msgBox(unusable + QStringLiteral("\n\nIl ne remplace pas votre agenda.\n\nTravail sur le "
+                                                      "fichier Local de votre disque dur\n\n") +
+                                kReactivate,
+                            Msg::OkOnly | Msg::Critical, kBoxTitle);
+        else
+            showDownloadError();
         FtpDesactive(true);
         MontrerOngletFtp();
     } else if (status == QLatin1String("Cancel")) {
         showDownloadStop();
         FtpDesactive(true);
     } else {
-        f.ajouteList(QStringLiteral("DownLoad Ok"));
+        log(QStringLiteral("DownLoad Ok"));
     }
     FtpMirror::instance().trayAnimation(0);
-    f.ajouteList(kDashes);
-    f.cmdStop->hide();
+    log(kDashes);
+    Q_EMIT FtpMirror::instance().transferFinished(false, statusOf(status));
     if (status != QLatin1String("DownLoad Ok"))
         return;
     f.hide();
     // The downloaded agenda takes the local file's place in one step, through its owner.
-    QFile in(downloaded);
     QString why;
-    const bool read = in.open(QIODevice::ReadOnly);
-    const QByteArray bytes = read ? in.readAll() : QByteArray();
-    in.close();
-    QFile::remove(downloaded);
-    if (!read || !AgendaEngine::shared().replaceDataFile(QString(), bytes, &why)) {
-        f.ajouteList(QStringLiteral("Erreur : agenda.dat n'a pas pu être remplacé ") + why);
+    if (!AgendaEngine::shared().replaceDataFile(QString(), bytes, &why)) {
+        log(QStringLiteral("Erreur : agenda.dat n'a pas pu être remplacé ") + why);
         FtpDesactive(true);
         return;
     }
     FtpMirror::clearPendingUpload();
+    FtpMirror::setHeldAgendaName(nomAgendaFtp);
     state().lastDownloadOk = true;
 }
 
@@ -592,7 +718,11 @@ void EnableButtons(bool Flags) {
     FtpMirror::instance().trayAnimation(0);
 }
 
-void MontrerOngletFtp() { settings().show(); }
+void MontrerOngletFtp() {
+    // The tab that the download error's message names.
+    settings().TabStrip->setCurrentIndex(FtpMirror::kFtpTab);
+    settings().show();
+}
 
 QString FileFtpClean() {
     frmParamAgenda &p = settings();

@@ -33,6 +33,10 @@ class FtpMirror : public QObject {
 public:
     static FtpMirror &instance();
 
+    // How a transfer of the mirror ended.
+    enum class Status { Ok, Error, Cancelled };
+    Q_ENUM(Status)
+
     // frmAgenda.TimerUpload: one tick a second while an upload waits.
     QTimer *TimerUpload;
     void TimerUpload_Timer();
@@ -42,6 +46,17 @@ public:
     static bool setPendingUpload(const QString &name);
     static void clearPendingUpload();
     static QString pendingFile();        // <root>/agenda/ftpEnvoiEnAttente.txt
+    // The remote agenda whose copy agenda.dat holds (empty: not known), kept across
+    // runs so that a safety copy is named after the data it holds.
+    static QString heldAgendaName();
+    static void setHeldAgendaName(const QString &name);
+
+    // The copy of agenda.dat that an upload sends, in agenda/.
+    static inline const QString kUploadCopy = QStringLiteral("agendaEnvoi.tmp");
+    // No real agenda comes near it (a million events is 274 MB): a larger remote file is no agenda.
+    static constexpr qint64 kMaxAgendaBytes = qint64(256) << 20;
+    // The settings window's "Ftp" tab (from 0).
+    static constexpr int kFtpTab = 4;
 
     // The tray icon: the start-up window's animation state (0 normal, 1 download,
     // 5 upload) and one picture (0 normal, 7 upload) for the countdown's blink.
@@ -50,6 +65,17 @@ public:
 
     void trayAnimation(int idIcon);
     void trayPicture(int opt);
+
+Q_SIGNALS:
+    // What the transfer window shows: a log line (with the date and time unless
+    // `withoutDate`), a transfer that starts and how it ended.
+    void logLine(const QString &text, bool withoutDate);
+    void transferStarted(bool upload);
+    void transferFinished(bool upload, FtpMirror::Status status);
+    // Each second of the upload countdown: the seconds left.
+    void countdownTick(int secondsLeft);
+    // The switch, the provisional switch-off or the agenda in use changed.
+    void stateChanged();
 
 private:
     FtpMirror();
@@ -74,6 +100,10 @@ void install();
 // Runs `load` (a reload of the agenda) without fetching the remote agenda over
 // the local file, which has just been written here and goes up by the countdown.
 void withoutDownload(const std::function<void()> &load);
+// A restore: runs `load` (the reload of the restored agenda) without any download;
+// with the mirror on, the restored agenda is owed to the server (the pending mark)
+// and the mirror is provisionally off. True when the mirror is on.
+bool restored(const std::function<void()> &load);
 // Reads agendaFtpSettings.txt into the FTP tab, the planner's list and the
 // transfer window's switch, restores a remembered password, and fetches the
 // chosen remote agenda when the mirror is on.

@@ -1,6 +1,7 @@
 #include "agenda/settings/FtpSettingsTab.h"
 
 #include "agenda/core/frmAgenda.h"
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/FtpMirror.h"
@@ -24,6 +25,7 @@ namespace {
 
 struct Hooks {
     std::function<bool()> restoreRunning;
+    int switchShown = 0;  // the switch as the last handler left it: 0, 1 or 2 (grey)
 };
 Hooks &hooks() {
     static Hooks h;
@@ -32,7 +34,7 @@ Hooks &hooks() {
 
 frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
 frmAgenda &agenda() { return Forms::get<frmAgenda>(); }
-bool clicks() { return agenda().clicEnab; }
+bool clicks() { return AgendaSession::shared().clicksEnabled(); }
 
 int switchValue() {
     switch (settings().chkFtp->checkState()) {
@@ -65,15 +67,15 @@ void loadDesignated(const QString &formerName, int formerIndex) {
     p.EnabledAllForms(false);
     agenda().LoadVar();
     if (!AgendaFtp::lastDownloadSucceeded() && switchValue() != 0) {
-        const bool before = agenda().clicEnab;
-        agenda().clicEnab = false;
+        const bool before = AgendaSession::shared().clicksEnabled();
+        AgendaSession::shared().setClicksEnabled(false);
         nomAgendaFtp = formerName;
         indexAgendaFtp = formerIndex;
         p.cmbFileRemote->setCurrentIndex(formerIndex);
         Forms::get<frmHebdo>().cmbFileRemote->setCurrentIndex(formerIndex);
         AgendaFtp::WritePreferences();
         fonctionsTrov::MajTitres(QString());
-        agenda().clicEnab = before;
+        AgendaSession::shared().setClicksEnabled(before);
     }
     Forms::get<frmHebdo>().RemplirGrille();
     p.EnabledAllForms(true);
@@ -89,14 +91,24 @@ int indexOfInUse(const QComboBox *list) {
 }  // namespace
 
 void setRestoreProbe(std::function<bool()> probe) { hooks().restoreRunning = std::move(probe); }
-void resetHooks() { hooks() = Hooks{}; }
+void resetHooks() {
+    const int shown = hooks().switchShown;
+    hooks() = Hooks{};
+    hooks().switchShown = shown;
+}
 
 void attach(frmParamAgenda &p) {
     // The tab's commands as designed: usable from the start.
     for (QWidget *w : std::initializer_list<QWidget *>{p.chkFtp, p.cmdView, p.cmdTest, p.cmdAddItemFtp,
                                                         p.cmdDelItemFtp, p.cmdUpload})
         w->setEnabled(true);
-    QObject::connect(p.chkFtp, &QCheckBox::stateChanged, &p, [] { chkFtp_Click(); });
+    hooks().switchShown = switchValue();
+    QObject::connect(p.chkFtp, &QCheckBox::stateChanged, &p, [] {
+        chkFtp_Click();
+        hooks().switchShown = switchValue();
+    });
+    // Enter in the list renames the chosen agenda; "Ajouter" is what adds one.
+    p.cmbFileRemote->setInsertPolicy(QComboBox::InsertAtCurrent);
     QObject::connect(p.chkMp, &QCheckBox::toggled, &p, [] { chkMp_Click(); });
     for (QLineEdit *box : {p.txtHost, p.txtUser, p.txtMp})
         QObject::connect(box, &QLineEdit::textChanged, &p, [] {
@@ -125,11 +137,15 @@ void attachPlanner(frmHebdo &h) {
 void chkFtp_Click() {
     if (!clicks() || (hooks().restoreRunning && hooks().restoreRunning()))
         return;
-    frmAgenda &a = agenda();
-    a.clicEnab = false;
+    AgendaSession::shared().setClicksEnabled(false);
     frmParamAgenda &p = settings();
-    const int value = switchValue();
-    if ((ftpDesactive || value == 2) && value > 0) {
+    int value = switchValue();
+    if (hooks().switchShown == 2 && value != 0) {
+        // One click on the grey switch turns the mirror off (a grey box would otherwise go to ticked).
+        p.chkFtp->setCheckState(Qt::Unchecked);
+        p.chkFtp->setTristate(false);
+        value = 0;
+    } else if ((ftpDesactive || value == 2) && value > 0) {
         const Msg::Answer r = Dialogs::msgBox(
             QStringLiteral("La sauvegarde ftp est provisoirement désactivée.\n\nVoulez-vous la réactiver maintenant "
                            "?\n(votre agenda local remplacera le fichier distant ") +
@@ -146,7 +162,7 @@ void chkFtp_Click() {
     AgendaFtp::EnableButtons(switchValue() == 1);
     p.cmdValidFtp->setVisible(true);
     fonctionsTrov::MajTitres(QString());
-    a.clicEnab = true;
+    AgendaSession::shared().setClicksEnabled(true);
 }
 
 void chkMp_Click() {
@@ -200,8 +216,7 @@ void cmdValidFtp_Click() {
     // An upload that waits goes first, to the agenda it was meant for.
     if (FtpMirror::instance().TimerUpload->isActive())
         fonctionsTrov::UlFileFtp();
-    frmAgenda &a = agenda();
-    a.clicEnab = false;
+    AgendaSession::shared().setClicksEnabled(false);
     frmParamAgenda &p = settings();
     QComboBox *list = p.cmbFileRemote;
     const QString typed = list->currentText();
@@ -230,7 +245,7 @@ void cmdValidFtp_Click() {
         nomAgendaFtp = list->currentText();
     }
     fonctionsTrov::MajTitres(QString());
-    a.clicEnab = true;
+    AgendaSession::shared().setClicksEnabled(true);
 }
 
 void cmdUpload_Click() {
@@ -288,8 +303,7 @@ void plannerRemote_Click(int index) {
                             nomAgendaFtp + QStringLiteral("\nsera effectuée"),
                         Msg::OkCancel, QStringLiteral("Corvane - Agenda - Chargement ftp de ") + chosen) != Msg::Ok)
         return;
-    frmAgenda &a = agenda();
-    a.clicEnab = false;
+    AgendaSession::shared().setClicksEnabled(false);
     const QString formerName = nomAgendaFtp;
     const int formerIndex = indexOfInUse(p.cmbFileRemote);
     indexAgendaFtp = index;
@@ -299,7 +313,7 @@ void plannerRemote_Click(int index) {
     // The safety copy is named after the agenda the local file holds.
     nomSauvegarde = formerName;
     loadDesignated(formerName, formerIndex);
-    a.clicEnab = true;
+    AgendaSession::shared().setClicksEnabled(true);
 }
 
 }  // namespace FtpSettingsTab

@@ -12,6 +12,9 @@ bool show(const modEncodeDecode::PasswordResult &result) {
         case Kind::NoPasswordStored:
             Dialogs::msgBox(n.text, Msg::OkOnly, QStringLiteral("Corvane"));
             break;
+        case Kind::KeyringRefused:
+            Dialogs::msgBox(n.text, Msg::OkOnly | Msg::Exclamation, QStringLiteral("Corvane : mot de passe ftp"));
+            break;
         case Kind::StoreFailed:
             Dialogs::msgBox(n.text, Msg::OkOnly | Msg::Exclamation,
                             QStringLiteral("Corvan : mémoriser le mot de passe"));

@@ -1,6 +1,7 @@
 #include "agenda/settings/frmFtp.h"
 
 #include "agenda/core/frmAgenda.h"
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/EvAgenda.h"
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/engine/Windows1252.h"
@@ -114,8 +115,8 @@ void frmFtp::closeEvent(QCloseEvent *event) {
 }
 
 void frmFtp::chkShow_Click() {
-    const frmAgenda *agenda = Forms::find<frmAgenda>();
-    if (agenda && agenda->clicEnab && hooks().showChoiceWriter)
+    // The agenda accepts clicks: the choice is stored at once.
+    if (Forms::find<frmAgenda>() && AgendaSession::shared().clicksEnabled() && hooks().showChoiceWriter)
         hooks().showChoiceWriter();
 }
 
@@ -125,7 +126,8 @@ void frmFtp::ajouteList(const QString &It, bool NotTimeDate) {
         line = " " + It;
     } else {
         const QDateTime now = Clock::now();
-        const QLocale loc = QLocale::system();
+        // French, like every date of the program, whatever the system's language.
+        const QLocale loc(QLocale::French, QLocale::France);
         line = loc.toString(now.date(), QLocale::ShortFormat) + " " + loc.toString(now.time(), QLocale::ShortFormat) +
                " " + It;
     }
@@ -218,6 +220,8 @@ FtpTransfer::Result frmFtp::runTransfer(const std::function<bool()> &start) {
     disconnect(c);
     if (outcome->value().outcome == FtpTransfer::Outcome::Error && !outcome->value().error.isEmpty())
         ajouteList(QStringLiteral("Erreur : ") + outcome->value().error);
+    else if (outcome->value().outcome == FtpTransfer::Outcome::Ok && !outcome->value().tls)
+        ajouteList(QStringLiteral("Connexion non chiffrée : le serveur ftp ne propose pas TLS"));
     return outcome->value();
 }
 
@@ -244,7 +248,7 @@ QString frmFtp::transferOnce(const std::function<bool(const FtpAccount &)> &star
 }
 
 QString frmFtp::DownLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
-                            const QString &LocalFile, bool agendaRecords) {
+                            const QString &LocalFile, bool agendaRecords, qint64 maxBytes) {
     const QString local = joined(LocalPath, LocalFile);
     // Success only with the file there and, for an agenda, made of whole records.
     const auto whole = [&] {
@@ -262,7 +266,7 @@ QString frmFtp::DownLoadFtp(const QString &RemotePath, const QString &RemoteFile
         return false;
     };
     return transferOnce(
-        [&](const FtpAccount &account) { return Inet1->startGet(account, RemotePath, RemoteFile, local); },
+        [&](const FtpAccount &account) { return Inet1->startGet(account, RemotePath, RemoteFile, local, maxBytes); },
         QStringLiteral("DownLoad Ok"), whole);
 }
 
@@ -294,7 +298,7 @@ void frmFtp::test() {
     const QString backFile = DataRoot::path("TestFtpDownLoad.txt");
 
     const QDateTime now = Clock::now();
-    const QLocale loc = QLocale::system();
+    const QLocale loc(QLocale::French, QLocale::France);
     const QStringList lines{QStringLiteral("Corvane - ftp"),
                             QStringLiteral("Creation d'un fichier test"),
                             QString(27, '-'),

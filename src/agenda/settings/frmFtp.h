@@ -31,9 +31,10 @@ public:
     void ajouteList(const QString &It, bool NotTimeDate = false);
     // One file from the server's root to LocalPath + LocalFile. With `agendaRecords`
     // the file must hold a whole number (at least one) of 274-byte records, else
-    // "Erreur" (and the downloaded file is removed). Returns LastStatusFtp.
+    // "Erreur" (and the downloaded file is removed); `maxBytes` > 0 refuses a larger
+    // remote file. Returns LastStatusFtp.
     QString DownLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
-                        const QString &LocalFile, bool agendaRecords = false);
+                        const QString &LocalFile, bool agendaRecords = false, qint64 maxBytes = 0);
     QString UpLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
                       const QString &LocalFile);
     // Waits until no transfer runs (the program's events go on meanwhile).

@@ -90,12 +90,12 @@ void frmParamAgenda::cmdRestore_Click() {
             if (!engine.replaceDataFile(QString(), copie.octets, &erreur)) {
                 avertir(BackupCopies::erreurRemplacement(fichier) + QStringLiteral("\n") + erreur);
             } else {
-                // The restored file stays: the mirror is off until re-activated, so no download replaces it.
-                if (ftpActif)
-                    fonctionsTrov::FtpDesactive(true);
-                Forms::get<frmAgenda>().LoadVar();
+                // The restored file stays: no download replaces it, and with the mirror
+                // on it is owed to the server, which the next start asks about.
+                const bool miroir = AgendaFtp::restored([] { Forms::get<frmAgenda>().LoadVar(); });
                 Forms::get<frmHebdo>().RemplirGrille();
-                Dialogs::msgBox(BackupCopies::messageSucces(nomCopie, fichier, ftpNote), Msg::OkOnly);
+                Dialogs::msgBox(BackupCopies::messageSucces(nomCopie, fichier, miroir ? BackupCopies::noteFtp() : ftpNote),
+                                Msg::OkOnly);
             }
         }
     }

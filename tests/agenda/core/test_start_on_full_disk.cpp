@@ -1,6 +1,7 @@
 // The real program started on a disk that takes no file larger than 512 bytes,
 // with an agenda.dat that the start-up cleaning and verification both want to
 // rewrite: every rewrite fails, and agenda.dat stays byte for byte.
+#include "agenda/engine/PasswordStore.h"
 #include "agenda/engine/AgendaFixtures.h"
 #include "platform/DataRoot.h"
 #include "platform/QuitRequest.h"
@@ -25,15 +26,20 @@ TEST_F(StartOnFullDiskTest, TheCleaningAtStartKeepsAgendaDatByteForByte) {
     const QString program = QCoreApplication::applicationDirPath() + "/corvane";
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
 
-    // 40 records (10,960 bytes): one old enough to be archived, one whose title
-    // the verification cleans, the others ahead of today.
+    // 40 records (10,960 bytes): one old enough to be archived, the others ahead
+    // of today. None for the verification to mend: it runs before the cleaning
+    // now, and its failure box on this full disk would wait for an answer that
+    // this program without a desktop never gets (test_write_limits covers it).
     const QDate today = QDate::currentDate();
     QByteArray agenda = ev(QDate(2000, 1, 1), "09:00:00", "ancien").toBytes();
-    agenda += ev(today.addDays(10), "08:00:00", "titre;avec \"guillemets\"").toBytes();
+    agenda += ev(today.addDays(10), "08:00:00", "futur proche").toBytes();
     for (int i = 0; i < 38; ++i)
         agenda += ev(today.addDays(11 + i), "09:00:00", QStringLiteral("futur %1").arg(i)).toBytes();
     ASSERT_EQ(agenda.size(), 10960);
     writeFile("agenda/agenda.dat", agenda);
+    // The skin logo in place: the store of the empty password, which a first start
+    // makes before the agenda loads, would fail on this disk and wait on its box.
+    writeFile("agenda/skins/logo_Corvan.bmp", modEncodeDecode::templateLogo());
     // No update check today: the updater is not started.
     writeFile("LastDateCheckUpdate.txt", today.toString("MM-dd-yyyy").toLatin1() + "\r\n");
 

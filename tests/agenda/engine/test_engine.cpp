@@ -694,8 +694,9 @@ TEST_F(EngineTest, MergeImportCopiesTheOldFileFirstAndAnnouncesTheNewOne) {
 
 TEST_F(EngineTest, WhatTheMirrorSends) {
     using C = AgendaEngine::Change;
-    for (C c : {C::Record, C::InPlace, C::Deleted, C::Imported})
+    // The cleaning's rewrite is owed to the server too: its copy must lose the archived events.
+    for (C c : {C::Record, C::InPlace, C::Deleted, C::Imported, C::Cleaned})
         EXPECT_TRUE(AgendaEngine::sendsToMirror(c));
-    for (C c : {C::Replaced, C::Created, C::Verified, C::Cleaned})
+    for (C c : {C::Replaced, C::Created, C::Verified})
         EXPECT_FALSE(AgendaEngine::sendsToMirror(c));
 }

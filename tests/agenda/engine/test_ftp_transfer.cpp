@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 
@@ -204,24 +205,82 @@ TEST_F(FtpTransferTest, ASilentServerTimesOut) {
 }
 
 // A server that offers TLS: used when its certificate can be checked; when it
-// cannot, the transfer goes on in plain FTP as with a server without TLS.
-TEST_F(FtpTransferTest, ExplicitTlsWhenOfferedElsePlain) {
-    FtpServer server(0, true);
+// cannot, the transfer stops before the login (never a retry in clear). A
+// server without TLS is used in plain FTP, and the result says so.
+TEST_F(FtpTransferTest, ExplicitTlsWhenOfferedNeverPlainAfterAFailedTls) {
+    FtpServer tlsServer(0, true), plainServer;
     QString why;
-    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    ASSERT_TRUE(tlsServer.start(&why)) << why.toStdString();
+    ASSERT_TRUE(plainServer.start(&why)) << why.toStdString();
     writeFile("agenda/agenda.tmp", pattern(100000));
+    const struct {
+        const char *name;
+        FtpServer *server;
+        bool trusted;
+        FtpTransfer::Outcome outcome;
+        bool tls, refused;
+    } cases[] = {
+        {"TLS, certificate checked", &tlsServer, true, FtpTransfer::Outcome::Ok, true, false},
+        {"TLS, certificate unchecked", &tlsServer, false, FtpTransfer::Outcome::Error, false, true},
+        {"no TLS offered", &plainServer, false, FtpTransfer::Outcome::Ok, false, false},
+    };
     FtpTransfer t;
-    for (bool trusted : {true, false}) {
-        FtpTransfer::setTrustedCertificatesForTests(trusted ? server.certificate() : QString());
-        ASSERT_TRUE(t.startPut(writer(server), dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
+    for (const auto &c : cases) {
+        tlsServer.write("agenda.dat", QByteArray());
+        QFile::remove(tlsServer.path("agenda.dat"));
+        FtpTransfer::setTrustedCertificatesForTests(c.trusted ? c.server->certificate() : QString());
+        ASSERT_TRUE(t.startPut(writer(*c.server), dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
         const auto up = t.wait();
-        EXPECT_EQ(up.outcome, FtpTransfer::Outcome::Ok) << "trusted " << trusted << ": " << up.error.toStdString();
-        EXPECT_EQ(up.tls, trusted);
-        ASSERT_TRUE(t.startGet(writer(server), "/", "agenda.dat", dataPath("agenda/agendaTmp.dat")));
+        EXPECT_EQ(up.outcome, c.outcome) << c.name << ": " << up.error.toStdString();
+        EXPECT_EQ(up.tls, c.tls) << c.name;
+        EXPECT_EQ(up.tlsRefused, c.refused) << c.name;
+        EXPECT_EQ(c.server->exists("agenda.dat"), c.outcome == FtpTransfer::Outcome::Ok) << c.name;
+        QFile::remove(dataPath("agenda/agendaTmp.dat"));
+        ASSERT_TRUE(t.startGet(writer(*c.server), "/", "agenda.dat", dataPath("agenda/agendaTmp.dat")));
         const auto down = t.wait();
-        EXPECT_EQ(down.outcome, FtpTransfer::Outcome::Ok) << down.error.toStdString();
-        EXPECT_EQ(down.tls, trusted);
-        EXPECT_EQ(readFile("agenda/agendaTmp.dat"), pattern(100000));
+        EXPECT_EQ(down.outcome, c.outcome) << c.name << ": " << down.error.toStdString();
+        EXPECT_EQ(down.tlsRefused, c.refused) << c.name;
+        if (c.outcome == FtpTransfer::Outcome::Ok)
+            EXPECT_EQ(readFile("agenda/agendaTmp.dat"), pattern(100000)) << c.name;
+        else
+            EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat"))) << c.name;
     }
     FtpTransfer::setTrustedCertificatesForTests(QString());
+}
+
+// A download is whole only when its length is the size the server gives for the
+// file; a stalled data connection ends after a short silence; a remote file
+// beyond the limit is refused. Nothing reaches the local file otherwise.
+TEST_F(FtpTransferTest, ShortStalledOrHugeDownloadsLeaveNoFile) {
+    using Fault = MisbehavingFtpServer::Fault;
+    const QByteArray content = pattern(274 * 2000);
+    const struct {
+        const char *name;
+        Fault fault;
+        FtpTransfer::Outcome outcome;
+    } cases[] = {
+        {"whole file", Fault::Honest, FtpTransfer::Outcome::Ok},
+        {"SIZE refused, half the file, then 226", Fault::ShortAfterSizeRefused, FtpTransfer::Outcome::Error},
+        {"629 MB announced", Fault::Huge, FtpTransfer::Outcome::Error},
+        {"data connection stalls", Fault::Stall, FtpTransfer::Outcome::Error},
+    };
+    for (const auto &c : cases) {
+        MisbehavingFtpServer server(c.fault, "agenda.dat", content);
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        const QString local = dataPath("agenda/agendaTmp.dat");
+        QFile::remove(local);
+        FtpTransfer t;
+        QElapsedTimer clock;
+        clock.start();
+        // Sixty seconds for each answer of the server, as in the program.
+        ASSERT_TRUE(t.startGet({server.hostText(), "u", "p", 60}, "/", "agenda.dat", local, 256 << 20));
+        const auto r = t.wait();
+        EXPECT_EQ(r.outcome, c.outcome) << c.name << ": " << r.error.toStdString();
+        EXPECT_LT(clock.elapsed(), 30000) << c.name;
+        if (c.outcome == FtpTransfer::Outcome::Ok)
+            EXPECT_EQ(readFile("agenda/agendaTmp.dat"), content) << c.name;
+        else
+            EXPECT_FALSE(QFile::exists(local)) << c.name;
+    }
 }

@@ -159,10 +159,11 @@ TEST_F(PasswordStoreTest, FailedStoresLeaveThePreviousPasswordRestorable) {
     EXPECT_EQ(readFile("agenda/skins/logo_Corvan.bmp"), logoBefore);
     EXPECT_EQ(restored(), "premier");
 
-    // The check value cannot be written: the logo goes back as it was.
+    // The check value cannot be written: the logo goes back as it was, and the
+    // message says the secret store refused (no "password too long").
     secrets->failWrites = true;
     EXPECT_FALSE(store("second"));
-    EXPECT_EQ(kinds(), QList<Kind>{Kind::StoreFailed});
+    EXPECT_EQ(kinds(), QList<Kind>{Kind::KeyringRefused});
     EXPECT_EQ(readFile("agenda/skins/logo_Corvan.bmp"), logoBefore);
     secrets->failWrites = false;
     EXPECT_EQ(restored(), "premier");

@@ -59,9 +59,7 @@ protected:
     // The log lines without their date and time.
     QStringList logEvents() const {
         QStringList out;
-        const QLocale loc = QLocale::system();
-        const QString stamp = loc.toString(kNow.date(), QLocale::ShortFormat) + " " +
-                              loc.toString(kNow.time(), QLocale::ShortFormat) + " ";
+        const QString stamp = QStringLiteral("07/03/2026 09:05 ");  // French, whatever the system's language
         for (const QString &l : logTexts())
             out << (l.startsWith(stamp) ? l.mid(stamp.size()) : l);
         return out;

@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QGroupBox>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -225,8 +227,18 @@ TEST_F(FtpTab, SwitchDuringACountdownAndWhileGrey) {
 
     p.chkFtp->setChecked(true);
     fonctionsTrov::FtpDesactive(true);
+    p.show();
+    p.TabStrip->setCurrentIndex(FtpMirror::kFtpTab);
+    // One click on the grey switch turns the mirror off, without a question.
+    dialogs->clear();
+    QTest::mouseClick(p.chkFtp, Qt::LeftButton, {}, QPoint(8, p.chkFtp->height() / 2));
+    EXPECT_EQ(p.chkFtp->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_EQ(p.windowTitle(), "Corvane Agenda - Paramètres [sauvegarde Locale provisoirement désactivée] ");
+    // The next click switches it on again, after the question.
     dialogs->answer(Msg::Yes);
-    p.chkFtp->setCheckState(Qt::Checked);  // the user's click on the grey switch
+    QTest::mouseClick(p.chkFtp, Qt::LeftButton, {}, QPoint(8, p.chkFtp->height() / 2));
+    ASSERT_FALSE(dialogs->shown.empty());
     EXPECT_EQ(dialogs->last()->caption, "Corvane : Activation ftp");
     EXPECT_TRUE(dialogs->last()->text.startsWith("La sauvegarde ftp est provisoirement désactivée.\n\nVoulez-vous "
                                                  "la réactiver maintenant ?"));
@@ -321,4 +333,138 @@ TEST_F(FtpTab, ConnectionTestUsesThePasswordJustTyped) {
     EXPECT_EQ(p.txtMp->text(), FtpServer::kWriterPassword);
     EXPECT_FALSE(modEncodeDecode::hasStoredPassword());
     EXPECT_EQ(dialogs->shown.size(), 0u);
+}
+
+// A grey switch that the user clicks is off, and stays off in the settings
+// file; a remembered password that cannot be restored leaves an off mirror off.
+TEST_F(FtpTab, AnOffMirrorStaysOffAndAGreySwitchTurnsOffWithOneClick) {
+    FtpPreferences prefs;
+    prefs.chkFtp = 0;
+    prefs.host = server.hostText();
+    prefs.user = FtpServer::kWriter;
+    prefs.chkMp = 1;  // remembered, but nothing in the store
+    prefs.names = {"agenda_a.dat"};
+    ASSERT_TRUE(FtpPreferencesFile::write(prefs));
+    frmParamAgenda &p = settings();
+    Forms::get<frmAgenda>().clicEnab = false;
+    AgendaFtp::ReadPreferences();
+    Forms::get<frmAgenda>().clicEnab = true;
+    EXPECT_EQ(p.chkFtp->checkState(), Qt::Unchecked);
+    AgendaFtp::WritePreferences();
+    EXPECT_EQ(FtpPreferencesFile::read()->chkFtp, 0);
+
+    // On, then held back after a restore: one click turns it off, "Valider" writes "0".
+    p.chkFtp->setChecked(true);
+    fonctionsTrov::FtpDesactive(true);
+    ASSERT_EQ(p.chkFtp->checkState(), Qt::PartiallyChecked);
+    p.show();
+    p.TabStrip->setCurrentIndex(FtpMirror::kFtpTab);
+    dialogs->clear();
+    QTest::mouseClick(p.chkFtp, Qt::LeftButton, {}, QPoint(8, p.chkFtp->height() / 2));
+    EXPECT_EQ(p.chkFtp->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(dialogs->shown.empty());
+    click(p.cmdValidFtp);
+    EXPECT_EQ(FtpPreferencesFile::read()->chkFtp, 0);
+}
+
+TEST_F(FtpTab, EnterInTheRemoteListRenamesTheChosenAgenda) {
+    twoRemoteAgendas();
+    frmParamAgenda &p = settings();
+    p.show();
+    p.TabStrip->setCurrentIndex(FtpMirror::kFtpTab);
+    p.cmbFileRemote->setCurrentIndex(1);
+    p.cmbFileRemote->lineEdit()->selectAll();
+    QTest::keyClicks(p.cmbFileRemote->lineEdit(), "agenda_bureau.dat");
+    QTest::keyClick(p.cmbFileRemote->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(items(p.cmbFileRemote), QStringList({"agenda_a.dat", "agenda_bureau.dat"}));
+}
+
+// After a download error the settings window opens on the tab its message names.
+TEST_F(FtpTab, ADownloadErrorOpensTheSettingsOnTheFtpTab) {
+    FtpPreferences prefs;
+    prefs.chkFtp = 1;
+    prefs.host = server.hostText();
+    prefs.user = FtpServer::kWriter;
+    prefs.names = {"agenda_absent.dat"};
+    prefs.chkShow = 0;
+    ASSERT_TRUE(FtpPreferencesFile::write(prefs));
+    frmParamAgenda &p = settings();
+    p.TabStrip->setCurrentIndex(0);
+    AgendaFtp::ReadPreferences();
+    ASSERT_NE(dialogs->last(), nullptr);
+    EXPECT_TRUE(dialogs->last()->text.startsWith("Erreur dans vos paramètres ftp"));
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(p.TabStrip->tabText(p.TabStrip->currentIndex()), "Ftp");
+    EXPECT_TRUE(p.Frame[FtpMirror::kFtpTab]->isVisible());
+}
+
+// The log's dates are French, whatever the system's language.
+TEST_F(FtpTab, TheTransferLogDatesAreFrench) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    frmFtp &f = Forms::get<frmFtp>();
+    f.ajouteList("ligne");
+    QLocale::setDefault(before);
+    EXPECT_EQ(f.lstEv->item(f.lstEv->count() - 1)->text(), "07/03/2026 09:05 ligne");
+}
+
+// A locked keyring: one unlock prompt per action, and a box that says the keyring refused.
+TEST_F(FtpTab, ALockedKeyringIsAskedOncePerActionAndNamed) {
+    modEncodeDecode::resetForTests();
+    FtpPreferences prefs;
+    prefs.chkFtp = 1;
+    prefs.host = server.hostText();
+    prefs.user = FtpServer::kWriter;
+    prefs.chkMp = 1;
+    prefs.names = {"agenda_a.dat"};
+    prefs.chkShow = 0;
+    ASSERT_TRUE(FtpPreferencesFile::write(prefs));
+    secrets->locked = true;
+    secrets->asks = 0;
+    dialogs->clear();
+    // The start: the logo's check, then the first reading of the settings.
+    FtpMirror::resetForTests();
+    AgendaFtp::install();
+    Forms::get<frmAgenda>().clicEnab = false;
+    AgendaFtp::ReadPreferences();
+    Forms::get<frmAgenda>().clicEnab = true;
+    EXPECT_EQ(secrets->asks, 1);
+    ASSERT_NE(dialogs->last(), nullptr);
+    const auto refused = std::find_if(dialogs->shown.begin(), dialogs->shown.end(), [](const ShownDialog &d) {
+        return d.text.startsWith("Le trousseau de clés du bureau a refusé l'accès");
+    });
+    EXPECT_NE(refused, dialogs->shown.end());
+
+    frmParamAgenda &p = settings();
+    secrets->asks = 0;
+    dialogs->clear();
+    p.txtMp->setText("x");
+    click(p.cmdValidFtp);
+    EXPECT_EQ(secrets->asks, 1);
+    bool named = false;
+    for (const ShownDialog &d : dialogs->shown) {
+        EXPECT_FALSE(d.text.contains("trop long")) << d.text.toStdString();
+        named = named || d.text.startsWith("Le trousseau de clés du bureau a refusé l'accès");
+    }
+    EXPECT_TRUE(named);
+}
+
+// Agenda B chosen, its loading put off to the next start: the safety copy taken
+// before B's download holds A's data and carries A's name.
+TEST_F(FtpTab, ASafetyCopyIsNamedAfterTheAgendaItHoldsAfterARestart) {
+    twoRemoteAgendas();
+    const QByteArray a = agendaOf({"agenda A"}), b = agendaOf({"agenda B"});
+    frmParamAgenda &p = settings();
+    p.cmbFileRemote->setCurrentIndex(1);
+    dialogs->answer(Msg::No);
+    click(p.cmdValidFtp);
+    ASSERT_TRUE(ftpDesactive);
+    QDir(dataPath("agenda/sauvegardes")).removeRecursively();
+    Clock::setFixed(QDateTime(QDate(2026, 3, 8), QTime(10, 0, 0)));
+    FtpMirror::resetForTests();  // the next run
+    AgendaFtp::ReadPreferences();
+    EXPECT_EQ(readFile("agenda/agenda.dat"), b);
+    EXPECT_EQ(QDir(dataPath("agenda/sauvegardes")).entryList(QDir::Files),
+              QStringList{"2026-3-8_10'00'00_agenda_a.dat"});
+    EXPECT_EQ(readFile("agenda/sauvegardes/2026-3-8_10'00'00_agenda_a.dat"), a);
 }

@@ -106,10 +106,11 @@ TEST_F(PasswordBoxes, EachNoticeInItsOwnBox) {
 
 TEST_F(PasswordBoxes, FirstStartTellsWhenTheEmptyPasswordCannotBeStored) {
     // The logo is written from the template and the empty password stored; a
-    // secret store that refuses every write makes that store fail.
+    // secret store that refuses every write makes that store fail, and the box says so.
     secrets->failWrites = true;
     start(false);
-    EXPECT_EQ(boxes(), (QList<Box>{{kStoreFailure, Msg::OkOnly | Msg::Exclamation, kStoreCaption}}));
+    EXPECT_EQ(boxes(), (QList<Box>{{modEncodeDecode::kKeyringRefusedMessage + modEncodeDecode::kKeyringStoreText,
+                                    Msg::OkOnly | Msg::Exclamation, "Corvane : mot de passe ftp"}}));
     EXPECT_TRUE(QFile::exists(dataPath("agenda/skins/logo_Corvan.bmp")));
 }
 
