@@ -11,7 +11,6 @@
 #include "common/ControlPlacer.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Dialogs.h"
-#include "platform/FreedMemory.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -152,8 +151,6 @@ void frmImport::connectPlanner(frmHebdo *planner) {
 void frmImport::closeEvent(QCloseEvent *event) {
     event->accept();
     Forms::unload<frmImport>();
-    // An import of many events leaves its working copies freed but still held.
-    FreedMemory::giveBack();
 }
 
 bool frmImport::eventFilter(QObject *watched, QEvent *event) {
