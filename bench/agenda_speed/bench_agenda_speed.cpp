@@ -1,14 +1,20 @@
 // The agenda's waits on large agendas (10,000, 30,000 and 100,000 events over two
 // years around today), through the real windows: the planner's week, one change
-// through the editor, an alert's opening and closing, the search, idle memory.
+// through the editor, an alert's opening and closing, the search, idle memory,
+// an agenda whose events all fall on one day, and an import through its window.
 // Each figure is printed beside its floor (the same work done the simplest way)
-// and its aim.
+// and its aim. The windows are real: on the X display named by DISPLAY when one
+// is set (CORVANE_BENCH_OFFSCREEN=1 keeps them off screen), else off screen.
 #include "agenda/core/frmAgenda.h"
+#include "agenda/core/frmAlert.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/EventSearch.h"
 #include "agenda/engine/EvAgenda.h"
 #include "agenda/engine/Windows1252.h"
 #include "agenda/planner/frmHebdo.h"
+#include "agenda/planner/frmImport.h"
+#include "agenda/engine/ExchangeFormat.h"
+#include "agenda/engine/ImportMerge.h"
 #include "common/Forms.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
@@ -27,12 +33,16 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QPointer>
+#include <QWindow>
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,22 +50,23 @@ namespace {
 
 const QDate kToday(2030, 5, 15);  // a Wednesday
 
-// n events sorted by day and start time over two years around today: alerts of
-// every code, appointments of the three priorities lasting up to three hours.
-QByteArray makeAgenda(long n) {
+// n events sorted by day and start time over two years around today (or all on
+// today with `oneDay`): alerts of every code, appointments of the three
+// priorities lasting one to three hours, as the editor accepts them.
+QByteArray makeAgenda(long n, bool oneDay = false) {
     QByteArray out;
     out.reserve(n * EvAgenda::kLength);
-    const double perDay = double(n) / 730.0;
+    const double perDay = oneDay ? double(n) : double(n) / 730.0;
     for (long i = 0; i < n; ++i) {
         EvAgenda e;
         const long jour = long(double(i) / perDay);
-        e.setDate(kToday.addDays(-365 + jour));
+        e.setDate(oneDay ? kToday : kToday.addDays(-365 + jour));
         const long premier = long(std::ceil(double(jour) * perDay)), dernier = long(std::ceil(double(jour + 1) * perDay));
         const int s = int(7 * 3600 + (i - premier) * (13 * 3600) / std::max(1L, dernier - premier));
         auto heure = [](int sec) { return QTime(0, 0).addSecs(sec).toString(QStringLiteral("hh:mm:ss")); };
         e.heureDebut = heure(s);
         const bool rdv = i % 3 == 0;
-        e.heureFin = rdv ? heure(std::min(s + int(i % 4) * 3600, 86399)) : QString();
+        e.heureFin = rdv ? heure(std::min(s + (1 + int(i % 3)) * 3600, 86399)) : QString();
         e.titre = QStringLiteral("Événement n°%1").arg(i);
         e.commentaire = QStringLiteral("Commentaire de l'événement %1, réunion d'équipe.").arg(i);
         e.codeRappel = int16_t(rdv ? -8 - int(i % 3) : (i % 7 == 0 ? 5 : -int(i % 7)));
@@ -93,68 +104,118 @@ double fillMs(frmHebdo &w, const std::function<void()> &start) {
     });
 }
 
-double searchMs(frmAgenda &ag, const QString &texte) {
-    EventSearch *s = ag.search();
-    return ms([&] {
-        s->start(texte);
-        while (s->state() != EventSearch::State::Finished)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+// The event loop's longest stall while `done` is not yet true: a 1 ms probe timer
+// notes the gaps between its firings, as a user's key or paint would wait.
+struct Wait {
+    double total = 0;    // until done and the loop has turned once more
+    double stall = 0;    // the longest time the loop did not answer
+};
+Wait waitWithProbe(const std::function<void()> &start, const std::function<bool()> &done) {
+    QElapsedTimer clock;
+    double last = 0, stall = 0, end = -1;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    bool turned = false;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const double t = double(clock.nsecsElapsed()) / 1e6;
+        stall = std::max(stall, t - last);
+        last = t;
+        if (end >= 0)
+            turned = true;
     });
+    clock.start();
+    probe.start();
+    start();
+    while (!turned) {
+        if (end < 0 && done())
+            end = double(clock.nsecsElapsed()) / 1e6;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    stall = std::max(stall, double(clock.nsecsElapsed()) / 1e6 - last);
+    return {double(clock.nsecsElapsed()) / 1e6, stall};
+}
+
+Wait searchWait(frmAgenda &ag, const QString &texte) {
+    EventSearch *s = ag.search();
+    return waitWithProbe([&] { s->start(texte); }, [&] { return s->state() == EventSearch::State::Finished; });
 }
 
 void line(const char *what, double figure, double floor, const char *aim) {
-    std::printf("  %-46s %10.1f ms   floor %8.1f ms   x%-6.1f %s\n", what, figure, floor, floor > 0 ? figure / floor : 0.0,
+    std::printf("  %-50s %10.1f ms   floor %8.1f ms   x%-6.1f %s\n", what, figure, floor, floor > 0 ? figure / floor : 0.0,
                 aim);
 }
 
-// The search's floor: one loop over the decoded records. Run by the launching
-// process, so that its hundred thousand texts do not count in the measured
-// process's memory.
-double scanFloorMs(const QByteArray &agenda) {
+// The floors read the file as it lies on disk.
+QByteArray readAll(const QString &chemin) {
+    QFile f(chemin);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The search's floor: the file read and scanned for the text's bytes, as a plain
+// byte search would (no decoding, no record boundaries).
+double byteScanMs(const QString &chemin, const QByteArray &needle) {
     return ms([&] {
-        int hits = 0;
-        for (const EvAgenda &e : RecordFile::records(agenda))
-            hits += (e.titre.toLower().contains(QStringLiteral("zzz")) || e.commentaire.toLower().contains(QStringLiteral("zzz")))
-                        ? 1
-                        : 0;
-        volatile int h = hits;
+        const QByteArray bytes = readAll(chemin);
+        long hits = 0;
+        const char *p = bytes.constData(), *end = p + bytes.size();
+        while (p < end) {
+            const void *q = memmem(p, size_t(end - p), needle.constData(), size_t(needle.size()));
+            if (!q)
+                break;
+            ++hits;
+            p = static_cast<const char *>(q) + needle.size();
+        }
+        volatile long h = hits;
         (void)h;
     });
 }
 
-// One size, in a process of its own over the agenda the launcher wrote in `dir`:
-// its memory figure is the program's own, with no copy of the agenda held by the bench.
-void run(long n, const QString &dir, double scanFloor, bool cleaningDay) {
-    DataRoot::setRoot(dir + "/data");
-    Registry::setFolderForTests(dir + "/registry");
-    const QString chemin = DataRoot::path(QStringLiteral("agenda\\agenda.dat"));
-    const qint64 taille = QFileInfo(chemin).size();
-
-    std::printf("%ld events (%.1f MB)\n", n, double(taille) / 1e6);
-    const double rss0 = rssMb();
-
-    // Floors: the file read once, written once safely, one record written and synced.
-    double readFloor = 0, writeFloor = 0;
-    {
-        QByteArray tout;
-        readFloor = ms([&] {
-            QFile f(chemin);
-            f.open(QIODevice::ReadOnly);
-            tout = f.readAll();
-        });
-        writeFloor = ms([&] { SafeFile::writeWhole(dir + "/floor.dat", tout); });
-        QFile::remove(dir + "/floor.dat");
-    }
-    const qint64 milieu = (n / 2) * EvAgenda::kLength;
+// One record of the file rewritten where it stands and synced.
+double recordWriteMs(const QString &chemin, qint64 offset) {
     QByteArray record(EvAgenda::kLength, '\0');
-    const double recordFloor = ms([&] {
+    return ms([&] {
         const int fd = ::open(QFile::encodeName(chemin).constData(), O_RDWR);
-        ::pread(fd, record.data(), EvAgenda::kLength, milieu);
-        ::pwrite(fd, record.constData(), EvAgenda::kLength, milieu);
+        ::pread(fd, record.data(), EvAgenda::kLength, offset);
+        ::pwrite(fd, record.constData(), EvAgenda::kLength, offset);
         ::fdatasync(fd);
         ::close(fd);
     });
+}
 
+// On screen: shown, and on a real display exposed (painted) as well.
+bool exposed(QWidget *w) {
+    if (!w || !w->isVisible())
+        return false;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return true;
+    return w->windowHandle() && w->windowHandle()->isExposed();
+}
+
+// Runs the loop until `done`, for at most `limitMs`; false when it never came.
+bool loopUntil(const std::function<bool()> &done, int limitMs = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// An alert opens at its own time and closes when the user acts: never within a
+// blink of the last write, when the engine checks its copy against the disk.
+void later() {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void prepareData(const QString &dir, bool cleaningDay) {
+    DataRoot::setRoot(dir + "/data");
+    Registry::setFolderForTests(dir + "/registry");
     // The cleaning of old events runs at most every 15 days, at the editor's load:
     // the usual load finds it done today.
     const QString lastClean = DataRoot::path(QStringLiteral("tmp-agenda\\lastClean.txt"));
@@ -162,6 +223,29 @@ void run(long n, const QString &dir, double scanFloor, bool cleaningDay) {
         QFile::remove(lastClean);
     else
         SafeFile::writeWhole(lastClean, (fonctionsTrov::DateTexte(kToday) + QStringLiteral("\r\n")).toLatin1());
+}
+
+// One size, in a process of its own over the agenda the launcher wrote in `dir`:
+// its memory figure is the program's own, with no copy of the agenda held by the bench.
+void run(long n, const QString &dir, bool cleaningDay) {
+    prepareData(dir, cleaningDay);
+    const QString chemin = DataRoot::path(QStringLiteral("agenda\\agenda.dat"));
+    const qint64 taille = QFileInfo(chemin).size();
+
+    std::printf("%ld events (%.1f MB), %s\n", n, double(taille) / 1e6,
+                cleaningDay ? "a cleaning day" : qPrintable(QGuiApplication::platformName()));
+    const double rss0 = rssMb();
+
+    // Floors: the file read once, written once safely, one record written and synced.
+    double readFloor = 0, writeFloor = 0;
+    {
+        QByteArray tout;
+        readFloor = ms([&] { tout = readAll(chemin); });
+        writeFloor = ms([&] { SafeFile::writeWhole(dir + "/floor.dat", tout); });
+        QFile::remove(dir + "/floor.dat");
+    }
+    const double recordFloor = recordWriteMs(chemin, (n / 2) * EvAgenda::kLength);
+
     frmAgenda *agp = nullptr;
     const double loadMs = ms([&] { agp = &Forms::get<frmAgenda>(); });
     if (cleaningDay) {
@@ -185,69 +269,74 @@ void run(long n, const QString &dir, double scanFloor, bool cleaningDay) {
     w.MonthView1_DateClick(kToday);
     fillMs(w, [] {});
 
-    // One change through the editor: the record in the middle gets a new title.
-    EvAgenda ev = EvAgenda::fromBytes(record);
+    // One change through the editor: the record in the middle gets a new title. The
+    // user waits for the save and the planner's refill.
+    EvAgenda ev;
+    AgendaEngine &eng = AgendaEngine::shared();
+    eng.readRecord(n / 2 + 1, &ev);
     ev.titre = QStringLiteral("modifié");
+    ev.normaliseWidths();
     int mode = 0;
-    const double change = ms([&] { ag.WriteFich(n / 2 + 1, ev, mode); });
-    line("one change through the editor", change, writeFloor, "aim < 3 x floor");
+    later();
+    const double change = fillMs(w, [&] { ag.WriteFich(n / 2 + 1, ev, mode); });
+    line("one change that keeps its place, planner refilled", change, recordFloor, "aim < 50 ms");
     EvAgenda loin = ev;
     loin.setDate(loin.date().addDays(40));  // a new date: the event moves and the file is written whole
     mode = 0;
-    line("one change that moves the event (new date)", ms([&] { ag.WriteFich(n / 2 + 1, loin, mode); }), writeFloor,
-         "aim < 3 x floor");
-    line("planner refill after the change", fillMs(w, [] {}), readFloor, "aim < 50 ms");
+    later();
+    line("one change that moves the event, planner refilled", fillMs(w, [&] { ag.WriteFich(n / 2 + 1, loin, mode); }),
+         writeFloor, "aim < 3 x floor");
 
-    // An alert: its start written in place, its end written back in order and re-read.
-    AgendaEngine &eng = AgendaEngine::shared();
-    const long a = n / 2 + 7;
-    EvAgenda alerte;
-    eng.readRecord(a, &alerte);
-    // An alert opens at its own time and closes when the user acts: never within
-    // a blink of the last write, when the engine checks its copy against the disk.
-    auto later = [] {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    };
-    later();
-    alerte.alerteEnCours = 1;
-    line("alert open (record written in place)", ms([&] { eng.writeInPlace(a, alerte); }), recordFloor, "aim < 5 ms");
-    alerte.alerteEnCours = 0;
-    later();
-    const double close = ms([&] {
-        int m = 0;
-        ag.WriteFich(a, alerte, m);
-        ag.AfficheEvent(ag.readFich());
-    });
-    line("alert close (same moment: stays in place)", close, recordFloor, "aim < 5 ms");
-    alerte.setDate(alerte.date().addDays(1));
-    const double moved = ms([&] {
-        int m = 0;
-        ag.WriteFich(a, alerte, m);
-        ag.AfficheEvent(ag.readFich());
-    });
-    line("alert close (moved to the next day)", moved, writeFloor, "");
+    // An alert, as the user meets it: its window on screen, then its close (the
+    // record written back in order, the editor and the planner refilled).
+    ag.show();
+    QCoreApplication::processEvents();
+    const long a = ag.numAlerte;
+    if (a > 0) {
+        EvAgenda alerte = ag.evAlerte;
+        Clock::setFixed(QDateTime(alerte.date(), QTime::fromString(alerte.heureDebut, QStringLiteral("hh:mm:ss"))));
+        later();
+        bool ouverte = false;
+        const double openAlert = ms([&] {
+            ag.alertCheck();
+            ouverte = loopUntil([] { return exposed(Forms::find<frmAlert>()); });
+        });
+        if (ouverte) {
+            line("alert open (its window on screen)", openAlert, recordFloor, "aim < 100 ms");
+            later();
+            frmAlert *fenetre = Forms::find<frmAlert>();
+            const double closeAlert = fillMs(w, [&] { fenetre->cmdClose->click(); });
+            line("alert close (written back, planner refilled)", closeAlert, recordFloor, "aim < 100 ms");
+        } else {
+            std::printf("  the alert of record %ld did not open: the alert figures are left out\n", a);
+        }
+        Clock::setFixed(QDateTime(kToday, QTime(12, 0, 0)));
+        ag.Timer1->stop();
+    } else {
+        std::printf("  no active alert in this agenda: the alert figures are left out\n");
+    }
     fillMs(w, [] {});
 
     // Idle, the editor and the planner open, after the changes and alerts.
     QCoreApplication::processEvents();
     const double idle = rssMb();
-    std::printf("  %-46s %10.1f MB   file %6.1f MB   (process before load %.1f MB)  aim < 80 MB\n", "idle memory",
+    std::printf("  %-50s %10.1f MB   file %6.1f MB   (process before load %.1f MB)  aim < 80 MB\n", "idle memory",
                 idle, double(taille) / 1e6, rss0);
 
-    // The search, its results on screen: the simplest way is one loop over the
-    // decoded records (scanFloor).
+    // The search, its results on screen in both lists: the floor is the file read
+    // and scanned for the text's bytes.
     ag.show();
     QCoreApplication::processEvents();
-    line("search with no match", searchMs(ag, QStringLiteral("zzz introuvable")), scanFloor, "aim < 300 ms");
-    const double all = searchMs(ag, QStringLiteral("événement"));
-    QCoreApplication::processEvents();
-    std::printf("  %-46s %10.1f ms   %.2f us per event (grows linearly)\n", "search matching every event", all,
-                all * 1000.0 / double(n));
+    const double scanFloor = byteScanMs(chemin, QByteArrayLiteral("zzz introuvable"));
+    const Wait none = searchWait(ag, QStringLiteral("zzz introuvable"));
+    line("search with no match", none.total, scanFloor, "aim < 300 ms");
+    std::printf("  %-50s %10.1f ms   aim < 50 ms\n", "  longest stall of the window meanwhile", none.stall);
+    const Wait all = searchWait(ag, QStringLiteral("événement"));
+    line("search matching every event, all listed", all.total, scanFloor, "aim < 500 ms");
+    std::printf("  %-50s %10.1f ms   aim < 50 ms   (%.2f us per event)\n", "  longest stall of the window meanwhile",
+                all.stall, all.total * 1000.0 / double(n));
     // Both result lists list every event now.
-    std::printf("  %-46s %10.1f MB   idle %6.1f MB   +%.1f MB (%ld lines in each list)\n",
+    std::printf("  %-50s %10.1f MB   idle %6.1f MB   +%.1f MB (%ld lines in each list)\n",
                 "memory after a search listing every event", rssMb(), idle, rssMb() - idle,
                 long(ag.search()->resultNumbers().size()));
     // A key typed in the planner's box meanwhile: its completion reads the listed lines.
@@ -258,10 +347,10 @@ void run(long n, const QString &dir, double scanFloor, bool cleaningDay) {
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
         QApplication::sendEvent(w.cmbSearch->lineEdit(), &release);
     });
-    std::printf("  %-46s %10.1f ms\n", "a key in the planner's box over those lines", key);
-    searchMs(ag, QStringLiteral("zzz introuvable"));
+    std::printf("  %-50s %10.1f ms\n", "a key in the planner's box over those lines", key);
+    searchWait(ag, QStringLiteral("zzz introuvable"));
     QCoreApplication::processEvents();
-    std::printf("  %-46s %10.1f MB   idle %6.1f MB\n", "memory once the lists are emptied", rssMb(), idle);
+    std::printf("  %-50s %10.1f MB   idle %6.1f MB\n", "memory once the lists are emptied", rssMb(), idle);
 
     Forms::unload<frmHebdo>();
     Forms::unload<frmAgenda>();
@@ -269,42 +358,139 @@ void run(long n, const QString &dir, double scanFloor, bool cleaningDay) {
     QCoreApplication::processEvents();
 }
 
+// Every event on one day: the editor's load shows that day's list.
+void runOneDay(long n, const QString &dir) {
+    prepareData(dir, false);
+    const QString chemin = DataRoot::path(QStringLiteral("agenda\\agenda.dat"));
+    const double readFloor = ms([&] { (void)readAll(chemin); });
+    frmAgenda *agp = nullptr;
+    const double loadMs = ms([&] { agp = &Forms::get<frmAgenda>(); });
+    agp->Timer1->stop();
+    line("editor load, every event on one day", loadMs, readFloor, "aim: as the same events spread");
+    agp->show();
+    QCoreApplication::processEvents();
+    const double shown = ms([&] {
+        agp->AfficheEvent(n / 2);
+        QCoreApplication::processEvents();
+    });
+    line("  that day's list shown again (another event)", shown, readFloor, "");
+    Forms::unload<frmAgenda>();
+    AgendaEngine::releaseShared();
+}
+
+// An import through its window into the agenda: from the file's choice to the
+// window closed, the agenda reloaded and the planner refilled; then the memory.
+void runImport(long n, const QString &dir, const QString &fichier, double engineMs) {
+    prepareData(dir, false);
+    ScriptedDialogs &dialogues = *static_cast<ScriptedDialogs *>(Dialogs::backend());
+    frmAgenda &ag = Forms::get<frmAgenda>();
+    ag.Timer1->stop();
+    frmHebdo &w = Forms::get<frmHebdo>();
+    fillMs(w, [] {});
+    w.show();
+    QCoreApplication::processEvents();
+    const double avant = rssMb();
+    const double total = ms([&] {
+        ag.ImportEv();
+        QPointer<frmImport> f = &Forms::get<frmImport>();
+        dialogues.answerText(fichier);
+        f->CmdSource->click();
+        f->chkAlerte->setChecked(true);
+        f->chkRdv->setChecked(true);
+        f->chkDoubl->setChecked(false);
+        f->cmdOk->click();
+        if (!loopUntil([&] { return !f && !w.TimerFeel->isActive(); }, 120000))
+            std::printf("  the import window did not close\n");
+    });
+    std::printf("  import of %ld events (%ld now in the agenda)\n", n, long(ag.cmbNameEvent->count()));
+    line("import through its window, window closed", total, engineMs, "aim < 1.2 x engine");
+    later();
+    std::printf("  %-50s %10.1f MB   before %6.1f MB   aim < before + file size (%.1f MB)\n",
+                "memory once the import window is closed", rssMb(), avant,
+                double(QFileInfo(DataRoot::path(QStringLiteral("agenda\\agenda.dat"))).size()) / 1e6);
+    Forms::unload<frmHebdo>();
+    Forms::unload<frmAgenda>();
+    AgendaEngine::releaseShared();
+}
+
+// The exchange file of the agenda's events, and the engine's own import time (in
+// a data folder of its own, so the measured process starts from the same agenda).
+double engineImport(const QString &agenda, const QString &fichier, const QString &dir) {
+    DataRoot::setRoot(dir);
+    QDir().mkpath(dir + "/agenda");
+    SafeFile::writeWhole(dir + "/agenda/agenda.dat", readAll(agenda));
+    ExchangeFormat::exporterTexte(fichier, {QDate(1753, 1, 1), QDate(9999, 12, 31), true, true});
+    SafeFile::writeWhole(dir + "/agenda/agenda.dat", QByteArray());
+    ImportMerge::OptionsImport tout;
+    tout.debut = QDate(1753, 1, 1);
+    tout.fin = QDate(9999, 12, 31);
+    tout.alertes = true;
+    tout.rendezVous = true;
+    tout.ignorerDoublons = false;
+    return ms([&] {
+        ImportMerge::verifierFichier(fichier);
+        ImportMerge::importer(fichier, tout);
+    });
+}
+
+void newDataFolder(const QTemporaryDir &tmp, const QByteArray &agenda) {
+    QDir().mkpath(tmp.path() + "/data/agenda");
+    QDir().mkpath(tmp.path() + "/data/tmp-agenda");
+    SafeFile::writeWhole(tmp.path() + "/data/agenda/agenda.dat", agenda);
+}
+
+void child(const QStringList &args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    p.waitForFinished(-1);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is known
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsSet("CORVANE_BENCH_OFFSCREEN"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ScriptedDialogs silent;  // no box may stop a benchmark
     RecordingTone tone;
     Program::setEndHandlerForTests([](int) {});
     Clock::setFixed(QDateTime(kToday, QTime(12, 0, 0)));
     const QStringList args = app.arguments();
-    if (args.size() == 6 && args[1] == QLatin1String("run")) {
-        run(args[2].toLong(), args[3], args[4].toDouble(), args[5] == QLatin1String("cleaning"));
+    if (args.size() >= 5 && args[1] == QLatin1String("run")) {
+        const long n = args[2].toLong();
+        if (args[4] == QLatin1String("oneday"))
+            runOneDay(n, args[3]);
+        else if (args[4] == QLatin1String("import") && args.size() == 7)
+            runImport(n, args[3], args[5], args[6].toDouble());
+        else
+            run(n, args[3], args[4] == QLatin1String("cleaning"));
         return 0;
     }
-    // Each size in a process of its own, so that its memory figure is its own;
-    // this process makes the agenda and runs the search's floor.
+    // Each measure in a process of its own, so that its memory figure is its own.
     QList<long> tailles = {10000, 30000, 100000};
     if (args.size() == 2)
         tailles = {args[1].toLong()};
     for (const long n : tailles) {
         QTemporaryDir tmp;
-        QDir().mkpath(tmp.path() + "/data/agenda");
-        QDir().mkpath(tmp.path() + "/data/tmp-agenda");
-        double scanFloor = 0;
-        {
-            const QByteArray agenda = makeAgenda(n);
-            SafeFile::writeWhole(tmp.path() + "/data/agenda/agenda.dat", agenda);
-            scanFloor = scanFloorMs(agenda);
-        }
-        for (const char *jour : {"usual", "cleaning"}) {
-            QProcess p;
-            p.setProcessChannelMode(QProcess::ForwardedChannels);
-            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("run"), QString::number(n), tmp.path(),
-                                                              QString::number(scanFloor), QString::fromLatin1(jour)});
-            p.waitForFinished(-1);
-        }
+        newDataFolder(tmp, makeAgenda(n));
+        for (const char *jour : {"usual", "cleaning"})
+            child({QStringLiteral("run"), QString::number(n), tmp.path(), QString::fromLatin1(jour)});
+        QTemporaryDir jour;
+        newDataFolder(jour, makeAgenda(n, true));
+        child({QStringLiteral("run"), QString::number(n), jour.path(), QStringLiteral("oneday")});
+    }
+    // The import through its window, of the largest agenda into an empty one.
+    {
+        const long n = tailles.last();
+        QTemporaryDir source, cible, moteur;
+        newDataFolder(source, makeAgenda(n));
+        const QString fichier = source.path() + QStringLiteral("/echange.txt");
+        const double engineMs = engineImport(source.path() + "/data/agenda/agenda.dat", fichier, moteur.path());
+        newDataFolder(cible, QByteArray());
+        child({QStringLiteral("run"), QString::number(n), cible.path(), QStringLiteral("import"), fichier,
+               QString::number(engineMs)});
     }
     return 0;
 }

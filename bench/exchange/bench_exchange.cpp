@@ -1,5 +1,8 @@
 // Times the text export of agenda.dat, the check of the exported file and its
-// import back, for 10,000 and 100,000 events. Prints one line per size.
+// import back, for 10,000 and 100,000 events. Prints one line per size. Then the
+// same for 100,000 events holding a title alone, beside calcurse (Debian's
+// `calcurse`) importing and exporting the same appointments as iCalendar: both
+// read and write plain lines, so calcurse's time is the floor.
 #include "agenda/engine/EvAgenda.h"
 #include "agenda/engine/ExchangeFormat.h"
 #include "agenda/engine/ImportMerge.h"
@@ -10,6 +13,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -36,6 +41,53 @@ QByteArray agendaDe(int n) {
         out += r.toBytes();
     }
     return out;
+}
+
+// Events holding a title, a date and a start time alone, eight a day.
+QByteArray titresSeuls(int n) {
+    QByteArray out;
+    out.reserve(qsizetype(n) * EvAgenda::kLength);
+    const QDate debut(2030, 1, 1);
+    for (int i = 0; i < n; ++i) {
+        EvAgenda r;
+        r.titre = QStringLiteral("Événement n°%1").arg(i);
+        r.setDate(debut.addDays(i / 8));
+        r.heureDebut = QStringLiteral("%1:00:00").arg(8 + i % 8, 2, 10, QLatin1Char('0'));
+        r.numImage = 1;
+        r.codeRappel = -7;
+        r.normaliseWidths();
+        out += r.toBytes();
+    }
+    return out;
+}
+
+// The same appointments as iCalendar, as calcurse reads and writes them.
+QByteArray icalDe(int n) {
+    QByteArray out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//halvenir//bench//FR\r\n";
+    const QDate debut(2030, 1, 1);
+    for (int i = 0; i < n; ++i) {
+        out += "BEGIN:VEVENT\r\nDTSTART:" + debut.addDays(i / 8).toString(QStringLiteral("yyyyMMdd")).toLatin1()
+               + QStringLiteral("T%1:0000").arg(8 + i % 8, 2, 10, QLatin1Char('0')).remove(u':').toLatin1()
+               + "\r\nSUMMARY:" + QStringLiteral("Événement n°%1").arg(i).toUtf8() + "\r\nEND:VEVENT\r\n";
+    }
+    out += "END:VCALENDAR\r\n";
+    return out;
+}
+
+// calcurse's run in its own data folder, in ms; -1 when it failed.
+double calcurse(const QStringList &args, const QString &sortie = QString()) {
+    QProcess p;
+    if (!sortie.isEmpty())
+        p.setStandardOutputFile(sortie);
+    else
+        p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("calcurse"), args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return -1;
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 bool ecrire(const QString &chemin, const QByteArray &octets) {
@@ -101,6 +153,46 @@ int main(int argc, char **argv) {
                     pareil && doublonsBons ? "identical" : "DIFFERENT");
         toutBon = toutBon && pareil && doublonsBons && dialogues.shown.empty();
         QDir(DataRoot::path(QStringLiteral("agenda\\sauvegardes"))).removeRecursively();
+    }
+
+    // Titles only, beside calcurse.
+    {
+        const int n = 100000;
+        const QByteArray agenda = titresSeuls(n);
+        ecrire(donnees, agenda);
+        QElapsedTimer t;
+        t.start();
+        const auto e = ExchangeFormat::exporterTexte(echange, {tout.debut, tout.fin, true, true});
+        const double msExport = double(t.nsecsElapsed()) / 1e6;
+        ecrire(donnees, QByteArray());
+        t.restart();
+        const auto a = ImportMerge::verifierFichier(echange);
+        const auto r = ImportMerge::importer(echange, tout);
+        const double msImport = double(t.nsecsElapsed()) / 1e6;
+        const bool pareil = e.ok && a.analyse.nbEvenements == n && r.remplace && lire(donnees) == agenda;
+        toutBon = toutBon && pareil;
+        std::printf("\n%d events, a title alone (%s)\n", n, pareil ? "identical" : "DIFFERENT");
+
+        double ccImport = -1, ccExport = -1;
+        if (QStandardPaths::findExecutable(QStringLiteral("calcurse")).isEmpty()) {
+            std::printf("  calcurse is not installed (apt-get install calcurse): no floor\n");
+        } else {
+            const QString ics = tmp.path() + QStringLiteral("/agenda.ics");
+            ecrire(ics, icalDe(n));
+            const QString cal = tmp.path() + QStringLiteral("/calcurse");
+            QDir().mkpath(cal);
+            ccImport = calcurse({QStringLiteral("-D"), cal, QStringLiteral("-i"), ics});
+            ccExport = calcurse({QStringLiteral("-D"), cal, QStringLiteral("-xical")}, tmp.path() + "/sortie.ics");
+        }
+        auto ligne = [](const char *quoi, double ms, double plancher) {
+            if (plancher > 0)
+                std::printf("  %-40s %8.1f ms   calcurse %8.1f ms   x%.2f   aim < x0.5\n", quoi, ms, plancher,
+                            ms / plancher);
+            else
+                std::printf("  %-40s %8.1f ms\n", quoi, ms);
+        };
+        ligne("text export", msExport, ccExport);
+        ligne("text import (check and merge)", msImport, ccImport);
     }
     return toutBon ? 0 : 1;
 }

@@ -1,69 +1,96 @@
 #!/usr/bin/env bash
-# Start-up figures of Corvane: time from launch to the tray icon being added,
-# and resident memory once idle. Each run uses a fresh program folder and a
-# fresh settings folder, headless (offscreen).
-#   bench/startup/run.sh            # 5 runs of build/bin/corvane
-#   RUNS=10 CORVANE_BIN=/path/to/corvane bench/startup/run.sh
+# Start-up figures of Corvane, measured from outside on a real X display: the
+# time from launch to the tray icon shown in a notification area, beside a bare
+# Qt program that shows one tray icon (the floor), and resident memory once idle.
+# The script starts its own Xvfb and notification area (trayer), with no window
+# manager; each run of Corvane uses fresh program and settings folders.
+#   bench/startup/run.sh                  # 7 runs of each, on display :28
+#   RUNS=11 BENCH_DISPLAY=:41 CORVANE_BIN=/path/to/corvane bench/startup/run.sh
+# Needs: xvfb, trayer, and the build with -DCORVANE_BENCH=ON (tray_watch, bare_tray).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 BIN=${CORVANE_BIN:-build/bin/corvane}
-RUNS=${RUNS:-5}
+WATCH=${TRAY_WATCH:-build/bin/tray_watch}
+BARE=${BARE_TRAY:-build/bin/bare_tray}
+RUNS=${RUNS:-7}
 IDLE_SECONDS=${IDLE_SECONDS:-3}
-[ -x "$BIN" ] || { echo "no program at $BIN (build it first)" >&2; exit 1; }
-
-icons=()
-wall=()
-rss=()
-for run in $(seq 1 "$RUNS"); do
-    work=$(mktemp -d)
-    mkdir -p "$work/home" "$work/config" "$work/runtime"
-    chmod 700 "$work/runtime"
-    t0=$(date +%s%N)
-    CORVANE_HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-        QT_QPA_PLATFORM=offscreen CORVANE_TRACE_STARTUP=1 \
-        "$BIN" 2>"$work/stderr" &
-    pid=$!
-
-    # Wait (up to 10 s) for the program's own trace line.
-    seen=""
-    for _ in $(seq 1 2000); do
-        if grep -q '^icon-added ' "$work/stderr" 2>/dev/null; then
-            seen=$(date +%s%N)
-            break
-        fi
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.005
-    done
-    if [ -z "$seen" ]; then
-        echo "run $run: the icon was never added" >&2
-        cat "$work/stderr" >&2
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-        rm -rf "$work"
-        exit 1
-    fi
-    icon_ms=$(grep -m1 '^icon-added ' "$work/stderr" | awk '{print $2}')
-    wall_ms=$(( (seen - t0) / 1000000 ))
-
-    # Resident memory once the start-up (agenda load at 2 s included) is over.
-    elapsed=$(( ($(date +%s%N) - t0) / 1000000 ))
-    rest=$(( IDLE_SECONDS * 1000 - elapsed ))
-    [ "$rest" -gt 0 ] && sleep "$(awk -v ms="$rest" 'BEGIN{printf "%.3f", ms/1000}')"
-    rss_kb=$(awk '/^VmRSS:/{print $2}' "/proc/$pid/status")
-
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    rm -rf "$work"
-
-    icons+=("$icon_ms"); wall+=("$wall_ms"); rss+=("$rss_kb")
-    printf 'run %d: icon added %4d ms after process start (%4d ms seen from launch), VmRSS %6.1f MB\n' \
-        "$run" "$icon_ms" "$wall_ms" "$(awk -v k="$rss_kb" 'BEGIN{print k/1024}')"
+DISPLAY_NUM=${BENCH_DISPLAY:-:28}
+for f in "$BIN" "$WATCH" "$BARE"; do
+    [ -x "$f" ] || { echo "no program at $f (build with -DCORVANE_BENCH=ON first)" >&2; exit 1; }
+done
+for tool in Xvfb trayer; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install xvfb trayer)" >&2; exit 1; }
 done
 
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb "$DISPLAY_NUM" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=$DISPLAY_NUM
+for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel --height 24 >"$work/trayer.log" 2>&1 &
+pids+=($!)
+# The notification area is ready once it owns its selection: a bare icon docks.
+ready=""
+for _ in $(seq 1 40); do
+    if "$WATCH" "$BARE" >"$work/out" 2>"$work/w.err"; then
+        kill "$(awk '/^pid/{print $2}' "$work/w.err")" 2>/dev/null || true
+        ready=1
+        break
+    fi
+    sleep 0.25
+done
+[ -n "$ready" ] || { echo "the notification area did not start" >&2; exit 1; }
+unset QT_QPA_PLATFORM
+
+# One run: the program launched by tray_watch; the ms to the icon are left in
+# $work/out, the program's pid in $work/pid. (No command substitution: its
+# subshell would run the cleanup trap.)
+watch_once() {
+    "$WATCH" "$@" >"$work/out" 2>"$work/w.err" || { cat "$work/w.err" >&2; return 1; }
+    awk '/^pid/{print $2}' "$work/w.err" >"$work/pid"
+}
+
+bare=()
+icons=()
+rss=()
+for run in $(seq 1 "$RUNS"); do
+    # The floor and the program alternate, so that both meet the same machine.
+    watch_once "$BARE"
+    b=$(cat "$work/out")
+    kill "$(cat "$work/pid")" 2>/dev/null || true
+    sleep 0.3
+
+    home="$work/run$run"
+    mkdir -p "$home/home" "$home/config" "$home/runtime"
+    chmod 700 "$home/runtime"
+    CORVANE_HOME="$home/home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" \
+        HOME="$home" watch_once "$BIN"
+    c=$(cat "$work/out")
+    pid=$(cat "$work/pid")
+    # Resident memory once the start-up (agenda load at 2 s included) is over.
+    sleep "$IDLE_SECONDS"
+    rss_kb=$(awk '/^VmRSS:/{print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+    kill "$pid" 2>/dev/null || true
+    sleep 0.3
+
+    bare+=("$b"); icons+=("$c"); rss+=("$rss_kb")
+    printf 'run %d: bare Qt tray %6.1f ms, Corvane %6.1f ms to the icon shown, VmRSS %6.1f MB\n' \
+        "$run" "$b" "$c" "$(awk -v k="$rss_kb" 'BEGIN{print k/1024}')"
+done
+
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
+m_bare=$(median "${bare[@]}")
 m_icon=$(median "${icons[@]}")
-m_wall=$(median "${wall[@]}")
 m_rss=$(median "${rss[@]}")
-printf 'median: icon added %d ms (seen %d ms), VmRSS %.1f MB  [aims: < 300 ms, < 60 MB]\n' \
-    "$m_icon" "$m_wall" "$(awk -v k="$m_rss" 'BEGIN{print k/1024}')"
+printf 'median: Corvane %.1f ms to the icon, bare Qt tray (floor) %.1f ms, x%.2f  [aim: < x1.3]\n' \
+    "$m_icon" "$m_bare" "$(awk -v a="$m_icon" -v b="$m_bare" 'BEGIN{print a/b}')"
+printf 'median: VmRSS %.1f MB once idle  [aim: < 60 MB]\n' "$(awk -v k="$m_rss" 'BEGIN{print k/1024}')"

@@ -1,5 +1,6 @@
 #include "platform/NotificationArea.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -14,6 +15,35 @@
 namespace {
 
 std::function<std::unique_ptr<NotificationArea>(QMenu *)> g_factory;
+
+constexpr int kShowLimitMs = 1000;
+
+// Calls back once, after the first paint of a widget (or when fired).
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget *widget, std::function<void()> then) : QObject(widget), then_(std::move(then)) {
+        widget->installEventFilter(this);
+    }
+    void fire() {
+        if (!then_)
+            return;
+        auto then = std::move(then_);
+        then_ = nullptr;
+        // After the paint has been done, and out of this object's own call.
+        QTimer::singleShot(0, QCoreApplication::instance(), std::move(then));
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            fire();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> then_;
+};
 
 class TrayArea : public NotificationArea {
 public:
@@ -38,6 +68,22 @@ public:
     }
     void remove() override { tray_.hide(); }
     bool isShown() const override { return tray_.isVisible(); }
+    void whenShown(std::function<void()> then) override {
+        // On X the icon is a small window of Qt's that the notification area takes
+        // in and shows: its first paint is the icon on screen. Elsewhere (a desktop
+        // that draws the icon itself) nothing tells, and the loop's next turn does.
+        QWidget *icone = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QSystemTrayIconSys"))
+                icone = w;
+        if (!icone || !tray_.isVisible()) {
+            NotificationArea::whenShown(std::move(then));
+            return;
+        }
+        auto *attente = new FirstPaint(icone, std::move(then));
+        // A notification area that never shows it does not hold the rest back for long.
+        QTimer::singleShot(kShowLimitMs, attente, &FirstPaint::fire);
+    }
     void popup(QMenu *menu) override {
         if (menu)
             menu->popup(QCursor::pos());
@@ -115,3 +161,5 @@ std::unique_ptr<NotificationArea> NotificationArea::create(QMenu *menu) {
 void NotificationArea::setFactoryForTests(std::function<std::unique_ptr<NotificationArea>(QMenu *)> factory) {
     g_factory = std::move(factory);
 }
+
+void NotificationArea::whenShown(std::function<void()> then) { QTimer::singleShot(0, this, std::move(then)); }

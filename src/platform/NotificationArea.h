@@ -24,6 +24,9 @@ public:
     virtual bool isShown() const = 0;
     // Pops the menu up at the mouse position.
     virtual void popup(QMenu *menu) = 0;
+    // Runs `then` once the icon added is on screen (painted in the notification
+    // area), or at the loop's next turn where that cannot be known.
+    virtual void whenShown(std::function<void()> then);
 
     // Picks the desktop's notification area, or a small window carrying the menu
     // where the desktop has none. Tests install a factory of their own.

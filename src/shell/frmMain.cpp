@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QSysInfo>
@@ -132,6 +133,14 @@ void frmMain::Form_Load() {
 
     // 3.
     idIcon = 1;
+    // The rest waits for the icon to be on screen, so that nothing delays it.
+    tray_->whenShown([self = QPointer<frmMain>(this)] {
+        if (self)
+            self->startServices();
+    });
+}
+
+void frmMain::startServices() {
     // 4. Beeps on when started without argument (a saved setting replaces it later).
     {
         frmParamAgenda &settingsWindow = Forms::get<frmParamAgenda>();
@@ -148,6 +157,7 @@ void frmMain::Form_Load() {
     // 8, 9.
     hide();
     Timer1->start();
+    servicesStarted_ = true;
 }
 
 void frmMain::Timer1_Timer() {

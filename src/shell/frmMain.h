@@ -29,6 +29,9 @@ public:
     static void setCommandLine(const QString &line);
     static QString commandLine();
     bool refusedAsSecondInstance() const { return refused_; }
+    // The services after the icon (settings, about box, menu pictures, backup
+    // scheduler, agenda timer) have started: once the icon is on screen.
+    bool servicesStarted() const { return servicesStarted_; }
 
     // State the next TimerIcon tick shows: 0 normal, 1-4 download, 5-8 upload.
     qint16 idIcon = 0;
@@ -111,6 +114,8 @@ private:
     static void runOpener(const QString &itemName);
 
     bool refused_ = false;
+    bool servicesStarted_ = false;
+    void startServices();
     bool firstAdd_ = false;
     QString tip_;
     QIcon currentIcon_;

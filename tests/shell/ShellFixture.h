@@ -20,8 +20,13 @@ protected:
         CorvaneTest::TearDown();
     }
 
+    // The program as the user finds it once started: the icon, then the services
+    // that follow it at the loop's first turn.
     frmMain &start(const QString &commandLine = QString()) {
         frmMain::setCommandLine(commandLine);
-        return Forms::get<frmMain>();
+        frmMain &m = Forms::get<frmMain>();
+        if (!m.refusedAsSecondInstance())
+            EXPECT_TRUE(waitFor([&m] { return m.servicesStarted(); }, 5000));
+        return m;
     }
 };

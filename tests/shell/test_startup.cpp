@@ -65,6 +65,27 @@ TEST_F(ShellTest, StartUpAddsTheIconAndLoadsTheServicesInOrder) {
     EXPECT_TRUE(dialogs->shown.empty());
 }
 
+TEST_F(ShellTest, IconShowsBeforeTheServicesThatFollowIt) {
+    frmMain::setCommandLine(QString());
+    frmMain &m = Forms::get<frmMain>();
+    // The load itself adds the icon and nothing more.
+    ASSERT_NE(tray, nullptr);
+    EXPECT_TRUE(tray->shown);
+    EXPECT_EQ(tray->tip, "Corvane V1.0.1");
+    EXPECT_FALSE(Forms::exists<frmParamAgenda>());
+    EXPECT_FALSE(Forms::exists<frmSplash>());
+    EXPECT_FALSE(Forms::exists<frmBackUp>());
+    EXPECT_FALSE(m.Timer1->isActive());
+    // The loop's first turn starts them, in their order.
+    ASSERT_TRUE(waitFor([&m] { return m.servicesStarted(); }));
+    EXPECT_TRUE(Forms::get<frmParamAgenda>().chkBeepEnab->isChecked());
+    EXPECT_TRUE(m.TimerSplash->isActive());
+    EXPECT_TRUE(Forms::exists<frmBackUp>());
+    EXPECT_TRUE(m.Timer1->isActive());
+    EXPECT_FALSE(Forms::exists<frmAgenda>());
+    EXPECT_EQ(tray->adds, 1);
+}
+
 TEST_F(ShellTest, AgendaIsLoadedByTheTimerAboutTwoSecondsAfterStart) {
     QElapsedTimer depuis;
     depuis.start();

@@ -38,7 +38,7 @@ inline QProgressBar *ProgressBar1(const frmAgenda &f) { return control<QProgress
 inline QLabel *Label1(const frmAgenda &f) { return control<QLabel>(f, QStringLiteral("Label1")); }
 inline QComboBox *cmbDate(const frmAgenda &f) { return control<QComboBox>(f, QStringLiteral("cmbDate")); }
 inline QLabel *LabListDay(const frmAgenda &f) { return control<QLabel>(f, QStringLiteral("LabListDay")); }
-inline QListWidget *listDay(const frmAgenda &f) { return control<QListWidget>(f, QStringLiteral("listDay")); }
+inline QListView *listDay(const frmAgenda &f) { return control<QListView>(f, QStringLiteral("listDay")); }
 inline QLabel *labListArchive(const frmAgenda &f) { return control<QLabel>(f, QStringLiteral("labListArchive")); }
 inline QListView *ListResult(const frmAgenda &f) { return control<QListView>(f, QStringLiteral("ListResult")); }
 inline QLineEdit *TxtIdEvt(const frmAgenda &f) { return control<QLineEdit>(f, QStringLiteral("TxtIdEvt")); }

@@ -11,6 +11,7 @@
 class AgendaIndexModel;
 class AnalogClock;
 class ControlPlacer;
+class DayListModel;
 class EventSearch;
 class MonthView;
 class QCheckBox;
@@ -20,7 +21,6 @@ class QLabel;
 class QAbstractItemView;
 class QLineEdit;
 class QListView;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -151,7 +151,7 @@ private:
     QLabel *Label1;
     QComboBox *cmbDate;       // "jj/mm/aaaa", a blank, the trimmed title; also the search box
     QLabel *LabListDay;
-    QListWidget *listDay;
+    QListView *listDay;       // rows of dayModel_
     QLabel *labListArchive;
     QListView *ListResult;  // rows of resultsModel()
     QLineEdit *TxtIdEvt;
@@ -252,6 +252,7 @@ private:
 
     EventSearch *search_ = nullptr;
     SearchResultsModel *resultsModel_ = nullptr;
+    DayListModel *dayModel_ = nullptr;  // listDay's rows
     long lastShownEvent_ = -1;
     long numEvCourant_ = 0;
     QString titreEvCourant_;

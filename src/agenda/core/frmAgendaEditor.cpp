@@ -1,6 +1,7 @@
 // The editor window's record area: showing a record, moving between records,
 // the pending-change marker, and creating, validating and deleting records.
 #include "agenda/core/AgendaTooltips.h"
+#include "agenda/core/DayListModel.h"
 #include "agenda/core/AnalogClock.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/core/frmAlerteProg.h"
@@ -20,7 +21,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -153,19 +154,24 @@ void frmAgenda::ModeRdv(bool rdv) {
 
 void frmAgenda::AfficheListJour(int position, const QDate &date) {
     const QString texte = date.isValid() ? fonctionsTrov::DateTexte(date) : cmbDate->itemText(position).left(10);
-    listDay->clear();
     // The day's lines of cmbDate, found in the index by their day rather than by
-    // making every line's text.
+    // making every line's text, and listed in one go.
     const AgendaIndex &idx = engine().index();
-    for (const long i : idx.rowsStartingWith(texte, cmbDate->count())) {
-        auto *ligne = new QListWidgetItem(idx.date(i), listDay);
-        ligne->setData(Qt::UserRole, int(i));
+    const QList<long> rangs = idx.rowsStartingWith(texte, cmbDate->count());
+    QStringList lignes;
+    QList<int> positions;
+    lignes.reserve(rangs.size());
+    positions.reserve(rangs.size());
+    for (const long i : rangs) {
+        lignes.append(idx.date(i));
+        positions.append(int(i));
     }
-    if (listDay->count() == 0) {
+    if (lignes.isEmpty()) {
         // No record stands behind this line: a click on it does nothing.
-        auto *ligne = new QListWidgetItem(QStringLiteral("Aucun événement pour le ") + texte, listDay);
-        ligne->setData(Qt::UserRole, -1);
+        lignes.append(QStringLiteral("Aucun événement pour le ") + texte);
+        positions.append(-1);
     }
+    dayModel_->setRows(std::move(lignes), std::move(positions));
     LabListDay->setText(QStringLiteral("Tous les événements du ") + texte + QStringLiteral(" :"));
 }
 

@@ -6,6 +6,7 @@
 #include "agenda/engine/EventSearch.h"
 #include "agenda/planner/MonthView.h"
 #include "agenda/engine/AgendaIndexModel.h"
+#include "agenda/core/DayListModel.h"
 #include "agenda/engine/SearchResultsModel.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/frmParamAgenda.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -174,7 +174,11 @@ void frmAgenda::buildSearchColumn(const ControlPlacer &at) {
     makeTypingList(cmbDate, "cmbDate");
     LabListDay = at.label(QStringLiteral("LabListDay"), QStringLiteral("Tous les événements du jour :"),
                           {120, 1500, 3375, 255});
-    listDay = at.place(new QListWidget(this), QStringLiteral("listDay"), {120, 1740, 3375, 1815});
+    listDay = at.place(new QListView(this), QStringLiteral("listDay"), {120, 1740, 3375, 1815});
+    // A day may hold every event of the agenda: its rows go in at once, all of one height.
+    dayModel_ = new DayListModel(listDay);
+    listDay->setModel(dayModel_);
+    listDay->setUniformItemSizes(true);
     labListArchive = at.label(QStringLiteral("labListArchive"), QStringLiteral("Evénéments Recherchés :"),
                               {120, 3660, 3375, 255});
     labListArchive->setWordWrap(false);  // one line, fitted by showSearchCaption
@@ -183,6 +187,9 @@ void frmAgenda::buildSearchColumn(const ControlPlacer &at) {
     resultsModel_ = new SearchResultsModel(
         [this](int numero) { return search_ ? search_->resultText(numero) : QString(); }, -1, ListResult);
     ListResult->setModel(resultsModel_);
+    // Every line has one height: the list never measures each of its rows, which
+    // would stall the window on a search listing every event.
+    ListResult->setUniformItemSizes(true);
     ProgressBar1 = at.place(new QProgressBar(this), QStringLiteral("ProgressBar1"), {120, 5700, 3375, 255});
     ProgressBar1->hide();
 }

@@ -9,6 +9,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <map>
 
 namespace fonctionsTrov {
 
@@ -94,10 +100,18 @@ bool lireEntier16(QStringView texte, int16_t *valeur) {
 // Only "jj/mm/aaaa" reads, with a day the calendar has, whatever the locale: a
 // date followed by a time of day, or 31/04, is no date of this format.
 QDate lireDate(QStringView texte) {
+    // The lines of a file mostly follow each other day by day: the last text read is kept.
+    thread_local QString dernierTexte;
+    thread_local QDate derniereDate;
+    if (!dernierTexte.isNull() && texte == dernierTexte)
+        return derniereDate;
     QString t = texte.toString();
-    if (!fonctionsTrov::VerifDate(t, true))
-        return QDate();
-    return fonctionsTrov::TexteDate(t);
+    QDate d;
+    if (fonctionsTrov::VerifDate(t, true))
+        d = fonctionsTrov::TexteDate(t);
+    dernierTexte = texte.toString();
+    derniereDate = d;
+    return d;
 }
 
 }  // namespace
@@ -128,41 +142,10 @@ bool estMarqueurErreur(const EvAgenda &record) {
     return fonctionsTrov::trimBlanks(record.titre) == marqueurErreur();
 }
 
-LigneVerifiee verifieLigne(const QString &ligne) {
-    LigneVerifiee r;
-    QString t = ligne;
-    t.remove(u'"');
-    if (t.isEmpty())
-        return r;
-    // The last character goes whatever it is: the ";" that ends a hand-made line,
-    // or the last letter of the label of an exported one.
-    t.chop(1);
-    const QList<QStringView> champs = QStringView(t).split(u';');
-    if (champs.size() < 8 || champs.size() > 10)
-        return r;
-    const QDate date = lireDate(champs.at(1));
-    if (!date.isValid())
-        return r;
-    QString heure = champs.at(2).toString();
-    if (!fonctionsTrov::VerifHeure(heure, true))
-        return r;
-    qint64 image = 0, code = 0, beep = 0;
-    if (!lireEntier(champs.at(5), &image) || image < 1)
-        return r;
-    if (!lireEntier(champs.at(6), &code) || code < -10 || code > 7)
-        return r;
-    if (!lireEntier(champs.at(7), &beep) || (beep != 0 && beep != 1))
-        return r;
-    // A line the check lets through is one the import can read: the reader needs
-    // the saved code of field 9 too, which a line of eight fields lacks.
-    if (estMarqueurErreur(lireLigne(ligne)))
-        return r;
-    r.valide = true;
-    r.dateLigne = date;
-    return r;
-}
+namespace {
 
-EvAgenda lireLigne(const QString &ligne) {
+// lireLigne on the line without its double quotes.
+EvAgenda lireChamps(QStringView t) {
     EvAgenda r;
     r.numImage = 0;
     r.codeRappel = 0;
@@ -170,11 +153,9 @@ EvAgenda lireLigne(const QString &ligne) {
     r.RappelSave = 0;
     r.alerteEnCours = 0;
 
-    QString t = ligne;
-    t.remove(u'"');
     if (t.endsWith(u';'))
         t.chop(1);
-    const QList<QStringView> champs = QStringView(t).split(u';');
+    const QList<QStringView> champs = t.split(u';');
 
     const auto echec = [&r]() {
         r.titre = largeurFixe(marqueurErreur(), EvAgenda::kTitre);
@@ -205,6 +186,79 @@ EvAgenda lireLigne(const QString &ligne) {
     return r;
 }
 
+// Whether lireChamps reads `t` without giving the marker title, without making
+// the record's texts: every field it converts converts, and the title is not
+// the marker itself.
+bool sansEchec(QStringView t) {
+    if (t.endsWith(u';'))
+        t.chop(1);
+    const QList<QStringView> champs = t.split(u';');
+    if (champs.size() < 9)
+        return false;
+    if (!lireDate(fonctionsTrov::trimBlanks(champs.at(1))).isValid())
+        return false;
+    int16_t v = 0;
+    for (int i = 5; i < 9; ++i)
+        if (!lireEntier16(champs.at(i), &v))
+            return false;
+    return fonctionsTrov::trimBlanks(fonctionsTrov::trimBlanks(champs.at(0)).left(EvAgenda::kTitre)) != marqueurErreur();
+}
+
+// verifieLigne on the line without its double quotes; `lisible` tells whether
+// lireLigne reads it.
+LigneVerifiee verifieChamps(QStringView t, bool lisible) {
+    LigneVerifiee r;
+    if (t.isEmpty())
+        return r;
+    // The last character goes, whatever it is: the ";" of the help's form, or the
+    // last letter of the reminder label in an exported line.
+    t.chop(1);
+    const QList<QStringView> champs = t.split(u';');
+    if (champs.size() < 8 || champs.size() > 10)
+        return r;
+    const QDate date = lireDate(champs.at(1));
+    if (!date.isValid())
+        return r;
+    QString heure = champs.at(2).toString();
+    if (!fonctionsTrov::VerifHeure(heure, true))
+        return r;
+    qint64 image = 0, code = 0, beep = 0;
+    if (!lireEntier(champs.at(5), &image) || image < 1)
+        return r;
+    if (!lireEntier(champs.at(6), &code) || code < -10 || code > 7)
+        return r;
+    if (!lireEntier(champs.at(7), &beep) || (beep != 0 && beep != 1))
+        return r;
+    // A line that passes but that the reader cannot take (a picture number beyond
+    // 16 bits, no saved code) would stop the import half-way: it fails here.
+    if (!lisible)
+        return r;
+    r.valide = true;
+    r.dateLigne = date;
+    return r;
+}
+
+QString sansGuillemets(const QString &ligne) {
+    QString t = ligne;
+    t.remove(u'"');
+    return t;
+}
+
+}  // namespace
+
+LigneVerifiee verifieLigne(const QString &ligne) {
+    const QString t = sansGuillemets(ligne);
+    return verifieChamps(t, sansEchec(t));
+}
+
+EvAgenda lireLigne(const QString &ligne) { return lireChamps(sansGuillemets(ligne)); }
+
+LigneVerifiee verifieEtLit(const QString &ligne, EvAgenda *record) {
+    const QString t = sansGuillemets(ligne);
+    *record = lireChamps(t);
+    return verifieChamps(t, !estMarqueurErreur(*record));
+}
+
 QString decoderFichier(const QByteArray &octets) { return Windows1252::decode(octets); }
 
 QByteArray encoderFichier(const QString &texte) { return Windows1252::encode(texte); }
@@ -222,6 +276,123 @@ QStringList decouperLignes(const QString &texte) {
     if (debut < texte.size())
         lignes.append(texte.mid(debut));
     return lignes;
+}
+
+namespace {
+
+// Each byte as a text field gives it back: the character the code page reads,
+// written again (a byte the code page lacks comes back as the writer puts it).
+const std::array<char, 256> &octetReecrit() {
+    static const std::array<char, 256> table = [] {
+        std::array<char, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const char b = char(i);
+            const QByteArray r = Windows1252::encode(Windows1252::decode(&b, 1));
+            t[i] = r.size() == 1 ? r[0] : '?';
+        }
+        return t;
+    }();
+    return table;
+}
+
+// fonctionsTrov::ChampCsv on the bytes of a stored text, with the double quote,
+// appended to `out`: the quotes removed, then the blanks at both ends, then the
+// semicolons, then each CR LF made a LF. Every one of these characters is a
+// single byte of its own in the code page.
+void champOctets(const char *texte, int longueur, QByteArray &out) {
+    char tampon[EvAgenda::kCommentaire];
+    int n = 0;
+    for (int i = 0; i < longueur; ++i)
+        if (texte[i] != '"')
+            tampon[n++] = texte[i];
+    int debut = 0;
+    while (debut < n && tampon[debut] == ' ')
+        ++debut;
+    while (n > debut && tampon[n - 1] == ' ')
+        --n;
+    int m = 0;
+    for (int i = debut; i < n; ++i)
+        if (tampon[i] != ';')
+            tampon[m++] = tampon[i];
+    const auto &reecrit = octetReecrit();
+    out += '"';
+    for (int i = 0; i < m; ++i) {
+        if (tampon[i] == '\r' && i + 1 < m && tampon[i + 1] == '\n')
+            continue;  // the LF that follows stays
+        out += reecrit[uchar(tampon[i])];
+    }
+    out += '"';
+}
+
+void nombreOctets(int16_t v, QByteArray &out) {
+    char tampon[8];
+    const int n = std::snprintf(tampon, sizeof tampon, "%d", int(v));
+    out += '"';
+    out.append(tampon, n);
+    out += '"';
+}
+
+}  // namespace
+
+QByteArray texteExport(const QByteArray &records, const SelectionExport &selection, int *evenements) {
+    constexpr int L = EvAgenda::kLength;
+    QByteArray out = encoderFichier(enTete() + kFinLigne);
+    out.reserve(out.size() + records.size() / 2);
+    // Neighbouring records mostly share a day, and a code its label.
+    quint64 derniersBits = ~quint64(0);
+    QDate date;
+    QByteArray dateChamp;
+    std::map<int, QByteArray> libelleDe;
+    int n = 0;
+    for (qsizetype o = 0; o + L <= records.size(); o += L) {
+        const char *r = records.constData() + o;
+        const quint64 bits = qFromLittleEndian<quint64>(r + EvAgenda::kOffDate);
+        if (bits != derniersBits) {
+            derniersBits = bits;
+            double jour;
+            std::memcpy(&jour, &bits, sizeof jour);
+            date = fonctionsTrov::OleVersDate(jour);
+            dateChamp.clear();
+            const QByteArray texte = encoderFichier(fonctionsTrov::DateTexte(date));
+            champOctets(texte.constData(), int(texte.size()), dateChamp);
+        }
+        if (date < selection.debut)
+            continue;
+        // The data file is sorted by date: nothing after this one is in the range.
+        if (date > selection.fin)
+            break;
+        const int16_t code = qFromLittleEndian<qint16>(r + EvAgenda::kOffCodeRappel);
+        if (code < -7 ? !selection.rendezVous : !selection.alertes)
+            continue;
+        champOctets(r + EvAgenda::kOffTitre, EvAgenda::kTitre, out);
+        out += ';';
+        out += dateChamp;
+        out += ';';
+        champOctets(r + EvAgenda::kOffHeureDebut, EvAgenda::kHeure, out);
+        out += ';';
+        champOctets(r + EvAgenda::kOffHeureFin, EvAgenda::kHeure, out);
+        out += ';';
+        champOctets(r + EvAgenda::kOffCommentaire, EvAgenda::kCommentaire, out);
+        for (const int off : {EvAgenda::kOffNumImage, EvAgenda::kOffCodeRappel, EvAgenda::kOffBeep,
+                              EvAgenda::kOffRappelSave}) {
+            out += ';';
+            nombreOctets(qFromLittleEndian<qint16>(r + off), out);
+        }
+        out += ';';
+        auto it = libelleDe.find(code);
+        if (it == libelleDe.end()) {
+            QByteArray champ;
+            const QByteArray texte = encoderFichier(libelleRappel(code));
+            champOctets(texte.constData(), int(texte.size()), champ);
+            it = libelleDe.emplace(code, champ).first;
+        }
+        out += it->second;
+        out += "\r\n";
+        ++n;
+    }
+    if (evenements)
+        *evenements = n;
+    return out;
 }
 
 QByteArray texteExport(const QList<EvAgenda> &records, const SelectionExport &selection, int *evenements) {
@@ -256,9 +427,7 @@ ResultatExport exporterTexte(const QString &chemin, const SelectionExport &selec
         return resultat;
     }
     // The records the agenda counts, as its index does (an incomplete last one completed).
-    const QList<EvAgenda> records = RecordFile::records(donnees.bytes);
-
-    const QByteArray contenu = texteExport(records, selection, &resultat.evenements);
+    const QByteArray contenu = texteExport(RecordFile::counted(donnees.bytes), selection, &resultat.evenements);
     bool ouvertureRefusee = false;
     if (!ExportDocuments::ecrireDocument(chemin, contenu, &ouvertureRefusee)) {
         resultat.erreur = FileUtils::errorDescription(ouvertureRefusee ? 75 : 57) + QStringLiteral(" : ") + chemin;

@@ -56,6 +56,9 @@ LigneVerifiee verifieLigne(const QString &ligne);
 // One line as a record. A field missing or not converting gives the marker title
 // (the record keeps the fields read before it).
 EvAgenda lireLigne(const QString &ligne);
+// Both at once, from one copy of the line: the check's verdict, and in `record`
+// what lireLigne reads.
+LigneVerifiee verifieEtLit(const QString &ligne, EvAgenda *record);
 
 // File bytes and texts, Windows-1252 both ways.
 QString decoderFichier(const QByteArray &octets);
@@ -82,6 +85,9 @@ struct ResultatExport {
 // The whole export file as bytes, from records in file order: header, then the
 // records of the range and kinds chosen (the first date after `fin` ends it).
 QByteArray texteExport(const QList<EvAgenda> &records, const SelectionExport &selection, int *evenements = nullptr);
+// The same bytes, made straight from the records as the data file holds them (a
+// `RecordFile::counted` buffer), without decoding them into texts first.
+QByteArray texteExport(const QByteArray &records, const SelectionExport &selection, int *evenements = nullptr);
 
 // Writes the export of agenda\agenda.dat to `chemin` (a new file, or one that
 // replaces a file of that name whole). Shows nothing.

@@ -285,8 +285,8 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options, Age
     int numero = 0;
     while (lecteur.suivante(&ligne)) {
         ++numero;
-        const EvAgenda r = ExchangeFormat::lireLigne(ligne);
-        if (!ExchangeFormat::verifieLigne(ligne).valide || ExchangeFormat::estMarqueurErreur(r)) {
+        EvAgenda r;
+        if (!ExchangeFormat::verifieEtLit(ligne, &r).valide || ExchangeFormat::estMarqueurErreur(r)) {
             res.erreur = QStringLiteral("Ligne ") + QString::number(numero) + QStringLiteral(" illisible");
             return res;
         }

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QListView>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -230,6 +231,9 @@ void frmHebdo::buildSearchFrame(const ControlPlacer &at) {
         [](int numero) { return EventSearch::resultLine(AgendaEngine::shared().index().records, numero); }, 0,
         cmbSearch);
     cmbSearch->setModel(searchResults_);
+    // Lines of one height: the drop-down list never measures each of its rows.
+    if (auto *liste = qobject_cast<QListView *>(cmbSearch->view()))
+        liste->setUniformItemSizes(true);
     cmbSearch->setEditText(QStringLiteral("Taper votre recherche ici"));
     cmbSearch->setToolTip(QStringLiteral("Taper votre recherche ici puis cliquez dans la liste"));
     Label7 = inFrame.label(QStringLiteral("Label7"), QStringLiteral("ou aller à 'lévénement. n° ->"),

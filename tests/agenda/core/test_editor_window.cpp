@@ -7,6 +7,7 @@
 #include "agenda/core/frmAlerteProg.h"
 #include "agenda/engine/AgendaFixtures.h"
 #include "agenda/engine/EventSearch.h"
+#include "agenda/engine/SearchResultsModel.h"
 #include "agenda/planner/MonthView.h"
 #include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmHebdo.h"
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -56,6 +58,10 @@ protected:
                                                           ev(QDate(2030, 5, 6), "07:30:00", "Poubelles", 5)}));
         else
             writeFile("agenda/agenda.dat", fixtures::file(records));
+        return openWritten();
+    }
+    // The editor over the agenda the test wrote.
+    frmAgenda &openWritten() {
         frmAgenda &f = Forms::get<frmAgenda>();
         f.offerAlertBeforeAppointment = [this](const EvAgenda &e) { offers.push_back(e); };
         f.show();
@@ -259,6 +265,46 @@ TEST_F(EditorWindowTest, EveryControlMovesThroughTheRecords) {
     EXPECT_TRUE(dialogs->shown.empty());
 }
 
+TEST_F(EditorWindowTest, DayListOfACrowdedDayListsEveryEventInFileOrder) {
+    // The day before, three thousand events on one day, the day after.
+    QByteArray fichier = fixtures::file({ev(QDate(2030, 5, 1), "23:00:00", "veille")});
+    QStringList attendus;
+    for (int i = 0; i < 3000; ++i) {
+        const QString heure = QTime(0, 0).addSecs(i * 28).toString(QStringLiteral("hh:mm:ss"));
+        const QString titre = QStringLiteral("Réunion n°%1").arg(i);
+        fichier += fixtures::file({ev(QDate(2030, 5, 2), heure, titre)});
+        attendus << QStringLiteral("02/05/2030 ") + titre;
+    }
+    fichier += fixtures::file({ev(QDate(2030, 5, 3), "08:00:00", "lendemain")});
+    writeFile("agenda/agenda.dat", fichier);
+    frmAgenda &f = openWritten();
+
+    const struct {
+        long shown;
+        QStringList lines;
+    } cases[] = {
+        {1, {"01/05/2030 veille"}},
+        {2, attendus},
+        {3001, attendus},
+        {3002, {"03/05/2030 lendemain"}},
+    };
+    for (const auto &c : cases) {
+        f.AfficheEvent(c.shown);
+        EXPECT_EQ(items(editor::listDay(f)), c.lines) << c.shown;
+    }
+    // Rows name their records: a click shows it, and its row stays selected.
+    f.AfficheEvent(2);
+    for (const int row : {2999, 0, 1500}) {
+        editor::listDay(f)->scrollTo(editor::listDay(f)->model()->index(row, 0));
+        clickRow(editor::listDay(f), row);
+        EXPECT_EQ(f.numEvCourant(), row + 2) << row;
+        EXPECT_EQ(editor::cmbNameEvent(f)->currentText(), QStringLiteral("Réunion n°%1").arg(row));
+        EXPECT_EQ(editor::listDay(f)->currentIndex().row(), row);
+        EXPECT_EQ(items(editor::listDay(f)), attendus);
+    }
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
 TEST_F(EditorWindowTest, DayListAndCalendar) {
     frmAgenda &f = open({ev(QDate(2030, 5, 2), "09:00:00", "matin"), ev(QDate(2030, 5, 2), "18:00:00", "soir"),
                          ev(QDate(2030, 1, 15), "09:00:00", "janvier", -7)});
@@ -266,7 +312,7 @@ TEST_F(EditorWindowTest, DayListAndCalendar) {
     ASSERT_EQ(items(editor::listDay(f)), (QStringList{"02/05/2030 matin", "02/05/2030 soir"}));
     clickRow(editor::listDay(f), 1);
     EXPECT_EQ(f.numEvCourant(), 2);
-    EXPECT_EQ(editor::listDay(f)->currentRow(), 1);
+    EXPECT_EQ(editor::listDay(f)->currentIndex().row(), 1);
 
     // A calendar click writes the date and marks the record, and lists that day.
     emit editor::MonthView1(f)->DateClick(QDate(2030, 5, 9));
@@ -318,6 +364,43 @@ TEST_F(EditorWindowTest, TheDateBoxIsCheckedOnEnterAndWhenLeft) {
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Format de la date"));
     EXPECT_TRUE(f.hasPendingChanges());
+}
+
+namespace {
+
+// The result list's rows as its model gives them, counting the lines asked for.
+class CountingLines : public QIdentityProxyModel {
+public:
+    mutable int lines = 0;
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (role == Qt::DisplayRole)
+            ++lines;
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+}  // namespace
+
+TEST_F(EditorWindowTest, ASearchListingEveryEventMakesOnlyTheLinesOnScreen) {
+    QByteArray fichier;
+    for (int i = 0; i < 3000; ++i)
+        fichier += fixtures::file({ev(QDate(2030, 6, 1).addDays(i / 10), QStringLiteral("%1:00:00").arg(8 + i % 10, 2, 10, QLatin1Char('0')),
+                                      QStringLiteral("Tâche n°%1").arg(i))});
+    writeFile("agenda/agenda.dat", fichier);
+    frmAgenda &f = openWritten();
+    CountingLines compte;
+    compte.setSourceModel(f.resultsModel());
+    editor::ListResult(f)->setModel(&compte);
+
+    editor::cmbDate(f)->lineEdit()->selectAll();
+    QTest::keyClicks(editor::cmbDate(f)->lineEdit(), QStringLiteral("che n"));
+    ASSERT_TRUE(waitFor([&f] { return f.search()->state() == EventSearch::State::Finished; }, 20000));
+    pumpEvents(0);
+    ASSERT_EQ(compte.rowCount(), 3000);
+    EXPECT_EQ(compte.index(2999, 0).data().toString(), QStringLiteral("27/03/2031 Tâche n°2999"));
+    // A few screens of lines at most, however many rows the list holds.
+    EXPECT_LT(compte.lines, 300);
+    editor::ListResult(f)->setModel(f.resultsModel());
 }
 
 TEST_F(EditorWindowTest, DropDownsTurnClicksOnAndTheCloseBoxOnlyHides) {

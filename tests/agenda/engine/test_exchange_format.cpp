@@ -1,9 +1,15 @@
+#include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/ExchangeFormat.h"
 #include "agenda/engine/test_exchange_helpers.h"
+#include "common/fonctionsTrov.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QLocale>
+#include <QtEndian>
+
+#include <array>
+#include <cstring>
 
 using namespace exchange_test;
 using ExchangeFormat::lireLigne;
@@ -334,3 +340,56 @@ TEST_F(ExchangeExport, NoDataFileGivesTheHeaderAloneAndAnExistingFileIsReplaced)
     EXPECT_EQ(f.readAll(), Windows1252::encode(ExchangeFormat::enTete()) + "\r\n");
 }
 
+
+TEST_F(ExchangeExport, FileMatchesTheLinesBuiltFromTheDecodedRecords) {
+    // Records as a file may hold them, byte by byte: every byte value in the texts,
+    // quotes, semicolons and blanks around each other, CR LF pairs split by what
+    // the cleaning removes, dates and codes the editor never writes, and a last
+    // record cut short.
+    auto brut = [](QByteArray titre, double date, QByteArray debut, QByteArray fin, QByteArray commentaire,
+                   std::array<int16_t, 5> nombres) {
+        QByteArray r(EvAgenda::kLength, ' ');
+        auto place = [&r](int off, int largeur, const QByteArray &t) { r.replace(off, std::min<int>(largeur, t.size()), t.left(largeur)); };
+        place(EvAgenda::kOffTitre, EvAgenda::kTitre, titre);
+        std::memcpy(r.data() + EvAgenda::kOffDate, &date, sizeof date);
+        place(EvAgenda::kOffHeureDebut, EvAgenda::kHeure, debut);
+        place(EvAgenda::kOffHeureFin, EvAgenda::kHeure, fin);
+        place(EvAgenda::kOffCommentaire, EvAgenda::kCommentaire, commentaire);
+        for (int i = 0; i < 5; ++i)
+            qToLittleEndian<qint16>(nombres[size_t(i)], r.data() + EvAgenda::kOffNumImage + 2 * i);
+        return r;
+    };
+    QByteArray tous(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        tous[i] = char(i);
+    const double jour = fonctionsTrov::DateVersOle(QDate(2024, 3, 5));
+    QByteArray fichier;
+    fichier += brut(tous.left(40), jour, "08:00:00", "", tous.mid(40, 200), {1, 7, 1, 0, 0});
+    fichier += brut(tous.mid(200), jour, "\"9:00\"", " ; ", tous.right(16) + tous.left(184), {-1, -9, 1, 2, 1});
+    fichier += brut("  \"; titre ;\" \r;\n\r\r\n", jour + 1, " 10:00", "11:00;", "a\r\"\nb ;\r\n ", {32767, -10, 0, 0, 0});
+    fichier += brut(";\"\"; ", jour + 1, "", "", "", {-32768, 0, -1, 0, 0});
+    fichier += brut("codes", jour + 2, "12:00:00", "", "c", {5, 8, 0, 0, 0});
+    fichier += brut("codes", jour + 2, "12:00:00", "", "c", {5, -11, 0, 0, 0});
+    fichier += brut("sans date", 0.0, "12:00:00", "", "", {5, 3, 0, 0, 0});
+    fichier += brut("tronqué", jour + 3, "13:00:00", "", "fin coupée", {1, 4, 0, 0, 0}).left(200);
+    writeFile("agenda/agenda.dat", fichier);
+
+    const QString chemin = tmp->path() + "/export.txt";
+    const ExchangeFormat::SelectionExport tout{QDate(1753, 1, 1), QDate(9999, 12, 31), true, true};
+    const auto r = ExchangeFormat::exporterTexte(chemin, tout);
+    ASSERT_TRUE(r.ok);
+    int attendus = 0;
+    const QByteArray reference = ExchangeFormat::texteExport(RecordFile::records(fichier), tout, &attendus);
+    EXPECT_EQ(r.evenements, attendus);
+    QFile f(chemin);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), reference);
+    // Each choice of range and kinds, too.
+    for (const ExchangeFormat::SelectionExport &s :
+         {ExchangeFormat::SelectionExport{QDate(2024, 3, 6), QDate(2024, 3, 7), true, true},
+          ExchangeFormat::SelectionExport{QDate(1753, 1, 1), QDate(9999, 12, 31), false, true},
+          ExchangeFormat::SelectionExport{QDate(1753, 1, 1), QDate(9999, 12, 31), true, false}})
+        EXPECT_EQ(ExchangeFormat::texteExport(RecordFile::counted(fichier), s),
+                  ExchangeFormat::texteExport(RecordFile::records(fichier), s))
+            << s.debut.toString().toStdString() << s.rendezVous << s.alertes;
+}
