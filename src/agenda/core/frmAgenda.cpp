@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QSlider>
 #include <QTimer>
+#include <utility>
 
 bool premiereAlerte = false;
 
@@ -71,7 +72,7 @@ void frmAgenda::InitAgenda() {
     // Loads the settings window hidden (its load creates the agenda folders).
     Forms::get<frmParamAgenda>().hide();
     readRegistre();  // before the cleaning, which uses the stored archiving age
-    NettoyageAgenda();
+    cleaningAtLoad_ = true;
     premiereAlerte = true;
 }
 
@@ -87,7 +88,7 @@ void frmAgenda::ReadPreferences() { AgendaFtp::ReadPreferences(); }
 void frmAgenda::WritePreferences() { AgendaFtp::WritePreferences(); }
 void frmAgenda::readFichFtp() { AgendaFtp::readFichFtp(); }
 
-void frmAgenda::VerifAgenda() {
+bool frmAgenda::VerifAgenda() {
     // The FTP settings first: with the mirror on, the remote agenda takes the local file's place.
     if (engine().dataFileState() != AgendaEngine::FileState::Missing && FtpPreferencesFile::exists())
         ReadPreferences();
@@ -95,11 +96,18 @@ void frmAgenda::VerifAgenda() {
     // The old file stays and is loaded as it is.
     if (!r.ok)
         reportFailure(QStringLiteral("VerifAgenda"), r.error);
+    return r.ok;
 }
 
 void frmAgenda::LoadVar() {
     clicEnab = false;
-    VerifAgenda();
+    // The start's order: the remote agenda (when the mirror is on), its
+    // verification, then the cleaning, so that only verified records reach the
+    // archive and what the download brought back is cleaned too. A file that
+    // could not be verified is not cleaned; the next start tries again.
+    const bool verified = VerifAgenda();
+    if (std::exchange(cleaningAtLoad_, false) && verified)
+        NettoyageAgenda();
     AfficheEvent(readFich());
     Timer1->start();
     clicEnab = true;

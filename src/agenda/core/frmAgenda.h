@@ -209,7 +209,7 @@ private:
     // The engine's side.
     void InitAgenda();
     void NettoyageAgenda();
-    void VerifAgenda();
+    bool VerifAgenda();  // false when the file could not be verified
     void fillIndexLists();
     bool askAboutShortFile();
 
@@ -244,5 +244,6 @@ private:
     bool pictureChosen_ = false; // the user moved the picture chooser since
     int lastDateIndex_ = -1;
     quint64 listsGeneration_ = ~quint64(0);  // the engine's index the lists show
+    bool cleaningAtLoad_ = false;  // the start's cleaning waits for the first load's verification
     AgendaIndexModel *indexModel_ = nullptr;  // both lists show the index through it
 };

@@ -192,7 +192,8 @@ TEST_F(FrmAgendaTest, AnUnreadableDataFileIsReportedAtEachStepAndTheAgendaStaysU
         EXPECT_EQ(d.caption, QStringLiteral("Corvane"));
         firstLines << d.text.section(u'\n', 0, 0);
     }
-    EXPECT_EQ(firstLines, (QStringList{"Erreur dans frmAgenda_load", "Erreur dans VerifAgenda", "Erreur dans readFich"}));
+    // The cleaning waits for a file that could be verified.
+    EXPECT_EQ(firstLines, (QStringList{"Erreur dans VerifAgenda", "Erreur dans readFich"}));
     EXPECT_EQ(f.cmbNameEvent->count(), 0);
     EXPECT_EQ(f.numAlerte, 0);
     EXPECT_TRUE(f.clicEnab);
