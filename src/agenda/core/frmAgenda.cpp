@@ -49,7 +49,13 @@ frmAgenda::frmAgenda() {
     wireSearch();
 }
 
-frmAgenda::~frmAgenda() = default;
+frmAgenda::~frmAgenda() {
+    // While the children go, a list's line edit losing the focus still asks the
+    // lists' model for rows, and the model reads through this window: it goes
+    // first, and the lists see an empty model.
+    delete indexModel_;
+    indexModel_ = nullptr;
+}
 
 void frmAgenda::Form_Load() {
     clock->Horloge(QString());
