@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 QPointer<QWidget> g_parent;
@@ -26,6 +28,19 @@ QWidget *ownerWidget() {
         return g_parent;
     return QApplication::activeWindow();
 }
+
+// A dialog whose owner window is destroyed while it is open (the about box ends
+// 10 s after the start, whatever box is up) goes with it: dialogs live on the
+// heap, watched, never on the stack where their owner would delete them.
+template <typename Dialog>
+struct Owned {
+    QPointer<Dialog> dialog;
+    template <typename... Args>
+    explicit Owned(Args &&...args) : dialog(new Dialog(std::forward<Args>(args)...)) {}
+    ~Owned() { delete dialog.data(); }
+    Dialog *operator->() const { return dialog.data(); }
+    explicit operator bool() const { return !dialog.isNull(); }
+};
 
 // A short message makes a narrow box, whose title bar would cut its caption down
 // to "C...": the box is made at least as wide as the caption, in the bold type
@@ -44,10 +59,8 @@ void leaveRoomForTheCaption(QMessageBox &box) {
 class QtDialogs : public DialogBackend {
 public:
     Msg::Answer message(const QString &text, int style, const QString &caption) override {
-        // On the heap: the owner (a splash that fades out, say) may be destroyed
-        // while the box waits, and would then delete it under this frame.
-        QPointer<QMessageBox> owned = new QMessageBox(ownerWidget());
-        QMessageBox &box = *owned;
+        Owned<QMessageBox> owned(ownerWidget());
+        QMessageBox &box = *owned.dialog;
         box.setWindowTitle(caption);
         box.setText(text);
         switch (style & 0x70) {
@@ -80,71 +93,68 @@ public:
             if (buttons[i].a == Msg::Cancel || buttons.size() == 1)
                 box.setEscapeButton(made[i]);
         leaveRoomForTheCaption(box);
-        owned->exec();
-        const Msg::Answer none = buttons.size() == 1 ? Msg::Ok : Msg::Cancel;
-        if (!owned)
-            return none;
-        Msg::Answer answer = none;
+        box.exec();
+        if (!owned)  // gone with its owner: as if closed
+            return buttons.size() == 1 ? Msg::Ok : Msg::Cancel;
         for (size_t i = 0; i < made.size(); ++i)
-            if (owned->clickedButton() == made[i])
-                answer = buttons[i].a;
-        delete owned.data();
-        return answer;
+            if (box.clickedButton() == made[i])
+                return buttons[i].a;
+        return buttons.size() == 1 ? Msg::Ok : Msg::Cancel;
     }
 
     bool input(const QString &prompt, const QString &caption, const QString &def, bool password,
                QString *out) override {
-        // On the heap, as the message box: its owner may go while it waits.
-        QPointer<QInputDialog> dlg = new QInputDialog(ownerWidget());
-        dlg->setWindowTitle(caption);
-        dlg->setLabelText(prompt);
-        dlg->setTextValue(def);
-        dlg->setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
-        dlg->setOkButtonText("OK");
-        dlg->setCancelButtonText("Annuler");
-        const bool accepted = dlg->exec() == QDialog::Accepted && dlg;
-        if (!dlg)
+        Owned<QInputDialog> owned(ownerWidget());
+        QInputDialog &dlg = *owned.dialog;
+        dlg.setWindowTitle(caption);
+        dlg.setLabelText(prompt);
+        dlg.setTextValue(def);
+        dlg.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+        dlg.setOkButtonText("OK");
+        dlg.setCancelButtonText("Annuler");
+        if (dlg.exec() != QDialog::Accepted || !owned)
             return false;
-        if (accepted)
-            *out = dlg->textValue();
-        delete dlg.data();
-        return accepted;
+        *out = dlg.textValue();
+        return true;
     }
 
     QString openFile(const QString &caption, const QString &folder, const QString &proposed,
                      const QString &filter) override {
-        QFileDialog dlg(ownerWidget(), caption, folder, filter);
+        Owned<QFileDialog> owned(ownerWidget(), caption, folder, filter);
+        QFileDialog &dlg = *owned.dialog;
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(QFileDialog::AnyFile);
         Dialogs::frenchLabels(dlg);
         if (!proposed.isEmpty())
             dlg.selectFile(proposed);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        if (dlg.exec() != QDialog::Accepted || !owned || dlg.selectedFiles().isEmpty())
             return QString();
         return dlg.selectedFiles().first();
     }
 
     QString saveFile(const QString &caption, const QString &folder, const QString &proposed,
                      const QString &filter, bool confirmOverwrite) override {
-        QFileDialog dlg(ownerWidget(), caption, folder, filter);
+        Owned<QFileDialog> owned(ownerWidget(), caption, folder, filter);
+        QFileDialog &dlg = *owned.dialog;
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         Dialogs::frenchLabels(dlg);
         if (!confirmOverwrite)
             dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
         if (!proposed.isEmpty())
             dlg.selectFile(proposed);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        if (dlg.exec() != QDialog::Accepted || !owned || dlg.selectedFiles().isEmpty())
             return QString();
         return dlg.selectedFiles().first();
     }
 
     QString folder(const QString &title, const QString &start) override {
         // The same chooser as QFileDialog::getExistingDirectory, with our labels.
-        QFileDialog dlg(ownerWidget(), title, start);
+        Owned<QFileDialog> owned(ownerWidget(), title, start);
+        QFileDialog &dlg = *owned.dialog;
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly, true);
         Dialogs::frenchLabels(dlg);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        if (dlg.exec() != QDialog::Accepted || !owned || dlg.selectedFiles().isEmpty())
             return QString();
         return dlg.selectedFiles().first();
     }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -30,6 +31,29 @@ SafeFile::SafeFile(const QString &path) : m_path(path) {
 SafeFile::~SafeFile() { abandon(); }
 
 QString SafeFile::temporaryPrefix(const QString &targetFileName) { return "." + targetFileName + ".tmp-"; }
+
+bool SafeFile::isTemporaryName(const QString &fileName) {
+    // temporaryPrefix(name) followed by what open() draws: 1 to 6 lower-case hex digits.
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.tmp-[0-9a-f]{1,6}$"));
+    return pattern.match(fileName).hasMatch();
+}
+
+QStringList SafeFile::sweepTemporaries(const QString &folder) {
+    QStringList removed;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &name : names) {
+        if (!isTemporaryName(name))
+            continue;
+        const QByteArray path = native(folder + u'/' + name);
+        struct stat st {};
+        // Regular files only: a link of that name is not ours.
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlink(path.constData()) == 0)
+            removed << name;
+    }
+    return removed;
+}
 
 bool SafeFile::fail(const QString &what, int err) {
     m_error = what + " " + QDir::toNativeSeparators(m_path) + " : " + QString::fromLocal8Bit(std::strerror(err));

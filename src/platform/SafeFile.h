@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The program's one way to rewrite a whole file. The new content goes to a
 // temporary file beside the target; every byte is checked as it is written
@@ -31,6 +32,12 @@ public:
     QString temporaryPath() const { return m_tempPath; }
     // Names of temporary files this class makes start with this, beside their target.
     static QString temporaryPrefix(const QString &targetFileName);
+    // Whether `fileName` is one of the names this class gives its temporary files.
+    static bool isTemporaryName(const QString &fileName);
+    // Removes from `folder` (not its subfolders) the temporary files that writes
+    // cut short by a kill left behind; nothing else. Returns their names. Only
+    // where no write of this program can be running.
+    static QStringList sweepTemporaries(const QString &folder);
 
     // Writes `data` as the whole new content of `path`. On failure the old file is
     // untouched and `error` (if given) says why.

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,16 +77,53 @@ SingleInstance::SingleInstance(const QString &dataRoot) {
     if (root.isEmpty())
         root = QDir::cleanPath(QDir(dataRoot).absolutePath());
     const QByteArray h = QCryptographicHash::hash(QFile::encodeName(root), QCryptographicHash::Sha1).toHex().left(16);
+    dataLock_ = root + u'/' + QString::fromLatin1(kDataLockName);
     const QString folder = lockFolder(&error_);
     if (!folder.isEmpty())
         path_ = folder + QStringLiteral("/corvane-") + QString::fromLatin1(h) + QStringLiteral(".lock");
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    if (dataLockFd_ >= 0)
+        ::close(dataLockFd_);  // the lock goes with the descriptor
+}
+
+int SingleInstance::lockDataRoot() {
+    QDir().mkpath(QFileInfo(dataLock_).absolutePath());  // a data root named but not made yet
+    const QByteArray native = QFile::encodeName(dataLock_);
+    int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // A lock file another user made: a lock is held through a read-only descriptor too.
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        error_ = QStringLiteral("impossible de créer le verrou ") + dataLock_ + QStringLiteral(" : ") + raison(errno);
+        return -1;
+    }
+    // flock: the lock belongs to this open file, whatever path reached it, and
+    // goes when the process ends, however it ends.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        dataLockFd_ = fd;
+        return 1;
+    }
+    const int e = errno;
+    ::close(fd);
+    if (e == EWOULDBLOCK)
+        return 0;
+    // A file system without locks: the other checks still tell.
+    if (e == ENOLCK || e == EOPNOTSUPP || e == EINVAL)
+        return 1;
+    error_ = QStringLiteral("impossible de créer le verrou ") + dataLock_ + QStringLiteral(" : ") + raison(e);
+    return -1;
+}
 
 bool SingleInstance::acquire() {
     if (path_.isEmpty())
         return false;  // error_ says why
+    if (dataLockFd_ < 0) {
+        const int data = lockDataRoot();
+        if (data <= 0)
+            return false;
+    }
     lock_ = std::make_unique<QLockFile>(path_);
     lock_->setStaleLockTime(0);  // a lock left by a crashed instance is taken over (its process is gone)
     if (lock_->tryLock(0))

@@ -5,10 +5,12 @@
 class QLockFile;
 
 // One running instance per data root: the first holds a lock, a second start
-// sees it. The data root is known by its canonical path, so the same folder
-// reached through a link is the same root. The lock lives in a folder that only
-// this user can write (the session's runtime folder, else a private folder in
-// the user's cache), never under a name others could make first.
+// sees it. The lock that tells lives with the data: a lock held on a file of the
+// data root itself (kDataLockName), so every road to the folder meets it (a link,
+// a bind mount, another session, user or HOME). Beside it, a lock in a folder
+// that only this user can write (the session's runtime folder, else a private
+// folder in the user's cache), named after the root's canonical path, which
+// also names the instance's quit channel.
 class SingleInstance {
 public:
     explicit SingleInstance(const QString &dataRoot);
@@ -18,6 +20,9 @@ public:
     // errorString() then says why.
     bool acquire();
     QString lockPath() const { return path_; }
+    // The lock file in the data root; the running instance holds a lock on it.
+    static constexpr char kDataLockName[] = ".corvane.lock";
+    QString dataLockPath() const { return dataLock_; }
     // Empty when the lock was taken or another instance holds it; otherwise why
     // the lock could not be made (French, for the user).
     QString errorString() const { return error_; }
@@ -27,7 +32,13 @@ public:
     static QString lockFolder(QString *error);
 
 private:
+    // The lock on the data root's lock file: held while the descriptor is open.
+    // 1: taken; 0: another instance holds it; -1: could not be made (error_ says why).
+    int lockDataRoot();
+
     QString path_;
+    QString dataLock_;
+    int dataLockFd_ = -1;
     QString error_;
     std::unique_ptr<QLockFile> lock_;
 };

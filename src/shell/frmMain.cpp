@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -38,6 +39,21 @@
 namespace {
 
 QString g_commandLine;
+
+// The data folders where the program writes whole files. A kill during a write
+// leaves the checked writer's temporary file there (up to the agenda's size);
+// the next start, holding the folder's lock, takes them away.
+void sweepWriteLeftovers() {
+    QStringList folders;
+    for (const char *f : {"", "/agenda", "/agenda/sauvegardes", "/agenda/images", "/agenda/tmp-agenda", "/agenda/skins",
+                          "/tmp-agenda", "/css"})
+        folders << DataRoot::root() + QLatin1String(f);
+    const QString skins = DataRoot::root() + QStringLiteral("/agenda/skins");
+    for (const QString &skin : QDir(skins).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden))
+        folders << skins + u'/' + skin;
+    for (const QString &folder : folders)
+        SafeFile::sweepTemporaries(folder);
+}
 
 std::map<QString, std::function<void()>> &openers() {
     static std::map<QString, std::function<void()>> table;
@@ -110,6 +126,7 @@ void frmMain::Form_Load() {
         Program::end(0);
         return;
     }
+    sweepWriteLeftovers();
     // The updater asks through this channel for a quit before it starts a setup,
     // and waits for the answer.
     auto *quitChannel = new QuitRequest::Listener(instance_->lockPath(), this);

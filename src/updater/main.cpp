@@ -3,8 +3,12 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <csignal>
 
 int main(int argc, char *argv[]) {
+    // A write past a file-size limit then fails with an error the writer reports
+    // (the old file stays), instead of the signal ending the program mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     // The same names as the main program: the same program folder and settings.
     QApplication::setApplicationName("Corvane");

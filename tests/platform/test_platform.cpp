@@ -16,7 +16,10 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QWidget>
 
 class PlatformTest : public CorvaneTest {};
 
@@ -203,4 +206,32 @@ TEST_F(PlatformTest, FileChoosersSpeakFrench) {
     EXPECT_NE(brut.labelText(QFileDialog::LookIn), "Look in:");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), brut.labelText(QFileDialog::LookIn));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Annuler");
+}
+
+// A box open when the window that owns it is destroyed (the about box ends 10 s
+// after the start, whatever box is up then) closes with it, as if closed by the
+// user, and the program goes on.
+TEST_F(PlatformTest, AQtBoxWhoseOwnerGoesWhileItIsOpenClosesWithIt) {
+    auto *owner = new QWidget;
+    owner->show();
+    Dialogs::setParentWidget(owner);
+    Dialogs::useQtDialogs();
+    Dialogs::setBackend(nullptr);  // the program's own Qt dialogs
+    QPointer<QWidget> watched(owner);
+    QTimer::singleShot(100, owner, [owner] { owner->deleteLater(); });
+    const Msg::Answer ok = Dialogs::msgBox(QStringLiteral("Erreur dans VerifAgenda"), Msg::OkOnly);
+    const Msg::Answer yesNo = [] {
+        // A second box, owned by a window that goes the same way.
+        auto *other = new QWidget;
+        other->show();
+        Dialogs::setParentWidget(other);
+        QTimer::singleShot(100, other, [other] { other->deleteLater(); });
+        return Dialogs::msgBox(QStringLiteral("Remplacer ?"), Msg::YesNo);
+    }();
+    Dialogs::setBackend(dialogs.get());
+    Dialogs::setDefaultBackend(nullptr);
+    Dialogs::setParentWidget(nullptr);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_EQ(ok, Msg::Ok);
+    EXPECT_EQ(yesNo, Msg::Cancel);
 }

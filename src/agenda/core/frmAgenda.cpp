@@ -86,7 +86,13 @@ void frmAgenda::followSession() {
     caption();
 }
 
-frmAgenda::~frmAgenda() = default;
+frmAgenda::~frmAgenda() {
+    // While the children go, a list's line edit losing the focus still asks the
+    // lists' model for rows, and the model reads through this window: it goes
+    // first, and the lists see an empty model.
+    delete indexModel_;
+    indexModel_ = nullptr;
+}
 
 void frmAgenda::Form_Load() {
     clock->Horloge(QString());
@@ -109,8 +115,7 @@ void frmAgenda::InitAgenda() {
     // Loads the settings window hidden (its load creates the agenda folders).
     Forms::get<frmParamAgenda>().hide();
     readRegistre();  // before the cleaning, which uses the stored archiving age
-    // The cleaning works on the agenda that stands after the start's download and verification.
-    cleanAtNextLoad_ = true;
+    cleaningAtLoad_ = true;
     premiereAlerte = true;
 }
 
@@ -126,7 +131,7 @@ void frmAgenda::ReadPreferences() { AgendaFtp::ReadPreferences(); }
 void frmAgenda::WritePreferences() { AgendaFtp::WritePreferences(); }
 void frmAgenda::readFichFtp() { AgendaFtp::readFichFtp(); }
 
-void frmAgenda::VerifAgenda() {
+bool frmAgenda::VerifAgenda() {
     // The FTP settings first: with the mirror on, the remote agenda takes the local file's place.
     if (engine().dataFileState() != AgendaEngine::FileState::Missing && FtpPreferencesFile::exists())
         ReadPreferences();
@@ -134,12 +139,17 @@ void frmAgenda::VerifAgenda() {
     // The old file stays and is loaded as it is.
     if (!r.ok)
         reportFailure(QStringLiteral("VerifAgenda"), r.error);
+    return r.ok;
 }
 
 void frmAgenda::LoadVar() {
     clicEnab = false;
-    VerifAgenda();
-    if (std::exchange(cleanAtNextLoad_, false))
+    // The start's order: the remote agenda (when the mirror is on), its
+    // verification, then the cleaning, so that only verified records reach the
+    // archive and what the download brought back is cleaned too. A file that
+    // could not be verified is not cleaned; the next start tries again.
+    const bool verified = VerifAgenda();
+    if (std::exchange(cleaningAtLoad_, false) && verified)
         NettoyageAgenda();
     AfficheEvent(readFich());
     AgendaSession::shared().setAlertChecksRunning(true);

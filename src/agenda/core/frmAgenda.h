@@ -225,8 +225,7 @@ private:
     // The engine's side.
     void InitAgenda();
     void NettoyageAgenda();
-    bool cleanAtNextLoad_ = false;  // the start's load cleans, after the download and the verification
-    void VerifAgenda();
+    bool VerifAgenda();  // false when the file could not be verified
     void fillIndexLists();
     bool askAboutShortFile();
 
@@ -262,5 +261,6 @@ private:
     bool pictureChosen_ = false; // the user moved the picture chooser since
     int lastDateIndex_ = -1;
     quint64 listsGeneration_ = ~quint64(0);  // the engine's index the lists show
+    bool cleaningAtLoad_ = false;  // the start's cleaning waits for the first load's verification
     AgendaIndexModel *indexModel_ = nullptr;  // both lists show the index through it
 };

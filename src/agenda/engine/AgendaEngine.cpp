@@ -1,5 +1,6 @@
 #include "agenda/engine/AgendaEngine.h"
 
+#include "agenda/engine/ArchiveAppend.h"
 #include "agenda/engine/Windows1252.h"
 #include "common/FileUtils.h"
 #include "common/fonctionsTrov.h"
@@ -1336,6 +1337,10 @@ AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {
     if (lastCleaningDate(today).daysTo(today) < 15)
         return out;
     auto fail = [&out]() { out.ok = false; return out; };
+    auto step = [this](CleaningStep s) {
+        if (atCleaningStep)
+            atCleaningStep(s);
+    };
 
     QByteArray source;
     if (!readWhole(dataFile(), &source, &out.error, false))
@@ -1348,47 +1353,56 @@ AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {
     }
     out.ran = true;
 
-    // Written before any record moves: a cleaning that fails halfway counts as
-    // done for the next 15 days.
-    const QString texte = DateTexte(today) + QStringLiteral("\r\nJJ/MM/AAAA\r\n")
-                          + QStringLiteral("(Date du dernier nettoyage des anciens événements)\r\n");
-    if (!replaceWhole(lastCleanPath(), Windows1252::encode(texte), &out.error))
-        return fail();
-
     const QString scratch = DataRoot::path(QStringLiteral("tmp-agenda\\agenda.tmp"));
     QFile::remove(scratch);
-
-    const QString archivePath = DataRoot::path(QStringLiteral("tmp-agenda\\full_archives.dat"));
-    QByteArray archive;
-    if (!readWhole(archivePath, &archive, &out.error, true))
-        return fail();
 
     const double cutoff = DateVersOle(today.addDays(-qint64(moisArchivage) * 30));
     const AgendaRecords::Split split = AgendaRecords::splitForArchive(source, cutoff);
     out.records = split.archivedCount;
 
-    // The archive gets its new records before they leave the data file: a failure
-    // after this point can duplicate records, never lose them.
-    if (split.archivedCount > 0 || !QFileInfo::exists(archivePath)) {
-        const QByteArray grown = RecordFile::counted(archive) + split.archived;
-        if (!replaceWhole(archivePath, grown, &out.error))
-            return fail();
+    // 1. The archive takes the records before they leave the data file, and none
+    // it already holds: after a kill at any point the next start's cleaning does
+    // the rest without losing or repeating an event.
+    ArchiveAppend::Hooks hooks;
+    hooks.afterPiece = [&step] { step(CleaningStep::ArchivePiece); };
+    hooks.beforeCopy = beforeReplace;
+    const ArchiveAppend::Outcome archived =
+        ArchiveAppend::append(DataRoot::path(QStringLiteral("tmp-agenda\\full_archives.dat")), split.archived, hooks);
+    if (!archived.ok) {
+        out.error = archived.error;
+        return fail();
     }
+    traffic.written += archived.bytesWritten;
+    out.archiveCopy = archived.copy;
+    step(CleaningStep::ArchiveWritten);
+
+    // 2. The data file as it was, in full, beside the archive.
     if (split.archivedCount > 0) {
         const QString copie = DataRoot::path(QStringLiteral("tmp-agenda/") + NomEstampille(QStringLiteral("archive-agenda.dat")));
         if (!replaceWhole(copie, source, &out.error))
             return fail();
+        step(CleaningStep::CopyWritten);
     }
     if (hasIncompleteRecord(source)) {
         out.safetyCopy = keepSafetyCopy(source, kCopieReecriture, &out.error);
         if (out.safetyCopy.isEmpty())
             return fail();
     }
+    // 3. The data file without them.
     const bool remplace = writeScratch(scratch, split.kept, &out.error) && replaceWhole(dataFile(), split.kept, &out.error);
     QFile::remove(scratch);  // its work is done either way
     if (!remplace)
         return fail();
     if (split.archivedCount > 0)
         Q_EMIT changed(Change::Cleaned);
+    step(CleaningStep::AgendaWritten);
+
+    // 4. Done: only now the cleaning counts as made for the next 15 days. Until
+    // then every start tries again.
+    const QString texte = DateTexte(today) + QStringLiteral("\r\nJJ/MM/AAAA\r\n")
+                          + QStringLiteral("(Date du dernier nettoyage des anciens événements)\r\n");
+    if (!replaceWhole(lastCleanPath(), Windows1252::encode(texte), &out.error))
+        return fail();
+    step(CleaningStep::DateWritten);
     return out;
 }

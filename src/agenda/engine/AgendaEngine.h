@@ -318,6 +318,7 @@ public:
         qint64 records = 0;     // records archived by the cleaning, dropped by the verification
         bool notAnAgenda = false;  // left untouched: it counts records but none is valid
         QString safetyCopy;     // the dated copy kept before records or bytes were dropped
+        QString archiveCopy;    // the cleaning's dated copy of full_archives.dat, kept before its stray end bytes went
     };
     // Keeps only the valid records, cleaned; a read or write failure keeps the old
     // file. Before records (or the bytes of an incomplete last record) are
@@ -327,8 +328,22 @@ public:
     Outcome VerifAgenda();
     // Archives the records older than `moisArchivage` × 30 days, every 15 days at
     // most. A file that is not an agenda (no record counted, or none valid) is
-    // left alone, and the cleaning waits until the file is one.
+    // left alone, and the cleaning waits until the file is one. The records go to
+    // the archive first (none it already holds, see ArchiveAppend), then the data
+    // file loses them, and only then lastClean.txt says the cleaning was made: a
+    // cleaning cut short by a kill or a failure is made again at the next start.
     Outcome NettoyageAgenda(int moisArchivage);
+
+    // The cleaning's steps; `atCleaningStep` is called after each (tests stop the
+    // process there, as a kill would).
+    enum class CleaningStep {
+        ArchivePiece,    // a piece of the archived records written, more to come
+        ArchiveWritten,  // full_archives.dat holds the records
+        CopyWritten,     // the dated copy of the data file stands
+        AgendaWritten,   // agenda.dat no longer holds them
+        DateWritten,     // lastClean.txt says today
+    };
+    std::function<void(CleaningStep)> atCleaningStep;
 
     // Keeps `old` (the data file before a rewrite that drops something) in
     // agenda\sauvegardes under a dated name ending in `suffix`, never over

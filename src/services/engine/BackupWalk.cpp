@@ -391,7 +391,9 @@ bool BackupWalk::handleFile(const FileSystem::Entry &f, const QByteArray &ps, co
             } else {
                 echec = true;
             }
-        } else if (f.info.mtimeSec != d.mtimeSec) {
+        } else if (f.info.mtimeSec != d.mtimeSec || f.info.mtimeNsec != d.mtimeNsec || f.info.size != d.size) {
+            // A version written within the same second as the last copy differs
+            // by its nanoseconds or its size alone.
             bool pareil = false;
             if (int e = FileSystem::sameContent(origine, cible, &pareil)) {
                 err = errorFromErrno(e);

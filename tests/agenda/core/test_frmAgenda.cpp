@@ -193,8 +193,8 @@ TEST_F(FrmAgendaTest, AnUnreadableDataFileIsReportedAtEachStepAndTheAgendaStaysU
         EXPECT_EQ(d.caption, QStringLiteral("Corvane"));
         firstLines << d.text.section(u'\n', 0, 0);
     }
-    // The start verifies (after the FTP download) before it cleans.
-    EXPECT_EQ(firstLines, (QStringList{"Erreur dans VerifAgenda", "Erreur dans frmAgenda_load", "Erreur dans readFich"}));
+    // The cleaning waits for a file that could be verified.
+    EXPECT_EQ(firstLines, (QStringList{"Erreur dans VerifAgenda", "Erreur dans readFich"}));
     EXPECT_EQ(editor::cmbNameEvent(f)->count(), 0);
     EXPECT_EQ(f.numAlerte, 0);
     EXPECT_TRUE(f.clicEnab);

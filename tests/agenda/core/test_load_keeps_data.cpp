@@ -145,3 +145,42 @@ TEST_F(LoadKeepsDataTest, NoCopyNoDrop) {
     EXPECT_TRUE(copies().isEmpty());
     EXPECT_EQ(editor::cmbNameEvent(f)->count(), 5);
 }
+
+// At start the verification comes before the cleaning: damaged records whose
+// date reads as old enough are left out of the agenda with a copy of the file,
+// and never reach the archive; the old valid ones are archived.
+TEST_F(LoadKeepsDataTest, TheStartVerifiesBeforeItCleans) {
+    const QByteArray vieux = ev(QDate(2020, 3, 1), "09:00:00", "vieux").toBytes();
+    const struct {
+        const char *name;
+        QByteArray damaged;
+    } cases[] = {
+        {"an old date with a start time of 24:00:00", ev(QDate(2020, 3, 2), "24:00:00", "heure impossible").toBytes()},
+        {"an old date with no start time", ev(QDate(2020, 3, 3), "", "sans heure").toBytes()},
+        {"an old date with a time part", [] {
+             EvAgenda e = ev(QDate(2020, 3, 4), "09:00:00", "date et heure");
+             e.dateEv += 0.5;
+             return e.toBytes();
+         }()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Forms::unloadAll();
+        AgendaEngine::releaseShared();
+        dialogs->clear();
+        QDir(dataPath("agenda")).removeRecursively();
+        QDir(dataPath("tmp-agenda")).removeRecursively();
+        const QByteArray file = vieux + c.damaged + fourEvents();
+        writeFile("agenda/agenda.dat", file);  // no lastClean.txt: the cleaning is due
+
+        frmAgenda &f = Forms::get<frmAgenda>();
+        EXPECT_TRUE(dialogs->shown.empty());
+        EXPECT_EQ(readFile("agenda/agenda.dat"), fourEvents());
+        EXPECT_EQ(f.cmbNameEvent->count(), 4);
+        EXPECT_EQ(readFile("tmp-agenda/full_archives.dat"), vieux);
+        ASSERT_EQ(copies(), QStringList{"2030-05-01_08-15-42_avant-verification-agenda.dat"});
+        EXPECT_EQ(readFile("agenda/sauvegardes/" + copies()[0]), file);
+        EXPECT_EQ(readFile("tmp-agenda/2030-05-01_08-15-42_archive-agenda.dat"), vieux + fourEvents());
+        EXPECT_TRUE(QFileInfo::exists(dataPath("tmp-agenda/lastClean.txt")));
+    }
+}

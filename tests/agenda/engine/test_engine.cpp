@@ -430,7 +430,14 @@ TEST_F(CleaningTest, AFailedReplacementLosesNoRecord) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, QStringLiteral("Disque plein"));
     EXPECT_EQ(data(), content);
-    // The archived record stands in the archive too: duplicated, never lost.
+    // The archived record stands in the archive too: never lost.
+    EXPECT_EQ(titles(readFile("tmp-agenda/full_archives.dat")), QStringList{"vieux"});
+    // The cleaning does not count as made: the next start makes it, and the
+    // record already archived is not archived again.
+    EXPECT_FALSE(QFile::exists(dataPath("tmp-agenda/lastClean.txt")));
+    engine.beforeReplace = nullptr;
+    ASSERT_TRUE(engine.NettoyageAgenda(1).ok);
+    EXPECT_EQ(titles(data()), QStringList{"A"});
     EXPECT_EQ(titles(readFile("tmp-agenda/full_archives.dat")), QStringList{"vieux"});
 }
 

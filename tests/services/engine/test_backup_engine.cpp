@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -159,6 +160,42 @@ TEST_F(BackupEngineTest, ComparesTimeThenBytesBeforeReplacing) {
     EXPECT_EQ(get(dst + "/unoctet.bin"), QByteArray("abc\0def", 7));
     EXPECT_EQ(get(dst + "/unoctet_bak0.bin"), QByteArray("abc\0deF", 7));
     EXPECT_EQ(w.nbFichiersBak, 1);
+}
+
+TEST_F(BackupEngineTest, AChangeWithinTheSecondOfTheCopyIsBackedUpNextRun) {
+    // Dates a file to the nanosecond, as a write 0.6 s after the copy leaves it.
+    auto dateNs = [](const QString &path, qint64 sec, long nsec) {
+        const timespec t[2] = {{time_t(sec), nsec}, {time_t(sec), nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), t, 0), 0);
+    };
+    struct Case {
+        const char *what;
+        QByteArray v2;
+        long nsec;       // v1 is dated 1700000000.200000000
+        bool backedUp;
+    } cases[] = {
+        {"same second, later nanoseconds, same size", "v2-----", 800000000, true},
+        {"same time to the nanosecond, other size", "v2", 200000000, true},
+        {"same second, same bytes written again", "v1-----", 800000000, false},
+        {"nothing changed", "v1-----", 200000000, false},
+    };
+    for (const Case &c : cases) {
+        QDir(src).removeRecursively();
+        QDir(dst).removeRecursively();
+        QDir().mkpath(dst);
+        put(src + "/f.txt", "v1-----");
+        dateNs(src + "/f.txt", 1700000000, 200000000);
+        BackupWalk w1;
+        runAll(w1, task());
+        ASSERT_EQ(get(dst + "/f.txt"), "v1-----") << c.what;
+        put(src + "/f.txt", c.v2);
+        dateNs(src + "/f.txt", 1700000000, c.nsec);
+        BackupWalk w2;
+        runAll(w2, task());
+        EXPECT_EQ(get(dst + "/f.txt"), c.v2) << c.what;
+        EXPECT_EQ(QFile::exists(dst + "/f_bak0.txt"), c.backedUp) << c.what;
+        EXPECT_EQ(w2.nbFichiersBak, c.backedUp ? 1 : 0) << c.what;
+    }
 }
 
 TEST_F(BackupEngineTest, PreviousCopyNeverLandsOnAFileJustCopied) {

@@ -1,0 +1,45 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// The archive of old events, tmp-agenda\full_archives.dat, only grows: records
+// are written at its end in place, never by a rewrite of the whole file, so a
+// cleaning costs what it archives and not the archive's size (gigabytes after
+// years). A kill while writing leaves whole records and the start of one more;
+// the next cleaning recognises them and neither loses nor repeats an event.
+namespace ArchiveAppend {
+
+struct Outcome {
+    bool ok = true;
+    QString error;
+    qint64 appended = 0;      // records written now
+    qint64 alreadyThere = 0;  // records to archive that the archive already ended with
+    qint64 bytesWritten = 0;
+    QString copy;  // the dated copy kept before stray bytes at the end were dropped or completed
+};
+
+struct Hooks {
+    // After each piece reaches the file; a piece may end within a record.
+    std::function<void()> afterPiece;
+    // Before the dated copy takes its name; a non-empty text fails the copy with it.
+    std::function<QString(const QString &target)> beforeCopy;
+};
+
+// Appends `records` (whole 274-byte records, in order) to the archive at `path`,
+// made when missing, leaving out those the archive already holds: an event is
+// never archived twice. Duplicates can only come from a cleaning cut short
+// before the agenda lost its old events, or from an older agenda brought back
+// (the mirror's download, a restore); either way the records were the last ones
+// appended, so only the archive's last records are compared, as many as are
+// being archived (274 bytes for 274 bytes). Stray bytes at the end that begin
+// the first record to write are a write cut short: it is completed. Other stray
+// bytes are dropped or completed with blanks as the record count reads them,
+// after a dated copy of the whole archive beside it. On failure the archive
+// keeps its length and `error` says why.
+Outcome append(const QString &path, const QByteArray &records, const Hooks &hooks = {});
+
+// The dated copies this keeps end with this name.
+inline constexpr char kCopySuffix[] = "avant-reecriture-full_archives.dat";
+
+}  // namespace ArchiveAppend
