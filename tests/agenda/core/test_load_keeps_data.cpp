@@ -176,7 +176,7 @@ TEST_F(LoadKeepsDataTest, TheStartVerifiesBeforeItCleans) {
         frmAgenda &f = Forms::get<frmAgenda>();
         EXPECT_TRUE(dialogs->shown.empty());
         EXPECT_EQ(readFile("agenda/agenda.dat"), fourEvents());
-        EXPECT_EQ(f.cmbNameEvent->count(), 4);
+        EXPECT_EQ(editor::cmbNameEvent(f)->count(), 4);
         EXPECT_EQ(readFile("tmp-agenda/full_archives.dat"), vieux);
         ASSERT_EQ(copies(), QStringList{"2030-05-01_08-15-42_avant-verification-agenda.dat"});
         EXPECT_EQ(readFile("agenda/sauvegardes/" + copies()[0]), file);
