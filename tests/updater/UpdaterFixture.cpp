@@ -164,6 +164,8 @@ void UpdaterTest::loadAndAnalyse(Form1 &w) {
 
 QStringList UpdaterTest::programFolderFiles() const {
     QStringList out = QDir(DataRoot::root()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    // The lock a running Corvane holds on its data folder is no leftover of the updater's.
+    out.removeAll(QStringLiteral(".corvane.lock"));
     out.sort();
     return out;
 }
