@@ -224,9 +224,9 @@ void frmMain::ApplicIcone(qint16 Opt) {
     if (Opt == 0)
         tip_ = versionTip();
     else if (Opt >= 1 && Opt <= 4)
-        tip_ = downloadTip(Forms::get<frmParamAgenda>().cmbFileRemote->currentText());
+        tip_ = downloadTip(FtpMirror::instance().selectedName());
     else if (Opt >= 5 && Opt <= 8)
-        tip_ = uploadTip(Forms::get<frmParamAgenda>().cmbFileRemote->currentText());
+        tip_ = uploadTip(FtpMirror::instance().selectedName());
     tip_ = NotificationArea::cutTip(tip_);
     if (known)
         currentIcon_ = ImageList2.at(Opt);

@@ -3,6 +3,7 @@
 
 #include "agenda/core/frmAgenda.h"
 #include "agenda/planner/frmHebdo.h"
+#include "agenda/settings/FtpMirror.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/DataRoot.h"
 #include "platform/SingleInstance.h"
@@ -25,10 +26,12 @@ int shownPicture(const frmMain &m, const FakeNotificationArea &tray) {
     return -1;
 }
 
+// The remote agenda chosen in the mirror's settings.
 void chooseRemote(const QString &name) {
-    QComboBox *box = Forms::get<frmParamAgenda>().cmbFileRemote;
-    box->addItem(name);
-    box->setCurrentIndex(box->count() - 1);
+    FtpPreferences prefs = FtpMirror::instance().preferences();
+    prefs.names << name;
+    prefs.index = int(prefs.names.size()) - 1;
+    FtpMirror::instance().applyPreferences(prefs);
 }
 
 }  // namespace

@@ -70,27 +70,9 @@ State &state() {
     return s;
 }
 
-// The switch's value as the settings file knows it: 0 off, 1 on, 2 grey.
-int switchValue(const QCheckBox *box) {
-    switch (box->checkState()) {
-    case Qt::Checked:
-        return 1;
-    case Qt::PartiallyChecked:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
-void setSwitch(QCheckBox *box, int value) {
-    if (value == 2) {
-        box->setTristate(true);
-        box->setCheckState(Qt::PartiallyChecked);
-    } else {
-        box->setCheckState(value == 1 ? Qt::Checked : Qt::Unchecked);
-        box->setTristate(false);
-    }
-}
+// The mirror's switch: 0 off, 1 on, 2 grey (provisionally off).
+int mirrorSwitch() { return FtpMirror::instance().preferences().chkFtp; }
+bool showTransfers() { return FtpMirror::instance().preferences().chkShow == 1; }
 
 // Clicks off while code fills controls, given back on every way out.
 using ClicksHeld = AgendaSession::ClicksHeld;
@@ -161,7 +143,7 @@ QString sendCopy(const QString &target) {
                         (why.isEmpty() ? QStringLiteral("agenda.dat illisible") : why));
         return QStringLiteral("Erreur");
     }
-    if (f.chkShow->isChecked())
+    if (showTransfers())
         f.show();
     FtpMirror::instance().trayAnimation(5);
     f.LastStatusFtp.clear();
@@ -238,6 +220,8 @@ void FtpMirror::resetForTests() {
     state() = State{};
     state().animation = animation;
     state().picture = picture;
+    instance().prefs_ = FtpPreferences{};
+    instance().known_ = false;
     indexAgendaFtp = 0;
     ftpDesactive = false;
     compteurUpload = 0;
@@ -255,6 +239,44 @@ void FtpMirror::trayPicture(int opt) {
     if (state().picture)
         state().picture(opt);
 }
+
+void FtpMirror::loadPreferences() {
+    if (const auto r = FtpPreferencesFile::read()) {
+        known_ = true;
+        if (r->chkFtp)
+            prefs_.chkFtp = *r->chkFtp;
+        if (r->host)
+            prefs_.host = *r->host;
+        if (r->user)
+            prefs_.user = *r->user;
+        if (r->chkMp)
+            prefs_.chkMp = *r->chkMp;
+        if (r->names) {
+            prefs_.names = *r->names;
+            prefs_.index = 0;
+        }
+        if (r->index)
+            prefs_.index = *r->index;
+        if (r->chkShow)
+            prefs_.chkShow = *r->chkShow;
+    }
+    Q_EMIT stateChanged();
+}
+
+void FtpMirror::applyPreferences(const FtpPreferences &p) {
+    prefs_ = p;
+    known_ = true;
+    QString why;
+    if (!FtpPreferencesFile::write(prefs_, &why))
+        Dialogs::reportError(why, QStringLiteral("WritePreferences"));
+    Q_EMIT stateChanged();
+}
+
+QString FtpMirror::selectedName() const { return prefs_.names.value(prefs_.index); }
+
+void FtpMirror::setSwitchState(int value) { prefs_.chkFtp = value; }
+
+void FtpMirror::setShowTransfers(bool show) { prefs_.chkShow = show ? 1 : 0; }
 
 QString FtpMirror::pendingFile() { return DataRoot::path("agenda/ftpEnvoiEnAttente.txt"); }
 
@@ -313,7 +335,7 @@ namespace fonctionsTrov {
 
 void ProgrammeUpload() {
     compteurUpload = 0;
-    if (switchValue(settings().chkFtp) == 1 && !ftpDesactive) {
+    if (mirrorSwitch() == 1 && !ftpDesactive) {
         ActiveCommandesFtp(false);
         FtpMirror::instance().TimerUpload->start();
     }
@@ -356,15 +378,11 @@ void UlFileFtp(const QString &target) {
 
 void FtpDesactive(bool flag) {
     ftpDesactive = flag;
-    if (flag) {
-        // Greying the switch is no user's click: it must not ask to re-activate what was just disabled.
-        ClicksHeld held;
-        // Grey is the look of a mirror that is on but held back: a mirror that was off stays off.
-        if (switchValue(settings().chkFtp) != 0)
-            setSwitch(settings().chkFtp, 2);
-    } else {
-        setSwitch(settings().chkFtp, 1);
-    }
+    // Grey is the look of a mirror that is on but held back: a mirror that was off stays off.
+    if (!flag)
+        FtpMirror::instance().setSwitchState(1);
+    else if (mirrorSwitch() != 0)
+        FtpMirror::instance().setSwitchState(2);
     planner().cmbFileRemote->setEnabled(!flag);
     Q_EMIT FtpMirror::instance().stateChanged();
 }
@@ -377,7 +395,7 @@ void ActiveCommandesFtp(bool flag) {
 }
 
 void MajTitres(const QString &texte) {
-    const int sw = switchValue(settings().chkFtp);
+    const int sw = mirrorSwitch();
     QString status = sw == 0 ? QStringLiteral(" [sauvegarde Locale") : QStringLiteral(" [sauvegarde ftp");
     if (sw == 2 || ftpDesactive)
         status += QStringLiteral(" provisoirement désactivée");
@@ -410,7 +428,15 @@ void install() {
         list = &planner();
         FtpSettingsTab::attachPlanner(*list);
     }
-    frmFtp::setShowChoiceWriter([] { WritePreferences(); });
+    frmFtp::setShowChoiceWriter([](bool show) {
+        FtpMirror &m = FtpMirror::instance();
+        m.setShowTransfers(show);
+        // Without settings yet, the file starts from what the tab shows.
+        if (!m.hasPreferences())
+            WritePreferences();
+        else
+            m.applyPreferences(m.preferences());
+    });
     // The transfer window is a view of the mirror's log and transfers; the captions follow its countdown.
     static QPointer<frmFtp> view;
     if (view != &ftp()) {
@@ -421,6 +447,14 @@ void install() {
         QObject::connect(&m, &FtpMirror::transferFinished, view, [](bool, FtpMirror::Status) {
             ftp().cmdStop->hide();
         });
+        QObject::connect(&m, &FtpMirror::stateChanged, view, [] {
+            if (!FtpMirror::instance().hasPreferences())
+                return;
+            ClicksHeld held;
+            ftp().chkShow->setChecked(FtpMirror::instance().preferences().chkShow == 1);
+        });
+        if (m.hasPreferences())
+            ftp().chkShow->setChecked(m.preferences().chkShow == 1);
     }
     static bool captions = false;
     if (!captions) {
@@ -462,7 +496,7 @@ bool restored(const std::function<void()> &load) {
     ftpDesactive = true;
     load();
     ftpDesactive = before;
-    if (switchValue(settings().chkFtp) == 0 && !ftpDesactive)
+    if (mirrorSwitch() == 0 && !ftpDesactive)
         return false;
     // A restore is a change like any other: owed to the server, so the next start
     // asks before the server's copy replaces it.
@@ -476,7 +510,7 @@ void withoutDownload(const std::function<void()> &load) {
     // Only a mirror that is on has anything to hold back; an off switch stays plainly off.
     const bool before = ftpDesactive;
     const bool counting = FtpMirror::instance().TimerUpload->isActive();
-    if (switchValue(settings().chkFtp) == 1)
+    if (mirrorSwitch() == 1)
         ftpDesactive = true;
     load();
     ftpDesactive = before;
@@ -491,35 +525,13 @@ void ReadPreferences() {
         ~EndOfStart() { startAction().reset(); }
     } endOfStart;
     ClicksHeld held;
-    frmParamAgenda &p = settings();
-    QComboBox *plannerList = planner().cmbFileRemote;
-    if (const auto r = FtpPreferencesFile::read()) {
-        // A damaged file leaves the controls of its unreadable values as they were.
-        if (r->chkFtp)
-            setSwitch(p.chkFtp, *r->chkFtp);
-        if (r->host)
-            p.txtHost->setText(*r->host);
-        if (r->user)
-            p.txtUser->setText(*r->user);
-        if (r->chkMp)
-            p.chkMp->setChecked(*r->chkMp == 1);
-        if (r->names) {
-            p.cmbFileRemote->clear();
-            plannerList->clear();
-            p.cmbFileRemote->addItems(*r->names);
-            plannerList->addItems(*r->names);
-        }
-        if (r->index) {
-            p.cmbFileRemote->setCurrentIndex(*r->index);
-            plannerList->setCurrentIndex(*r->index);
-            indexAgendaFtp = *r->index;
-        }
-        if (r->chkShow)
-            ftp().chkShow->setChecked(*r->chkShow == 1);
-    }
-    if (p.chkMp->isChecked()) {
+    FtpMirror &m = FtpMirror::instance();
+    // The tab, the planner's list and the transfer window follow the mirror's settings.
+    m.loadPreferences();
+    indexAgendaFtp = m.preferences().index;
+    if (m.preferences().chkMp == 1) {
         if (PasswordMessages::show(modEncodeDecode::readMp())) {
-            p.txtMp->setText(modEncodeDecode::kMarker);
+            Q_EMIT m.passwordRestored();
         } else {
             MontrerOngletFtp();
             FtpDesactive(true);
@@ -527,40 +539,12 @@ void ReadPreferences() {
     }
     nomAgendaFtp = QStringLiteral("agenda.dat");
     state().lastDownloadOk = false;
-    if (switchValue(p.chkFtp) == 1) {
-        nomAgendaFtp = p.cmbFileRemote->currentText();
+    if (mirrorSwitch() == 1) {
+        nomAgendaFtp = m.selectedName();
         readFichFtp();
     }
     MajTitres(QString());
-    EnableButtons(switchValue(p.chkFtp) == 1);
-}
-
-void WritePreferences() {
-    modEncodeDecode::KeyringAction keyring;
-    frmParamAgenda &p = settings();
-    FtpPreferences prefs;
-    prefs.chkFtp = switchValue(p.chkFtp);
-    prefs.host = p.txtHost->text();
-    prefs.user = p.txtUser->text();
-    prefs.chkMp = p.chkMp->isChecked() ? 1 : 0;
-    for (int i = 0; i < p.cmbFileRemote->count(); ++i)
-        prefs.names << p.cmbFileRemote->itemText(i);
-    prefs.index = indexAgendaFtp;
-    prefs.chkShow = ftp().chkShow->isChecked() ? 1 : 0;
-    QString why;
-    if (!FtpPreferencesFile::write(prefs, &why))
-        Dialogs::reportError(why, QStringLiteral("WritePreferences"));
-    const QString typed = p.txtMp->text();
-    if (p.chkMp->isChecked()) {
-        // The marker and the box's design text are no password.
-        if (typed != modEncodeDecode::kMarker && typed != modEncodeDecode::kDesignText) {
-            motDePasseFtp = modEncodeDecode::Encode(typed);
-            p.txtMp->setText(modEncodeDecode::kMarker);
-            PasswordMessages::show(modEncodeDecode::writeMp());
-        }
-    } else if (modEncodeDecode::hasStoredPassword()) {
-        PasswordMessages::show(modEncodeDecode::forgetMp());
-    }
+    EnableButtons(mirrorSwitch() == 1);
 }
 
 void readFichFtp() {
@@ -601,7 +585,7 @@ void readFichFtp() {
         return;
     }
 
-    if (f.chkShow->isChecked())
+    if (showTransfers())
         f.show();
     // The copy is named after the agenda the local file holds, even when the
     // change to another agenda was made in an earlier run.
@@ -688,7 +672,7 @@ void readFichFtp() {
 
 void agendaWritten() {
     ++state().writes;
-    const int sw = switchValue(settings().chkFtp);
+    const int sw = mirrorSwitch();
     if (sw != 0 || ftpDesactive)
         FtpMirror::setPendingUpload(nomAgendaFtp.isEmpty() ? QStringLiteral("agenda.dat") : nomAgendaFtp);
     ProgrammeUpload();
@@ -697,65 +681,6 @@ void agendaWritten() {
 void uploadBeforeQuit() {
     if (FtpMirror::instance().TimerUpload->isActive())
         UlFileFtp();
-}
-
-void EnableButtons(bool Flags) {
-    frmParamAgenda &p = settings();
-    p.txtHost->setEnabled(Flags);
-    p.txtUser->setEnabled(Flags);
-    p.chkMp->setEnabled(Flags);
-    p.txtMp->setEnabled(Flags && p.chkMp->isChecked());
-    for (QWidget *w : std::initializer_list<QWidget *>{p.labHost, p.labUser, p.labRemote, p.cmbFileRemote,
-                                                       planner().cmbFileRemote, p.cmdAddItemFtp, p.cmdDelItemFtp})
-        w->setEnabled(Flags);
-    // A countdown stopped here sends nothing: what it had locked is given back.
-    QTimer *timer = FtpMirror::instance().TimerUpload;
-    if (timer->isActive()) {
-        timer->stop();
-        p.cmdRestore->setEnabled(true);
-        Forms::get<frmImport>().cmdOk->setEnabled(true);
-    }
-    FtpMirror::instance().trayAnimation(0);
-}
-
-void MontrerOngletFtp() {
-    // The tab that the download error's message names.
-    settings().TabStrip->setCurrentIndex(FtpMirror::kFtpTab);
-    settings().show();
-}
-
-QString FileFtpClean() {
-    frmParamAgenda &p = settings();
-    QComboBox *plannerList = planner().cmbFileRemote;
-    plannerList->clear();
-    for (int i = 0; i < p.cmbFileRemote->count(); ++i) {
-        const QString clean = cleanRemoteName(p.cmbFileRemote->itemText(i));
-        p.cmbFileRemote->setItemText(i, clean);
-        plannerList->addItem(clean);
-    }
-    return QString();
-}
-
-void changeAgenda() {
-    agendaChange = false;
-    nomSauvegarde = nomAgendaFtp;
-    frmParamAgenda &p = settings();
-    const QString chosen = p.cmbFileRemote->currentText();
-    const Msg::Answer a = Dialogs::msgBox(
-        QStringLiteral("Vous avez changé d'agenda (ftp)\n\nVoulez-vous charger ") + chosen +
-            QStringLiteral(" maintenant ?\n     (une sauvegarde de votre Agenda en cours sera effectuée :\n     ") +
-            nomSauvegarde +
-            QStringLiteral(")\n\nEn répondant 'non', le nouvel agenda ne sera chargé\nqu'au prochain redémarrage de "
-                           "Corvane\net la sauvegarde ftp sera désactivée provisoirement."),
-        Msg::YesNo, QStringLiteral("Corvane : changer d'Agenda maintenant ?"));
-    if (a != Msg::Yes) {
-        FtpDesactive(true);
-        return;
-    }
-    // A copy: the download's safety copy takes nomSauvegarde and empties it.
-    const QString formerName = nomSauvegarde;
-    const int inUse = p.cmbFileRemote->findText(formerName);
-    FtpSettingsTab::loadDesignated(formerName, inUse >= 0 ? inUse : indexAgendaFtp);
 }
 
 bool lastDownloadSucceeded() { return state().lastDownloadOk; }

@@ -1,4 +1,6 @@
 #pragma once
+#include "agenda/engine/FtpPreferences.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -7,8 +9,8 @@ class QTimer;
 
 // The FTP mirror of agenda.dat: the chosen remote agenda is fetched at each load
 // of the agenda and every change is sent back 30 seconds after the last one.
-// The settings live on the settings window's FTP tab and in
-// agenda/agendaFtpSettings.txt; every transfer goes through frmFtp.
+// The mirror owns its settings (agenda/agendaFtpSettings.txt): the settings
+// window's FTP tab edits a copy and applies it; every transfer goes through frmFtp.
 //
 // Never losing work on either side:
 // - every write of agenda.dat while the mirror is on (or provisionally off)
@@ -66,6 +68,24 @@ public:
     void trayAnimation(int idIcon);
     void trayPicture(int opt);
 
+    // The settings as last loaded or applied; the switch reads 2 (grey) while
+    // the mirror is provisionally off.
+    const FtpPreferences &preferences() const { return prefs_; }
+    // Reads agendaFtpSettings.txt over the settings held: a value the file lacks
+    // or damaged keeps the one held.
+    void loadPreferences();
+    // New settings (from the "Ftp" tab's "Valider"): held, saved, announced.
+    void applyPreferences(const FtpPreferences &p);
+    // Settings were read from the file or applied: until then the tab keeps its design.
+    bool hasPreferences() const { return known_; }
+    // The remote agenda the settings select (empty: none).
+    QString selectedName() const;
+    // The switch alone, not saved: the provisional switch-off greys it, a click
+    // on the tab's switch acts at once and reaches the file at "Valider".
+    void setSwitchState(int value);
+    // The transfer window's display switch, not saved.
+    void setShowTransfers(bool show);
+
 Q_SIGNALS:
     // What the transfer window shows: a log line (with the date and time unless
     // `withoutDate`), a transfer that starts and how it ended.
@@ -74,11 +94,15 @@ Q_SIGNALS:
     void transferFinished(bool upload, FtpMirror::Status status);
     // Each second of the upload countdown: the seconds left.
     void countdownTick(int secondsLeft);
-    // The switch, the provisional switch-off or the agenda in use changed.
+    // The settings, the switch, the provisional switch-off or the agenda in use changed.
     void stateChanged();
+    // The remembered password was restored from the keyring at loading.
+    void passwordRestored();
 
 private:
     FtpMirror();
+    FtpPreferences prefs_;
+    bool known_ = false;
 };
 
 namespace fonctionsTrov {

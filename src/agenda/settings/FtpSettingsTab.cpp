@@ -2,15 +2,20 @@
 
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/AgendaSession.h"
+#include "agenda/engine/FtpPreferences.h"
+#include "agenda/planner/frmImport.h"
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/FtpMirror.h"
 #include "agenda/settings/frmFtp.h"
 #include "agenda/settings/frmParamAgenda.h"
+#include "agenda/settings/PasswordMessages.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,9 +37,16 @@ Hooks &hooks() {
     return h;
 }
 
+}  // namespace
+
 frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
+
+namespace {
+
 frmAgenda &agenda() { return Forms::get<frmAgenda>(); }
 bool clicks() { return AgendaSession::shared().clicksEnabled(); }
+
+}  // namespace
 
 int switchValue() {
     switch (settings().chkFtp->checkState()) {
@@ -47,6 +59,8 @@ int switchValue() {
     }
 }
 
+namespace {
+
 bool transferRunning() {
     const frmFtp *f = Forms::find<frmFtp>();
     return f && f->transferRunning();
@@ -58,6 +72,48 @@ bool refuseDuringTransfer() {
     Dialogs::msgBox(QStringLiteral("Un transfert ftp est en cours.\nVeuillez attendre sa fin."),
                     Msg::OkOnly | Msg::Information, QStringLiteral("Corvane - ftp"));
     return true;
+}
+
+}  // namespace
+
+namespace {
+
+void setSwitch(QCheckBox *box, int value) {
+    if (value == 2) {
+        box->setTristate(true);
+        box->setCheckState(Qt::PartiallyChecked);
+    } else {
+        box->setCheckState(value == 1 ? Qt::Checked : Qt::Unchecked);
+        box->setTristate(false);
+    }
+}
+
+void fillList(QComboBox *list, const FtpPreferences &prefs) {
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown << list->itemText(i);
+    if (shown != prefs.names) {
+        list->clear();
+        list->addItems(prefs.names);
+    }
+    if (prefs.index >= 0 && prefs.index < list->count())
+        list->setCurrentIndex(prefs.index);
+}
+
+// The tab and the planner's list show a copy of the mirror's settings.
+void followMirror() {
+    if (!FtpMirror::instance().hasPreferences())
+        return;  // no settings yet: the tab keeps its design
+    AgendaSession::ClicksHeld held;
+    const FtpPreferences prefs = FtpMirror::instance().preferences();
+    frmParamAgenda &p = settings();
+    setSwitch(p.chkFtp, prefs.chkFtp);
+    hooks().switchShown = prefs.chkFtp;
+    p.txtHost->setText(prefs.host);
+    p.txtUser->setText(prefs.user);
+    p.chkMp->setChecked(prefs.chkMp == 1);
+    fillList(p.cmbFileRemote, prefs);
+    fillList(Forms::get<frmHebdo>().cmbFileRemote, prefs);
 }
 
 }  // namespace
@@ -98,6 +154,11 @@ void resetHooks() {
 }
 
 void attach(frmParamAgenda &p) {
+    FtpMirror &m = FtpMirror::instance();
+    QObject::connect(&m, &FtpMirror::stateChanged, &p, [] { followMirror(); });
+    QObject::connect(&m, &FtpMirror::passwordRestored, &p,
+                     [] { settings().txtMp->setText(modEncodeDecode::kMarker); });
+    followMirror();
     // The tab's commands as designed: usable from the start.
     for (QWidget *w : std::initializer_list<QWidget *>{p.chkFtp, p.cmdView, p.cmdTest, p.cmdAddItemFtp,
                                                         p.cmdDelItemFtp, p.cmdUpload})
@@ -131,6 +192,14 @@ void attach(frmParamAgenda &p) {
 }
 
 void attachPlanner(frmHebdo &h) {
+    QObject::connect(&FtpMirror::instance(), &FtpMirror::stateChanged, &h, [] {
+        if (!FtpMirror::instance().hasPreferences())
+            return;
+        AgendaSession::ClicksHeld held;
+        fillList(Forms::get<frmHebdo>().cmbFileRemote, FtpMirror::instance().preferences());
+    });
+    if (FtpMirror::instance().hasPreferences())
+        fillList(h.cmbFileRemote, FtpMirror::instance().preferences());
     QObject::connect(h.cmbFileRemote, &QComboBox::activated, &h, [](int i) { plannerRemote_Click(i); });
 }
 
@@ -159,6 +228,8 @@ void chkFtp_Click() {
             p.chkFtp->setCheckState(Qt::PartiallyChecked);
         }
     }
+    // The switch acts at once (countdown, captions); the file learns it at "Valider".
+    FtpMirror::instance().setSwitchState(switchValue());
     AgendaFtp::EnableButtons(switchValue() == 1);
     p.cmdValidFtp->setVisible(true);
     fonctionsTrov::MajTitres(QString());
@@ -268,8 +339,13 @@ void cmdUpload_Click() {
             Msg::YesNoCancel, QStringLiteral("Corvane : upload de agenda.dat sur le serveur ftp"));
         if (r == Msg::Cancel)
             return;
-        if (r == Msg::Yes)
+        if (r == Msg::Yes) {
             fonctionsTrov::FtpDesactive(false);
+            // The switch ticks again, as a click on it would.
+            AgendaFtp::EnableButtons(true);
+            settings().cmdValidFtp->setVisible(true);
+            fonctionsTrov::MajTitres(QString());
+        }
     }
     fonctionsTrov::UlFileFtp(n);
 }
@@ -280,6 +356,18 @@ void cmdTest_Click() {
     frmFtp &f = Forms::get<frmFtp>();
     f.show();
     f.test();
+}
+
+frmFtp::Account typedAccount() {
+    frmParamAgenda &p = settings();
+    frmFtp::Account a;
+    a.host = p.txtHost->text();
+    a.user = p.txtUser->text();
+    a.remember = p.chkMp->checkState() == Qt::Checked;
+    const QString typed = p.txtMp->text();
+    if (a.remember && typed != modEncodeDecode::kMarker && typed != modEncodeDecode::kDesignText)
+        a.typedPassword = typed;
+    return a;
 }
 
 void cmdView_Click() { Forms::get<frmFtp>().show(); }
@@ -317,3 +405,97 @@ void plannerRemote_Click(int index) {
 }
 
 }  // namespace FtpSettingsTab
+
+// --- The tab's procedures that the mirror's roads call.
+
+namespace AgendaFtp {
+
+using FtpSettingsTab::settings;
+
+void WritePreferences() {
+    modEncodeDecode::KeyringAction keyring;
+    frmParamAgenda &p = settings();
+    // The password box is read first: following the new settings may change it.
+    const QString typed = p.txtMp->text();
+    FtpPreferences prefs = FtpMirror::instance().preferences();
+    prefs.chkFtp = FtpSettingsTab::switchValue();
+    prefs.host = p.txtHost->text();
+    prefs.user = p.txtUser->text();
+    prefs.chkMp = p.chkMp->isChecked() ? 1 : 0;
+    prefs.names.clear();
+    for (int i = 0; i < p.cmbFileRemote->count(); ++i)
+        prefs.names << p.cmbFileRemote->itemText(i);
+    prefs.index = indexAgendaFtp;
+    FtpMirror::instance().applyPreferences(prefs);
+    if (prefs.chkMp == 1) {
+        // The marker and the box's design text are no password.
+        if (typed != modEncodeDecode::kMarker && typed != modEncodeDecode::kDesignText) {
+            motDePasseFtp = modEncodeDecode::Encode(typed);
+            p.txtMp->setText(modEncodeDecode::kMarker);
+            PasswordMessages::show(modEncodeDecode::writeMp());
+        }
+    } else if (modEncodeDecode::hasStoredPassword()) {
+        PasswordMessages::show(modEncodeDecode::forgetMp());
+    }
+}
+
+void EnableButtons(bool Flags) {
+    frmParamAgenda &p = settings();
+    p.txtHost->setEnabled(Flags);
+    p.txtUser->setEnabled(Flags);
+    p.chkMp->setEnabled(Flags);
+    p.txtMp->setEnabled(Flags && p.chkMp->isChecked());
+    for (QWidget *w : std::initializer_list<QWidget *>{p.labHost, p.labUser, p.labRemote, p.cmbFileRemote,
+                                                       Forms::get<frmHebdo>().cmbFileRemote, p.cmdAddItemFtp, p.cmdDelItemFtp})
+        w->setEnabled(Flags);
+    // A countdown stopped here sends nothing: what it had locked is given back.
+    QTimer *timer = FtpMirror::instance().TimerUpload;
+    if (timer->isActive()) {
+        timer->stop();
+        p.cmdRestore->setEnabled(true);
+        Forms::get<frmImport>().cmdOk->setEnabled(true);
+    }
+    FtpMirror::instance().trayAnimation(0);
+}
+
+void MontrerOngletFtp() {
+    // The tab that the download error's message names.
+    settings().TabStrip->setCurrentIndex(FtpMirror::kFtpTab);
+    settings().show();
+}
+
+QString FileFtpClean() {
+    frmParamAgenda &p = settings();
+    QComboBox *plannerList = Forms::get<frmHebdo>().cmbFileRemote;
+    plannerList->clear();
+    for (int i = 0; i < p.cmbFileRemote->count(); ++i) {
+        const QString clean = cleanRemoteName(p.cmbFileRemote->itemText(i));
+        p.cmbFileRemote->setItemText(i, clean);
+        plannerList->addItem(clean);
+    }
+    return QString();
+}
+
+void changeAgenda() {
+    agendaChange = false;
+    nomSauvegarde = nomAgendaFtp;
+    const FtpPreferences &prefs = FtpMirror::instance().preferences();
+    const QString chosen = FtpMirror::instance().selectedName();
+    const Msg::Answer a = Dialogs::msgBox(
+        QStringLiteral("Vous avez changé d'agenda (ftp)\n\nVoulez-vous charger ") + chosen +
+            QStringLiteral(" maintenant ?\n     (une sauvegarde de votre Agenda en cours sera effectuée :\n     ") +
+            nomSauvegarde +
+            QStringLiteral(")\n\nEn répondant 'non', le nouvel agenda ne sera chargé\nqu'au prochain redémarrage de "
+                           "Corvane\net la sauvegarde ftp sera désactivée provisoirement."),
+        Msg::YesNo, QStringLiteral("Corvane : changer d'Agenda maintenant ?"));
+    if (a != Msg::Yes) {
+        fonctionsTrov::FtpDesactive(true);
+        return;
+    }
+    // A copy: the download's safety copy takes nomSauvegarde and empties it.
+    const QString formerName = nomSauvegarde;
+    const int inUse = int(prefs.names.indexOf(formerName));
+    FtpSettingsTab::loadDesignated(formerName, inUse >= 0 ? inUse : indexAgendaFtp);
+}
+
+}  // namespace AgendaFtp

@@ -2,6 +2,8 @@
 #include <QString>
 #include <functional>
 
+#include "agenda/settings/frmFtp.h"
+
 class frmHebdo;
 class frmParamAgenda;
 
@@ -12,7 +14,11 @@ class frmParamAgenda;
 // running transfer.
 namespace FtpSettingsTab {
 
-// Connects the tab's controls (once per window).
+frmParamAgenda &settings();
+// The switch as the tab shows it: 0 off, 1 on, 2 grey.
+int switchValue();
+
+// Connects the tab's controls (once per window); they follow the mirror's settings.
 void attach(frmParamAgenda &p);
 // Connects the planner's cmbFileRemote (once per window).
 void attachPlanner(frmHebdo &h);
@@ -33,6 +39,9 @@ void plannerRemote_Click(int index);
 // when it could not be put in place, the names, the index, the captions and the
 // settings file go back to the agenda the local file still holds.
 void loadDesignated(const QString &formerName, int formerIndex);
+
+// The account as it stands on the tab, a password typed and not validated included.
+frmFtp::Account typedAccount();
 
 // True while a restore of a backup runs (the switch's handler waits for it).
 void setRestoreProbe(std::function<bool()> probe);

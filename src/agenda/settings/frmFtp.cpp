@@ -5,7 +5,8 @@
 #include "agenda/engine/EvAgenda.h"
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/engine/Windows1252.h"
-#include "agenda/settings/frmParamAgenda.h"
+#include "agenda/settings/FtpMirror.h"
+#include "agenda/settings/FtpSettingsTab.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
@@ -27,7 +28,7 @@ namespace {
 
 struct Hooks {
     std::function<frmFtp::Account()> account;
-    std::function<void()> showChoiceWriter;
+    std::function<void(bool)> showChoiceWriter;
     int timeoutSeconds = 60;
 };
 Hooks &hooks() {
@@ -68,7 +69,7 @@ QString joined(const QString &folder, const QString &name) {
 }  // namespace
 
 void frmFtp::setAccountSource(std::function<Account()> source) { hooks().account = std::move(source); }
-void frmFtp::setShowChoiceWriter(std::function<void()> writer) { hooks().showChoiceWriter = std::move(writer); }
+void frmFtp::setShowChoiceWriter(std::function<void(bool)> writer) { hooks().showChoiceWriter = std::move(writer); }
 void frmFtp::setTimeoutForTests(int seconds) { hooks().timeoutSeconds = seconds; }
 void frmFtp::resetHooks() { hooks() = Hooks{}; }
 
@@ -117,7 +118,7 @@ void frmFtp::closeEvent(QCloseEvent *event) {
 void frmFtp::chkShow_Click() {
     // The agenda accepts clicks: the choice is stored at once.
     if (Forms::find<frmAgenda>() && AgendaSession::shared().clicksEnabled() && hooks().showChoiceWriter)
-        hooks().showChoiceWriter();
+        hooks().showChoiceWriter(chkShow->isChecked());
 }
 
 void frmFtp::ajouteList(const QString &It, bool NotTimeDate) {
@@ -163,14 +164,14 @@ bool frmFtp::OpenFtpConnection(FtpAccount *account, bool asTyped) {
     Account a;
     if (hooks().account) {
         a = hooks().account();
+    } else if (asTyped) {
+        a = FtpSettingsTab::typedAccount();
     } else {
-        frmParamAgenda &p = Forms::get<frmParamAgenda>();
-        a.host = p.txtHost->text();
-        a.user = p.txtUser->text();
-        a.remember = p.chkMp->checkState() == Qt::Checked;
-        const QString typed = p.txtMp->text();
-        if (a.remember && typed != modEncodeDecode::kMarker && typed != modEncodeDecode::kDesignText)
-            a.typedPassword = typed;
+        // The mirror's transfers use the validated settings.
+        const FtpPreferences &p = FtpMirror::instance().preferences();
+        a.host = p.host;
+        a.user = p.user;
+        a.remember = p.chkMp == 1;
     }
     account->host = a.host.trimmed();
     account->user = a.user.trimmed();

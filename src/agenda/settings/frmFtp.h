@@ -46,7 +46,7 @@ public:
     // that ends first is a difference.
     static bool compareFichiers(const QByteArray &first, const QByteArray &second);
 
-    // Where the account comes from: the settings window's FTP tab unless set.
+    // Where the account comes from: the mirror's settings (the test: the FTP tab as typed) unless set.
     struct Account {
         QString host;
         QString user;
@@ -55,7 +55,7 @@ public:
     };
     static void setAccountSource(std::function<Account()> source);
     // Run when the user changes chkShow while the agenda accepts clicks (the preferences are rewritten).
-    static void setShowChoiceWriter(std::function<void()> writer);
+    static void setShowChoiceWriter(std::function<void(bool)> writer);
     // Tests: seconds before a silent server counts as failed (60 otherwise).
     static void setTimeoutForTests(int seconds);
     static void resetHooks();

@@ -54,7 +54,8 @@ void frmParamAgenda::cmdRestore_Click() {
         return;
     }
 
-    const bool ftpActif = chkFtp->checkState() == Qt::Checked;
+    // The mirror as validated, whatever the box shows before "Valider".
+    const bool ftpActif = FtpMirror::instance().preferences().chkFtp == 1;
     const QString ftpNote = ftpActif ? BackupCopies::noteFtp() : QString();
     if (Dialogs::msgBox(BackupCopies::questionRestauration(fichier, ftpNote), Msg::YesNo, kTitreRestauration) != Msg::Yes)
         return;
@@ -102,9 +103,5 @@ void frmParamAgenda::cmdRestore_Click() {
     listBackups();
     FileList_Click();
 
-    // The look of the provisional switch-off; its handler does nothing while the restore runs.
-    if (chkFtp->checkState() == Qt::Checked) {
-        chkFtp->setTristate(true);
-        chkFtp->setCheckState(Qt::PartiallyChecked);
-    }
+    // The provisional switch-off greys the box: the tab follows the mirror.
 }

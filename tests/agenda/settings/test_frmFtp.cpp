@@ -1,4 +1,5 @@
 #include "agenda/engine/PasswordStore.h"
+#include "agenda/settings/FtpMirror.h"
 #include "agenda/settings/frmFtp.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Clock.h"
@@ -40,14 +41,23 @@ protected:
         CorvaneTest::TearDown();
         modEncodeDecode::resetForTests();
     }
-    // The account as typed on the FTP tab; the password typed at the prompt.
+    // The account validated in the mirror's settings and as typed on the FTP tab;
+    // the password typed at the prompt.
     frmFtp &ftp(const QString &user = FtpServer::kWriter, bool remember = false) {
-        frmParamAgenda &p = Forms::get<frmParamAgenda>();
-        p.txtHost->setText("  " + server.hostText() + " ");
-        p.txtUser->setText(user);
-        p.chkMp->setChecked(remember);
+        account("  " + server.hostText() + " ", user, remember);
         frmFtp::setTimeoutForTests(5);
         return Forms::get<frmFtp>();
+    }
+    void account(const QString &host, const QString &user, bool remember) {
+        FtpPreferences prefs = FtpMirror::instance().preferences();
+        prefs.host = host;
+        prefs.user = user;
+        prefs.chkMp = remember ? 1 : 0;
+        FtpMirror::instance().applyPreferences(prefs);
+        frmParamAgenda &p = Forms::get<frmParamAgenda>();
+        p.txtHost->setText(host);
+        p.txtUser->setText(user);
+        p.chkMp->setChecked(remember);
     }
     QStringList logTexts() const {
         QStringList out;
@@ -194,7 +204,7 @@ TEST_F(TransferWindow, StopDuringATransferCancelsIt) {
     writeFile("agenda/agenda.tmp", QByteArray(4 * 1024 * 1024, 'z'));
     motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
     frmFtp &f = ftp();
-    Forms::get<frmParamAgenda>().txtHost->setText(slow.hostText());
+    account(slow.hostText(), FtpServer::kWriter, false);
     f.show();
     f.cmdStop->show();
     QTimer poll;

@@ -7,6 +7,7 @@
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/TransferGuard.h"
 #include "agenda/settings/frmClean.h"
+#include "agenda/settings/FtpMirror.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
@@ -208,7 +209,9 @@ TEST_F(RestoreTab, RefusedWhileTheAppointmentQuestionIsOpenOrAnUploadWaits) {
 
 TEST_F(RestoreTab, WithTheMirrorOnTheNoteIsAddedAndTheBoxTurnsGrey) {
     frmParamAgenda &p = settings();
-    p.chkFtp->setCheckState(Qt::Checked);
+    FtpPreferences prefs = FtpMirror::instance().preferences();
+    prefs.chkFtp = 1;
+    FtpMirror::instance().applyPreferences(prefs);
     select("2024-3-1_08'00'00_agenda.dat");
     dialogs->answer(Msg::Yes);
     QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
