@@ -468,3 +468,24 @@ TEST_F(FtpTab, ASafetyCopyIsNamedAfterTheAgendaItHoldsAfterARestart) {
               QStringList{"2026-3-8_10'00'00_agenda_a.dat"});
     EXPECT_EQ(readFile("agenda/sauvegardes/2026-3-8_10'00'00_agenda_a.dat"), a);
 }
+
+// What is typed on the tab is a draft: the mirror keeps sending with the
+// validated account until "Valider" hands it the new settings.
+TEST_F(FtpTab, TransfersUseTheValidatedAccountUntilValider) {
+    twoRemoteAgendas();
+    frmParamAgenda &p = settings();
+    p.txtUser->setText("inconnu");
+    writeFile("agenda/agenda.dat", agendaOf({"local"}));
+    AgendaFtp::agendaWritten();
+    for (int i = 0; i < 30; ++i)
+        FtpMirror::instance().TimerUpload_Timer();
+    EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"local"}));
+    EXPECT_EQ(dialogs->shown.size(), 0u);
+    EXPECT_EQ(FtpPreferencesFile::read()->user, FtpServer::kWriter);
+
+    click(p.cmdValidFtp);
+    EXPECT_EQ(FtpMirror::instance().preferences().user, "inconnu");
+    EXPECT_EQ(FtpPreferencesFile::read()->user, "inconnu");
+    EXPECT_EQ(p.txtUser->text(), "inconnu");
+    EXPECT_EQ(items(plannerList()), (QStringList{"agenda_a.dat", "agenda_b.dat"}));
+}
