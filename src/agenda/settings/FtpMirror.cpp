@@ -280,8 +280,10 @@ void FtpMirror::setShowTransfers(bool show) { prefs_.chkShow = show ? 1 : 0; }
 
 QString FtpMirror::pendingFile() { return DataRoot::path("agenda/ftpEnvoiEnAttente.txt"); }
 
-QString FtpMirror::pendingUploadName() {
-    QFile f(pendingFile());
+namespace {
+// The mirror keeps a few one-line notes (an agenda's name) beside the agenda.
+QString readNameNote(const QString &path) {
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
     QByteArray line = f.readLine();
@@ -290,12 +292,17 @@ QString FtpMirror::pendingUploadName() {
     return Windows1252::decode(line);
 }
 
-bool FtpMirror::setPendingUpload(const QString &name) {
-    if (pendingUploadName() == name)
+bool writeNameNote(const QString &path, const QString &name) {
+    if (readNameNote(path) == name)
         return true;
     QDir().mkpath(agendaFolder());
-    return SafeFile::writeWhole(pendingFile(), Windows1252::encode(name) + "\r\n");
+    return SafeFile::writeWhole(path, Windows1252::encode(name) + "\r\n");
 }
+}  // namespace
+
+QString FtpMirror::pendingUploadName() { return readNameNote(pendingFile()); }
+
+bool FtpMirror::setPendingUpload(const QString &name) { return writeNameNote(pendingFile(), name); }
 
 void FtpMirror::clearPendingUpload() { QFile::remove(pendingFile()); }
 
@@ -303,22 +310,9 @@ namespace {
 QString heldFile() { return DataRoot::path("agenda/ftpAgendaLocal.txt"); }
 }  // namespace
 
-QString FtpMirror::heldAgendaName() {
-    QFile f(heldFile());
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray line = f.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return Windows1252::decode(line);
-}
+QString FtpMirror::heldAgendaName() { return readNameNote(heldFile()); }
 
-void FtpMirror::setHeldAgendaName(const QString &name) {
-    if (heldAgendaName() == name)
-        return;
-    QDir().mkpath(agendaFolder());
-    SafeFile::writeWhole(heldFile(), Windows1252::encode(name) + "\r\n");
-}
+void FtpMirror::setHeldAgendaName(const QString &name) { writeNameNote(heldFile(), name); }
 
 void FtpMirror::TimerUpload_Timer() {
     ++compteurUpload;
