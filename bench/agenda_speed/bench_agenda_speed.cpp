@@ -253,7 +253,7 @@ void run(long n, const QString &dir, bool cleaningDay) {
         return;
     }
     frmAgenda &ag = *agp;
-    ag.Timer1->stop();  // no alert rings during the measures
+    ag.findChild<QTimer *>(QStringLiteral("Timer1"))->stop();  // no alert rings during the measures
     line("editor load (verification, index, lists)", loadMs, readFloor, "");
 
     frmHebdo *wp = nullptr;
@@ -311,7 +311,7 @@ void run(long n, const QString &dir, bool cleaningDay) {
             std::printf("  the alert of record %ld did not open: the alert figures are left out\n", a);
         }
         Clock::setFixed(QDateTime(kToday, QTime(12, 0, 0)));
-        ag.Timer1->stop();
+        ag.findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
     } else {
         std::printf("  no active alert in this agenda: the alert figures are left out\n");
     }
@@ -365,7 +365,7 @@ void runOneDay(long n, const QString &dir) {
     const double readFloor = ms([&] { (void)readAll(chemin); });
     frmAgenda *agp = nullptr;
     const double loadMs = ms([&] { agp = &Forms::get<frmAgenda>(); });
-    agp->Timer1->stop();
+    agp->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
     line("editor load, every event on one day", loadMs, readFloor, "aim: as the same events spread");
     agp->show();
     QCoreApplication::processEvents();
@@ -384,7 +384,7 @@ void runImport(long n, const QString &dir, const QString &fichier, double engine
     prepareData(dir, false);
     ScriptedDialogs &dialogues = *static_cast<ScriptedDialogs *>(Dialogs::backend());
     frmAgenda &ag = Forms::get<frmAgenda>();
-    ag.Timer1->stop();
+    ag.findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
     frmHebdo &w = Forms::get<frmHebdo>();
     fillMs(w, [] {});
     w.show();
@@ -402,7 +402,7 @@ void runImport(long n, const QString &dir, const QString &fichier, double engine
         if (!loopUntil([&] { return !f && !w.TimerFeel->isActive(); }, 120000))
             std::printf("  the import window did not close\n");
     });
-    std::printf("  import of %ld events (%ld now in the agenda)\n", n, long(ag.cmbNameEvent->count()));
+    std::printf("  import of %ld events (%ld now in the agenda)\n", n, long(ag.findChild<QComboBox *>(QStringLiteral("cmbNameEvent"))->count()));
     line("import through its window, window closed", total, engineMs, "aim < 1.2 x engine");
     later();
     std::printf("  %-50s %10.1f MB   before %6.1f MB   aim < before + file size (%.1f MB)\n",

@@ -8,6 +8,7 @@
 #include "common/ControlPlacer.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Dialogs.h"
+#include "platform/Memory.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -53,6 +54,10 @@ frmImport::frmImport() {
     // A window created while the agenda windows are held joins them switched off.
     AgendaSession::shared().follow(this, AgendaSession::Import);
 }
+
+// The import's passes over a large file free a heap of small blocks that the
+// allocator would otherwise keep: the process goes back near its size before it.
+frmImport::~frmImport() { Memory::releaseFreed(); }
 
 void frmImport::buildControls() {
     const ControlPlacer at(this);

@@ -26,6 +26,7 @@ class frmImport : public Form {
     Q_OBJECT
 public:
     frmImport();
+    ~frmImport() override;
 
     // Shows the window without making it modal (the agenda's import buttons).
     static void ouvrir();
