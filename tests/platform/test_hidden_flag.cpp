@@ -122,8 +122,9 @@ TEST_F(HiddenFlagTest, TheUsersLinesSurviveHideAndShowByteForByte) {
             EXPECT_EQ(listOf(dir), c.usersOwnLine ? before : "a.txt\n" + c.list);
             // The user's own line is theirs: it stays, and the path with it.
             EXPECT_EQ(HiddenFlag::setHidden(a, false, &error), !c.usersOwnLine);
-            if (c.usersOwnLine)
+            if (c.usersOwnLine) {
                 EXPECT_TRUE(error.contains(dir + "/.hidden")) << error.toStdString();
+            }
             EXPECT_EQ(listOf(dir), before);
         }
     }

@@ -25,8 +25,9 @@ protected:
     frmMain &start(const QString &commandLine = QString()) {
         frmMain::setCommandLine(commandLine);
         frmMain &m = Forms::get<frmMain>();
-        if (!m.refusedAsSecondInstance())
+        if (!m.refusedAsSecondInstance()) {
             EXPECT_TRUE(waitFor([&m] { return m.servicesStarted(); }, 5000));
+        }
         return m;
     }
 };

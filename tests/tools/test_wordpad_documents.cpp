@@ -333,8 +333,9 @@ TEST_F(WordPadTest, SessionEndAsksAboutUnsavedChanges) {
         EXPECT_EQ(r.cancelled, c.cancelled);
         EXPECT_EQ(r.released, c.interaction);
         EXPECT_EQ(Forms::exists<frmWPad>(), c.editorStays);
-        if (c.editorStays)
+        if (c.editorStays) {
             EXPECT_EQ(w.docModifie(), c.modified);
+        }
         if (Forms::exists<frmWPad>()) {
             dialogs->answer(Msg::No);
             w.close();

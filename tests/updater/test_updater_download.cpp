@@ -165,10 +165,11 @@ TEST_F(UpdaterTest, DownloadStopsAtItsLimitsAndLeavesNothing) {
         EXPECT_TRUE(dialogs->shown.empty());
         // The updater hung up: the server did not get to the end of what it meant to send.
         const QString outcomes = tmp->path() + "/site/outcomes.log";
-        if (c.serving)
+        if (c.serving) {
             EXPECT_TRUE(waitUntil([&] { return readWhole(outcomes) == "/kw_addons/" + kSetup.toLatin1() + " cut\n"; },
                                   10000))
                 << readWhole(outcomes).constData();
+        }
         Forms::unloadAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -49,6 +49,8 @@ public:
     // The agenda windows' clicks-enabled flag, kept by AgendaSession; reads and
     // writes under this name go to the session.
     struct ClicksFlag {
+        ClicksFlag() = default;
+        ClicksFlag(const ClicksFlag &) = default;
         operator bool() const { return AgendaSession::shared().clicksEnabled(); }
         ClicksFlag &operator=(bool on) {
             AgendaSession::shared().setClicksEnabled(on);

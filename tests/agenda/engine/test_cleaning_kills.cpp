@@ -131,8 +131,9 @@ TEST_F(CleaningKillTest, AKillAtAnyStepLeavesNoDuplicateAfterTheNextStart) {
         // The cleaning counts as made only once both files stand.
         const bool done = readFile("tmp-agenda/lastClean.txt") == kLastClean;
         EXPECT_EQ(done, at.step == Step::DateWritten);
-        if (at.step == Step::ArchivePiece)  // cut within a record
+        if (at.step == Step::ArchivePiece) {  // cut within a record
             EXPECT_NE(QFileInfo(dataPath("tmp-agenda/full_archives.dat")).size() % L, 0);
+        }
 
         // The next start.
         AgendaEngine next;

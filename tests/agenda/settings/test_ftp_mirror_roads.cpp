@@ -218,11 +218,13 @@ TEST_F(MirrorRoads, NothingTheUserHasIsReplacedByWhatTheServerCannotVouchFor) {
                                     : r.agenda == Content::Remote ? remote
                                                                   : restored;
         EXPECT_EQ(readFile("agenda/agenda.dat"), expected);
-        if (r.server == Server::Real || r.server == Server::NoValidEvent)
+        if (r.server == Server::Real || r.server == Server::NoValidEvent) {
             EXPECT_EQ(server.read("agenda_a.dat") != (r.server == Server::Real ? remote : noValidEvent),
                       r.serverChanged);
-        if (tls)
+        }
+        if (tls) {
             EXPECT_EQ(tls->read("agenda_a.dat"), remote);
+        }
         EXPECT_EQ(!FtpMirror::pendingUploadName().isEmpty(), r.pendingAfter);
         const QStringList boxes = mirrorBoxes();
         ASSERT_EQ(boxes.size(), r.boxes.size()) << boxes.join("\n---\n").toStdString();
@@ -242,8 +244,9 @@ TEST_F(MirrorRoads, NothingTheUserHasIsReplacedByWhatTheServerCannotVouchFor) {
             for (int i = 0; i < 30 && FtpMirror::instance().TimerUpload->isActive(); ++i)
                 FtpMirror::instance().TimerUpload_Timer();
             EXPECT_EQ(server.read("agenda_a.dat") != before, r.nextChangeSent);
-            if (r.nextChangeSent)
+            if (r.nextChangeSent) {
                 EXPECT_EQ(server.read("agenda_a.dat"), readFile("agenda/agenda.dat"));
+            }
         }
     }
 }
