@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -45,13 +46,17 @@ struct Owned {
 // A short message makes a narrow box, whose title bar would cut its caption down
 // to "C...": the box is made at least as wide as the caption, in the bold type
 // of title bars, beside the desktop's icon and buttons.
+int captionWidth(const QWidget &box) {
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + Dialogs::kTitleBarRoom;
+}
+
 void leaveRoomForTheCaption(QMessageBox &box) {
     auto *grid = qobject_cast<QGridLayout *>(box.layout());
     if (!grid)
         return;
-    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
-    bold.setBold(true);
-    const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + Dialogs::kTitleBarRoom;
+    const int width = captionWidth(box);
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
                   grid->columnCount());
 }
@@ -112,6 +117,12 @@ public:
         dlg.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
         dlg.setOkButtonText("OK");
         dlg.setCancelButtonText("Annuler");
+        // The password prompt's caption names the account: keep it whole too. The
+        // dialog's layout sets its size from its controls, so the prompt is widened.
+        if (auto *label = dlg.findChild<QLabel *>()) {
+            const QMargins m = dlg.layout() ? dlg.layout()->contentsMargins() : QMargins();
+            label->setMinimumWidth(captionWidth(dlg) - m.left() - m.right());
+        }
         if (dlg.exec() != QDialog::Accepted || !owned)
             return false;
         *out = dlg.textValue();

@@ -235,3 +235,43 @@ TEST_F(PlatformTest, AQtBoxWhoseOwnerGoesWhileItIsOpenClosesWithIt) {
     EXPECT_EQ(ok, Msg::Ok);
     EXPECT_EQ(yesNo, Msg::Cancel);
 }
+
+// A short prompt makes a narrow box: its title bar would cut "Corvane : Connection
+// ftp à alice" down to "Corva...à alice". Message and input boxes are at least as
+// wide as their caption in the title bar's bold type, beside the desktop's buttons.
+TEST_F(PlatformTest, QtBoxesAreWideEnoughForTheirCaption) {
+    Dialogs::useQtDialogs();
+    Dialogs::setBackend(nullptr);
+    const QString caption = QStringLiteral("Corvane : Connection ftp à alice");
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(caption) + Dialogs::kTitleBarRoom;
+    struct Seen { QString title; int width = 0; };
+    // Waits for the box to be up on screen, notes what it shows, closes it.
+    auto answerWhenShown = [](Seen *seen) {
+        auto *poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [seen, poll] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box || !box->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            seen->title = box->windowTitle();
+            seen->width = box->frameGeometry().width();
+            box->close();
+        });
+        poll->start(10);
+    };
+    Seen message, input;
+    answerWhenShown(&message);
+    Dialogs::msgBox(QStringLiteral("Ok"), Msg::OkOnly, caption);
+    answerWhenShown(&input);
+    QString typed;
+    Dialogs::inputBox(QStringLiteral("Entrez le mot de passe"), caption, QString(), &typed);
+    Dialogs::setBackend(dialogs.get());
+    Dialogs::setDefaultBackend(nullptr);
+    EXPECT_EQ(message.title, caption);
+    EXPECT_GE(message.width, needed);
+    EXPECT_EQ(input.title, caption);
+    EXPECT_GE(input.width, needed);
+}
