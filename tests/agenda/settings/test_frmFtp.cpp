@@ -59,6 +59,29 @@ protected:
         p.txtUser->setText(user);
         p.chkMp->setChecked(remember);
     }
+    // Starts a transfer with `start` and waits for its end: the status line it left.
+    QString ended(const std::function<void(frmFtp::Continuation)> &start) {
+        auto done = std::make_shared<bool>(false);
+        start([done](frmFtp::Status, const FtpTransfer::Result &) { *done = true; });
+        EXPECT_TRUE(waitFor([done] { return *done; }, 30000));
+        return Forms::get<frmFtp>().LastStatusFtp;
+    }
+    QString download(const QString &remote, bool agenda = false) {
+        return ended([&](frmFtp::Continuation then) {
+            Forms::get<frmFtp>().DownLoadFtp("/", remote, dataPath("agenda"), "agendaTmp.dat", then, agenda);
+        });
+    }
+    QString upload(const QString &remote, const QString &local) {
+        return ended([&](frmFtp::Continuation then) {
+            Forms::get<frmFtp>().UpLoadFtp("/", remote, dataPath("agenda"), local, then);
+        });
+    }
+    // The connection test to its end.
+    void connectionTest(frmFtp &f) {
+        auto done = std::make_shared<bool>(false);
+        f.test([done](bool) { *done = true; });
+        EXPECT_TRUE(waitFor([done] { return *done; }, 30000));
+    }
     QStringList logTexts() const {
         QStringList out;
         const frmFtp *f = Forms::find<frmFtp>();
@@ -104,7 +127,7 @@ TEST_F(TransferWindow, PasswordAskedOncePerRunAndCancelSendsNothing) {
     server.write("agenda.dat", QByteArray(274 * 2, 'a'));
     frmFtp &f = ftp();
     dialogs->answerCancel();
-    EXPECT_EQ(f.DownLoadFtp("/", "agenda.dat", dataPath("agenda"), "agendaTmp.dat"), "Cancel");
+    EXPECT_EQ(download("agenda.dat"), "Cancel");
     EXPECT_EQ(f.LastStatusFtp, "Cancel");
     EXPECT_EQ(f.labStatusFtp->text(), "Cancel");
     EXPECT_FALSE(logEvents().contains("Recherche l'adresse IP de l'ordinateur hôte."));
@@ -113,9 +136,9 @@ TEST_F(TransferWindow, PasswordAskedOncePerRunAndCancelSendsNothing) {
     EXPECT_EQ(dialogs->last()->text, "Entrez le mot de passe");
 
     dialogs->answerText(FtpServer::kWriterPassword);
-    EXPECT_EQ(f.DownLoadFtp("/", "agenda.dat", dataPath("agenda"), "agendaTmp.dat", true), "DownLoad Ok");
+    EXPECT_EQ(download("agenda.dat", true), "DownLoad Ok");
     EXPECT_EQ(readFile("agenda/agendaTmp.dat"), QByteArray(274 * 2, 'a'));
-    EXPECT_EQ(f.UpLoadFtp("/", "copie.dat", dataPath("agenda"), "agendaTmp.dat"), "UpLoad Ok");
+    EXPECT_EQ(upload("copie.dat", "agendaTmp.dat"), "UpLoad Ok");
     EXPECT_EQ(server.read("copie.dat"), QByteArray(274 * 2, 'a'));
     EXPECT_EQ(dialogs->count(ShownDialog::Password), 2);  // the cancelled one and this run's one
     const QStringList events = logEvents();
@@ -139,7 +162,7 @@ TEST_F(TransferWindow, AgendaDownloadsMustBeWholeRecords) {
     } cases[] = {{"vide.dat", "Erreur"}, {"coupe.dat", "Erreur"}, {"absent.dat", "Erreur"}, {"bon.dat", "DownLoad Ok"}};
     for (const auto &c : cases) {
         QFile::remove(dataPath("agenda/agendaTmp.dat"));
-        EXPECT_EQ(f.DownLoadFtp("/", c.remote, dataPath("agenda"), "agendaTmp.dat", true), c.status) << c.remote;
+        EXPECT_EQ(download(c.remote, true), c.status) << c.remote;
         EXPECT_EQ(f.labStatusFtp->text(), c.status);
         EXPECT_EQ(QFile::exists(dataPath("agenda/agendaTmp.dat")), QString(c.status) == "DownLoad Ok") << c.remote;
     }
@@ -148,9 +171,9 @@ TEST_F(TransferWindow, AgendaDownloadsMustBeWholeRecords) {
 
 TEST_F(TransferWindow, WrongPasswordIsAnError) {
     motDePasseFtp = modEncodeDecode::Encode("faux");
-    frmFtp &f = ftp();
+    ftp();
     server.write("agenda.dat", QByteArray(274, 'a'));
-    EXPECT_EQ(f.DownLoadFtp("/", "agenda.dat", dataPath("agenda"), "agendaTmp.dat", true), "Erreur");
+    EXPECT_EQ(download("agenda.dat", true), "Erreur");
     EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat")));
     EXPECT_TRUE(logEvents().contains("Erreur inconnue - (inet ftp transfert)"));
 }
@@ -159,7 +182,7 @@ TEST_F(TransferWindow, ConnectionTestWithAWritableAndAReadOnlyAccount) {
     motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
     frmFtp &f = ftp();
     f.show();
-    f.test();
+    connectionTest(f);
     EXPECT_EQ(f.LastStatusFtp, "Test réussi !");
     EXPECT_TRUE(f.cmdStop->isHidden());
     const QStringList expected{"------------TEST : début ----------------",
@@ -189,7 +212,7 @@ TEST_F(TransferWindow, ConnectionTestWithAWritableAndAReadOnlyAccount) {
     f.lstEv->clear();
     motDePasseFtp = modEncodeDecode::Encode(FtpServer::kReaderPassword);
     Forms::get<frmParamAgenda>().txtUser->setText(FtpServer::kReader);
-    f.test();
+    connectionTest(f);
     EXPECT_EQ(f.LastStatusFtp, "Test échoué !");
     const QStringList events = logEvents();
     ASSERT_GE(events.size(), 2);
@@ -213,11 +236,57 @@ TEST_F(TransferWindow, StopDuringATransferCancelsIt) {
             QTest::mouseClick(f.cmdStop, Qt::LeftButton);
     });
     poll.start(20);
-    EXPECT_EQ(f.UpLoadFtp("/", "agenda.dat", dataPath("agenda"), "agenda.tmp"), "Cancel");
+    EXPECT_EQ(upload("agenda.dat", "agenda.tmp"), "Cancel");
     EXPECT_EQ(f.LastStatusFtp, "Cancel");
     EXPECT_EQ(f.labStatusFtp->text(), "Cancel");
     EXPECT_TRUE(f.cmdStop->isHidden());
     EXPECT_EQ(slow.read("agenda.dat"), "ancien");
+}
+
+// A transfer asked for while another runs (here from a timer, as the countdown
+// or a click would) starts after the first has ended and after what follows
+// the first is done; each call returns at once and each hears its own end.
+TEST_F(TransferWindow, ASecondTransferWaitsForTheFirstAndWhatFollowsIt) {
+    FtpServer slow(64 * 1024);
+    ASSERT_TRUE(slow.start());
+    slow.write("distant.dat", QByteArray(274 * 3, 'd'));
+    writeFile("agenda/envoi.tmp", QByteArray(256 * 1024, 'u'));
+    motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
+    frmFtp &f = ftp();
+    account(slow.hostText(), FtpServer::kWriter, false);
+
+    QStringList seen;  // in the order things happen
+    f.UpLoadFtp("/", "agenda.dat", dataPath("agenda"), "envoi.tmp",
+                [&](frmFtp::Status status, const FtpTransfer::Result &) {
+                    seen << "fin envoi " + f.LastStatusFtp;
+                    EXPECT_EQ(status, frmFtp::Status::Ok);
+                    EXPECT_FALSE(f.Inet1->busy()) << "nothing else runs while the first one's end is handled";
+                    EXPECT_FALSE(slow.exists("copie.dat"));
+                });
+    EXPECT_TRUE(seen.isEmpty()) << "the call returns before the transfer ends";
+    EXPECT_TRUE(f.transferRunning());
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        seen << "demande";
+        f.DownLoadFtp("/", "distant.dat", dataPath("agenda"), "copie.dat",
+                      [&](frmFtp::Status status, const FtpTransfer::Result &) {
+                          seen << "fin copie " + f.LastStatusFtp;
+                          EXPECT_EQ(status, frmFtp::Status::Ok);
+                      });
+        seen << "demande rendue";
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (slow.size(FtpTransfer::uploadName("agenda.dat")) > 0 && seen.isEmpty())
+            during.start(0);
+    });
+    poll.start(20);
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 4; }, 30000)) << seen.join(" | ").toStdString();
+    EXPECT_EQ(seen, (QStringList{"demande", "demande rendue", "fin envoi UpLoad Ok", "fin copie DownLoad Ok"}));
+    EXPECT_EQ(slow.read("agenda.dat"), QByteArray(256 * 1024, 'u'));
+    EXPECT_EQ(readFile("agenda/copie.dat"), QByteArray(274 * 3, 'd'));
+    EXPECT_FALSE(f.transferRunning());
 }
 
 TEST(CompareFichiers, AsTheTestComparesThem) {

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
+#include "support/MirrorWaits.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
@@ -66,16 +67,18 @@ protected:
         p.chkShow = 0;
         ASSERT_TRUE(FtpPreferencesFile::write(p));
         Forms::get<frmAgenda>().clicEnab = false;
-        AgendaFtp::ReadPreferences();
+        ASSERT_TRUE(readPreferencesAndWait());
         Forms::get<frmAgenda>().clicEnab = true;
         ASSERT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda A"}));
         dialogs->clear();
     }
     frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
     QComboBox *plannerList() { return Forms::get<frmHebdo>().cmbFileRemote; }
+    // A click, then the end of the transfers it started and of what follows them.
     void click(QPushButton *b) {
         b->show();
         QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_TRUE(transfersEnded());
     }
     QStringList items(const QComboBox *c) const {
         QStringList out;
@@ -168,12 +171,14 @@ TEST_F(FtpTab, PlannerChangeOfAgenda) {
     // Edits not validated on the tab: refused.
     p.cmdValidFtp->setVisible(true);
     FtpSettingsTab::plannerRemote_Click(1);
+    ASSERT_TRUE(transfersEnded());
     EXPECT_EQ(dialogs->last()->caption, "Corvane - Changer d'Agenda (ftp)");
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda A"}));
     p.cmdValidFtp->setVisible(false);
 
     dialogs->answer(Msg::Cancel);
     FtpSettingsTab::plannerRemote_Click(1);
+    ASSERT_TRUE(transfersEnded());
     EXPECT_EQ(dialogs->last()->caption, "Corvane - Agenda - Chargement ftp de agenda_b.dat");
     EXPECT_EQ(dialogs->last()->text, "Changer d'agenda maintenant ?\n\n(une sauvegarde du fichier courant\n"
                                      "agenda_a.dat\nsera effectuée");
@@ -181,6 +186,7 @@ TEST_F(FtpTab, PlannerChangeOfAgenda) {
 
     dialogs->answer(Msg::Ok);
     FtpSettingsTab::plannerRemote_Click(1);
+    ASSERT_TRUE(transfersEnded());
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda B"}));
     EXPECT_EQ(nomAgendaFtp, "agenda_b.dat");
     EXPECT_EQ(FtpPreferencesFile::read()->index, 1);
@@ -295,6 +301,7 @@ TEST_F(FtpTab, FirstSwitchOnSendsChangesToTheValidatedName) {
     ASSERT_TRUE(FtpMirror::instance().TimerUpload->isActive());
     for (int i = 0; i < 32; ++i)
         FtpMirror::instance().TimerUpload_Timer();
+    ASSERT_TRUE(transfersEnded());
     EXPECT_TRUE(QDir(server.root()).entryList(QDir::Files).isEmpty())
         << QDir(server.root()).entryList(QDir::Files).join(' ').toStdString();
     EXPECT_EQ(dialogs->shown.size(), 0u);
@@ -303,6 +310,7 @@ TEST_F(FtpTab, FirstSwitchOnSendsChangesToTheValidatedName) {
     EXPECT_EQ(nomAgendaFtp, "agenda_agenda.dat");
     EXPECT_EQ(FtpMirror::pendingUploadName(), "agenda_agenda.dat");
     FtpMirror::instance().TimerUpload_Timer();
+    ASSERT_TRUE(transfersEnded());
     EXPECT_EQ(server.read("agenda_agenda.dat"), agendaOf({"changé avant validation"}));
     EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
     writeFile("agenda/agenda.dat", agendaOf({"après"}));
@@ -347,7 +355,7 @@ TEST_F(FtpTab, AnOffMirrorStaysOffAndAGreySwitchTurnsOffWithOneClick) {
     ASSERT_TRUE(FtpPreferencesFile::write(prefs));
     frmParamAgenda &p = settings();
     Forms::get<frmAgenda>().clicEnab = false;
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     Forms::get<frmAgenda>().clicEnab = true;
     EXPECT_EQ(p.chkFtp->checkState(), Qt::Unchecked);
     AgendaFtp::WritePreferences();
@@ -390,7 +398,7 @@ TEST_F(FtpTab, ADownloadErrorOpensTheSettingsOnTheFtpTab) {
     ASSERT_TRUE(FtpPreferencesFile::write(prefs));
     frmParamAgenda &p = settings();
     p.TabStrip->setCurrentIndex(0);
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     ASSERT_NE(dialogs->last(), nullptr);
     EXPECT_TRUE(dialogs->last()->text.startsWith("Erreur dans vos paramètres ftp"));
     EXPECT_TRUE(p.isVisible());
@@ -426,7 +434,7 @@ TEST_F(FtpTab, ALockedKeyringIsAskedOncePerActionAndNamed) {
     FtpMirror::resetForTests();
     AgendaFtp::install();
     Forms::get<frmAgenda>().clicEnab = false;
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     Forms::get<frmAgenda>().clicEnab = true;
     EXPECT_EQ(secrets->asks, 1);
     ASSERT_NE(dialogs->last(), nullptr);
@@ -462,7 +470,7 @@ TEST_F(FtpTab, ASafetyCopyIsNamedAfterTheAgendaItHoldsAfterARestart) {
     QDir(dataPath("agenda/sauvegardes")).removeRecursively();
     Clock::setFixed(QDateTime(QDate(2026, 3, 8), QTime(10, 0, 0)));
     FtpMirror::resetForTests();  // the next run
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     EXPECT_EQ(readFile("agenda/agenda.dat"), b);
     EXPECT_EQ(QDir(dataPath("agenda/sauvegardes")).entryList(QDir::Files),
               QStringList{"2026-3-8_10'00'00_agenda_a.dat"});
@@ -479,6 +487,7 @@ TEST_F(FtpTab, TransfersUseTheValidatedAccountUntilValider) {
     AgendaFtp::agendaWritten();
     for (int i = 0; i < 30; ++i)
         FtpMirror::instance().TimerUpload_Timer();
+    ASSERT_TRUE(transfersEnded());
     EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"local"}));
     EXPECT_EQ(dialogs->shown.size(), 0u);
     EXPECT_EQ(FtpPreferencesFile::read()->user, FtpServer::kWriter);
