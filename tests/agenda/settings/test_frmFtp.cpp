@@ -247,46 +247,71 @@ TEST_F(TransferWindow, StopDuringATransferCancelsIt) {
 // or a click would) starts after the first has ended and after what follows
 // the first is done; each call returns at once and each hears its own end.
 TEST_F(TransferWindow, ASecondTransferWaitsForTheFirstAndWhatFollowsIt) {
+    enum class Kind { Download, Upload, ConnectionTest };
+    const struct {
+        Kind first, second;
+        const char *firstEnd, *secondEnd;
+    } rows[] = {
+        {Kind::Upload, Kind::Download, "UpLoad Ok", "DownLoad Ok"},
+        {Kind::Download, Kind::Upload, "DownLoad Ok", "UpLoad Ok"},
+        {Kind::Download, Kind::ConnectionTest, "DownLoad Ok", "Test réussi !"},
+    };
     FtpServer slow(64 * 1024);
     ASSERT_TRUE(slow.start());
-    slow.write("distant.dat", QByteArray(274 * 3, 'd'));
-    writeFile("agenda/envoi.tmp", QByteArray(256 * 1024, 'u'));
+    const QByteArray far(128 * 1024, 'd'), mine(128 * 1024, 'u');
+    writeFile("agenda/envoi.tmp", mine);
     motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
     frmFtp &f = ftp();
     account(slow.hostText(), FtpServer::kWriter, false);
-
-    QStringList seen;  // in the order things happen
-    f.UpLoadFtp("/", "agenda.dat", dataPath("agenda"), "envoi.tmp",
-                [&](frmFtp::Status status, const FtpTransfer::Result &) {
-                    seen << "fin envoi " + f.LastStatusFtp;
-                    EXPECT_EQ(status, frmFtp::Status::Ok);
-                    EXPECT_FALSE(f.Inet1->busy()) << "nothing else runs while the first one's end is handled";
-                    EXPECT_FALSE(slow.exists("copie.dat"));
-                });
-    EXPECT_TRUE(seen.isEmpty()) << "the call returns before the transfer ends";
-    EXPECT_TRUE(f.transferRunning());
-    QTimer during;
-    during.setSingleShot(true);
-    QObject::connect(&during, &QTimer::timeout, [&] {
-        seen << "demande";
-        f.DownLoadFtp("/", "distant.dat", dataPath("agenda"), "copie.dat",
-                      [&](frmFtp::Status status, const FtpTransfer::Result &) {
-                          seen << "fin copie " + f.LastStatusFtp;
-                          EXPECT_EQ(status, frmFtp::Status::Ok);
-                      });
-        seen << "demande rendue";
-    });
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (slow.size(FtpTransfer::uploadName("agenda.dat")) > 0 && seen.isEmpty())
-            during.start(0);
-    });
-    poll.start(20);
-    ASSERT_TRUE(waitFor([&] { return seen.size() == 4; }, 30000)) << seen.join(" | ").toStdString();
-    EXPECT_EQ(seen, (QStringList{"demande", "demande rendue", "fin envoi UpLoad Ok", "fin copie DownLoad Ok"}));
-    EXPECT_EQ(slow.read("agenda.dat"), QByteArray(256 * 1024, 'u'));
-    EXPECT_EQ(readFile("agenda/copie.dat"), QByteArray(274 * 3, 'd'));
-    EXPECT_FALSE(f.transferRunning());
+    // Starts one transfer; `ended` hears the status line its end left.
+    const auto start = [&](Kind kind, const std::function<void(const QString &)> &ended) {
+        switch (kind) {
+        case Kind::Download:
+            f.DownLoadFtp("/", "distant.dat", dataPath("agenda"), "copie.dat",
+                          [&f, ended](frmFtp::Status, const FtpTransfer::Result &) { ended(f.LastStatusFtp); });
+            break;
+        case Kind::Upload:
+            f.UpLoadFtp("/", "agenda.dat", dataPath("agenda"), "envoi.tmp",
+                        [&f, ended](frmFtp::Status, const FtpTransfer::Result &) { ended(f.LastStatusFtp); });
+            break;
+        case Kind::ConnectionTest:
+            f.test([&f, ended](bool) { ended(f.LastStatusFtp); });
+            break;
+        }
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.firstEnd + std::string(" then ") + row.secondEnd);
+        slow.write("distant.dat", far);
+        QFile::remove(slow.path("agenda.dat"));
+        QFile::remove(dataPath("agenda/copie.dat"));
+        QStringList seen;  // in the order things happen
+        start(row.first, [&](const QString &status) {
+            seen << "fin 1 " + status;
+            EXPECT_FALSE(f.Inet1->busy()) << "nothing else runs while the first one's end is handled";
+        });
+        EXPECT_TRUE(seen.isEmpty()) << "the call returns before the transfer ends";
+        EXPECT_TRUE(f.transferRunning());
+        bool asked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (asked || !f.Inet1->busy())
+                return;
+            asked = true;
+            seen << "demande";
+            start(row.second, [&](const QString &status) { seen << "fin 2 " + status; });
+            seen << "demande rendue";
+        });
+        poll.start(20);
+        ASSERT_TRUE(waitFor([&] { return seen.size() == 4; }, 30000)) << seen.join(" | ").toStdString();
+        poll.stop();
+        EXPECT_EQ(seen, (QStringList{"demande", "demande rendue", QString("fin 1 ") + row.firstEnd,
+                                     QString("fin 2 ") + row.secondEnd}));
+        if (row.first == Kind::Upload || row.second == Kind::Upload) {
+            EXPECT_EQ(slow.read("agenda.dat"), mine);
+        }
+        EXPECT_EQ(readFile("agenda/copie.dat"), far);
+        EXPECT_FALSE(f.transferRunning());
+    }
 }
 
 TEST(CompareFichiers, AsTheTestComparesThem) {

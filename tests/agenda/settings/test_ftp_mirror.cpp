@@ -379,3 +379,36 @@ TEST_F(Mirror, ARestoredCopyStaysInPlaceOfTheRemoteAgenda) {
     for (const ShownDialog &d : dialogs->shown)
         EXPECT_NE(d.caption, "Corvane : Téléchargement ftp") << d.text.toStdString();
 }
+
+// Changes owed to another remote agenda than the one chosen, "Oui": they go to
+// their agenda first, and the chosen one is fetched once that upload has ended.
+TEST_F(Mirror, PendingChangesForAnotherAgendaAreSentBeforeTheChosenOneIsFetched) {
+    server.write("agenda_a.dat", agendaOf({"distant a"}));
+    server.write("agenda_b.dat", agendaOf({"distant b"}));
+    preferences(1, {"agenda_a.dat", "agenda_b.dat"}, 0);
+    const QByteArray mine = agendaOf({"mes changements pour b"});
+    writeFile("agenda/agenda.dat", mine);
+    AgendaEngine::shared().readFich();
+    FtpMirror::setPendingUpload("agenda_b.dat");
+    dialogs->answer(Msg::Yes);
+    ASSERT_TRUE(readPreferencesAndWait());
+    EXPECT_EQ(server.read("agenda_b.dat"), mine);
+    EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"distant a"}));
+    EXPECT_EQ(readFile("agenda/sauvegardes/" + backups().value(0)), mine);
+    EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
+    EXPECT_FALSE(ftpDesactive);
+    // The log: the upload ran to its end before the download began.
+    QStringList log;
+    const QListWidget *lst = Forms::get<frmFtp>().lstEv;
+    for (int i = 0; i < lst->count(); ++i)
+        log << lst->item(i)->text();
+    const auto at = [&](const QString &end) {
+        for (int i = 0; i < log.size(); ++i)
+            if (log[i].endsWith(end))
+                return i;
+        return -1;
+    };
+    ASSERT_GE(at(" UpLoad Ok"), 0) << log.join('\n').toStdString();
+    EXPECT_LT(at(" UpLoad Ok"), at(" Téléchargement de agenda_a.dat"));
+    EXPECT_LT(at(" Téléchargement de agenda_a.dat"), at(" DownLoad Ok"));
+}
