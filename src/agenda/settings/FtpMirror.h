@@ -124,6 +124,7 @@ namespace AgendaFtp {
 void install();
 // Runs `load` (a reload of the agenda) without fetching the remote agenda over
 // the local file, which has just been written here and goes up by the countdown.
+// With no download to wait for, the load has ended when this returns.
 void withoutDownload(const std::function<void()> &load);
 // A restore: runs `load` (the reload of the restored agenda) without any download;
 // with the mirror on, the restored agenda is owed to the server (the pending mark)

@@ -1,6 +1,7 @@
 #include "AgendaBytes.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/FtpPreferences.h"
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/planner/frmHebdo.h"
@@ -497,4 +498,64 @@ TEST_F(FtpTab, TransfersUseTheValidatedAccountUntilValider) {
     EXPECT_EQ(FtpPreferencesFile::read()->user, "inconnu");
     EXPECT_EQ(p.txtUser->text(), "inconnu");
     EXPECT_EQ(items(plannerList()), (QStringList{"agenda_a.dat", "agenda_b.dat"}));
+}
+
+// Another remote agenda chosen (on the tab with "Valider", or in the planner's
+// list): the click returns while that agenda travels, the agenda windows held
+// meanwhile, and the reload goes on from the download's end.
+TEST_F(FtpTab, AChangeOfAgendaGoesOnFromTheDownloadsEnd) {
+    const struct {
+        const char *way;
+        bool fromPlanner;
+    } ways[] = {{"Valider on the tab", false}, {"the planner's list", true}};
+    FtpServer slow(64 * 1024);
+    ASSERT_TRUE(slow.start());
+    // Appointments: no alert comes due while the test runs.
+    const auto quiet = [](int count, const QString &title) {
+        EvAgenda ev = AgendaRecords::demoRecord();
+        ev.codeRappel = -9;
+        ev.titre = title.leftJustified(40, ' ');
+        return ev.toBytes().repeated(count);
+    };
+    const QByteArray a = quiet(1, "agenda A"), b = quiet(700, "agenda B");
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.way);
+        FtpMirror::resetForTests();
+        slow.write("agenda_a.dat", a);
+        slow.write("agenda_b.dat", b);
+        FtpPreferences prefs;
+        prefs.chkFtp = 1;
+        prefs.host = slow.hostText();
+        prefs.user = FtpServer::kWriter;
+        prefs.names = {"agenda_a.dat", "agenda_b.dat"};
+        prefs.chkShow = 0;
+        ASSERT_TRUE(FtpPreferencesFile::write(prefs));
+        Forms::get<frmAgenda>().clicEnab = false;
+        ASSERT_TRUE(readPreferencesAndWait());
+        Forms::get<frmAgenda>().clicEnab = true;
+        ASSERT_EQ(readFile("agenda/agenda.dat"), a);
+        dialogs->clear();
+
+        frmParamAgenda &p = settings();
+        if (w.fromPlanner) {
+            dialogs->answer(Msg::Ok);
+            FtpSettingsTab::plannerRemote_Click(1);
+        } else {
+            p.cmbFileRemote->setCurrentIndex(1);
+            dialogs->answer(Msg::Yes);
+            p.cmdValidFtp->show();
+            QTest::mouseClick(p.cmdValidFtp, Qt::LeftButton);
+        }
+        EXPECT_TRUE(Forms::get<frmFtp>().transferRunning()) << "the click returned before the download's end";
+        EXPECT_FALSE(Forms::get<frmAgenda>().isEnabled());
+        EXPECT_FALSE(AgendaSession::shared().clicksEnabled());
+        ASSERT_TRUE(transfersEnded());
+        EXPECT_EQ(readFile("agenda/agenda.dat"), b);
+        EXPECT_EQ(nomAgendaFtp, "agenda_b.dat");
+        EXPECT_TRUE(Forms::get<frmAgenda>().isEnabled());
+        EXPECT_TRUE(AgendaSession::shared().clicksEnabled());
+        EXPECT_EQ(Forms::get<frmAgenda>().windowTitle(),
+                  "Corvane Agenda - Edition : agenda_b.dat [sauvegarde ftp] ");
+        EXPECT_EQ(dialogs->shown.size(), 1u);  // the question alone
+    }
 }
