@@ -341,10 +341,10 @@ void UlFileFtp(const QString &target, const std::function<void()> &then) {
     State &st = state();
     const frmAgenda *agenda = Forms::find<frmAgenda>();
     const AgendaSession &session = AgendaSession::shared();
-    // Nothing is sent while agenda.dat may be half-way through a change or an edit or alert is open.
     const QString name = target.isEmpty() ? nomAgendaFtp : target;
-    // No remote name validated yet (the mirror was switched on, "Valider" not
-    // pressed): the countdown keeps trying until there is one.
+    // Nothing is sent while agenda.dat may be half-way through a change or an edit or alert is open,
+    // nor while another transfer runs or waits. No remote name validated yet (the mirror was
+    // switched on, "Valider" not pressed): the countdown keeps trying until there is one.
     if (st.uploading || !agenda || !session.clicksEnabled() || agenda->hasPendingChanges() ||
         session.appointmentQuestionOpen() || session.alertShowing() ||
         (Forms::find<frmFtp>() && Forms::find<frmFtp>()->transferRunning()) || name.isEmpty()) {
