@@ -494,12 +494,21 @@ void frmMain::quitWithoutQuestion(const std::function<void(bool quitting)> &deci
         decided(quitting);
     if (!quitting)
         return;
-    // Changes still waiting for their upload go to the server first ("Stop !" cancels).
-    AgendaFtp::uploadBeforeQuit();
-    if (tray_)
-        tray_->remove();
-    Forms::get<frmHebdo>().MouseEvent1.release();
-    Program::end(0);
+    // Already ending: the upload it waits for ends it.
+    if (endingAfterUpload_)
+        return;
+    endingAfterUpload_ = true;
+    // Changes still waiting for their upload go to the server first ("Stop !"
+    // cancels); the program ends when that upload has ended.
+    AgendaFtp::uploadBeforeQuit([self = QPointer<frmMain>(this)] {
+        if (!self)
+            return;
+        self->endingAfterUpload_ = false;
+        if (self->tray_)
+            self->tray_->remove();
+        Forms::get<frmHebdo>().MouseEvent1.release();
+        Program::end(0);
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -114,6 +114,7 @@ private:
     static void runOpener(const QString &itemName);
 
     bool refused_ = false;
+    bool endingAfterUpload_ = false;  // the quit waits for an upload to end
     bool servicesStarted_ = false;
     void startServices();
     bool firstAdd_ = false;

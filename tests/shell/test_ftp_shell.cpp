@@ -10,7 +10,11 @@
 #include "agenda/settings/frmFtp.h"
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
+#include "support/MirrorWaits.h"
 
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -53,6 +57,7 @@ protected:
 TEST_F(ShellFtp, CountdownBlinksTheIconAndQuittingSendsWhatWaits) {
     frmMain &m = start();
     Forms::get<frmAgenda>();
+    ASSERT_TRUE(transfersEnded());  // the start's download
     EvAgenda ev = AgendaRecords::demoRecord();
     ev.titre = QString("changé avant de quitter").leftJustified(40, ' ');
     int mode = AgendaRecords::Add;
@@ -66,8 +71,81 @@ TEST_F(ShellFtp, CountdownBlinksTheIconAndQuittingSendsWhatWaits) {
 
     dialogs->answer(Msg::Yes);
     m.MenuQuit->trigger();
+    ASSERT_TRUE(waitFor([] { return Program::endRequests() == 1; }, 30000));
     EXPECT_EQ(server.read("agenda.dat"), readFile("agenda/agenda.dat"));
     EXPECT_EQ(AgendaEngine::shared().recordCount(), 2);
     EXPECT_EQ(Program::endRequests(), 1);
     EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
+}
+
+// Quit while the upload of a change runs: the program ends once that upload has
+// ended, not in the middle of it, whether it runs to its end or "Stop !" ends it.
+TEST_F(ShellFtp, QuitDuringAnUploadEndsTheProgramOnceItHasEnded) {
+    // Large enough for the slow server to take a few seconds over it, and no
+    // alert due to write meanwhile.
+    EvAgenda quiet = AgendaRecords::demoRecord();
+    quiet.codeRappel = 0;
+    QByteArray big;
+    for (int i = 0; i < 600; ++i)
+        big += quiet.toBytes();
+    server.write("agenda.dat", big);
+    frmMain &m = start();
+    Forms::get<frmAgenda>();
+    ASSERT_TRUE(transfersEnded());  // the start's download
+    ASSERT_EQ(readFile("agenda/agenda.dat"), big);
+    FtpServer slow(64 * 1024);
+    ASSERT_TRUE(slow.start());
+    FtpPreferences p = FtpMirror::instance().preferences();
+    p.host = slow.hostText();
+    FtpMirror::instance().applyPreferences(p);
+
+    struct AtEnd {
+        bool uploadRunning;
+        QByteArray onServer;
+        QString pending;
+    };
+    QList<AtEnd> ends;
+    Program::setEndHandlerForTests([&](int) {
+        ends << AtEnd{Forms::get<frmFtp>().Inet1->busy(), slow.read("agenda.dat"), FtpMirror::pendingUploadName()};
+    });
+    const struct {
+        const char *name;
+        bool stop;
+    } cases[] = {{"runs to its end", false}, {"Stop !", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(slow.path(FtpTransfer::uploadName("agenda.dat")));
+        const QByteArray before = slow.read("agenda.dat");
+        EvAgenda ev = quiet;
+        ev.titre = QString("changé avant de quitter").leftJustified(40, ' ');
+        int mode = AgendaRecords::Add;
+        ASSERT_TRUE(AgendaEngine::shared().WriteFich(0, ev, mode).ok);
+        const QByteArray mine = readFile("agenda/agenda.dat");
+        for (int i = 0; i < 30; ++i)
+            FtpMirror::instance().TimerUpload_Timer();
+        const int endsBefore = int(ends.size());
+        bool quit = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (quit || slow.size(FtpTransfer::uploadName("agenda.dat")) <= 0)
+                return;
+            quit = true;
+            dialogs->answer(Msg::Yes);
+            m.MenuQuit->trigger();
+            EXPECT_EQ(ends.size(), endsBefore) << "the program waits for the upload";
+            if (c.stop)
+                QTest::mouseClick(Forms::get<frmFtp>().cmdStop, Qt::LeftButton);
+        });
+        poll.start(10);
+        ASSERT_TRUE(waitFor([&] { return ends.size() > endsBefore; }, 30000));
+        poll.stop();
+        ASSERT_TRUE(quit);
+        EXPECT_FALSE(ends.last().uploadRunning);
+        EXPECT_EQ(ends.last().onServer, c.stop ? before : mine);
+        EXPECT_EQ(ends.last().pending, c.stop ? QString("agenda.dat") : QString());
+        ASSERT_NE(dialogs->last(), nullptr);
+        EXPECT_EQ(dialogs->last()->text == "Arrêt Utilisateur", c.stop);
+        pumpEvents(50);
+        EXPECT_EQ(ends.size(), endsBefore + 1) << "one end only";
+    }
 }

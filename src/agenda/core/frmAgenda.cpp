@@ -14,6 +14,7 @@
 #include "platform/Program.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
@@ -127,14 +128,11 @@ void frmAgenda::NettoyageAgenda() {
         reportFailure(QStringLiteral("frmAgenda_load"), r.error);
 }
 
-void frmAgenda::ReadPreferences() { AgendaFtp::ReadPreferences(); }
+void frmAgenda::ReadPreferences(const std::function<void()> &then) { AgendaFtp::ReadPreferences(then); }
 void frmAgenda::WritePreferences() { AgendaFtp::WritePreferences(); }
-void frmAgenda::readFichFtp() { AgendaFtp::readFichFtp(); }
+void frmAgenda::readFichFtp(const std::function<void()> &then) { AgendaFtp::readFichFtp(then); }
 
 bool frmAgenda::VerifAgenda() {
-    // The FTP settings first: with the mirror on, the remote agenda takes the local file's place.
-    if (engine().dataFileState() != AgendaEngine::FileState::Missing && FtpPreferencesFile::exists())
-        ReadPreferences();
     const AgendaEngine::Outcome r = engine().VerifAgenda();
     // The old file stays and is loaded as it is.
     if (!r.ok)
@@ -142,21 +140,32 @@ bool frmAgenda::VerifAgenda() {
     return r.ok;
 }
 
-void frmAgenda::LoadVar() {
+void frmAgenda::LoadVar(const std::function<void()> &loaded) {
     clicEnab = false;
     // The start's order: the remote agenda (when the mirror is on), its
     // verification, then the cleaning, so that only verified records reach the
     // archive and what the download brought back is cleaned too. A file that
     // could not be verified is not cleaned; the next start tries again.
-    const bool verified = VerifAgenda();
-    if (std::exchange(cleaningAtLoad_, false) && verified)
-        NettoyageAgenda();
-    AfficheEvent(readFich());
-    AgendaSession::shared().setAlertChecksRunning(true);
-    Timer1->start();
-    clicEnab = true;
-    FocusOff();
-    Timerfocus->start();
+    const auto afterDownload = [self = QPointer<frmAgenda>(this), loaded] {
+        if (!self)
+            return;
+        const bool verified = self->VerifAgenda();
+        if (std::exchange(self->cleaningAtLoad_, false) && verified)
+            self->NettoyageAgenda();
+        self->AfficheEvent(self->readFich());
+        AgendaSession::shared().setAlertChecksRunning(true);
+        self->Timer1->start();
+        self->clicEnab = true;
+        self->FocusOff();
+        self->Timerfocus->start();
+        if (loaded)
+            loaded();
+    };
+    // The FTP settings first: with the mirror on, the remote agenda takes the local file's place.
+    if (engine().dataFileState() != AgendaEngine::FileState::Missing && FtpPreferencesFile::exists())
+        ReadPreferences(afterDownload);
+    else
+        afterDownload();
 }
 
 void frmAgenda::fillIndexLists() {

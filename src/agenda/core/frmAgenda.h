@@ -78,12 +78,14 @@ public:
     // (FromHebdo) or the alert-before-appointment dialog (FromAlerteProg).
     void AddNewEvent(bool Rdv = false, bool FromHebdo = false, bool FromAlerteProg = false);
     // (Re)loads the agenda: FTP settings (and the remote agenda when the mirror is
-    // on), verification, index, next alert shown, alert timer on.
-    void LoadVar();
+    // on), verification, index, next alert shown, alert timer on. Returns at once
+    // when a download runs: the load goes on from its end, clicks held off until
+    // then; `loaded` runs when the load is done.
+    void LoadVar(const std::function<void()> &loaded = {});
     // The FTP mirror's settings file and the download at load (see FtpMirror.h).
-    void ReadPreferences();
+    void ReadPreferences(const std::function<void()> &then = {});
     void WritePreferences();
-    void readFichFtp();
+    void readFichFtp(const std::function<void()> &then = {});
     // Shows record `id` in the editor's fields (-1: nothing; 0: record 1 with "Plus d'alerte !").
     void AfficheEvent(long id);
     // Rebuilds the index from agenda\agenda.dat and returns the next alert's record (0 = none).

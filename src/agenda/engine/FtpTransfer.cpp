@@ -2,7 +2,6 @@
 
 #include "platform/SafeFile.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
 #include <QPointer>
@@ -496,10 +495,4 @@ void FtpTransfer::finish(const Result &r) {
     last_ = r;
     busy_ = false;
     Q_EMIT finished(r);
-}
-
-FtpTransfer::Result FtpTransfer::wait() {
-    while (busy_)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return last_;
 }

@@ -65,8 +65,6 @@ public:
     void cancel();
     bool busy() const { return busy_; }
     Result lastResult() const { return last_; }
-    // Waits for the running transfer, handling the program's events meanwhile.
-    Result wait();
 
     // An empty text when `name` may name a file at the server's root; else why not
     // (empty, "/" or "\", "." or "..", control characters).

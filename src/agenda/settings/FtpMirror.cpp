@@ -33,6 +33,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using fonctionsTrov::NomHorodate;
 using fonctionsTrov::nomAgendaFtp;
@@ -64,6 +66,7 @@ struct State {
     bool uploading = false;
     quint64 writes = 0;          // writes of agenda.dat since the program started
     bool lastDownloadOk = false; // the last readFichFtp put the remote agenda in place
+    std::vector<std::function<void()>> afterUpload;  // run when the running upload has ended
 };
 State &state() {
     static State s;
@@ -83,12 +86,6 @@ frmFtp &ftp() { return Forms::get<frmFtp>(); }
 
 
 void log(const QString &text, bool withoutDate = false) { Q_EMIT FtpMirror::instance().logLine(text, withoutDate); }
-
-FtpMirror::Status statusOf(const QString &text) {
-    if (text == QLatin1String("Cancel"))
-        return FtpMirror::Status::Cancelled;
-    return text.endsWith(QLatin1String("Ok")) ? FtpMirror::Status::Ok : FtpMirror::Status::Error;
-}
 
 QString agendaFolder() { return DataRoot::path("agenda"); }
 
@@ -130,8 +127,8 @@ void showDownloadStop() {
                     Msg::OkOnly | Msg::Information, kBoxTitle);
 }
 
-// Sends agenda.dat as `target`; the transfer window's status, or "Erreur" with the reason logged.
-QString sendCopy(const QString &target) {
+// Sends agenda.dat as `target`; `then` hears how it ended (an error with the reason logged).
+void sendCopy(const QString &target, const std::function<void(FtpMirror::Status)> &then) {
     frmFtp &f = ftp();
     // Its own scratch name: the load's verification uses agenda.tmp and removes it.
     const QString copy = DataRoot::path(QStringLiteral("agenda/") + FtpMirror::kUploadCopy);
@@ -141,7 +138,8 @@ QString sendCopy(const QString &target) {
     if (!agenda.ok || !agenda.exists || !SafeFile::writeWhole(copy, agenda.bytes, &why)) {
         Dialogs::msgBox(QStringLiteral("Erreur dans UlFileFtp\n") +
                         (why.isEmpty() ? QStringLiteral("agenda.dat illisible") : why));
-        return QStringLiteral("Erreur");
+        then(FtpMirror::Status::Error);
+        return;
     }
     if (showTransfers())
         f.show();
@@ -152,25 +150,29 @@ QString sendCopy(const QString &target) {
     log(QStringLiteral("Upload de ") + QDir::toNativeSeparators(DataRoot::root()) +
                  QStringLiteral("\\agenda\\agenda.dat ->"));
     log(QStringLiteral("www/") + target, true);
-    const QString status = f.UpLoadFtp(QStringLiteral("/"), target, agendaFolder(), FtpMirror::kUploadCopy);
-    if (status == QLatin1String("Erreur") && f.Inet1->lastResult().tlsRefused) {
-        showTlsRefused(QString());
-    } else if (status == QLatin1String("Erreur")) {
-        Dialogs::msgBox(QStringLiteral("Erreur dans vos paramètres ftp\n\nImpossible d'Uploader sur le serveur ftp "
-                                       "!\n\nVous n'êtes peut-être pas connecté(e)\nou revoyez vos paramètres ftp"),
-                        Msg::OkOnly | Msg::Critical, kBoxTitle);
-    } else if (status == QLatin1String("Cancel")) {
-        Dialogs::msgBox(QStringLiteral("Arrêt Utilisateur"), Msg::OkOnly | Msg::Information, kBoxTitle);
-    } else {
-        log(QStringLiteral("UpLoad Ok"));
-    }
-    FtpMirror::instance().trayAnimation(0);
-    log(kDashes);
-    Q_EMIT FtpMirror::instance().transferFinished(true, statusOf(status));
-    if (status == QLatin1String("UpLoad Ok"))
-        f.hide();
-    QFile::remove(copy);
-    return status;
+    f.UpLoadFtp(QStringLiteral("/"), target, agendaFolder(), FtpMirror::kUploadCopy,
+                [copy, then](FtpMirror::Status status, const FtpTransfer::Result &result) {
+                    using Status = FtpMirror::Status;
+                    if (status == Status::Error && result.tlsRefused) {
+                        showTlsRefused(QString());
+                    } else if (status == Status::Error) {
+                        Dialogs::msgBox(QStringLiteral("Erreur dans vos paramètres ftp\n\nImpossible d'Uploader sur le "
+                                                       "serveur ftp !\n\nVous n'êtes peut-être pas connecté(e)\nou "
+                                                       "revoyez vos paramètres ftp"),
+                                        Msg::OkOnly | Msg::Critical, kBoxTitle);
+                    } else if (status == Status::Cancelled) {
+                        Dialogs::msgBox(QStringLiteral("Arrêt Utilisateur"), Msg::OkOnly | Msg::Information, kBoxTitle);
+                    } else {
+                        log(QStringLiteral("UpLoad Ok"));
+                    }
+                    FtpMirror::instance().trayAnimation(0);
+                    log(kDashes);
+                    Q_EMIT FtpMirror::instance().transferFinished(true, status);
+                    if (status == Status::Ok)
+                        ftp().hide();
+                    QFile::remove(copy);
+                    then(status);
+                });
 }
 
 }  // namespace
@@ -335,39 +337,47 @@ void ProgrammeUpload() {
     }
 }
 
-void UlFileFtp(const QString &target) {
+void UlFileFtp(const QString &target, const std::function<void()> &then) {
     State &st = state();
     const frmAgenda *agenda = Forms::find<frmAgenda>();
     const AgendaSession &session = AgendaSession::shared();
-    // Nothing is sent while agenda.dat may be half-way through a change or an edit or alert is open.
+    const QString name = target.isEmpty() ? nomAgendaFtp : target;
+    // Nothing is sent while agenda.dat may be half-way through a change or an edit or alert is open,
+    // nor while another transfer runs or waits. No remote name validated yet (the mirror was
+    // switched on, "Valider" not pressed): the countdown keeps trying until there is one.
     if (st.uploading || !agenda || !session.clicksEnabled() || agenda->hasPendingChanges() ||
         session.appointmentQuestionOpen() || session.alertShowing() ||
-        (Forms::find<frmFtp>() && Forms::find<frmFtp>()->transferRunning()))
+        (Forms::find<frmFtp>() && Forms::find<frmFtp>()->transferRunning()) || name.isEmpty()) {
+        if (then)
+            then();
         return;
-    const QString name = target.isEmpty() ? nomAgendaFtp : target;
-    // No remote name validated yet (the mirror was switched on, "Valider" not
-    // pressed): the countdown keeps trying until there is one.
-    if (name.isEmpty())
-        return;
+    }
     st.uploading = true;
     const quint64 writesBefore = st.writes;
-    const QString status = sendCopy(name);
-    st.uploading = false;
-    const bool writtenMeanwhile = st.writes != writesBefore;
-    // A change made while the copy travelled has restarted the countdown: it stays on for that change.
-    if (!writtenMeanwhile) {
-        FtpMirror::instance().TimerUpload->stop();
-        ActiveCommandesFtp(true);
-    }
-    if (status == QLatin1String("UpLoad Ok")) {
-        if (!writtenMeanwhile && FtpMirror::pendingUploadName() == name)
-            FtpMirror::clearPendingUpload();
-        if (!writtenMeanwhile)
-            FtpMirror::setHeldAgendaName(name);
-        MajTitres(QStringLiteral("Save ftp ok !"));
-    } else {
-        MajTitres(QString());
-    }
+    sendCopy(name, [name, writesBefore, then](FtpMirror::Status status) {
+        State &st = state();
+        st.uploading = false;
+        const bool writtenMeanwhile = st.writes != writesBefore;
+        // A change made while the copy travelled has restarted the countdown: it stays on for that change.
+        if (!writtenMeanwhile) {
+            FtpMirror::instance().TimerUpload->stop();
+            ActiveCommandesFtp(true);
+        }
+        if (status == FtpMirror::Status::Ok) {
+            if (!writtenMeanwhile && FtpMirror::pendingUploadName() == name)
+                FtpMirror::clearPendingUpload();
+            if (!writtenMeanwhile)
+                FtpMirror::setHeldAgendaName(name);
+            MajTitres(QStringLiteral("Save ftp ok !"));
+        } else {
+            MajTitres(QString());
+        }
+        if (then)
+            then();
+        // Those who waited for this upload's end (the quit).
+        for (const std::function<void()> &waiter : std::exchange(st.afterUpload, {}))
+            waiter();
+    });
 }
 
 void FtpDesactive(bool flag) {
@@ -513,72 +523,12 @@ void withoutDownload(const std::function<void()> &load) {
         ProgrammeUpload();
 }
 
-void ReadPreferences() {
-    modEncodeDecode::KeyringAction keyring;
-    struct EndOfStart {
-        ~EndOfStart() { startAction().reset(); }
-    } endOfStart;
-    ClicksHeld held;
-    FtpMirror &m = FtpMirror::instance();
-    // The tab, the planner's list and the transfer window follow the mirror's settings.
-    m.loadPreferences();
-    indexAgendaFtp = m.preferences().index;
-    if (m.preferences().chkMp == 1) {
-        if (PasswordMessages::show(modEncodeDecode::readMp())) {
-            Q_EMIT m.passwordRestored();
-        } else {
-            MontrerOngletFtp();
-            FtpDesactive(true);
-        }
-    }
-    nomAgendaFtp = QStringLiteral("agenda.dat");
-    state().lastDownloadOk = false;
-    if (mirrorSwitch() == 1) {
-        nomAgendaFtp = m.selectedName();
-        readFichFtp();
-    }
-    MajTitres(QString());
-    EnableButtons(mirrorSwitch() == 1);
-}
+namespace {
 
-void readFichFtp() {
-    state().lastDownloadOk = false;
-    if (ftpDesactive)
-        return;
+// The remote agenda in use, after a dated safety copy of the local one; `done`
+// runs when it has taken agenda.dat's place or was refused (agenda.dat untouched).
+void fetchRemoteAgenda(const std::function<void()> &done) {
     frmFtp &f = ftp();
-
-    // Local changes that the server never received are not replaced without asking.
-    const QString pending = FtpMirror::pendingUploadName();
-    bool uploadedOver = false;
-    if (!pending.isEmpty()) {
-        const Msg::Answer a = Dialogs::msgBox(
-            QStringLiteral("Votre agenda local contient des modifications qui n'ont pas été envoyées sur le serveur "
-                           "ftp (") +
-                pending +
-                QStringLiteral(").\n\nOui : envoyer maintenant votre agenda local sur le serveur\nNon : le remplacer "
-                               "par l'agenda du serveur (une sauvegarde en sera faite)\nAnnuler : travailler sur le "
-                               "fichier local (ftp désactivé provisoirement)"),
-            Msg::YesNoCancel | Msg::Question, kBoxTitle);
-        if (a == Msg::Cancel) {
-            FtpDesactive(true);
-            return;
-        }
-        if (a == Msg::Yes) {
-            if (sendCopy(pending) != QLatin1String("UpLoad Ok")) {
-                FtpDesactive(true);
-                return;
-            }
-            FtpMirror::clearPendingUpload();
-            FtpMirror::setHeldAgendaName(pending);
-            uploadedOver = pending == nomAgendaFtp;
-        }
-    }
-    if (uploadedOver) {
-        // The server now holds this very file: nothing to fetch.
-        state().lastDownloadOk = true;
-        return;
-    }
-
     if (showTransfers())
         f.show();
     // The copy is named after the agenda the local file holds, even when the
@@ -599,7 +549,7 @@ void readFichFtp() {
             // No download without the safety copy.
             log(QStringLiteral("Erreur : ") + (why.isEmpty() ? QStringLiteral("agenda.dat illisible") : why));
             FtpDesactive(true);
-            return;
+            return done();
         }
     }
     log(QStringLiteral("sauvegarde ok"));
@@ -609,59 +559,151 @@ void readFichFtp() {
     Q_EMIT FtpMirror::instance().transferStarted(false);
     const QString downloaded = DataRoot::path("agenda/agendaTmp.dat");
     QFile::remove(downloaded);
-    QString status = f.DownLoadFtp(QStringLiteral("/"), nomAgendaFtp, agendaFolder(), QStringLiteral("agendaTmp.dat"), true,
-                                   FtpMirror::kMaxAgendaBytes);
-    // What arrived must be an agenda before it takes the local file's place.
-    QByteArray bytes;
-    QString unusable;
-    if (status == QLatin1String("DownLoad Ok")) {
-        QFile in(downloaded);
-        if (in.open(QIODevice::ReadOnly))
-            bytes = in.readAll();
-        unusable = unusableDownload(bytes);
-        if (!unusable.isEmpty()) {
-            log(QStringLiteral("Erreur : ") + unusable);
-            status = QStringLiteral("Erreur");
+    f.DownLoadFtp(
+        QStringLiteral("/"), nomAgendaFtp, agendaFolder(), QStringLiteral("agendaTmp.dat"),
+        [downloaded, done](FtpMirror::Status status, const FtpTransfer::Result &result) {
+            using Status = FtpMirror::Status;
+            // What arrived must be an agenda before it takes the local file's place.
+            QByteArray bytes;
+            QString unusable;
+            if (status == Status::Ok) {
+                QFile in(downloaded);
+                if (in.open(QIODevice::ReadOnly))
+                    bytes = in.readAll();
+                unusable = unusableDownload(bytes);
+                if (!unusable.isEmpty()) {
+                    log(QStringLiteral("Erreur : ") + unusable);
+                    status = Status::Error;
+                }
+            } else if (status == Status::Error && result.fileRefused) {
+                unusable = QStringLiteral("Le fichier /") + nomAgendaFtp +
+                           QStringLiteral(" n'a pas été reçu en entier : ") + result.error + QStringLiteral(".");
+            }
+            QFile::remove(downloaded);
+            if (status == Status::Error) {
+                if (result.tlsRefused)
+                    showTlsRefused(QStringLiteral("\n\nTravail sur le fichier Local de votre disque dur\n\n") +
+                                   kReactivate);
+                else if (!unusable.isEmpty())
+                    Dialogs::msgBox(unusable + QStringLiteral("\n\nIl ne remplace pas votre agenda.\n\nTravail sur "
+                                                              "le fichier Local de votre disque dur\n\n") +
+                                        kReactivate,
+                                    Msg::OkOnly | Msg::Critical, kBoxTitle);
+                else
+                    showDownloadError();
+                FtpDesactive(true);
+                MontrerOngletFtp();
+            } else if (status == Status::Cancelled) {
+                showDownloadStop();
+                FtpDesactive(true);
+            } else {
+                log(QStringLiteral("DownLoad Ok"));
+            }
+            FtpMirror::instance().trayAnimation(0);
+            log(kDashes);
+            Q_EMIT FtpMirror::instance().transferFinished(false, status);
+            if (status != Status::Ok)
+                return done();
+            ftp().hide();
+            // The downloaded agenda takes the local file's place in one step, through its owner.
+            QString why;
+            if (!AgendaEngine::shared().replaceDataFile(QString(), bytes, &why)) {
+                log(QStringLiteral("Erreur : agenda.dat n'a pas pu être remplacé ") + why);
+                FtpDesactive(true);
+                return done();
+            }
+            FtpMirror::clearPendingUpload();
+            FtpMirror::setHeldAgendaName(nomAgendaFtp);
+            state().lastDownloadOk = true;
+            done();
+        },
+        true, FtpMirror::kMaxAgendaBytes);
+}
+
+}  // namespace
+
+void ReadPreferences(const std::function<void()> &then) {
+    // Clicks stay off until the download, when there is one, has ended.
+    auto held = std::make_shared<std::optional<ClicksHeld>>(std::in_place);
+    {
+        modEncodeDecode::KeyringAction keyring;
+        struct EndOfStart {
+            ~EndOfStart() { startAction().reset(); }
+        } endOfStart;
+        FtpMirror &m = FtpMirror::instance();
+        // The tab, the planner's list and the transfer window follow the mirror's settings.
+        m.loadPreferences();
+        indexAgendaFtp = m.preferences().index;
+        if (m.preferences().chkMp == 1) {
+            if (PasswordMessages::show(modEncodeDecode::readMp())) {
+                Q_EMIT m.passwordRestored();
+            } else {
+                MontrerOngletFtp();
+                FtpDesactive(true);
+            }
         }
-    } else if (status == QLatin1String("Erreur") && f.Inet1->lastResult().fileRefused) {
-        unusable = QStringLiteral("Le fichier /") + nomAgendaFtp + QStringLiteral(" n'a pas été reçu en entier : ") +
-                   f.Inet1->lastResult().error + QStringLiteral(".");
     }
-    QFile::remove(downloaded);
-    if (status == QLatin1String("Erreur")) {
-        if (f.Inet1->lastResult().tlsRefused)
-            showTlsRefused(QStringLiteral("\n\nTravail sur le fichier Local de votre disque dur\n\n") + kReactivate);
-        else if (!unusable.isEmpty())
-            Dialogs::msgBox(unusable + QStringLiteral("\n\nIl ne remplace pas votre agenda.\n\nTravail sur le "
-                                                      "fichier Local de votre disque dur\n\n") +
-                                kReactivate,
-                            Msg::OkOnly | Msg::Critical, kBoxTitle);
-        else
-            showDownloadError();
-        FtpDesactive(true);
-        MontrerOngletFtp();
-    } else if (status == QLatin1String("Cancel")) {
-        showDownloadStop();
-        FtpDesactive(true);
+    nomAgendaFtp = QStringLiteral("agenda.dat");
+    state().lastDownloadOk = false;
+    const auto finish = [held, then] {
+        MajTitres(QString());
+        EnableButtons(mirrorSwitch() == 1);
+        held->reset();
+        if (then)
+            then();
+    };
+    if (mirrorSwitch() == 1) {
+        nomAgendaFtp = FtpMirror::instance().selectedName();
+        readFichFtp(finish);
     } else {
-        log(QStringLiteral("DownLoad Ok"));
+        finish();
     }
-    FtpMirror::instance().trayAnimation(0);
-    log(kDashes);
-    Q_EMIT FtpMirror::instance().transferFinished(false, statusOf(status));
-    if (status != QLatin1String("DownLoad Ok"))
-        return;
-    f.hide();
-    // The downloaded agenda takes the local file's place in one step, through its owner.
-    QString why;
-    if (!AgendaEngine::shared().replaceDataFile(QString(), bytes, &why)) {
-        log(QStringLiteral("Erreur : agenda.dat n'a pas pu être remplacé ") + why);
-        FtpDesactive(true);
-        return;
+}
+
+void readFichFtp(const std::function<void()> &then) {
+    const auto done = [then] {
+        if (then)
+            then();
+    };
+    state().lastDownloadOk = false;
+    if (ftpDesactive)
+        return done();
+
+    // Local changes that the server never received are not replaced without asking.
+    const QString pending = FtpMirror::pendingUploadName();
+    if (!pending.isEmpty()) {
+        const Msg::Answer a = Dialogs::msgBox(
+            QStringLiteral("Votre agenda local contient des modifications qui n'ont pas été envoyées sur le serveur "
+                           "ftp (") +
+                pending +
+                QStringLiteral(").\n\nOui : envoyer maintenant votre agenda local sur le serveur\nNon : le remplacer "
+                               "par l'agenda du serveur (une sauvegarde en sera faite)\nAnnuler : travailler sur le "
+                               "fichier local (ftp désactivé provisoirement)"),
+            Msg::YesNoCancel | Msg::Question, kBoxTitle);
+        if (a == Msg::Cancel) {
+            FtpDesactive(true);
+            return done();
+        }
+        if (a == Msg::Yes) {
+            // Mine goes up first; the load goes on when it has ended.
+            sendCopy(pending, [pending, done](FtpMirror::Status status) {
+                if (status != FtpMirror::Status::Ok) {
+                    FtpDesactive(true);
+                    return done();
+                }
+                FtpMirror::clearPendingUpload();
+                FtpMirror::setHeldAgendaName(pending);
+                if (pending == nomAgendaFtp) {
+                    // The server now holds this very file: nothing to fetch.
+                    state().lastDownloadOk = true;
+                    return done();
+                }
+                fetchRemoteAgenda(done);
+            });
+            return;
+        }
     }
-    FtpMirror::clearPendingUpload();
-    FtpMirror::setHeldAgendaName(nomAgendaFtp);
-    state().lastDownloadOk = true;
+    fetchRemoteAgenda(done);
 }
 
 void agendaWritten() {
@@ -672,9 +714,16 @@ void agendaWritten() {
     ProgrammeUpload();
 }
 
-void uploadBeforeQuit() {
+void uploadBeforeQuit(const std::function<void()> &then) {
+    // An upload under way ends first; a change made meanwhile still goes.
+    if (state().uploading) {
+        state().afterUpload.push_back([then] { uploadBeforeQuit(then); });
+        return;
+    }
     if (FtpMirror::instance().TimerUpload->isActive())
-        UlFileFtp();
+        UlFileFtp(QString(), then);
+    else
+        then();
 }
 
 bool lastDownloadSucceeded() { return state().lastDownloadOk; }

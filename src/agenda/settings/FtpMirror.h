@@ -110,7 +110,8 @@ namespace fonctionsTrov {
 void ProgrammeUpload();
 // Sends a copy of agenda.dat to `target` (empty: the remote agenda in use). Declines
 // silently while the agenda cannot be copied safely (clicks off, an edit or an alert open).
-void UlFileFtp(const QString &target = QString());
+// Returns at once; `then` runs when the upload has ended, or at once when it declined.
+void UlFileFtp(const QString &target = QString(), const std::function<void()> &then = {});
 void FtpDesactive(bool flag);
 void ActiveCommandesFtp(bool flag);
 void MajTitres(const QString &texte);
@@ -123,6 +124,7 @@ namespace AgendaFtp {
 void install();
 // Runs `load` (a reload of the agenda) without fetching the remote agenda over
 // the local file, which has just been written here and goes up by the countdown.
+// With no download to wait for, the load has ended when this returns.
 void withoutDownload(const std::function<void()> &load);
 // A restore: runs `load` (the reload of the restored agenda) without any download;
 // with the mirror on, the restored agenda is owed to the server (the pending mark)
@@ -130,22 +132,27 @@ void withoutDownload(const std::function<void()> &load);
 bool restored(const std::function<void()> &load);
 // Reads agendaFtpSettings.txt into the FTP tab, the planner's list and the
 // transfer window's switch, restores a remembered password, and fetches the
-// chosen remote agenda when the mirror is on.
-void ReadPreferences();
+// chosen remote agenda when the mirror is on. `then` runs when all that is done:
+// at once without a transfer, else when the download (and the pending upload
+// that the user chose to send first) has ended.
+void ReadPreferences(const std::function<void()> &then = {});
 // Writes agendaFtpSettings.txt from those controls; stores a newly typed
 // password, forgets the stored one when "Mémoriser" is unticked.
 void WritePreferences();
-// The download at loading (with the safety copy and the pending-upload question).
-void readFichFtp();
+// The download at loading (with the safety copy and the pending-upload question);
+// `then` runs when it has ended or was not needed.
+void readFichFtp(const std::function<void()> &then = {});
 // Every write of agenda.dat goes through here: the pending mark, then ProgrammeUpload.
 void agendaWritten();
-// Quitting: an upload that waits is sent now (the transfer window offers "Stop !").
-void uploadBeforeQuit();
+// Quitting: an upload that waits is sent now, one under way is let finish (the
+// transfer window offers "Stop !"); `then` (the end of the program) runs after it.
+void uploadBeforeQuit(const std::function<void()> &then);
 // The settings window's FTP tab.
 void EnableButtons(bool Flags);
 void MontrerOngletFtp();
 QString FileFtpClean();
-void changeAgenda();
+// After "Valider" chose another remote agenda; `then` runs once it is loaded or declined.
+void changeAgenda(const std::function<void()> &then = {});
 // The last readFichFtp left agenda.dat equal to the remote agenda in use.
 bool lastDownloadSucceeded();
 }  // namespace AgendaFtp

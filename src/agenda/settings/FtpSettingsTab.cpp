@@ -118,10 +118,25 @@ void followMirror() {
 
 }  // namespace
 
-void loadDesignated(const QString &formerName, int formerIndex) {
+namespace {
+// What follows the load of another remote agenda: a refused one gives the former back.
+void afterDesignatedLoad(const QString &formerName, int formerIndex);
+}  // namespace
+
+void loadDesignated(const QString &formerName, int formerIndex, const std::function<void()> &then) {
+    settings().EnabledAllForms(false);
+    // The windows stay held until the designated agenda has arrived (or was refused).
+    agenda().LoadVar([formerName, formerIndex, then] {
+        afterDesignatedLoad(formerName, formerIndex);
+        if (then)
+            then();
+    });
+}
+
+namespace {
+
+void afterDesignatedLoad(const QString &formerName, int formerIndex) {
     frmParamAgenda &p = settings();
-    p.EnabledAllForms(false);
-    agenda().LoadVar();
     if (!AgendaFtp::lastDownloadSucceeded() && switchValue() != 0) {
         const bool before = AgendaSession::shared().clicksEnabled();
         AgendaSession::shared().setClicksEnabled(false);
@@ -136,6 +151,8 @@ void loadDesignated(const QString &formerName, int formerIndex) {
     Forms::get<frmHebdo>().RemplirGrille();
     p.EnabledAllForms(true);
 }
+
+}  // namespace
 
 namespace {
 
@@ -281,12 +298,25 @@ void cmdDelItemFtp_Click() {
     cmbFileRemote_Click(indexAgendaFtp);
 }
 
+namespace {
+// "Valider" itself, once an upload that waited has ended.
+void validateFtp();
+}  // namespace
+
 void cmdValidFtp_Click() {
     if (!clicks() || refuseDuringTransfer())
         return;
-    // An upload that waits goes first, to the agenda it was meant for.
+    // An upload that waits goes first, to the agenda it was meant for; the
+    // validation follows its end.
     if (FtpMirror::instance().TimerUpload->isActive())
-        fonctionsTrov::UlFileFtp();
+        fonctionsTrov::UlFileFtp(QString(), [] { validateFtp(); });
+    else
+        validateFtp();
+}
+
+namespace {
+
+void validateFtp() {
     AgendaSession::shared().setClicksEnabled(false);
     frmParamAgenda &p = settings();
     QComboBox *list = p.cmbFileRemote;
@@ -304,8 +334,14 @@ void cmdValidFtp_Click() {
     Forms::get<frmHebdo>().cmbFileRemote->setCurrentIndex(indexAgendaFtp);
     p.cmdValidFtp->setVisible(false);
     AgendaFtp::WritePreferences();
+    const auto validated = [] {
+        fonctionsTrov::MajTitres(QString());
+        AgendaSession::shared().setClicksEnabled(true);
+    };
     if (agendaChange) {
-        AgendaFtp::changeAgenda();
+        // The tab's clicks come back once the chosen agenda is loaded.
+        AgendaFtp::changeAgenda(validated);
+        return;
     } else if (switchValue() == 1 && nomAgendaFtp != list->currentText()) {
         // The agenda in use was renamed, or the mirror was just switched on for the
         // first time and no remote name was validated yet: its uploads, and the
@@ -315,9 +351,10 @@ void cmdValidFtp_Click() {
             FtpMirror::setPendingUpload(list->currentText());
         nomAgendaFtp = list->currentText();
     }
-    fonctionsTrov::MajTitres(QString());
-    AgendaSession::shared().setClicksEnabled(true);
+    validated();
 }
+
+}  // namespace
 
 void cmdUpload_Click() {
     if (refuseDuringTransfer())
@@ -400,8 +437,7 @@ void plannerRemote_Click(int index) {
     AgendaFtp::WritePreferences();
     // The safety copy is named after the agenda the local file holds.
     nomSauvegarde = formerName;
-    loadDesignated(formerName, formerIndex);
-    AgendaSession::shared().setClicksEnabled(true);
+    loadDesignated(formerName, formerIndex, [] { AgendaSession::shared().setClicksEnabled(true); });
 }
 
 }  // namespace FtpSettingsTab
@@ -476,7 +512,7 @@ QString FileFtpClean() {
     return QString();
 }
 
-void changeAgenda() {
+void changeAgenda(const std::function<void()> &then) {
     agendaChange = false;
     nomSauvegarde = nomAgendaFtp;
     const FtpPreferences &prefs = FtpMirror::instance().preferences();
@@ -490,12 +526,14 @@ void changeAgenda() {
         Msg::YesNo, QStringLiteral("Corvane : changer d'Agenda maintenant ?"));
     if (a != Msg::Yes) {
         fonctionsTrov::FtpDesactive(true);
+        if (then)
+            then();
         return;
     }
     // A copy: the download's safety copy takes nomSauvegarde and empties it.
     const QString formerName = nomSauvegarde;
     const int inUse = int(prefs.names.indexOf(formerName));
-    FtpSettingsTab::loadDesignated(formerName, inUse >= 0 ? inUse : indexAgendaFtp);
+    FtpSettingsTab::loadDesignated(formerName, inUse >= 0 ? inUse : indexAgendaFtp, then);
 }
 
 }  // namespace AgendaFtp

@@ -37,8 +37,9 @@ void plannerRemote_Click(int index);
 
 // Loads the remote agenda just designated (agenda windows disabled meanwhile);
 // when it could not be put in place, the names, the index, the captions and the
-// settings file go back to the agenda the local file still holds.
-void loadDesignated(const QString &formerName, int formerIndex);
+// settings file go back to the agenda the local file still holds. Returns at
+// once; `then` runs when the load is done and the windows are enabled again.
+void loadDesignated(const QString &formerName, int formerIndex, const std::function<void()> &then = {});
 
 // The account as it stands on the tab, a password typed and not validated included.
 frmFtp::Account typedAccount();

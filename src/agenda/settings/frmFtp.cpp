@@ -14,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -23,6 +22,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -103,6 +103,15 @@ frmFtp::frmFtp() {
 
     Inet1 = new FtpTransfer(this);
     connect(Inet1, &FtpTransfer::stateChanged, this, &frmFtp::Inet1_StateChanged);
+    connect(Inet1, &FtpTransfer::finished, this, [this](const FtpTransfer::Result &r) {
+        if (!running_)
+            return;
+        if (r.outcome == FtpTransfer::Outcome::Error && !r.error.isEmpty())
+            ajouteList(QStringLiteral("Erreur : ") + r.error);
+        else if (r.outcome == FtpTransfer::Outcome::Ok && !r.tls)
+            ajouteList(QStringLiteral("Connexion non chiffrée : le serveur ftp ne propose pas TLS"));
+        transferEnded(r);
+    });
     connect(cmdStop, &QPushButton::clicked, this, &frmFtp::cmdStop_Click);
     connect(chkShow, &QCheckBox::toggled, this, &frmFtp::chkShow_Click);
 
@@ -189,94 +198,126 @@ bool frmFtp::OpenFtpConnection(FtpAccount *account, bool asTyped) {
                              ? a.typedPassword
                              : modEncodeDecode::Decode(motDePasseFtp);
     account->timeoutSeconds = hooks().timeoutSeconds;
-    // One transfer at a time: a new one begins when the running one has ended.
-    CloseFtpConnection();
+    setStatus(QStringLiteral("ftp close ok"));
     return true;
 }
 
-void frmFtp::CloseFtpConnection() {
-    while (Inet1->busy())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    setStatus(QStringLiteral("ftp close ok"));
+void frmFtp::CloseFtpConnection() { setStatus(QStringLiteral("ftp close ok")); }
+
+void frmFtp::enqueue(Job job) {
+    if (following_)
+        queue_.insert(queue_.begin() + std::ptrdiff_t(std::min(chainAt_++, queue_.size())), std::move(job));
+    else
+        queue_.push_back(std::move(job));
+    startSoon();
 }
 
-FtpTransfer::Result frmFtp::runTransfer(const std::function<bool()> &start) {
-    // This call's own outcome, even when another transfer starts from an event
-    // handled while this one is waited for.
-    auto outcome = std::make_shared<std::optional<FtpTransfer::Result>>();
-    const QMetaObject::Connection c =
-        connect(Inet1, &FtpTransfer::finished, this, [outcome](const FtpTransfer::Result &r) {
-            if (!*outcome)
-                *outcome = r;
-        });
-    if (!start()) {
-        disconnect(c);
-        FtpTransfer::Result refused = Inet1->lastResult();
-        ajouteList(QStringLiteral("Erreur : ") + refused.error);
-        Inet1_StateChanged(FtpTransfer::Failed);
-        return refused;
-    }
-    while (!*outcome)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    disconnect(c);
-    if (outcome->value().outcome == FtpTransfer::Outcome::Error && !outcome->value().error.isEmpty())
-        ajouteList(QStringLiteral("Erreur : ") + outcome->value().error);
-    else if (outcome->value().outcome == FtpTransfer::Outcome::Ok && !outcome->value().tls)
-        ajouteList(QStringLiteral("Connexion non chiffrée : le serveur ftp ne propose pas TLS"));
-    return outcome->value();
+void frmFtp::startSoon() {
+    // Never inside the caller: it goes on with its own work first.
+    if (running_ || following_ || queue_.empty() || startPlanned_)
+        return;
+    startPlanned_ = true;
+    QTimer::singleShot(0, this, [this] {
+        startPlanned_ = false;
+        startNext();
+    });
 }
 
-QString frmFtp::transferOnce(const std::function<bool(const FtpAccount &)> &start, const QString &doneText,
-                             const std::function<bool()> &finishedWhole) {
+void frmFtp::startNext() {
+    if (running_ || following_ || queue_.empty())
+        return;
+    current_ = std::move(queue_.front());
+    queue_.pop_front();
+    running_ = true;
     stopPressed_ = false;
     FtpAccount account;
-    QString status;
-    if (!OpenFtpConnection(&account)) {
-        status = QStringLiteral("Cancel");
-    } else {
-        const FtpTransfer::Result r = runTransfer([&] { return start(account); });
-        CloseFtpConnection();
-        if (stopPressed_ || r.outcome == FtpTransfer::Outcome::Cancelled)
-            status = QStringLiteral("Cancel");
-        else if (r.outcome == FtpTransfer::Outcome::Error || !finishedWhole())
-            status = QStringLiteral("Erreur");
-        else
-            status = doneText;
+    if (!current_.open(&account)) {
+        // The password prompt was cancelled: nothing is sent.
+        FtpTransfer::Result cancelled;
+        cancelled.outcome = FtpTransfer::Outcome::Cancelled;
+        transferEnded(cancelled);
+        return;
     }
-    LastStatusFtp = status;
-    setStatus(status);
-    return status;
+    if (!current_.start(account)) {
+        const FtpTransfer::Result refused = Inet1->lastResult();
+        ajouteList(QStringLiteral("Erreur : ") + refused.error);
+        Inet1_StateChanged(FtpTransfer::Failed);
+        transferEnded(refused);
+    }
+    // Otherwise Inet1's end brings transferEnded.
 }
 
-QString frmFtp::DownLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
-                            const QString &LocalFile, bool agendaRecords, qint64 maxBytes) {
+void frmFtp::transferEnded(const FtpTransfer::Result &r) {
+    if (!running_)
+        return;
+    running_ = false;
+    const Job job = std::move(current_);
+    current_ = Job{};
+    CloseFtpConnection();
+    Status status = Status::Ok;
+    if (stopPressed_ || r.outcome == FtpTransfer::Outcome::Cancelled)
+        status = Status::Cancelled;
+    else if (r.outcome == FtpTransfer::Outcome::Error)
+        status = Status::Error;
+    following_ = true;
+    chainAt_ = 0;
+    if (job.done)
+        job.done(status, r);
+    following_ = false;
+    startSoon();
+}
+
+void frmFtp::showOutcome(Status status, const QString &doneText) {
+    const QString text = status == Status::Cancelled ? QStringLiteral("Cancel")
+                         : status == Status::Error   ? QStringLiteral("Erreur")
+                                                     : doneText;
+    LastStatusFtp = text;
+    setStatus(text);
+}
+
+void frmFtp::DownLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
+                         const QString &LocalFile, Continuation then, bool agendaRecords, qint64 maxBytes) {
     const QString local = joined(LocalPath, LocalFile);
-    // Success only with the file there and, for an agenda, made of whole records.
-    const auto whole = [&] {
-        if (!QFile::exists(local))
-            return false;
-        if (!agendaRecords)
-            return true;
-        const qint64 size = QFileInfo(local).size();
-        if (size != 0 && size % EvAgenda::kLength == 0)
-            return true;
-        ajouteList(QStringLiteral("Erreur : le fichier distant /%1 est vide ou n'est pas un agenda (%2 octets)")
-                       .arg(RemoteFile)
-                       .arg(size));
-        QFile::remove(local);
-        return false;
+    Job job;
+    job.open = [this](FtpAccount *account) { return OpenFtpConnection(account); };
+    job.start = [this, RemotePath, RemoteFile, local, maxBytes](const FtpAccount &account) {
+        return Inet1->startGet(account, RemotePath, RemoteFile, local, maxBytes);
     };
-    return transferOnce(
-        [&](const FtpAccount &account) { return Inet1->startGet(account, RemotePath, RemoteFile, local, maxBytes); },
-        QStringLiteral("DownLoad Ok"), whole);
+    job.done = [this, RemoteFile, local, agendaRecords, then](Status status, const FtpTransfer::Result &r) {
+        // Success only with the file there and, for an agenda, made of whole records.
+        if (status == Status::Ok && !QFile::exists(local)) {
+            status = Status::Error;
+        } else if (status == Status::Ok && agendaRecords) {
+            const qint64 size = QFileInfo(local).size();
+            if (size == 0 || size % EvAgenda::kLength != 0) {
+                ajouteList(QStringLiteral("Erreur : le fichier distant /%1 est vide ou n'est pas un agenda (%2 octets)")
+                               .arg(RemoteFile)
+                               .arg(size));
+                QFile::remove(local);
+                status = Status::Error;
+            }
+        }
+        showOutcome(status, QStringLiteral("DownLoad Ok"));
+        if (then)
+            then(status, r);
+    };
+    enqueue(std::move(job));
 }
 
-QString frmFtp::UpLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
-                          const QString &LocalFile) {
+void frmFtp::UpLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
+                       const QString &LocalFile, Continuation then) {
     const QString local = joined(LocalPath, LocalFile);
-    return transferOnce(
-        [&](const FtpAccount &account) { return Inet1->startPut(account, local, RemotePath, RemoteFile); },
-        QStringLiteral("UpLoad Ok"), [] { return true; });
+    Job job;
+    job.open = [this](FtpAccount *account) { return OpenFtpConnection(account); };
+    job.start = [this, RemotePath, RemoteFile, local](const FtpAccount &account) {
+        return Inet1->startPut(account, local, RemotePath, RemoteFile);
+    };
+    job.done = [this, then](Status status, const FtpTransfer::Result &r) {
+        showOutcome(status, QStringLiteral("UpLoad Ok"));
+        if (then)
+            then(status, r);
+    };
+    enqueue(std::move(job));
 }
 
 bool frmFtp::compareFichiers(const QByteArray &first, const QByteArray &second) {
@@ -290,7 +331,7 @@ bool frmFtp::compareFichiers(const QByteArray &first, const QByteArray &second) 
     return true;
 }
 
-void frmFtp::test() {
+void frmFtp::test(std::function<void(bool passed)> then) {
     cmdStop->setVisible(true);
     stopPressed_ = false;
     ajouteList(QStringLiteral("------------TEST : début ----------------"));
@@ -316,26 +357,48 @@ void frmFtp::test() {
         ajouteList(QStringLiteral("Erreur : ") + why);
 
     ajouteList(QStringLiteral("Envoi du fichier test (dans la racine du serveur ftp)"));
-    FtpAccount account;
-    OpenFtpConnection(&account, true);
-    const FtpTransfer::Result sent = runTransfer(
-        [&] { return Inet1->startPut(account, testFile, QStringLiteral("/"), QStringLiteral("test_Corvane.txt")); });
+    // One account for both transfers; the test goes on whatever the password prompt answers.
+    auto account = std::make_shared<FtpAccount>();
+    Job put;
+    put.open = [this, account](FtpAccount *a) {
+        OpenFtpConnection(account.get(), true);
+        *a = *account;
+        return true;
+    };
+    put.start = [this, testFile](const FtpAccount &a) {
+        return Inet1->startPut(a, testFile, QStringLiteral("/"), QStringLiteral("test_Corvane.txt"));
+    };
+    put.done = [this, account, testFile, backFile, then](Status, const FtpTransfer::Result &sent) {
+        ajouteList(QStringLiteral("Téléchargement du fichier test (DownLoad)"));
+        QFile::remove(backFile);
+        // A copy fetched back after a refused upload is an older test file, not this one.
+        const bool sentOk = sent.outcome == FtpTransfer::Outcome::Ok;
+        Job get;
+        get.open = [account](FtpAccount *a) {
+            *a = *account;
+            return true;
+        };
+        get.start = [this, backFile](const FtpAccount &a) {
+            return Inet1->startGet(a, QStringLiteral("/"), QStringLiteral("test_Corvane.txt"), backFile);
+        };
+        get.done = [this, sentOk, testFile, backFile, then](Status, const FtpTransfer::Result &) {
+            compareTestFiles(sentOk, testFile, backFile, then);
+        };
+        enqueue(std::move(get));
+    };
+    enqueue(std::move(put));
+}
 
-    ajouteList(QStringLiteral("Téléchargement du fichier test (DownLoad)"));
-    QFile::remove(backFile);
-    runTransfer(
-        [&] { return Inet1->startGet(account, QStringLiteral("/"), QStringLiteral("test_Corvane.txt"), backFile); });
-    CloseFtpConnection();
-
+void frmFtp::compareTestFiles(bool sentOk, const QString &testFile, const QString &backFile,
+                              const std::function<void(bool)> &then) {
     ajouteList(QStringLiteral("Comparaison des 2 fichiers"));
     QByteArray mine, back;
     if (QFile f(testFile); f.open(QIODevice::ReadOnly))
         mine = f.readAll();
     if (QFile f(backFile); f.open(QIODevice::ReadOnly))
         back = f.readAll();
-    // A copy fetched back after a refused upload is an older test file, not this one.
-    const bool sentOk = sent.outcome == FtpTransfer::Outcome::Ok;
-    if (sentOk && !mine.isEmpty() && compareFichiers(mine, back)) {
+    const bool passed = sentOk && !mine.isEmpty() && compareFichiers(mine, back);
+    if (passed) {
         ajouteList(QStringLiteral("Les deux fichiers sont identiques, Test réalisé avec SUCCES !"));
         LastStatusFtp = QStringLiteral("Test réussi !");
     } else {
@@ -344,4 +407,6 @@ void frmFtp::test() {
     }
     cmdStop->setVisible(false);
     ajouteList(QStringLiteral("------------TEST : fin ----------------"));
+    if (then)
+        then(passed);
 }

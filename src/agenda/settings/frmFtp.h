@@ -1,8 +1,10 @@
 #pragma once
 #include "agenda/engine/FtpTransfer.h"
+#include "agenda/settings/FtpMirror.h"
 #include "common/Forms.h"
 
 #include <QString>
+#include <deque>
 #include <functional>
 
 class QCheckBox;
@@ -12,34 +14,40 @@ class QPushButton;
 
 // "Corvane - Ftp": every FTP transfer of the program runs through this window.
 // It logs each transfer, shows its status, offers "Stop !" while one runs, and
-// runs the connection test. Its transfers run off the window's thread; while
-// one runs the window and every timer stay alive, and one transfer at a time
-// runs (a second waits for the first). Closing it only hides it.
+// runs the connection test. Its transfers run off the window's thread and are
+// never waited for: each call returns at once and what follows a transfer runs
+// when it has ended. One transfer at a time runs (a second waits for the first,
+// and starts once what follows the first is done). Closing it only hides it.
 class frmFtp : public Form {
     Q_OBJECT
 public:
     frmFtp();
 
-    // How the last transfer ended: "Erreur", "Cancel", "DownLoad Ok", "UpLoad Ok",
-    // or the test's "Test réussi !" / "Test échoué !". Empty while a transfer starts.
+    // How the last transfer ended, as the status line shows it: "Erreur", "Cancel",
+    // "DownLoad Ok", "UpLoad Ok", or the test's "Test réussi !" / "Test échoué !".
     QString LastStatusFtp;
 
+    using Status = FtpMirror::Status;
+    // What follows a transfer, run once it has ended: how it ended and what the
+    // transfer itself said (its error, TLS refused, a file not taken).
+    using Continuation = std::function<void(Status status, const FtpTransfer::Result &result)>;
+
     // The connection test: TestFtp.txt sent as /test_Corvane.txt, fetched back as
-    // TestFtpDownLoad.txt and compared.
-    void test();
+    // TestFtpDownLoad.txt and compared; `then` hears whether the two are the same.
+    void test(std::function<void(bool passed)> then = {});
     // One log line: date and time (short forms), a blank and It; or a blank and It alone.
     void ajouteList(const QString &It, bool NotTimeDate = false);
     // One file from the server's root to LocalPath + LocalFile. With `agendaRecords`
     // the file must hold a whole number (at least one) of 274-byte records, else
     // "Erreur" (and the downloaded file is removed); `maxBytes` > 0 refuses a larger
-    // remote file. Returns LastStatusFtp.
-    QString DownLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
-                        const QString &LocalFile, bool agendaRecords = false, qint64 maxBytes = 0);
-    QString UpLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
-                      const QString &LocalFile);
-    // Waits until no transfer runs (the program's events go on meanwhile).
-    void CloseFtpConnection();
-    bool transferRunning() const { return Inet1->busy(); }
+    // remote file. Returns at once: the transfer starts when no other runs, and
+    // `then` runs when it has ended, LastStatusFtp already set.
+    void DownLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
+                     const QString &LocalFile, Continuation then, bool agendaRecords = false, qint64 maxBytes = 0);
+    void UpLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
+                   const QString &LocalFile, Continuation then);
+    // A transfer runs, waits for its turn, or what follows its end is running.
+    bool transferRunning() const { return running_ || following_ || !queue_.empty(); }
 
     // compareFichiers: the bytes of `first` against `second` at the same positions;
     // at the first difference, true only when both bytes are 5 or less; a `second`
@@ -72,17 +80,36 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // One transfer waiting for its turn: how it gets its account (false: the
+    // password prompt was cancelled), how it starts, and what follows its end.
+    struct Job {
+        std::function<bool(FtpAccount *)> open;
+        std::function<bool(const FtpAccount &)> start;
+        Continuation done;
+    };
     // `asTyped`: the connection test, which tries a password just typed on the tab.
     bool OpenFtpConnection(FtpAccount *account, bool asTyped = false);
-    // Runs one transfer to its end; the outcome of that transfer only.
-    FtpTransfer::Result runTransfer(const std::function<bool()> &start);
-    // One transfer with its own connection: "Cancel" without a connection or when
-    // stopped, "Erreur" when it failed or `finishedWhole` says no, else `doneText`.
-    QString transferOnce(const std::function<bool(const FtpAccount &)> &start, const QString &doneText,
-                         const std::function<bool()> &finishedWhole);
+    // The connection is closed once a transfer has ended: the status line says so.
+    void CloseFtpConnection();
+    // Queues `job`; one that the end of another transfer asks for goes first, so a
+    // chain of transfers (the test) keeps its turn.
+    void enqueue(Job job);
+    void startSoon();
+    void startNext();
+    void transferEnded(const FtpTransfer::Result &result);
+    void compareTestFiles(bool sentOk, const QString &testFile, const QString &backFile,
+                          const std::function<void(bool)> &then);
+    // The transfer window's status for `status`: "Cancel", "Erreur" or `doneText`.
+    void showOutcome(Status status, const QString &doneText);
     void Inet1_StateChanged(int code);
     void setStatus(const QString &text);
     void chkShow_Click();
 
+    std::deque<Job> queue_;
+    Job current_;
+    bool running_ = false;
+    bool following_ = false;    // what follows a transfer's end is running
+    std::size_t chainAt_ = 0;   // where the next transfer asked by that follow-up goes
+    bool startPlanned_ = false;
     bool stopPressed_ = false;
 };

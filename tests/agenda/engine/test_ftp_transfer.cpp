@@ -23,6 +23,12 @@ bool waitUntil(F done, int ms = 30000) {
     return waitFor(done, ms);
 }
 
+// The transfer's result once it has ended (its end comes through the event loop).
+FtpTransfer::Result ended(FtpTransfer &t, int ms = 120000) {
+    EXPECT_TRUE(waitFor([&] { return !t.busy(); }, ms));
+    return t.lastResult();
+}
+
 }  // namespace
 
 class FtpTransferTest : public CorvaneTest {
@@ -52,7 +58,7 @@ TEST_F(FtpTransferTest, UploadThenDownloadCarriesEveryByte) {
     QObject::connect(&t, &FtpTransfer::stateChanged, [&](int c) { states << c; });
     ASSERT_TRUE(t.startPut(writer(server), dataPath("agenda/agenda.tmp"), "/", "agenda_maison.dat"));
     EXPECT_TRUE(t.busy());
-    auto r = t.wait();
+    auto r = ended(t);
     EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Ok) << r.error.toStdString();
     EXPECT_EQ(r.bytes, data.size());
     EXPECT_EQ(server.read("agenda_maison.dat"), data);
@@ -63,11 +69,11 @@ TEST_F(FtpTransferTest, UploadThenDownloadCarriesEveryByte) {
 
     // Names with blanks and accents travel escaped; the file lands under its own name.
     ASSERT_TRUE(t.startPut(writer(server), dataPath("agenda/agenda.tmp"), "/", "mon agenda été #1.dat"));
-    EXPECT_EQ(t.wait().outcome, FtpTransfer::Outcome::Ok);
+    EXPECT_EQ(ended(t).outcome, FtpTransfer::Outcome::Ok);
     EXPECT_EQ(server.read("mon agenda été #1.dat"), data);
 
     ASSERT_TRUE(t.startGet(reader(server), "/", "mon agenda été #1.dat", dataPath("agenda/agendaTmp.dat")));
-    r = t.wait();
+    r = ended(t);
     EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Ok) << r.error.toStdString();
     EXPECT_EQ(readFile("agenda/agendaTmp.dat"), data);
     EXPECT_FALSE(r.tls);  // this server speaks plain FTP only: the transfer fell back to it
@@ -96,7 +102,7 @@ TEST_F(FtpTransferTest, RefusedTransfersChangeNothing) {
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(c.start()) << c.what;
-        const auto r = t.wait();
+        const auto r = ended(t);
         EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error) << c.what;
         EXPECT_TRUE(r.error.contains(c.errorPart)) << c.what << ": " << r.error.toStdString();
         EXPECT_FALSE(r.error.contains(FtpServer::kWriterPassword)) << c.what;
@@ -150,7 +156,7 @@ TEST_F(FtpTransferTest, ServerStoppedMidUploadKeepsTheOldRemoteFile) {
     const QString part = FtpTransfer::uploadName("agenda.dat");
     ASSERT_TRUE(waitUntil([&] { return server.size(part) > 0; }));
     server.stop();
-    const auto r = t.wait();
+    const auto r = ended(t);
     EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error);
     EXPECT_EQ(server.read("agenda.dat"), old);
 }
@@ -171,7 +177,7 @@ TEST_F(FtpTransferTest, ServerStoppedMidDownloadKeepsTheLocalFile) {
     ASSERT_TRUE(waitUntil([&] { return ticks > 20; }));
     EXPECT_TRUE(t.busy());
     server.stop();
-    const auto r = t.wait();
+    const auto r = ended(t);
     EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error);
     EXPECT_EQ(readFile("agenda/agendaTmp.dat"), "former");
     // No scratch copy left beside it.
@@ -189,7 +195,7 @@ TEST_F(FtpTransferTest, CancelStopsAtOnceAndChangesNothing) {
     ASSERT_TRUE(waitUntil([&] { return server.size(FtpTransfer::uploadName("agenda.dat")) > 0; }));
     QDeadlineTimer within(10000);
     t.cancel();
-    const auto r = t.wait();
+    const auto r = ended(t);
     EXPECT_FALSE(within.hasExpired());
     EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Cancelled);
     EXPECT_EQ(server.read("agenda.dat"), "old whole");
@@ -199,7 +205,7 @@ TEST_F(FtpTransferTest, ASilentServerTimesOut) {
     SilentServer silent;
     FtpTransfer t;
     ASSERT_TRUE(t.startGet({silent.hostText(), "u", "p", 2}, "/", "agenda.dat", dataPath("agenda/agendaTmp.dat")));
-    const auto r = t.wait();
+    const auto r = ended(t);
     EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error);
     EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat")));
 }
@@ -230,14 +236,14 @@ TEST_F(FtpTransferTest, ExplicitTlsWhenOfferedNeverPlainAfterAFailedTls) {
         QFile::remove(tlsServer.path("agenda.dat"));
         FtpTransfer::setTrustedCertificatesForTests(c.trusted ? c.server->certificate() : QString());
         ASSERT_TRUE(t.startPut(writer(*c.server), dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
-        const auto up = t.wait();
+        const auto up = ended(t);
         EXPECT_EQ(up.outcome, c.outcome) << c.name << ": " << up.error.toStdString();
         EXPECT_EQ(up.tls, c.tls) << c.name;
         EXPECT_EQ(up.tlsRefused, c.refused) << c.name;
         EXPECT_EQ(c.server->exists("agenda.dat"), c.outcome == FtpTransfer::Outcome::Ok) << c.name;
         QFile::remove(dataPath("agenda/agendaTmp.dat"));
         ASSERT_TRUE(t.startGet(writer(*c.server), "/", "agenda.dat", dataPath("agenda/agendaTmp.dat")));
-        const auto down = t.wait();
+        const auto down = ended(t);
         EXPECT_EQ(down.outcome, c.outcome) << c.name << ": " << down.error.toStdString();
         EXPECT_EQ(down.tlsRefused, c.refused) << c.name;
         if (c.outcome == FtpTransfer::Outcome::Ok)
@@ -275,7 +281,7 @@ TEST_F(FtpTransferTest, ShortStalledOrHugeDownloadsLeaveNoFile) {
         clock.start();
         // Sixty seconds for each answer of the server, as in the program.
         ASSERT_TRUE(t.startGet({server.hostText(), "u", "p", 60}, "/", "agenda.dat", local, 256 << 20));
-        const auto r = t.wait();
+        const auto r = ended(t);
         EXPECT_EQ(r.outcome, c.outcome) << c.name << ": " << r.error.toStdString();
         EXPECT_LT(clock.elapsed(), 30000) << c.name;
         if (c.outcome == FtpTransfer::Outcome::Ok)

@@ -59,6 +59,29 @@ protected:
         p.txtUser->setText(user);
         p.chkMp->setChecked(remember);
     }
+    // Starts a transfer with `start` and waits for its end: the status line it left.
+    QString ended(const std::function<void(frmFtp::Continuation)> &start) {
+        auto done = std::make_shared<bool>(false);
+        start([done](frmFtp::Status, const FtpTransfer::Result &) { *done = true; });
+        EXPECT_TRUE(waitFor([done] { return *done; }, 30000));
+        return Forms::get<frmFtp>().LastStatusFtp;
+    }
+    QString download(const QString &remote, bool agenda = false) {
+        return ended([&](frmFtp::Continuation then) {
+            Forms::get<frmFtp>().DownLoadFtp("/", remote, dataPath("agenda"), "agendaTmp.dat", then, agenda);
+        });
+    }
+    QString upload(const QString &remote, const QString &local) {
+        return ended([&](frmFtp::Continuation then) {
+            Forms::get<frmFtp>().UpLoadFtp("/", remote, dataPath("agenda"), local, then);
+        });
+    }
+    // The connection test to its end.
+    void connectionTest(frmFtp &f) {
+        auto done = std::make_shared<bool>(false);
+        f.test([done](bool) { *done = true; });
+        EXPECT_TRUE(waitFor([done] { return *done; }, 30000));
+    }
     QStringList logTexts() const {
         QStringList out;
         const frmFtp *f = Forms::find<frmFtp>();
@@ -104,7 +127,7 @@ TEST_F(TransferWindow, PasswordAskedOncePerRunAndCancelSendsNothing) {
     server.write("agenda.dat", QByteArray(274 * 2, 'a'));
     frmFtp &f = ftp();
     dialogs->answerCancel();
-    EXPECT_EQ(f.DownLoadFtp("/", "agenda.dat", dataPath("agenda"), "agendaTmp.dat"), "Cancel");
+    EXPECT_EQ(download("agenda.dat"), "Cancel");
     EXPECT_EQ(f.LastStatusFtp, "Cancel");
     EXPECT_EQ(f.labStatusFtp->text(), "Cancel");
     EXPECT_FALSE(logEvents().contains("Recherche l'adresse IP de l'ordinateur hôte."));
@@ -113,9 +136,9 @@ TEST_F(TransferWindow, PasswordAskedOncePerRunAndCancelSendsNothing) {
     EXPECT_EQ(dialogs->last()->text, "Entrez le mot de passe");
 
     dialogs->answerText(FtpServer::kWriterPassword);
-    EXPECT_EQ(f.DownLoadFtp("/", "agenda.dat", dataPath("agenda"), "agendaTmp.dat", true), "DownLoad Ok");
+    EXPECT_EQ(download("agenda.dat", true), "DownLoad Ok");
     EXPECT_EQ(readFile("agenda/agendaTmp.dat"), QByteArray(274 * 2, 'a'));
-    EXPECT_EQ(f.UpLoadFtp("/", "copie.dat", dataPath("agenda"), "agendaTmp.dat"), "UpLoad Ok");
+    EXPECT_EQ(upload("copie.dat", "agendaTmp.dat"), "UpLoad Ok");
     EXPECT_EQ(server.read("copie.dat"), QByteArray(274 * 2, 'a'));
     EXPECT_EQ(dialogs->count(ShownDialog::Password), 2);  // the cancelled one and this run's one
     const QStringList events = logEvents();
@@ -139,7 +162,7 @@ TEST_F(TransferWindow, AgendaDownloadsMustBeWholeRecords) {
     } cases[] = {{"vide.dat", "Erreur"}, {"coupe.dat", "Erreur"}, {"absent.dat", "Erreur"}, {"bon.dat", "DownLoad Ok"}};
     for (const auto &c : cases) {
         QFile::remove(dataPath("agenda/agendaTmp.dat"));
-        EXPECT_EQ(f.DownLoadFtp("/", c.remote, dataPath("agenda"), "agendaTmp.dat", true), c.status) << c.remote;
+        EXPECT_EQ(download(c.remote, true), c.status) << c.remote;
         EXPECT_EQ(f.labStatusFtp->text(), c.status);
         EXPECT_EQ(QFile::exists(dataPath("agenda/agendaTmp.dat")), QString(c.status) == "DownLoad Ok") << c.remote;
     }
@@ -148,9 +171,9 @@ TEST_F(TransferWindow, AgendaDownloadsMustBeWholeRecords) {
 
 TEST_F(TransferWindow, WrongPasswordIsAnError) {
     motDePasseFtp = modEncodeDecode::Encode("faux");
-    frmFtp &f = ftp();
+    ftp();
     server.write("agenda.dat", QByteArray(274, 'a'));
-    EXPECT_EQ(f.DownLoadFtp("/", "agenda.dat", dataPath("agenda"), "agendaTmp.dat", true), "Erreur");
+    EXPECT_EQ(download("agenda.dat", true), "Erreur");
     EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat")));
     EXPECT_TRUE(logEvents().contains("Erreur inconnue - (inet ftp transfert)"));
 }
@@ -159,7 +182,7 @@ TEST_F(TransferWindow, ConnectionTestWithAWritableAndAReadOnlyAccount) {
     motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
     frmFtp &f = ftp();
     f.show();
-    f.test();
+    connectionTest(f);
     EXPECT_EQ(f.LastStatusFtp, "Test réussi !");
     EXPECT_TRUE(f.cmdStop->isHidden());
     const QStringList expected{"------------TEST : début ----------------",
@@ -189,7 +212,7 @@ TEST_F(TransferWindow, ConnectionTestWithAWritableAndAReadOnlyAccount) {
     f.lstEv->clear();
     motDePasseFtp = modEncodeDecode::Encode(FtpServer::kReaderPassword);
     Forms::get<frmParamAgenda>().txtUser->setText(FtpServer::kReader);
-    f.test();
+    connectionTest(f);
     EXPECT_EQ(f.LastStatusFtp, "Test échoué !");
     const QStringList events = logEvents();
     ASSERT_GE(events.size(), 2);
@@ -213,11 +236,82 @@ TEST_F(TransferWindow, StopDuringATransferCancelsIt) {
             QTest::mouseClick(f.cmdStop, Qt::LeftButton);
     });
     poll.start(20);
-    EXPECT_EQ(f.UpLoadFtp("/", "agenda.dat", dataPath("agenda"), "agenda.tmp"), "Cancel");
+    EXPECT_EQ(upload("agenda.dat", "agenda.tmp"), "Cancel");
     EXPECT_EQ(f.LastStatusFtp, "Cancel");
     EXPECT_EQ(f.labStatusFtp->text(), "Cancel");
     EXPECT_TRUE(f.cmdStop->isHidden());
     EXPECT_EQ(slow.read("agenda.dat"), "ancien");
+}
+
+// A transfer asked for while another runs (here from a timer, as the countdown
+// or a click would) starts after the first has ended and after what follows
+// the first is done; each call returns at once and each hears its own end.
+TEST_F(TransferWindow, ASecondTransferWaitsForTheFirstAndWhatFollowsIt) {
+    enum class Kind { Download, Upload, ConnectionTest };
+    const struct {
+        Kind first, second;
+        const char *firstEnd, *secondEnd;
+    } rows[] = {
+        {Kind::Upload, Kind::Download, "UpLoad Ok", "DownLoad Ok"},
+        {Kind::Download, Kind::Upload, "DownLoad Ok", "UpLoad Ok"},
+        {Kind::Download, Kind::ConnectionTest, "DownLoad Ok", "Test réussi !"},
+    };
+    FtpServer slow(64 * 1024);
+    ASSERT_TRUE(slow.start());
+    const QByteArray far(128 * 1024, 'd'), mine(128 * 1024, 'u');
+    writeFile("agenda/envoi.tmp", mine);
+    motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
+    frmFtp &f = ftp();
+    account(slow.hostText(), FtpServer::kWriter, false);
+    // Starts one transfer; `ended` hears the status line its end left.
+    const auto start = [&](Kind kind, const std::function<void(const QString &)> &ended) {
+        switch (kind) {
+        case Kind::Download:
+            f.DownLoadFtp("/", "distant.dat", dataPath("agenda"), "copie.dat",
+                          [&f, ended](frmFtp::Status, const FtpTransfer::Result &) { ended(f.LastStatusFtp); });
+            break;
+        case Kind::Upload:
+            f.UpLoadFtp("/", "agenda.dat", dataPath("agenda"), "envoi.tmp",
+                        [&f, ended](frmFtp::Status, const FtpTransfer::Result &) { ended(f.LastStatusFtp); });
+            break;
+        case Kind::ConnectionTest:
+            f.test([&f, ended](bool) { ended(f.LastStatusFtp); });
+            break;
+        }
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.firstEnd + std::string(" then ") + row.secondEnd);
+        slow.write("distant.dat", far);
+        QFile::remove(slow.path("agenda.dat"));
+        QFile::remove(dataPath("agenda/copie.dat"));
+        QStringList seen;  // in the order things happen
+        start(row.first, [&](const QString &status) {
+            seen << "fin 1 " + status;
+            EXPECT_FALSE(f.Inet1->busy()) << "nothing else runs while the first one's end is handled";
+        });
+        EXPECT_TRUE(seen.isEmpty()) << "the call returns before the transfer ends";
+        EXPECT_TRUE(f.transferRunning());
+        bool asked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (asked || !f.Inet1->busy())
+                return;
+            asked = true;
+            seen << "demande";
+            start(row.second, [&](const QString &status) { seen << "fin 2 " + status; });
+            seen << "demande rendue";
+        });
+        poll.start(20);
+        ASSERT_TRUE(waitFor([&] { return seen.size() == 4; }, 30000)) << seen.join(" | ").toStdString();
+        poll.stop();
+        EXPECT_EQ(seen, (QStringList{"demande", "demande rendue", QString("fin 1 ") + row.firstEnd,
+                                     QString("fin 2 ") + row.secondEnd}));
+        if (row.first == Kind::Upload || row.second == Kind::Upload) {
+            EXPECT_EQ(slow.read("agenda.dat"), mine);
+        }
+        EXPECT_EQ(readFile("agenda/copie.dat"), far);
+        EXPECT_FALSE(f.transferRunning());
+    }
 }
 
 TEST(CompareFichiers, AsTheTestComparesThem) {

@@ -4,6 +4,7 @@
 #include "agenda/core/frmAgenda.h"
 #include "support/EditorControls.h"
 #include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/FtpPreferences.h"
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/planner/frmHebdo.h"
@@ -15,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
+#include "support/MirrorWaits.h"
 #include "support/TestEnv.h"
 
 #include <QComboBox>
@@ -76,9 +78,11 @@ protected:
         CorvaneTest::TearDown();
         modEncodeDecode::resetForTests();
     }
+    // The countdown's ticks, then the end of the upload the last one started.
     void tick(int n) {
         for (int i = 0; i < n; ++i)
             FtpMirror::instance().TimerUpload_Timer();
+        EXPECT_TRUE(transfersEnded());
     }
     FtpServer server;
     FakeSecrets *secrets = nullptr;
@@ -89,6 +93,8 @@ protected:
 
 TEST_F(AgendaRoad, StartFetchesTheRemoteAgendaAndAChangeGoesBack) {
     frmAgenda &editor = Forms::get<frmAgenda>();
+    // The load goes on from the download's end: the lists show the remote agenda then.
+    ASSERT_TRUE(waitFor([&] { return editor::cmbNameEvent(editor)->count() == 2; }, 30000));
     EXPECT_EQ(readFile("agenda/agenda.dat"), remote);
     EXPECT_EQ(editor::cmbNameEvent(editor)->count(), 2);
     EXPECT_EQ(editor.windowTitle(), "Corvane Agenda - Edition : agenda_maison.dat [sauvegarde ftp] ");
@@ -112,6 +118,7 @@ TEST_F(AgendaRoad, StartFetchesTheRemoteAgendaAndAChangeGoesBack) {
 
 TEST_F(AgendaRoad, ImportKeepsItsFileAndSendsIt) {
     Forms::get<frmAgenda>();
+    ASSERT_TRUE(transfersEnded());  // the start's download
     Forms::get<frmHebdo>().show();
     const QString path = tmp->path() + "/import.txt";
     {
@@ -136,4 +143,35 @@ TEST_F(AgendaRoad, ImportKeepsItsFileAndSendsIt) {
     EXPECT_TRUE(FtpMirror::instance().TimerUpload->isActive());
     tick(30);
     EXPECT_EQ(server.read("agenda_maison.dat"), imported);
+}
+
+// The start does not wait inside the download: the editor's load returns while
+// the remote agenda travels, clicks held off meanwhile, and goes on (verification,
+// cleaning, display, clicks back) from the download's end.
+TEST_F(AgendaRoad, TheStartGoesOnFromTheDownloadsEnd) {
+    FtpServer slow(64 * 1024);
+    ASSERT_TRUE(slow.start());
+    QList<EvAgenda> many;
+    for (int day = 0; day < 20; ++day)
+        for (int k = 0; k < 35; ++k)
+            many << event(QDate(2026, 3, 9).addDays(day), QStringLiteral("là-bas %1 %2").arg(day).arg(k));
+    const QByteArray far = agendaOf(many);
+    slow.write("agenda_maison.dat", far);
+    FtpPreferences p;
+    p.chkFtp = 1;
+    p.host = slow.hostText();
+    p.user = FtpServer::kWriter;
+    p.names = {"agenda_maison.dat"};
+    p.chkShow = 0;
+    ASSERT_TRUE(FtpPreferencesFile::write(p));
+
+    frmAgenda &editor = Forms::get<frmAgenda>();
+    EXPECT_TRUE(Forms::get<frmFtp>().transferRunning()) << "the load returned before the download's end";
+    EXPECT_FALSE(AgendaSession::shared().clicksEnabled());
+    EXPECT_NE(readFile("agenda/agenda.dat"), far);
+    ASSERT_TRUE(waitFor([&] { return editor::cmbNameEvent(editor)->count() == 700; }, 30000));
+    EXPECT_EQ(readFile("agenda/agenda.dat"), far);
+    EXPECT_TRUE(AgendaSession::shared().clicksEnabled());
+    EXPECT_FALSE(Forms::get<frmFtp>().transferRunning());
+    EXPECT_EQ(editor.windowTitle(), "Corvane Agenda - Edition : agenda_maison.dat [sauvegarde ftp] ");
 }

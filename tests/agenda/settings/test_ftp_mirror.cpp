@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
+#include "support/MirrorWaits.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
@@ -75,9 +76,11 @@ protected:
         p.chkShow = 0;
         ASSERT_TRUE(FtpPreferencesFile::write(p));
     }
+    // The countdown's ticks, then the end of the upload the last one started.
     void tick(int n) {
         for (int i = 0; i < n; ++i)
             FtpMirror::instance().TimerUpload_Timer();
+        EXPECT_TRUE(transfersEnded());
     }
     frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
     frmAgenda &editor() { return Forms::get<frmAgenda>(); }
@@ -111,7 +114,7 @@ TEST_F(Mirror, LoadFetchesTheChosenRemoteAgendaAfterASafetyCopy) {
     const QByteArray remote = agendaOf({"distant 1", "distant 2"});
     server.write("agenda_b.dat", remote);
     preferences(1, {"agenda_a.dat", "agenda_b.dat"}, 1);
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     EXPECT_EQ(readFile("agenda/agenda.dat"), remote);
     EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat")));
     EXPECT_EQ(backups(), QStringList{"2026-3-7_09'05'03_agenda_b.dat"});
@@ -133,7 +136,7 @@ TEST_F(Mirror, LoadFetchesTheChosenRemoteAgendaAfterASafetyCopy) {
     AgendaFtp::WritePreferences();
     fonctionsTrov::nomSauvegarde = nomAgendaFtp;
     server.write("agenda_a.dat", agendaOf({"autre"}));
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"autre"}));
     EXPECT_EQ(nomAgendaFtp, "agenda_a.dat");
     EXPECT_EQ(readFile("agenda/sauvegardes/2026-3-7_09'05'03_agenda_b.dat"), remote);
@@ -148,7 +151,7 @@ TEST_F(Mirror, RemoteAgendasThatCannotReplaceTheLocalOne) {
         settings().hide();
         dialogs->clear();
         preferences(1, {name}, 0);
-        AgendaFtp::ReadPreferences();
+        ASSERT_TRUE(readPreferencesAndWait());
         EXPECT_EQ(readFile("agenda/agenda.dat"), local) << name;
         ASSERT_EQ(dialogs->shown.size(), 1u) << name;
         EXPECT_EQ(dialogs->last()->caption, "Corvane : Téléchargement ftp");
@@ -173,7 +176,7 @@ TEST_F(Mirror, SwitchOffMeansNoDownloadAndNoCountdown) {
     server.write("agenda_a.dat", agendaOf({"distant"}));
     preferences(0, {"agenda_a.dat"}, 0);
     const QByteArray local = readFile("agenda/agenda.dat");
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     EXPECT_EQ(readFile("agenda/agenda.dat"), local);
     EXPECT_EQ(nomAgendaFtp, "agenda.dat");
     EXPECT_FALSE(settings().txtHost->isEnabled());
@@ -187,7 +190,7 @@ TEST_F(Mirror, SwitchOffMeansNoDownloadAndNoCountdown) {
 TEST_F(Mirror, ChangesReachTheServerThirtySecondsAfterTheLastOne) {
     server.write("agenda_a.dat", agendaOf({"distant"}));
     preferences(1, {"agenda_a.dat"}, 0);
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     animation.clear();
     writeFile("agenda/agenda.dat", agendaOf({"changé"}));
     AgendaFtp::agendaWritten();
@@ -219,7 +222,7 @@ TEST_F(Mirror, ChangesReachTheServerThirtySecondsAfterTheLastOne) {
 TEST_F(Mirror, DeclinedWhileTheAgendaIsBusyThenSent) {
     preferences(1, {"agenda_a.dat"}, 0);
     server.write("agenda_a.dat", agendaOf({"distant"}));
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     AgendaFtp::agendaWritten();
     editor().clicEnab = false;
     tick(31);
@@ -235,7 +238,7 @@ TEST_F(Mirror, FailedUploadKeepsTheChangesForTheNextStart) {
     server.write("agenda_a.dat", agendaOf({"distant"}));
     preferences(1, {"agenda_a.dat"}, 0, FtpServer::kReader);
     motDePasseFtp = modEncodeDecode::Encode(FtpServer::kReaderPassword);
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     const QByteArray mine = agendaOf({"mes changements"});
     writeFile("agenda/agenda.dat", mine);
     AgendaFtp::agendaWritten();
@@ -255,7 +258,7 @@ TEST_F(Mirror, FailedUploadKeepsTheChangesForTheNextStart) {
     motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
     dialogs->clear();
     dialogs->answer(Msg::Yes);
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     ASSERT_GE(dialogs->shown.size(), 1u);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith("Votre agenda local contient des modifications qui n'ont pas été "
                                                   "envoyées sur le serveur ftp (agenda_a.dat)."));
@@ -273,14 +276,14 @@ TEST_F(Mirror, PendingChangesAreNeverReplacedSilently) {
     FtpMirror::setPendingUpload("agenda_a.dat");
 
     dialogs->answer(Msg::Cancel);  // work locally
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     EXPECT_EQ(readFile("agenda/agenda.dat"), mine);
     EXPECT_TRUE(ftpDesactive);
     EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"distant"}));
 
     FtpMirror::resetForTests();
     dialogs->answer(Msg::No);  // take the server's: a copy of mine is kept
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"distant"}));
     EXPECT_EQ(readFile("agenda/sauvegardes/" + backups().value(0)), mine);
     EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
@@ -289,11 +292,13 @@ TEST_F(Mirror, PendingChangesAreNeverReplacedSilently) {
 TEST_F(Mirror, QuitDuringACountdownUploadsFirst) {
     server.write("agenda_a.dat", agendaOf({"distant"}));
     preferences(1, {"agenda_a.dat"}, 0);
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     writeFile("agenda/agenda.dat", agendaOf({"juste avant de quitter"}));
     AgendaFtp::agendaWritten();
     tick(3);
-    AgendaFtp::uploadBeforeQuit();
+    auto ended = std::make_shared<bool>(false);
+    AgendaFtp::uploadBeforeQuit([ended] { *ended = true; });
+    ASSERT_TRUE(waitFor([ended] { return *ended; }, 30000));
     EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"juste avant de quitter"}));
     EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
 }
@@ -318,7 +323,7 @@ TEST_F(Mirror, ServerStoppedMidDownloadLeavesTheLocalAgenda) {
         }
     });
     killer.start(20);
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     killer.stop();
     EXPECT_EQ(readFile("agenda/agenda.dat"), local);
     EXPECT_TRUE(ftpDesactive);
@@ -327,7 +332,7 @@ TEST_F(Mirror, ServerStoppedMidDownloadLeavesTheLocalAgenda) {
 
 TEST_F(Mirror, PasswordTypedOnTheTabIsRememberedAndForgotten) {
     preferences(0, {"agenda_a.dat"}, 0);
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     modEncodeDecode::InitImagePassWord();
     frmParamAgenda &p = settings();
     p.chkMp->setChecked(true);
@@ -341,7 +346,7 @@ TEST_F(Mirror, PasswordTypedOnTheTabIsRememberedAndForgotten) {
     EXPECT_TRUE(modEncodeDecode::hasStoredPassword());
     EXPECT_FALSE(readFile("agenda/agendaFtpSettings.txt").contains("nouveau secret"));
     motDePasseFtp.clear();
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     EXPECT_EQ(modEncodeDecode::Decode(motDePasseFtp), "nouveau secret");
 
     p.chkMp->setChecked(false);
@@ -352,7 +357,7 @@ TEST_F(Mirror, PasswordTypedOnTheTabIsRememberedAndForgotten) {
 TEST_F(Mirror, ARestoredCopyStaysInPlaceOfTheRemoteAgenda) {
     server.write("agenda_a.dat", agendaOf({"distant"}));
     preferences(1, {"agenda_a.dat"}, 0);
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     ASSERT_EQ(readFile("agenda/agenda.dat"), agendaOf({"distant"}));
     const QString copy = "2026-3-1_08'00'00_agenda_a.dat";
     writeFile("agenda/sauvegardes/" + copy, agendaOf({"ancien 1", "ancien 2"}));
@@ -373,4 +378,37 @@ TEST_F(Mirror, ARestoredCopyStaysInPlaceOfTheRemoteAgenda) {
     EXPECT_FALSE(FtpMirror::instance().TimerUpload->isActive());
     for (const ShownDialog &d : dialogs->shown)
         EXPECT_NE(d.caption, "Corvane : Téléchargement ftp") << d.text.toStdString();
+}
+
+// Changes owed to another remote agenda than the one chosen, "Oui": they go to
+// their agenda first, and the chosen one is fetched once that upload has ended.
+TEST_F(Mirror, PendingChangesForAnotherAgendaAreSentBeforeTheChosenOneIsFetched) {
+    server.write("agenda_a.dat", agendaOf({"distant a"}));
+    server.write("agenda_b.dat", agendaOf({"distant b"}));
+    preferences(1, {"agenda_a.dat", "agenda_b.dat"}, 0);
+    const QByteArray mine = agendaOf({"mes changements pour b"});
+    writeFile("agenda/agenda.dat", mine);
+    AgendaEngine::shared().readFich();
+    FtpMirror::setPendingUpload("agenda_b.dat");
+    dialogs->answer(Msg::Yes);
+    ASSERT_TRUE(readPreferencesAndWait());
+    EXPECT_EQ(server.read("agenda_b.dat"), mine);
+    EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"distant a"}));
+    EXPECT_EQ(readFile("agenda/sauvegardes/" + backups().value(0)), mine);
+    EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
+    EXPECT_FALSE(ftpDesactive);
+    // The log: the upload ran to its end before the download began.
+    QStringList log;
+    const QListWidget *lst = Forms::get<frmFtp>().lstEv;
+    for (int i = 0; i < lst->count(); ++i)
+        log << lst->item(i)->text();
+    const auto at = [&](const QString &end) {
+        for (int i = 0; i < log.size(); ++i)
+            if (log[i].endsWith(end))
+                return i;
+        return -1;
+    };
+    ASSERT_GE(at(" UpLoad Ok"), 0) << log.join('\n').toStdString();
+    EXPECT_LT(at(" UpLoad Ok"), at(" Téléchargement de agenda_a.dat"));
+    EXPECT_LT(at(" Téléchargement de agenda_a.dat"), at(" DownLoad Ok"));
 }

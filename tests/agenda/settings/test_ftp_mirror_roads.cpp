@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
+#include "support/MirrorWaits.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
@@ -100,7 +101,7 @@ protected:
     // A new run of the program: the provisional switch-off is gone, the settings are read again.
     void restart() {
         FtpMirror::resetForTests();
-        AgendaFtp::ReadPreferences();
+        ASSERT_TRUE(readPreferencesAndWait());
     }
     QStringList mirrorBoxes() const {
         QStringList out;
@@ -187,11 +188,11 @@ TEST_F(MirrorRoads, NothingTheUserHasIsReplacedByWhatTheServerCannotVouchFor) {
         case Action::Start:
             for (Msg::Answer a : r.answers)
                 dialogs->answer(a);
-            AgendaFtp::ReadPreferences();
+            ASSERT_TRUE(readPreferencesAndWait());
             break;
         case Action::RestoreThenRestart:
         case Action::RestoreWithTheBoxUntickedThenRestart:
-            AgendaFtp::ReadPreferences();  // the start of the run that restores
+            ASSERT_TRUE(readPreferencesAndWait());  // the start of the run that restores
             ASSERT_EQ(readFile("agenda/agenda.dat"), remote);
             if (r.action == Action::RestoreWithTheBoxUntickedThenRestart) {
                 // Unticked on the tab, "Valider" not pressed: the settings file still says on.
@@ -243,6 +244,7 @@ TEST_F(MirrorRoads, NothingTheUserHasIsReplacedByWhatTheServerCannotVouchFor) {
             // The countdown's ticks, as its timer gives them while it runs.
             for (int i = 0; i < 30 && FtpMirror::instance().TimerUpload->isActive(); ++i)
                 FtpMirror::instance().TimerUpload_Timer();
+            ASSERT_TRUE(transfersEnded());
             EXPECT_EQ(server.read("agenda_a.dat") != before, r.nextChangeSent);
             if (r.nextChangeSent) {
                 EXPECT_EQ(server.read("agenda_a.dat"), readFile("agenda/agenda.dat"));

@@ -1,6 +1,7 @@
 #include "AgendaBytes.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/FtpPreferences.h"
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/planner/frmHebdo.h"
@@ -13,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
+#include "support/MirrorWaits.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
@@ -66,16 +68,18 @@ protected:
         p.chkShow = 0;
         ASSERT_TRUE(FtpPreferencesFile::write(p));
         Forms::get<frmAgenda>().clicEnab = false;
-        AgendaFtp::ReadPreferences();
+        ASSERT_TRUE(readPreferencesAndWait());
         Forms::get<frmAgenda>().clicEnab = true;
         ASSERT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda A"}));
         dialogs->clear();
     }
     frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
     QComboBox *plannerList() { return Forms::get<frmHebdo>().cmbFileRemote; }
+    // A click, then the end of the transfers it started and of what follows them.
     void click(QPushButton *b) {
         b->show();
         QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_TRUE(transfersEnded());
     }
     QStringList items(const QComboBox *c) const {
         QStringList out;
@@ -168,12 +172,14 @@ TEST_F(FtpTab, PlannerChangeOfAgenda) {
     // Edits not validated on the tab: refused.
     p.cmdValidFtp->setVisible(true);
     FtpSettingsTab::plannerRemote_Click(1);
+    ASSERT_TRUE(transfersEnded());
     EXPECT_EQ(dialogs->last()->caption, "Corvane - Changer d'Agenda (ftp)");
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda A"}));
     p.cmdValidFtp->setVisible(false);
 
     dialogs->answer(Msg::Cancel);
     FtpSettingsTab::plannerRemote_Click(1);
+    ASSERT_TRUE(transfersEnded());
     EXPECT_EQ(dialogs->last()->caption, "Corvane - Agenda - Chargement ftp de agenda_b.dat");
     EXPECT_EQ(dialogs->last()->text, "Changer d'agenda maintenant ?\n\n(une sauvegarde du fichier courant\n"
                                      "agenda_a.dat\nsera effectuée");
@@ -181,6 +187,7 @@ TEST_F(FtpTab, PlannerChangeOfAgenda) {
 
     dialogs->answer(Msg::Ok);
     FtpSettingsTab::plannerRemote_Click(1);
+    ASSERT_TRUE(transfersEnded());
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda B"}));
     EXPECT_EQ(nomAgendaFtp, "agenda_b.dat");
     EXPECT_EQ(FtpPreferencesFile::read()->index, 1);
@@ -295,6 +302,7 @@ TEST_F(FtpTab, FirstSwitchOnSendsChangesToTheValidatedName) {
     ASSERT_TRUE(FtpMirror::instance().TimerUpload->isActive());
     for (int i = 0; i < 32; ++i)
         FtpMirror::instance().TimerUpload_Timer();
+    ASSERT_TRUE(transfersEnded());
     EXPECT_TRUE(QDir(server.root()).entryList(QDir::Files).isEmpty())
         << QDir(server.root()).entryList(QDir::Files).join(' ').toStdString();
     EXPECT_EQ(dialogs->shown.size(), 0u);
@@ -303,6 +311,7 @@ TEST_F(FtpTab, FirstSwitchOnSendsChangesToTheValidatedName) {
     EXPECT_EQ(nomAgendaFtp, "agenda_agenda.dat");
     EXPECT_EQ(FtpMirror::pendingUploadName(), "agenda_agenda.dat");
     FtpMirror::instance().TimerUpload_Timer();
+    ASSERT_TRUE(transfersEnded());
     EXPECT_EQ(server.read("agenda_agenda.dat"), agendaOf({"changé avant validation"}));
     EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
     writeFile("agenda/agenda.dat", agendaOf({"après"}));
@@ -347,7 +356,7 @@ TEST_F(FtpTab, AnOffMirrorStaysOffAndAGreySwitchTurnsOffWithOneClick) {
     ASSERT_TRUE(FtpPreferencesFile::write(prefs));
     frmParamAgenda &p = settings();
     Forms::get<frmAgenda>().clicEnab = false;
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     Forms::get<frmAgenda>().clicEnab = true;
     EXPECT_EQ(p.chkFtp->checkState(), Qt::Unchecked);
     AgendaFtp::WritePreferences();
@@ -390,7 +399,7 @@ TEST_F(FtpTab, ADownloadErrorOpensTheSettingsOnTheFtpTab) {
     ASSERT_TRUE(FtpPreferencesFile::write(prefs));
     frmParamAgenda &p = settings();
     p.TabStrip->setCurrentIndex(0);
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     ASSERT_NE(dialogs->last(), nullptr);
     EXPECT_TRUE(dialogs->last()->text.startsWith("Erreur dans vos paramètres ftp"));
     EXPECT_TRUE(p.isVisible());
@@ -426,7 +435,7 @@ TEST_F(FtpTab, ALockedKeyringIsAskedOncePerActionAndNamed) {
     FtpMirror::resetForTests();
     AgendaFtp::install();
     Forms::get<frmAgenda>().clicEnab = false;
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     Forms::get<frmAgenda>().clicEnab = true;
     EXPECT_EQ(secrets->asks, 1);
     ASSERT_NE(dialogs->last(), nullptr);
@@ -462,7 +471,7 @@ TEST_F(FtpTab, ASafetyCopyIsNamedAfterTheAgendaItHoldsAfterARestart) {
     QDir(dataPath("agenda/sauvegardes")).removeRecursively();
     Clock::setFixed(QDateTime(QDate(2026, 3, 8), QTime(10, 0, 0)));
     FtpMirror::resetForTests();  // the next run
-    AgendaFtp::ReadPreferences();
+    ASSERT_TRUE(readPreferencesAndWait());
     EXPECT_EQ(readFile("agenda/agenda.dat"), b);
     EXPECT_EQ(QDir(dataPath("agenda/sauvegardes")).entryList(QDir::Files),
               QStringList{"2026-3-8_10'00'00_agenda_a.dat"});
@@ -479,6 +488,7 @@ TEST_F(FtpTab, TransfersUseTheValidatedAccountUntilValider) {
     AgendaFtp::agendaWritten();
     for (int i = 0; i < 30; ++i)
         FtpMirror::instance().TimerUpload_Timer();
+    ASSERT_TRUE(transfersEnded());
     EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"local"}));
     EXPECT_EQ(dialogs->shown.size(), 0u);
     EXPECT_EQ(FtpPreferencesFile::read()->user, FtpServer::kWriter);
@@ -488,4 +498,64 @@ TEST_F(FtpTab, TransfersUseTheValidatedAccountUntilValider) {
     EXPECT_EQ(FtpPreferencesFile::read()->user, "inconnu");
     EXPECT_EQ(p.txtUser->text(), "inconnu");
     EXPECT_EQ(items(plannerList()), (QStringList{"agenda_a.dat", "agenda_b.dat"}));
+}
+
+// Another remote agenda chosen (on the tab with "Valider", or in the planner's
+// list): the click returns while that agenda travels, the agenda windows held
+// meanwhile, and the reload goes on from the download's end.
+TEST_F(FtpTab, AChangeOfAgendaGoesOnFromTheDownloadsEnd) {
+    const struct {
+        const char *way;
+        bool fromPlanner;
+    } ways[] = {{"Valider on the tab", false}, {"the planner's list", true}};
+    FtpServer slow(64 * 1024);
+    ASSERT_TRUE(slow.start());
+    // Appointments: no alert comes due while the test runs.
+    const auto quiet = [](int count, const QString &title) {
+        EvAgenda ev = AgendaRecords::demoRecord();
+        ev.codeRappel = -9;
+        ev.titre = title.leftJustified(40, ' ');
+        return ev.toBytes().repeated(count);
+    };
+    const QByteArray a = quiet(1, "agenda A"), b = quiet(700, "agenda B");
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.way);
+        FtpMirror::resetForTests();
+        slow.write("agenda_a.dat", a);
+        slow.write("agenda_b.dat", b);
+        FtpPreferences prefs;
+        prefs.chkFtp = 1;
+        prefs.host = slow.hostText();
+        prefs.user = FtpServer::kWriter;
+        prefs.names = {"agenda_a.dat", "agenda_b.dat"};
+        prefs.chkShow = 0;
+        ASSERT_TRUE(FtpPreferencesFile::write(prefs));
+        Forms::get<frmAgenda>().clicEnab = false;
+        ASSERT_TRUE(readPreferencesAndWait());
+        Forms::get<frmAgenda>().clicEnab = true;
+        ASSERT_EQ(readFile("agenda/agenda.dat"), a);
+        dialogs->clear();
+
+        frmParamAgenda &p = settings();
+        if (w.fromPlanner) {
+            dialogs->answer(Msg::Ok);
+            FtpSettingsTab::plannerRemote_Click(1);
+        } else {
+            p.cmbFileRemote->setCurrentIndex(1);
+            dialogs->answer(Msg::Yes);
+            p.cmdValidFtp->show();
+            QTest::mouseClick(p.cmdValidFtp, Qt::LeftButton);
+        }
+        EXPECT_TRUE(Forms::get<frmFtp>().transferRunning()) << "the click returned before the download's end";
+        EXPECT_FALSE(Forms::get<frmAgenda>().isEnabled());
+        EXPECT_FALSE(AgendaSession::shared().clicksEnabled());
+        ASSERT_TRUE(transfersEnded());
+        EXPECT_EQ(readFile("agenda/agenda.dat"), b);
+        EXPECT_EQ(nomAgendaFtp, "agenda_b.dat");
+        EXPECT_TRUE(Forms::get<frmAgenda>().isEnabled());
+        EXPECT_TRUE(AgendaSession::shared().clicksEnabled());
+        EXPECT_EQ(Forms::get<frmAgenda>().windowTitle(),
+                  "Corvane Agenda - Edition : agenda_b.dat [sauvegarde ftp] ");
+        EXPECT_EQ(dialogs->shown.size(), 1u);  // the question alone
+    }
 }

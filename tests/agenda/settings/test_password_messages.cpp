@@ -7,6 +7,7 @@
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
+#include "support/MirrorWaits.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
@@ -129,20 +130,20 @@ TEST_F(PasswordBoxes, ARestoreThatFailsTellsWhyThenShowsTheSettings) {
         // The mirror off again, after the previous case disabled it.
         preferences(false);
         ftpDesactive = false;
-        AgendaFtp::ReadPreferences();
+        ASSERT_TRUE(readPreferencesAndWait());
         typeAndValidate("secret");
         ASSERT_TRUE(boxes().isEmpty()) << c.what;
         ASSERT_EQ(settings().txtMp->text(), modEncodeDecode::kMarker);
         // While the program was stopped: a good restore first shows nothing.
         settings().hide();
-        AgendaFtp::ReadPreferences();
+        ASSERT_TRUE(readPreferencesAndWait());
         EXPECT_TRUE(boxes().isEmpty()) << c.what;
         EXPECT_EQ(modEncodeDecode::Decode(motDePasseFtp), "secret");
         EXPECT_FALSE(settings().isVisible());
 
         writeFile("agenda/skins/logo_Corvan.bmp", c.logo);
         settings().txtMp->setText("tapé");
-        AgendaFtp::ReadPreferences();
+        ASSERT_TRUE(readPreferencesAndWait());
         EXPECT_EQ(boxes(), c.expected) << c.what;
         EXPECT_TRUE(motDePasseFtp.isEmpty()) << c.what;
         EXPECT_EQ(settings().txtMp->text(), "tapé") << c.what;
