@@ -9,6 +9,7 @@
 #include "agenda/planner/frmHebdoEdit.h"
 #include "agenda/planner/frmImport.h"
 #include "agenda/planner/PlannerOptions.h"
+#include "agenda/settings/FtpSettingsTab.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/ControlPlacer.h"
 #include "common/fonctionsTrov.h"
@@ -514,6 +515,8 @@ void frmHebdo::Form_Load() {
     MouseEvent1.hook(this);
     // Whatever window changed the agenda, the week shown follows.
     connect(&AgendaEngine::shared(), &AgendaEngine::changed, this, [this] { RemplirGrille(); });
+    // The list of remote agendas follows the mirror.
+    FtpSettingsTab::attachPlanner(*this);
 }
 
 void frmHebdo::followSession() {

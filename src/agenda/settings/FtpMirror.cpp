@@ -1,8 +1,5 @@
 #include "agenda/settings/FtpMirror.h"
 
-#include "agenda/core/frmAgenda.h"
-#include "agenda/core/frmAlert.h"
-#include "agenda/core/frmAlerteProg.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/BackupCopies.h"
@@ -11,12 +8,8 @@
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/settings/PasswordMessages.h"
 #include "agenda/engine/Windows1252.h"
-#include "agenda/planner/frmHebdo.h"
-#include "agenda/planner/frmImport.h"
-#include "agenda/settings/FtpSettingsTab.h"
 #include "agenda/settings/TransferGuard.h"
 #include "agenda/settings/frmFtp.h"
-#include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
@@ -35,13 +28,8 @@
 #include <optional>
 
 using fonctionsTrov::NomHorodate;
-using fonctionsTrov::nomAgendaFtp;
 using fonctionsTrov::nomSauvegarde;
 
-qint32 indexAgendaFtp = 0;
-bool ftpDesactive = false;
-qint32 compteurUpload = 0;
-bool agendaChange = false;
 
 namespace {
 
@@ -70,6 +58,8 @@ State &state() {
     return s;
 }
 
+FtpMirror &mirror() { return FtpMirror::instance(); }
+
 // The mirror's switch: 0 off, 1 on, 2 grey (provisionally off).
 int mirrorSwitch() { return FtpMirror::instance().preferences().chkFtp; }
 bool showTransfers() { return FtpMirror::instance().preferences().chkShow == 1; }
@@ -77,8 +67,6 @@ bool showTransfers() { return FtpMirror::instance().preferences().chkShow == 1; 
 // Clicks off while code fills controls, given back on every way out.
 using ClicksHeld = AgendaSession::ClicksHeld;
 
-frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
-frmHebdo &planner() { return Forms::get<frmHebdo>(); }
 frmFtp &ftp() { return Forms::get<frmFtp>(); }
 
 
@@ -95,7 +83,7 @@ QString agendaFolder() { return DataRoot::path("agenda"); }
 void showDownloadError() {
     Dialogs::msgBox(QStringLiteral("Erreur dans vos paramètres ftp\n\nVous n'êtes peut-être pas connecté(e)\nou le "
                                    "fichier /") +
-                        nomAgendaFtp +
+                        mirror().nomAgendaFtp() +
                         QStringLiteral("\nn'est pas disponible sur le serveur ftp\n\nTravail sur le fichier Local de "
                                        "votre disque dur\n\n") +
                         kReactivate,
@@ -114,7 +102,7 @@ void showTlsRefused(const QString &after) {
 
 // A downloaded file that cannot be the agenda: why, in one sentence; empty when it can.
 QString unusableDownload(const QByteArray &bytes) {
-    const QString name = QStringLiteral("/") + nomAgendaFtp;
+    const QString name = QStringLiteral("/") + mirror().nomAgendaFtp();
     if (bytes.isEmpty() || bytes.size() % EvAgenda::kLength != 0)
         return QStringLiteral("Le fichier ") + name + QStringLiteral(" n'est pas un fichier agenda (") +
                QString::number(bytes.size()) + QStringLiteral(" octets).");
@@ -222,11 +210,14 @@ void FtpMirror::resetForTests() {
     state().picture = picture;
     instance().prefs_ = FtpPreferences{};
     instance().known_ = false;
-    indexAgendaFtp = 0;
-    ftpDesactive = false;
-    compteurUpload = 0;
-    agendaChange = false;
-    nomAgendaFtp.clear();
+    instance().agendaChoice_.reset();
+    instance().remoteList_.reset();
+    instance().replacements_.reset();
+    instance().indexAgendaFtp_ = 0;
+    instance().ftpDesactive_ = false;
+    instance().compteurUpload_ = 0;
+    instance().agendaChange_ = false;
+    instance().nomAgendaFtp_.clear();
     nomSauvegarde.clear();
 }
 
@@ -278,6 +269,28 @@ void FtpMirror::setSwitchState(int value) { prefs_.chkFtp = value; }
 
 void FtpMirror::setShowTransfers(bool show) { prefs_.chkShow = show ? 1 : 0; }
 
+void FtpMirror::setCommandsEnabled(Commands which, bool on) {
+    if (which.testFlag(AgendaChoice))
+        agendaChoice_ = on;
+    if (which.testFlag(RemoteList))
+        remoteList_ = on;
+    if (which.testFlag(Replacements))
+        replacements_ = on;
+    Q_EMIT commandsEnabledChanged(which, on);
+}
+
+std::optional<bool> FtpMirror::commandEnabled(Command c) const {
+    switch (c) {
+    case AgendaChoice:
+        return agendaChoice_;
+    case RemoteList:
+        return remoteList_;
+    case Replacements:
+        return replacements_;
+    }
+    return std::nullopt;
+}
+
 QString FtpMirror::pendingFile() { return DataRoot::path("agenda/ftpEnvoiEnAttente.txt"); }
 
 namespace {
@@ -315,11 +328,11 @@ QString FtpMirror::heldAgendaName() { return readNameNote(heldFile()); }
 void FtpMirror::setHeldAgendaName(const QString &name) { writeNameNote(heldFile(), name); }
 
 void FtpMirror::TimerUpload_Timer() {
-    ++compteurUpload;
+    ++compteurUpload_;
     // Past 30 the upload is being tried again each second: the caption stays at 0.
-    Q_EMIT countdownTick(std::max(0, 31 - compteurUpload));
-    trayPicture(compteurUpload % 2 == 1 ? 7 : 0);
-    if (compteurUpload >= 30)
+    Q_EMIT countdownTick(std::max(0, 31 - compteurUpload_));
+    trayPicture(compteurUpload_ % 2 == 1 ? 7 : 0);
+    if (compteurUpload_ >= 30)
         fonctionsTrov::UlFileFtp();
 }
 
@@ -328,8 +341,8 @@ void FtpMirror::TimerUpload_Timer() {
 namespace fonctionsTrov {
 
 void ProgrammeUpload() {
-    compteurUpload = 0;
-    if (mirrorSwitch() == 1 && !ftpDesactive) {
+    mirror().restartCountdown();
+    if (mirrorSwitch() == 1 && !mirror().ftpDesactive()) {
         ActiveCommandesFtp(false);
         FtpMirror::instance().TimerUpload->start();
     }
@@ -337,14 +350,13 @@ void ProgrammeUpload() {
 
 void UlFileFtp(const QString &target) {
     State &st = state();
-    const frmAgenda *agenda = Forms::find<frmAgenda>();
     const AgendaSession &session = AgendaSession::shared();
     // Nothing is sent while agenda.dat may be half-way through a change or an edit or alert is open.
-    if (st.uploading || !agenda || !session.clicksEnabled() || agenda->hasPendingChanges() ||
+    if (st.uploading || !session.clicksEnabled() || session.pendingChanges() ||
         session.appointmentQuestionOpen() || session.alertShowing() ||
         (Forms::find<frmFtp>() && Forms::find<frmFtp>()->transferRunning()))
         return;
-    const QString name = target.isEmpty() ? nomAgendaFtp : target;
+    const QString name = target.isEmpty() ? mirror().nomAgendaFtp() : target;
     // No remote name validated yet (the mirror was switched on, "Valider" not
     // pressed): the countdown keeps trying until there is one.
     if (name.isEmpty())
@@ -371,35 +383,29 @@ void UlFileFtp(const QString &target) {
 }
 
 void FtpDesactive(bool flag) {
-    ftpDesactive = flag;
+    mirror().setFtpDesactive(flag);
     // Grey is the look of a mirror that is on but held back: a mirror that was off stays off.
     if (!flag)
         FtpMirror::instance().setSwitchState(1);
     else if (mirrorSwitch() != 0)
         FtpMirror::instance().setSwitchState(2);
-    planner().cmbFileRemote->setEnabled(!flag);
+    FtpMirror::instance().setCommandsEnabled(FtpMirror::AgendaChoice, !flag);
     Q_EMIT FtpMirror::instance().stateChanged();
 }
 
 void ActiveCommandesFtp(bool flag) {
-    planner().cmbFileRemote->setEnabled(flag);
-    settings().cmbFileRemote->setEnabled(flag);
-    settings().cmdRestore->setEnabled(flag);
-    Forms::get<frmImport>().cmdOk->setEnabled(flag);
+    FtpMirror::instance().setCommandsEnabled(
+        FtpMirror::AgendaChoice | FtpMirror::RemoteList | FtpMirror::Replacements, flag);
 }
 
 void MajTitres(const QString &texte) {
     const int sw = mirrorSwitch();
     QString status = sw == 0 ? QStringLiteral(" [sauvegarde Locale") : QStringLiteral(" [sauvegarde ftp");
-    if (sw == 2 || ftpDesactive)
+    if (sw == 2 || mirror().ftpDesactive())
         status += QStringLiteral(" provisoirement désactivée");
     status += QStringLiteral("] ") + texte;
-    const QString head = QStringLiteral("Corvane Agenda - ");
-    Forms::get<frmAgenda>().setWindowTitle(head + QStringLiteral("Edition : ") + nomAgendaFtp + status);
-    planner().setWindowTitle(head + QStringLiteral("Semainier : ") + nomAgendaFtp + status);
-    if (frmAlert *a = Forms::find<frmAlert>())
-        a->setWindowTitle(head + QStringLiteral("Alerte : ") + nomAgendaFtp + status);
-    settings().setWindowTitle(head + QStringLiteral("Paramètres") + status);
+    // Each agenda window builds its own caption from these.
+    AgendaSession::shared().setCaptions(mirror().nomAgendaFtp(), status);
 }
 
 }  // namespace fonctionsTrov
@@ -411,17 +417,6 @@ namespace AgendaFtp {
 using namespace fonctionsTrov;
 
 void install() {
-    // Once per window: the windows may be made anew (tests do).
-    static QPointer<frmParamAgenda> tab;
-    static QPointer<frmHebdo> list;
-    if (tab != &settings()) {
-        tab = &settings();
-        FtpSettingsTab::attach(*tab);
-    }
-    if (list != &planner()) {
-        list = &planner();
-        FtpSettingsTab::attachPlanner(*list);
-    }
     frmFtp::setShowChoiceWriter([](bool show) {
         FtpMirror &m = FtpMirror::instance();
         m.setShowTransfers(show);
@@ -457,7 +452,6 @@ void install() {
             MajTitres(QStringLiteral("UL dans ") + QString::number(left) + QStringLiteral("s"));
         });
     }
-    FtpSettingsTab::setRestoreProbe([] { return settings().restoreRunning(); });
     // Every change the user makes to agenda.dat, whoever asked the engine for it.
     static QPointer<AgendaEngine> engine;
     if (engine != &AgendaEngine::shared()) {
@@ -486,15 +480,16 @@ void install() {
 bool restored(const std::function<void()> &load) {
     // Nothing may fetch the server's agenda over what the user just put in place,
     // whatever the switch shows: the reload reads the switch from the settings file.
-    const bool before = ftpDesactive;
-    ftpDesactive = true;
+    const bool before = mirror().ftpDesactive();
+    mirror().setFtpDesactive(true);
     load();
-    ftpDesactive = before;
-    if (mirrorSwitch() == 0 && !ftpDesactive)
+    mirror().setFtpDesactive(before);
+    if (mirrorSwitch() == 0 && !mirror().ftpDesactive())
         return false;
     // A restore is a change like any other: owed to the server, so the next start
     // asks before the server's copy replaces it.
-    FtpMirror::setPendingUpload(nomAgendaFtp.isEmpty() ? QStringLiteral("agenda.dat") : nomAgendaFtp);
+    const QString inUse = mirror().nomAgendaFtp();
+    FtpMirror::setPendingUpload(inUse.isEmpty() ? QStringLiteral("agenda.dat") : inUse);
     FtpDesactive(true);
     MajTitres(QString());
     return true;
@@ -502,12 +497,12 @@ bool restored(const std::function<void()> &load) {
 
 void withoutDownload(const std::function<void()> &load) {
     // Only a mirror that is on has anything to hold back; an off switch stays plainly off.
-    const bool before = ftpDesactive;
+    const bool before = mirror().ftpDesactive();
     const bool counting = FtpMirror::instance().TimerUpload->isActive();
     if (mirrorSwitch() == 1)
-        ftpDesactive = true;
+        mirror().setFtpDesactive(true);
     load();
-    ftpDesactive = before;
+    mirror().setFtpDesactive(before);
     // The reload's reading of the settings stops a countdown; the write before it still goes up.
     if (counting)
         ProgrammeUpload();
@@ -522,7 +517,7 @@ void ReadPreferences() {
     FtpMirror &m = FtpMirror::instance();
     // The tab, the planner's list and the transfer window follow the mirror's settings.
     m.loadPreferences();
-    indexAgendaFtp = m.preferences().index;
+    mirror().setIndexAgendaFtp(m.preferences().index);
     if (m.preferences().chkMp == 1) {
         if (PasswordMessages::show(modEncodeDecode::readMp())) {
             Q_EMIT m.passwordRestored();
@@ -531,10 +526,10 @@ void ReadPreferences() {
             FtpDesactive(true);
         }
     }
-    nomAgendaFtp = QStringLiteral("agenda.dat");
+    mirror().setNomAgendaFtp(QStringLiteral("agenda.dat"));
     state().lastDownloadOk = false;
     if (mirrorSwitch() == 1) {
-        nomAgendaFtp = m.selectedName();
+        mirror().setNomAgendaFtp(m.selectedName());
         readFichFtp();
     }
     MajTitres(QString());
@@ -543,7 +538,7 @@ void ReadPreferences() {
 
 void readFichFtp() {
     state().lastDownloadOk = false;
-    if (ftpDesactive)
+    if (mirror().ftpDesactive())
         return;
     frmFtp &f = ftp();
 
@@ -570,7 +565,7 @@ void readFichFtp() {
             }
             FtpMirror::clearPendingUpload();
             FtpMirror::setHeldAgendaName(pending);
-            uploadedOver = pending == nomAgendaFtp;
+            uploadedOver = pending == mirror().nomAgendaFtp();
         }
     }
     if (uploadedOver) {
@@ -586,7 +581,7 @@ void readFichFtp() {
     if (const QString held = FtpMirror::heldAgendaName(); nomSauvegarde.isEmpty() && !held.isEmpty())
         nomSauvegarde = held;
     // A remote name never builds a path outside agenda/sauvegardes.
-    const QString backup = BackupCopies::nomDeFichierSur(NomHorodate());
+    const QString backup = BackupCopies::nomDeFichierSur(NomHorodate(mirror().nomAgendaFtp()));
     log(kDashes);
     log(QStringLiteral("sauvegarde du fichier local agenda.dat -> "));
     log(QStringLiteral("         \\agenda\\sauvegardes\\") + backup, true);
@@ -603,13 +598,13 @@ void readFichFtp() {
         }
     }
     log(QStringLiteral("sauvegarde ok"));
-    log(QStringLiteral("Téléchargement de ") + nomAgendaFtp);
+    log(QStringLiteral("Téléchargement de ") + mirror().nomAgendaFtp());
     FtpMirror::instance().trayAnimation(1);
     f.LastStatusFtp.clear();
     Q_EMIT FtpMirror::instance().transferStarted(false);
     const QString downloaded = DataRoot::path("agenda/agendaTmp.dat");
     QFile::remove(downloaded);
-    QString status = f.DownLoadFtp(QStringLiteral("/"), nomAgendaFtp, agendaFolder(), QStringLiteral("agendaTmp.dat"), true,
+    QString status = f.DownLoadFtp(QStringLiteral("/"), mirror().nomAgendaFtp(), agendaFolder(), QStringLiteral("agendaTmp.dat"), true,
                                    FtpMirror::kMaxAgendaBytes);
     // What arrived must be an agenda before it takes the local file's place.
     QByteArray bytes;
@@ -624,7 +619,7 @@ void readFichFtp() {
             status = QStringLiteral("Erreur");
         }
     } else if (status == QLatin1String("Erreur") && f.Inet1->lastResult().fileRefused) {
-        unusable = QStringLiteral("Le fichier /") + nomAgendaFtp + QStringLiteral(" n'a pas été reçu en entier : ") +
+        unusable = QStringLiteral("Le fichier /") + mirror().nomAgendaFtp() + QStringLiteral(" n'a pas été reçu en entier : ") +
                    f.Inet1->lastResult().error + QStringLiteral(".");
     }
     QFile::remove(downloaded);
@@ -660,17 +655,32 @@ void readFichFtp() {
         return;
     }
     FtpMirror::clearPendingUpload();
-    FtpMirror::setHeldAgendaName(nomAgendaFtp);
+    FtpMirror::setHeldAgendaName(mirror().nomAgendaFtp());
     state().lastDownloadOk = true;
 }
 
 void agendaWritten() {
     ++state().writes;
     const int sw = mirrorSwitch();
-    if (sw != 0 || ftpDesactive)
-        FtpMirror::setPendingUpload(nomAgendaFtp.isEmpty() ? QStringLiteral("agenda.dat") : nomAgendaFtp);
+    const QString inUse = mirror().nomAgendaFtp();
+    if (sw != 0 || mirror().ftpDesactive())
+        FtpMirror::setPendingUpload(inUse.isEmpty() ? QStringLiteral("agenda.dat") : inUse);
     ProgrammeUpload();
 }
+
+void EnableButtons(bool Flags) {
+    FtpMirror &m = FtpMirror::instance();
+    Q_EMIT m.settingsEditableChanged(Flags);
+    m.setCommandsEnabled(FtpMirror::AgendaChoice | FtpMirror::RemoteList, Flags);
+    // A countdown stopped here sends nothing: what it had locked is given back.
+    if (m.TimerUpload->isActive()) {
+        m.TimerUpload->stop();
+        m.setCommandsEnabled(FtpMirror::Replacements, true);
+    }
+    m.trayAnimation(0);
+}
+
+void MontrerOngletFtp() { Q_EMIT FtpMirror::instance().settingsTabWanted(); }
 
 void uploadBeforeQuit() {
     if (FtpMirror::instance().TimerUpload->isActive())

@@ -21,15 +21,17 @@
 #include <QPushButton>
 #include <QTimer>
 
-using fonctionsTrov::nomAgendaFtp;
 using fonctionsTrov::nomSauvegarde;
+
+namespace {
+FtpMirror &mirror() { return FtpMirror::instance(); }
+}  // namespace
 
 namespace FtpSettingsTab {
 
 namespace {
 
 struct Hooks {
-    std::function<bool()> restoreRunning;
     int switchShown = 0;  // the switch as the last handler left it: 0, 1 or 2 (grey)
 };
 Hooks &hooks() {
@@ -113,7 +115,6 @@ void followMirror() {
     p.txtUser->setText(prefs.user);
     p.chkMp->setChecked(prefs.chkMp == 1);
     fillList(p.cmbFileRemote, prefs);
-    fillList(Forms::get<frmHebdo>().cmbFileRemote, prefs);
 }
 
 }  // namespace
@@ -125,10 +126,9 @@ void loadDesignated(const QString &formerName, int formerIndex) {
     if (!AgendaFtp::lastDownloadSucceeded() && switchValue() != 0) {
         const bool before = AgendaSession::shared().clicksEnabled();
         AgendaSession::shared().setClicksEnabled(false);
-        nomAgendaFtp = formerName;
-        indexAgendaFtp = formerIndex;
+        mirror().setNomAgendaFtp(formerName);
+        mirror().setIndexAgendaFtp(formerIndex);
         p.cmbFileRemote->setCurrentIndex(formerIndex);
-        Forms::get<frmHebdo>().cmbFileRemote->setCurrentIndex(formerIndex);
         AgendaFtp::WritePreferences();
         fonctionsTrov::MajTitres(QString());
         AgendaSession::shared().setClicksEnabled(before);
@@ -140,13 +140,12 @@ void loadDesignated(const QString &formerName, int formerIndex) {
 namespace {
 
 int indexOfInUse(const QComboBox *list) {
-    const int i = list->findText(nomAgendaFtp);
-    return i >= 0 ? i : std::clamp(indexAgendaFtp, 0, std::max(0, list->count() - 1));
+    const int i = list->findText(mirror().nomAgendaFtp());
+    return i >= 0 ? i : std::clamp(mirror().indexAgendaFtp(), 0, std::max(0, list->count() - 1));
 }
 
 }  // namespace
 
-void setRestoreProbe(std::function<bool()> probe) { hooks().restoreRunning = std::move(probe); }
 void resetHooks() {
     const int shown = hooks().switchShown;
     hooks() = Hooks{};
@@ -158,6 +157,30 @@ void attach(frmParamAgenda &p) {
     QObject::connect(&m, &FtpMirror::stateChanged, &p, [] { followMirror(); });
     QObject::connect(&m, &FtpMirror::passwordRestored, &p,
                      [] { settings().txtMp->setText(modEncodeDecode::kMarker); });
+    QObject::connect(&m, &FtpMirror::commandsEnabledChanged, &p, [&p](FtpMirror::Commands which, bool on) {
+        if (which.testFlag(FtpMirror::RemoteList))
+            p.cmbFileRemote->setEnabled(on);
+        if (which.testFlag(FtpMirror::Replacements))
+            p.cmdRestore->setEnabled(on);
+    });
+    if (const auto on = m.commandEnabled(FtpMirror::RemoteList))
+        p.cmbFileRemote->setEnabled(*on);
+    if (const auto on = m.commandEnabled(FtpMirror::Replacements))
+        p.cmdRestore->setEnabled(*on);
+    QObject::connect(&m, &FtpMirror::settingsEditableChanged, &p, [&p](bool on) {
+        p.txtHost->setEnabled(on);
+        p.txtUser->setEnabled(on);
+        p.chkMp->setEnabled(on);
+        p.txtMp->setEnabled(on && p.chkMp->isChecked());
+        for (QWidget *w : std::initializer_list<QWidget *>{p.labHost, p.labUser, p.labRemote, p.cmdAddItemFtp,
+                                                           p.cmdDelItemFtp})
+            w->setEnabled(on);
+    });
+    // The tab that the download error's message names.
+    QObject::connect(&m, &FtpMirror::settingsTabWanted, &p, [&p] {
+        p.TabStrip->setCurrentIndex(FtpMirror::kFtpTab);
+        p.show();
+    });
     followMirror();
     // The tab's commands as designed: usable from the start.
     for (QWidget *w : std::initializer_list<QWidget *>{p.chkFtp, p.cmdView, p.cmdTest, p.cmdAddItemFtp,
@@ -192,19 +215,27 @@ void attach(frmParamAgenda &p) {
 }
 
 void attachPlanner(frmHebdo &h) {
-    QObject::connect(&FtpMirror::instance(), &FtpMirror::stateChanged, &h, [] {
+    QObject::connect(&FtpMirror::instance(), &FtpMirror::stateChanged, &h, [&h] {
         if (!FtpMirror::instance().hasPreferences())
             return;
         AgendaSession::ClicksHeld held;
-        fillList(Forms::get<frmHebdo>().cmbFileRemote, FtpMirror::instance().preferences());
+        fillList(h.cmbFileRemote, FtpMirror::instance().preferences());
     });
     if (FtpMirror::instance().hasPreferences())
         fillList(h.cmbFileRemote, FtpMirror::instance().preferences());
+    // The choice of agenda waits while an upload does, and serves only a mirror that is on.
+    QObject::connect(&FtpMirror::instance(), &FtpMirror::commandsEnabledChanged, &h,
+                     [&h](FtpMirror::Commands which, bool on) {
+                         if (which.testFlag(FtpMirror::AgendaChoice))
+                             h.cmbFileRemote->setEnabled(on);
+                     });
+    if (const auto on = FtpMirror::instance().commandEnabled(FtpMirror::AgendaChoice))
+        h.cmbFileRemote->setEnabled(*on);
     QObject::connect(h.cmbFileRemote, &QComboBox::activated, &h, [](int i) { plannerRemote_Click(i); });
 }
 
 void chkFtp_Click() {
-    if (!clicks() || (hooks().restoreRunning && hooks().restoreRunning()))
+    if (!clicks() || settings().restoreRunning())
         return;
     AgendaSession::shared().setClicksEnabled(false);
     frmParamAgenda &p = settings();
@@ -214,11 +245,11 @@ void chkFtp_Click() {
         p.chkFtp->setCheckState(Qt::Unchecked);
         p.chkFtp->setTristate(false);
         value = 0;
-    } else if ((ftpDesactive || value == 2) && value > 0) {
+    } else if ((mirror().ftpDesactive() || value == 2) && value > 0) {
         const Msg::Answer r = Dialogs::msgBox(
             QStringLiteral("La sauvegarde ftp est provisoirement désactivée.\n\nVoulez-vous la réactiver maintenant "
                            "?\n(votre agenda local remplacera le fichier distant ") +
-                nomAgendaFtp + QStringLiteral(" au prochain envoi)"),
+                mirror().nomAgendaFtp() + QStringLiteral(" au prochain envoi)"),
             Msg::YesNo, QStringLiteral("Corvane : Activation ftp"));
         if (r == Msg::Yes) {
             fonctionsTrov::FtpDesactive(false);
@@ -251,9 +282,9 @@ void chkMp_Click() {
 void cmbFileRemote_Click(int index) {
     if (!clicks() || index < 0)
         return;
-    indexAgendaFtp = index;
+    mirror().setIndexAgendaFtp(index);
     settings().cmdValidFtp->setVisible(true);
-    agendaChange = true;
+    mirror().setAgendaChange(true);
 }
 
 void cmdAddItemFtp_Click() {
@@ -263,7 +294,7 @@ void cmdAddItemFtp_Click() {
     list->addItem(QStringLiteral("agenda%1.dat").arg(list->count() + 1));
     list->setCurrentIndex(list->count() - 1);
     cmbFileRemote_Click(list->count() - 1);
-    indexAgendaFtp = list->count() - 1;
+    mirror().setIndexAgendaFtp(list->count() - 1);
     settings().cmdValidFtp->setVisible(true);
 }
 
@@ -273,12 +304,12 @@ void cmdDelItemFtp_Click() {
         return;
     settings().cmdValidFtp->setVisible(true);
     // An index from a damaged settings file designates the item shown.
-    if (indexAgendaFtp < 0 || indexAgendaFtp >= list->count())
-        indexAgendaFtp = std::max(0, list->currentIndex());
-    list->removeItem(indexAgendaFtp);
-    indexAgendaFtp = std::max(0, indexAgendaFtp - 1);
-    list->setCurrentIndex(indexAgendaFtp);
-    cmbFileRemote_Click(indexAgendaFtp);
+    if (mirror().indexAgendaFtp() < 0 || mirror().indexAgendaFtp() >= list->count())
+        mirror().setIndexAgendaFtp(std::max(0, list->currentIndex()));
+    list->removeItem(mirror().indexAgendaFtp());
+    mirror().setIndexAgendaFtp(std::max(0, mirror().indexAgendaFtp() - 1));
+    list->setCurrentIndex(mirror().indexAgendaFtp());
+    cmbFileRemote_Click(mirror().indexAgendaFtp());
 }
 
 void cmdValidFtp_Click() {
@@ -292,28 +323,27 @@ void cmdValidFtp_Click() {
     QComboBox *list = p.cmbFileRemote;
     const QString typed = list->currentText();
     if (list->count() > 0) {
-        if (indexAgendaFtp < 0 || indexAgendaFtp >= list->count())
-            indexAgendaFtp = std::max(0, list->currentIndex());
-        list->setItemText(indexAgendaFtp, typed);
+        if (mirror().indexAgendaFtp() < 0 || mirror().indexAgendaFtp() >= list->count())
+            mirror().setIndexAgendaFtp(std::max(0, list->currentIndex()));
+        list->setItemText(mirror().indexAgendaFtp(), typed);
     } else {
         list->addItem(typed);
-        indexAgendaFtp = 0;
+        mirror().setIndexAgendaFtp(0);
     }
     AgendaFtp::FileFtpClean();
-    list->setCurrentIndex(indexAgendaFtp);
-    Forms::get<frmHebdo>().cmbFileRemote->setCurrentIndex(indexAgendaFtp);
+    list->setCurrentIndex(mirror().indexAgendaFtp());
     p.cmdValidFtp->setVisible(false);
     AgendaFtp::WritePreferences();
-    if (agendaChange) {
+    if (mirror().agendaChange()) {
         AgendaFtp::changeAgenda();
-    } else if (switchValue() == 1 && nomAgendaFtp != list->currentText()) {
+    } else if (switchValue() == 1 && mirror().nomAgendaFtp() != list->currentText()) {
         // The agenda in use was renamed, or the mirror was just switched on for the
         // first time and no remote name was validated yet: its uploads, and the
         // changes still owed to the server, go to the validated name.
         const QString pending = FtpMirror::pendingUploadName();
-        if (!pending.isEmpty() && (pending == nomAgendaFtp || nomAgendaFtp.isEmpty()))
+        if (!pending.isEmpty() && (pending == mirror().nomAgendaFtp() || mirror().nomAgendaFtp().isEmpty()))
             FtpMirror::setPendingUpload(list->currentText());
-        nomAgendaFtp = list->currentText();
+        mirror().setNomAgendaFtp(list->currentText());
     }
     fonctionsTrov::MajTitres(QString());
     AgendaSession::shared().setClicksEnabled(true);
@@ -331,7 +361,7 @@ void cmdUpload_Click() {
                         Msg::OkCancel, QStringLiteral("Corvane : Upload de votre fichier local agenda.dat")) !=
         Msg::Ok)
         return;
-    if (ftpDesactive) {
+    if (mirror().ftpDesactive()) {
         const Msg::Answer r = Dialogs::msgBox(
             QStringLiteral("Le ftp a été provisoirement désactivé suite à une restauration des données.\n\nVoulez-vous "
                            "le réactiver maintenant ?\n\nEn répondant 'non', vous upLoaderez quand même agenda.dat une "
@@ -388,13 +418,13 @@ void plannerRemote_Click(int index) {
         return;
     const QString chosen = h.cmbFileRemote->itemText(index);
     if (Dialogs::msgBox(QStringLiteral("Changer d'agenda maintenant ?\n\n(une sauvegarde du fichier courant\n") +
-                            nomAgendaFtp + QStringLiteral("\nsera effectuée"),
+                            mirror().nomAgendaFtp() + QStringLiteral("\nsera effectuée"),
                         Msg::OkCancel, QStringLiteral("Corvane - Agenda - Chargement ftp de ") + chosen) != Msg::Ok)
         return;
     AgendaSession::shared().setClicksEnabled(false);
-    const QString formerName = nomAgendaFtp;
+    const QString formerName = mirror().nomAgendaFtp();
     const int formerIndex = indexOfInUse(p.cmbFileRemote);
-    indexAgendaFtp = index;
+    mirror().setIndexAgendaFtp(index);
     // The settings tab designates the same agenda, so the reload reads it.
     p.cmbFileRemote->setCurrentIndex(index);
     AgendaFtp::WritePreferences();
@@ -425,7 +455,7 @@ void WritePreferences() {
     prefs.names.clear();
     for (int i = 0; i < p.cmbFileRemote->count(); ++i)
         prefs.names << p.cmbFileRemote->itemText(i);
-    prefs.index = indexAgendaFtp;
+    prefs.index = mirror().indexAgendaFtp();
     FtpMirror::instance().applyPreferences(prefs);
     if (prefs.chkMp == 1) {
         // The marker and the box's design text are no password.
@@ -439,46 +469,17 @@ void WritePreferences() {
     }
 }
 
-void EnableButtons(bool Flags) {
-    frmParamAgenda &p = settings();
-    p.txtHost->setEnabled(Flags);
-    p.txtUser->setEnabled(Flags);
-    p.chkMp->setEnabled(Flags);
-    p.txtMp->setEnabled(Flags && p.chkMp->isChecked());
-    for (QWidget *w : std::initializer_list<QWidget *>{p.labHost, p.labUser, p.labRemote, p.cmbFileRemote,
-                                                       Forms::get<frmHebdo>().cmbFileRemote, p.cmdAddItemFtp, p.cmdDelItemFtp})
-        w->setEnabled(Flags);
-    // A countdown stopped here sends nothing: what it had locked is given back.
-    QTimer *timer = FtpMirror::instance().TimerUpload;
-    if (timer->isActive()) {
-        timer->stop();
-        p.cmdRestore->setEnabled(true);
-        Forms::get<frmImport>().cmdOk->setEnabled(true);
-    }
-    FtpMirror::instance().trayAnimation(0);
-}
-
-void MontrerOngletFtp() {
-    // The tab that the download error's message names.
-    settings().TabStrip->setCurrentIndex(FtpMirror::kFtpTab);
-    settings().show();
-}
-
 QString FileFtpClean() {
     frmParamAgenda &p = settings();
-    QComboBox *plannerList = Forms::get<frmHebdo>().cmbFileRemote;
-    plannerList->clear();
-    for (int i = 0; i < p.cmbFileRemote->count(); ++i) {
-        const QString clean = cleanRemoteName(p.cmbFileRemote->itemText(i));
-        p.cmbFileRemote->setItemText(i, clean);
-        plannerList->addItem(clean);
-    }
+    // The planner's list follows when the cleaned names are applied.
+    for (int i = 0; i < p.cmbFileRemote->count(); ++i)
+        p.cmbFileRemote->setItemText(i, cleanRemoteName(p.cmbFileRemote->itemText(i)));
     return QString();
 }
 
 void changeAgenda() {
-    agendaChange = false;
-    nomSauvegarde = nomAgendaFtp;
+    mirror().setAgendaChange(false);
+    nomSauvegarde = mirror().nomAgendaFtp();
     const FtpPreferences &prefs = FtpMirror::instance().preferences();
     const QString chosen = FtpMirror::instance().selectedName();
     const Msg::Answer a = Dialogs::msgBox(
@@ -495,7 +496,7 @@ void changeAgenda() {
     // A copy: the download's safety copy takes nomSauvegarde and empties it.
     const QString formerName = nomSauvegarde;
     const int inUse = int(prefs.names.indexOf(formerName));
-    FtpSettingsTab::loadDesignated(formerName, inUse >= 0 ? inUse : indexAgendaFtp);
+    FtpSettingsTab::loadDesignated(formerName, inUse >= 0 ? inUse : mirror().indexAgendaFtp());
 }
 
 }  // namespace AgendaFtp

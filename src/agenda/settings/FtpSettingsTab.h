@@ -43,8 +43,6 @@ void loadDesignated(const QString &formerName, int formerIndex);
 // The account as it stands on the tab, a password typed and not validated included.
 frmFtp::Account typedAccount();
 
-// True while a restore of a backup runs (the switch's handler waits for it).
-void setRestoreProbe(std::function<bool()> probe);
 void resetHooks();
 
 }  // namespace FtpSettingsTab

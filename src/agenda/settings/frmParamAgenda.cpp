@@ -3,6 +3,7 @@
 #include "common/BeepSwitch.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/planner/frmHebdo.h"
+#include "agenda/settings/FtpSettingsTab.h"
 #include "agenda/settings/frmClean.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
@@ -433,6 +434,8 @@ void frmParamAgenda::Form_Load() {
 
     applyHooks();
     initSkins();
+    // The "Ftp" tab edits a copy of the mirror's settings and follows its state.
+    FtpSettingsTab::attach(*this);
 }
 
 void frmParamAgenda::applyHooks() {

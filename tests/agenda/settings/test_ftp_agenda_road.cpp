@@ -132,7 +132,7 @@ TEST_F(AgendaRoad, ImportKeepsItsFileAndSendsIt) {
     const QByteArray imported = readFile("agenda/agenda.dat");
     EXPECT_EQ(AgendaEngine::shared().recordCount(), 3);
     // No download over what the import wrote, and the mirror is still on.
-    EXPECT_FALSE(ftpDesactive);
+    EXPECT_FALSE(FtpMirror::instance().ftpDesactive());
     EXPECT_TRUE(FtpMirror::instance().TimerUpload->isActive());
     tick(30);
     EXPECT_EQ(server.read("agenda_maison.dat"), imported);

@@ -10,6 +10,7 @@
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
+#include "platform/DataRoot.h"
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
 #include "support/TestEnv.h"
@@ -26,8 +27,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
-using fonctionsTrov::nomAgendaFtp;
 
 namespace {
 
@@ -116,8 +117,8 @@ TEST_F(Mirror, LoadFetchesTheChosenRemoteAgendaAfterASafetyCopy) {
     EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat")));
     EXPECT_EQ(backups(), QStringList{"2026-3-7_09'05'03_agenda_b.dat"});
     EXPECT_EQ(readFile("agenda/sauvegardes/2026-3-7_09'05'03_agenda_b.dat"), local);
-    EXPECT_EQ(nomAgendaFtp, "agenda_b.dat");
-    EXPECT_EQ(indexAgendaFtp, 1);
+    EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda_b.dat");
+    EXPECT_EQ(FtpMirror::instance().indexAgendaFtp(), 1);
     EXPECT_EQ(Forms::get<frmHebdo>().cmbFileRemote->count(), 2);
     EXPECT_EQ(Forms::get<frmHebdo>().cmbFileRemote->currentText(), "agenda_b.dat");
     EXPECT_EQ(editor().windowTitle(), "Corvane Agenda - Edition : agenda_b.dat [sauvegarde ftp] ");
@@ -128,14 +129,14 @@ TEST_F(Mirror, LoadFetchesTheChosenRemoteAgendaAfterASafetyCopy) {
     EXPECT_EQ(dialogs->shown.size(), 0u);
 
     // The other remote agenda: chosen, saved, loaded; the copy is named after the one left.
-    indexAgendaFtp = 0;
+    FtpMirror::instance().setIndexAgendaFtp(0);
     settings().cmbFileRemote->setCurrentIndex(0);
     AgendaFtp::WritePreferences();
-    fonctionsTrov::nomSauvegarde = nomAgendaFtp;
+    fonctionsTrov::nomSauvegarde = FtpMirror::instance().nomAgendaFtp();
     server.write("agenda_a.dat", agendaOf({"autre"}));
     AgendaFtp::ReadPreferences();
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"autre"}));
-    EXPECT_EQ(nomAgendaFtp, "agenda_a.dat");
+    EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda_a.dat");
     EXPECT_EQ(readFile("agenda/sauvegardes/2026-3-7_09'05'03_agenda_b.dat"), remote);
 }
 
@@ -153,7 +154,7 @@ TEST_F(Mirror, RemoteAgendasThatCannotReplaceTheLocalOne) {
         ASSERT_EQ(dialogs->shown.size(), 1u) << name;
         EXPECT_EQ(dialogs->last()->caption, "Corvane : Téléchargement ftp");
         EXPECT_EQ(dialogs->last()->style, Msg::OkOnly | Msg::Critical);
-        EXPECT_TRUE(ftpDesactive);
+        EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
         EXPECT_EQ(settings().chkFtp->checkState(), Qt::PartiallyChecked);
         EXPECT_TRUE(settings().isVisible());
         EXPECT_EQ(editor().windowTitle(),
@@ -175,7 +176,7 @@ TEST_F(Mirror, SwitchOffMeansNoDownloadAndNoCountdown) {
     const QByteArray local = readFile("agenda/agenda.dat");
     AgendaFtp::ReadPreferences();
     EXPECT_EQ(readFile("agenda/agenda.dat"), local);
-    EXPECT_EQ(nomAgendaFtp, "agenda.dat");
+    EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda.dat");
     EXPECT_FALSE(settings().txtHost->isEnabled());
     EXPECT_FALSE(Forms::get<frmHebdo>().cmbFileRemote->isEnabled());
     EXPECT_EQ(editor().windowTitle(), "Corvane Agenda - Edition : agenda.dat [sauvegarde Locale] ");
@@ -216,6 +217,30 @@ TEST_F(Mirror, ChangesReachTheServerThirtySecondsAfterTheLastOne) {
     EXPECT_EQ(dialogs->shown.size(), 0u);
 }
 
+TEST_F(Mirror, WindowsOpenedDuringACountdownShowWhatTheMirrorSaid) {
+    server.write("agenda_a.dat", agendaOf({"distant"}));
+    preferences(1, {"agenda_a.dat"}, 0);
+    Forms::unload<frmHebdo>();
+    Forms::unload<frmImport>();
+    AgendaFtp::ReadPreferences();
+    writeFile("agenda/agenda.dat", agendaOf({"changé"}));
+    AgendaFtp::agendaWritten();
+    tick(1);
+    // The mirror opens no window of its own.
+    EXPECT_EQ(Forms::find<frmHebdo>(), nullptr);
+    EXPECT_EQ(Forms::find<frmImport>(), nullptr);
+    // Opened now, they show the countdown and keep the agenda's changes locked.
+    frmHebdo &h = Forms::get<frmHebdo>();
+    EXPECT_EQ(h.windowTitle(), "Corvane Agenda - Semainier : agenda_a.dat [sauvegarde ftp] UL dans 30s");
+    EXPECT_EQ(h.cmbFileRemote->currentText(), "agenda_a.dat");
+    EXPECT_FALSE(h.cmbFileRemote->isEnabled());
+    EXPECT_FALSE(Forms::get<frmImport>().cmdOk->isEnabled());
+    tick(29);
+    ASSERT_EQ(server.read("agenda_a.dat"), agendaOf({"changé"}));
+    EXPECT_TRUE(h.cmbFileRemote->isEnabled());
+    EXPECT_EQ(h.windowTitle(), "Corvane Agenda - Semainier : agenda_a.dat [sauvegarde ftp] Save ftp ok !");
+}
+
 TEST_F(Mirror, DeclinedWhileTheAgendaIsBusyThenSent) {
     preferences(1, {"agenda_a.dat"}, 0);
     server.write("agenda_a.dat", agendaOf({"distant"}));
@@ -245,7 +270,7 @@ TEST_F(Mirror, FailedUploadKeepsTheChangesForTheNextStart) {
                                      "!\n\nVous n'êtes peut-être pas connecté(e)\nou revoyez vos paramètres ftp");
     EXPECT_FALSE(QFile::exists(dataPath("agenda/agenda.tmp")));
     EXPECT_TRUE(commandsEnabled());
-    EXPECT_FALSE(ftpDesactive);
+    EXPECT_FALSE(FtpMirror::instance().ftpDesactive());
     EXPECT_EQ(editor().windowTitle(), "Corvane Agenda - Edition : agenda_a.dat [sauvegarde ftp] ");
     EXPECT_EQ(FtpMirror::pendingUploadName(), "agenda_a.dat");
 
@@ -262,7 +287,7 @@ TEST_F(Mirror, FailedUploadKeepsTheChangesForTheNextStart) {
     EXPECT_EQ(server.read("agenda_a.dat"), mine);
     EXPECT_EQ(readFile("agenda/agenda.dat"), mine);
     EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
-    EXPECT_FALSE(ftpDesactive);
+    EXPECT_FALSE(FtpMirror::instance().ftpDesactive());
 }
 
 TEST_F(Mirror, PendingChangesAreNeverReplacedSilently) {
@@ -275,7 +300,7 @@ TEST_F(Mirror, PendingChangesAreNeverReplacedSilently) {
     dialogs->answer(Msg::Cancel);  // work locally
     AgendaFtp::ReadPreferences();
     EXPECT_EQ(readFile("agenda/agenda.dat"), mine);
-    EXPECT_TRUE(ftpDesactive);
+    EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
     EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"distant"}));
 
     FtpMirror::resetForTests();
@@ -321,7 +346,7 @@ TEST_F(Mirror, ServerStoppedMidDownloadLeavesTheLocalAgenda) {
     AgendaFtp::ReadPreferences();
     killer.stop();
     EXPECT_EQ(readFile("agenda/agenda.dat"), local);
-    EXPECT_TRUE(ftpDesactive);
+    EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
     EXPECT_EQ(dialogs->last()->caption, "Corvane : Téléchargement ftp");
 }
 
@@ -367,7 +392,7 @@ TEST_F(Mirror, ARestoredCopyStaysInPlaceOfTheRemoteAgenda) {
     dialogs->answer(Msg::Yes);
     QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"ancien 1", "ancien 2"}));
-    EXPECT_TRUE(ftpDesactive);
+    EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
     EXPECT_EQ(p.chkFtp->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"distant"}));
     EXPECT_FALSE(FtpMirror::instance().TimerUpload->isActive());

@@ -26,7 +26,6 @@
 #include <QTest>
 #include <QTimer>
 
-using fonctionsTrov::nomAgendaFtp;
 
 namespace {
 
@@ -98,7 +97,7 @@ TEST_F(FtpTab, FirstValidationOfAnEmptyList) {
     click(p.cmdValidFtp);
     EXPECT_EQ(items(p.cmbFileRemote), QStringList{"agenda_agenda.dat"});
     EXPECT_EQ(items(plannerList()), QStringList{"agenda_agenda.dat"});
-    EXPECT_EQ(indexAgendaFtp, 0);
+    EXPECT_EQ(FtpMirror::instance().indexAgendaFtp(), 0);
     EXPECT_TRUE(p.cmdValidFtp->isHidden());
     EXPECT_EQ(dialogs->shown.size(), 0u);  // no change question: nothing was chosen
     const auto r = FtpPreferencesFile::read();
@@ -112,7 +111,7 @@ TEST_F(FtpTab, AddedAgendaIsNormalisedAndDecliningLeavesTheMirrorGrey) {
     frmParamAgenda &p = settings();
     click(p.cmdAddItemFtp);
     EXPECT_EQ(p.cmbFileRemote->currentText(), "agenda3.dat");
-    EXPECT_EQ(indexAgendaFtp, 2);
+    EXPECT_EQ(FtpMirror::instance().indexAgendaFtp(), 2);
     dialogs->answer(Msg::No);
     click(p.cmdValidFtp);
     EXPECT_EQ(items(plannerList()), (QStringList{"agenda_a.dat", "agenda_b.dat", "agenda_agenda3.dat"}));
@@ -120,7 +119,7 @@ TEST_F(FtpTab, AddedAgendaIsNormalisedAndDecliningLeavesTheMirrorGrey) {
     EXPECT_EQ(dialogs->last()->caption, "Corvane : changer d'Agenda maintenant ?");
     EXPECT_TRUE(dialogs->last()->text.contains("Voulez-vous charger agenda_agenda3.dat maintenant ?"));
     EXPECT_TRUE(dialogs->last()->text.contains("     agenda_a.dat)"));
-    EXPECT_TRUE(ftpDesactive);
+    EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
     EXPECT_EQ(p.chkFtp->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(Forms::get<frmAgenda>().windowTitle(),
               "Corvane Agenda - Edition : agenda_a.dat [sauvegarde ftp provisoirement désactivée] ");
@@ -132,16 +131,16 @@ TEST_F(FtpTab, ChangeBetweenTwoRemoteAgendas) {
     twoRemoteAgendas();
     frmParamAgenda &p = settings();
     p.cmbFileRemote->setCurrentIndex(1);
-    EXPECT_TRUE(agendaChange);
+    EXPECT_TRUE(FtpMirror::instance().agendaChange());
     dialogs->answer(Msg::Yes);
     click(p.cmdValidFtp);
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda B"}));
-    EXPECT_EQ(nomAgendaFtp, "agenda_b.dat");
+    EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda_b.dat");
     EXPECT_EQ(readFile("agenda/sauvegardes/2026-3-7_09'05'03_agenda_a.dat"), agendaOf({"agenda A"}));
     EXPECT_EQ(Forms::get<frmAgenda>().windowTitle(), "Corvane Agenda - Edition : agenda_b.dat [sauvegarde ftp] ");
     EXPECT_TRUE(Forms::get<frmAgenda>().clicEnab);
     EXPECT_TRUE(Forms::get<frmAgenda>().isEnabled());
-    EXPECT_FALSE(agendaChange);
+    EXPECT_FALSE(FtpMirror::instance().agendaChange());
 }
 
 TEST_F(FtpTab, FailedChangeRollsBack) {
@@ -152,8 +151,8 @@ TEST_F(FtpTab, FailedChangeRollsBack) {
     dialogs->answer(Msg::Yes);
     click(p.cmdValidFtp);
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda A"}));
-    EXPECT_EQ(nomAgendaFtp, "agenda_a.dat");
-    EXPECT_EQ(indexAgendaFtp, 0);
+    EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda_a.dat");
+    EXPECT_EQ(FtpMirror::instance().indexAgendaFtp(), 0);
     EXPECT_EQ(p.cmbFileRemote->currentText(), "agenda_a.dat");
     EXPECT_EQ(plannerList()->currentText(), "agenda_a.dat");
     EXPECT_EQ(FtpPreferencesFile::read()->index, 0);
@@ -177,12 +176,12 @@ TEST_F(FtpTab, PlannerChangeOfAgenda) {
     EXPECT_EQ(dialogs->last()->caption, "Corvane - Agenda - Chargement ftp de agenda_b.dat");
     EXPECT_EQ(dialogs->last()->text, "Changer d'agenda maintenant ?\n\n(une sauvegarde du fichier courant\n"
                                      "agenda_a.dat\nsera effectuée");
-    EXPECT_EQ(nomAgendaFtp, "agenda_a.dat");
+    EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda_a.dat");
 
     dialogs->answer(Msg::Ok);
     FtpSettingsTab::plannerRemote_Click(1);
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda B"}));
-    EXPECT_EQ(nomAgendaFtp, "agenda_b.dat");
+    EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda_b.dat");
     EXPECT_EQ(FtpPreferencesFile::read()->index, 1);
     EXPECT_TRUE(QFile::exists(dataPath("agenda/sauvegardes/2026-3-7_09'05'03_agenda_a.dat")));
 }
@@ -196,11 +195,11 @@ TEST_F(FtpTab, RemoveAndRememberControls) {
     EXPECT_EQ(p.cmbFileRemote->count(), 1);
     EXPECT_TRUE(p.cmdValidFtp->isHidden());
     p.cmbFileRemote->addItems({"agenda_deux.dat", "agenda_trois.dat"});
-    indexAgendaFtp = 0;
+    FtpMirror::instance().setIndexAgendaFtp(0);
     click(p.cmdDelItemFtp);
     EXPECT_EQ(items(p.cmbFileRemote), (QStringList{"agenda_deux.dat", "agenda_trois.dat"}));
-    EXPECT_EQ(indexAgendaFtp, 0);
-    EXPECT_TRUE(agendaChange);
+    EXPECT_EQ(FtpMirror::instance().indexAgendaFtp(), 0);
+    EXPECT_TRUE(FtpMirror::instance().agendaChange());
 
     p.chkMp->setEnabled(true);
     p.chkMp->setChecked(true);
@@ -243,7 +242,7 @@ TEST_F(FtpTab, SwitchDuringACountdownAndWhileGrey) {
     EXPECT_TRUE(dialogs->last()->text.startsWith("La sauvegarde ftp est provisoirement désactivée.\n\nVoulez-vous "
                                                  "la réactiver maintenant ?"));
     EXPECT_TRUE(dialogs->last()->text.contains("agenda_a.dat"));
-    EXPECT_FALSE(ftpDesactive);
+    EXPECT_FALSE(FtpMirror::instance().ftpDesactive());
     EXPECT_EQ(p.chkFtp->checkState(), Qt::Checked);
 }
 
@@ -262,13 +261,13 @@ TEST_F(FtpTab, UploadButtonWithTheMirrorProvisionallyOff) {
     dialogs->answer(Msg::Ok).answer(Msg::No);  // upload once, stay provisionally off
     click(p.cmdUpload);
     EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"local"}));
-    EXPECT_TRUE(ftpDesactive);
+    EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
 
     writeFile("agenda/agenda.dat", agendaOf({"local 2"}));
     dialogs->answer(Msg::Ok).answer(Msg::Yes);
     click(p.cmdUpload);
     EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"local 2"}));
-    EXPECT_FALSE(ftpDesactive);
+    EXPECT_FALSE(FtpMirror::instance().ftpDesactive());
 }
 
 TEST_F(FtpTab, TransferWindowSwitchRewritesTheSettingsWhileTheAgendaIsIdle) {
@@ -285,7 +284,7 @@ TEST_F(FtpTab, TransferWindowSwitchRewritesTheSettingsWhileTheAgendaIsIdle) {
 // mirror switched on and a change made before "Valider": nothing travels to a
 // name that was never validated; once validated, the change goes there.
 TEST_F(FtpTab, FirstSwitchOnSendsChangesToTheValidatedName) {
-    ASSERT_TRUE(nomAgendaFtp.isEmpty());
+    ASSERT_TRUE(FtpMirror::instance().nomAgendaFtp().isEmpty());
     frmParamAgenda &p = settings();
     p.chkFtp->setChecked(true);
     p.txtHost->setText(server.hostText());
@@ -300,7 +299,7 @@ TEST_F(FtpTab, FirstSwitchOnSendsChangesToTheValidatedName) {
     EXPECT_EQ(dialogs->shown.size(), 0u);
     click(p.cmdValidFtp);
     EXPECT_EQ(items(p.cmbFileRemote), QStringList{"agenda_agenda.dat"});
-    EXPECT_EQ(nomAgendaFtp, "agenda_agenda.dat");
+    EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda_agenda.dat");
     EXPECT_EQ(FtpMirror::pendingUploadName(), "agenda_agenda.dat");
     FtpMirror::instance().TimerUpload_Timer();
     EXPECT_EQ(server.read("agenda_agenda.dat"), agendaOf({"changé avant validation"}));
@@ -458,7 +457,7 @@ TEST_F(FtpTab, ASafetyCopyIsNamedAfterTheAgendaItHoldsAfterARestart) {
     p.cmbFileRemote->setCurrentIndex(1);
     dialogs->answer(Msg::No);
     click(p.cmdValidFtp);
-    ASSERT_TRUE(ftpDesactive);
+    ASSERT_TRUE(FtpMirror::instance().ftpDesactive());
     QDir(dataPath("agenda/sauvegardes")).removeRecursively();
     Clock::setFixed(QDateTime(QDate(2026, 3, 8), QTime(10, 0, 0)));
     FtpMirror::resetForTests();  // the next run

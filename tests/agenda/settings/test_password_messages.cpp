@@ -128,7 +128,7 @@ TEST_F(PasswordBoxes, ARestoreThatFailsTellsWhyThenShowsTheSettings) {
     for (const auto &c : cases) {
         // The mirror off again, after the previous case disabled it.
         preferences(false);
-        ftpDesactive = false;
+        FtpMirror::instance().setFtpDesactive(false);
         AgendaFtp::ReadPreferences();
         typeAndValidate("secret");
         ASSERT_TRUE(boxes().isEmpty()) << c.what;
@@ -147,7 +147,7 @@ TEST_F(PasswordBoxes, ARestoreThatFailsTellsWhyThenShowsTheSettings) {
         EXPECT_TRUE(motDePasseFtp.isEmpty()) << c.what;
         EXPECT_EQ(settings().txtMp->text(), "tapé") << c.what;
         EXPECT_TRUE(settings().isVisible()) << c.what;
-        EXPECT_TRUE(ftpDesactive) << c.what;
+        EXPECT_TRUE(FtpMirror::instance().ftpDesactive()) << c.what;
         QFile::remove(dataPath("agenda/skins/logo_Corvan.bmp"));
         dialogs->clear();
     }

@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         CorvaneTest::SetUp();
         Clock::setFixed(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 3)));
-        fonctionsTrov::nomAgendaFtp.clear();
+        FtpMirror::instance().setNomAgendaFtp(QString());
         fonctionsTrov::nomSauvegarde.clear();
         writeFile("tmp-agenda/lastClean.txt", "07/03/2024\r\nJJ/MM/AAAA\r\n(Date du dernier nettoyage des anciens événements)\r\n");
         writeFile("agenda/agenda.dat", current);
@@ -47,7 +47,7 @@ protected:
     }
     void TearDown() override {
         SafeFile::failAfterBytesForTests(-1);
-        fonctionsTrov::nomAgendaFtp.clear();
+        FtpMirror::instance().setNomAgendaFtp(QString());
         CorvaneTest::TearDown();
     }
     frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
@@ -109,7 +109,7 @@ TEST_F(RestoreTab, RestoresTheChosenCopyByteForByteAndKeepsTheCurrentAgenda) {
 
     // Restoring the safety copy brings the former agenda back, with a new copy.
     Clock::advance(1);
-    fonctionsTrov::nomAgendaFtp = "agenda.dat";
+    FtpMirror::instance().setNomAgendaFtp(QStringLiteral("agenda.dat"));
     select(safety);
     dialogs->answer(Msg::Yes);
     QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
