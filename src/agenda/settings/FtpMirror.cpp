@@ -137,8 +137,7 @@ QString sendCopy(const QString &target) {
     f.LastStatusFtp.clear();
     Q_EMIT FtpMirror::instance().transferStarted(true);
     log(kDashes);
-    log(QStringLiteral("Upload de ") + QDir::toNativeSeparators(DataRoot::root()) +
-                 QStringLiteral("\\agenda\\agenda.dat ->"));
+    log(QStringLiteral("Upload de ") + DataRoot::path(QStringLiteral("agenda/agenda.dat")) + QStringLiteral(" ->"));
     log(QStringLiteral("www/") + target, true);
     const QString status = f.UpLoadFtp(QStringLiteral("/"), target, agendaFolder(), FtpMirror::kUploadCopy);
     if (status == QLatin1String("Erreur") && f.Inet1->lastResult().tlsRefused) {
@@ -584,7 +583,7 @@ void readFichFtp() {
     const QString backup = BackupCopies::nomDeFichierSur(NomHorodate(mirror().nomAgendaFtp()));
     log(kDashes);
     log(QStringLiteral("sauvegarde du fichier local agenda.dat -> "));
-    log(QStringLiteral("         \\agenda\\sauvegardes\\") + backup, true);
+    log(QStringLiteral("         /agenda/sauvegardes/") + backup, true);
     const QString folder = DataRoot::path("agenda/sauvegardes");
     QDir().mkpath(folder);
     {

@@ -241,6 +241,28 @@ TEST_F(Mirror, WindowsOpenedDuringACountdownShowWhatTheMirrorSaid) {
     EXPECT_EQ(h.windowTitle(), "Corvane Agenda - Semainier : agenda_a.dat [sauvegarde ftp] Save ftp ok !");
 }
 
+TEST_F(Mirror, TheTransferWindowShowsPathsWithSlashes) {
+    server.write("agenda_a.dat", agendaOf({"distant"}));
+    preferences(1, {"agenda_a.dat"}, 0);
+    AgendaFtp::ReadPreferences();
+    writeFile("agenda/agenda.dat", agendaOf({"changé"}));
+    AgendaFtp::agendaWritten();
+    tick(30);
+    ASSERT_EQ(server.read("agenda_a.dat"), agendaOf({"changé"}));
+    QStringList lines;
+    const QListWidget *log = Forms::get<frmFtp>().lstEv;
+    for (int i = 0; i < log->count(); ++i)
+        lines << log->item(i)->text();
+    // The safety copy before the download, then the upload's source.
+    EXPECT_TRUE(lines.contains("          /agenda/sauvegardes/2026-3-7_09'05'03_agenda_a.dat"))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
+        return l.endsWith("Upload de " + DataRoot::root() + "/agenda/agenda.dat ->");
+    })) << lines.join('\n').toStdString();
+    for (const QString &l : lines)
+        EXPECT_FALSE(l.contains('\\')) << l.toStdString();
+}
+
 TEST_F(Mirror, DeclinedWhileTheAgendaIsBusyThenSent) {
     preferences(1, {"agenda_a.dat"}, 0);
     server.write("agenda_a.dat", agendaOf({"distant"}));
