@@ -3,7 +3,6 @@
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/FtpPreferences.h"
-#include "agenda/planner/frmImport.h"
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/FtpMirror.h"
@@ -27,8 +26,6 @@ namespace {
 FtpMirror &mirror() { return FtpMirror::instance(); }
 }  // namespace
 
-namespace FtpSettingsTab {
-
 namespace {
 
 struct Hooks {
@@ -41,7 +38,7 @@ Hooks &hooks() {
 
 }  // namespace
 
-frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
+frmParamAgenda &FtpSettingsTab::settings() { return Forms::get<frmParamAgenda>(); }
 
 namespace {
 
@@ -50,7 +47,7 @@ bool clicks() { return AgendaSession::shared().clicksEnabled(); }
 
 }  // namespace
 
-int switchValue() {
+int FtpSettingsTab::switchValue() {
     switch (settings().chkFtp->checkState()) {
     case Qt::Checked:
         return 1;
@@ -102,8 +99,11 @@ void fillList(QComboBox *list, const FtpPreferences &prefs) {
         list->setCurrentIndex(prefs.index);
 }
 
-// The tab and the planner's list show a copy of the mirror's settings.
-void followMirror() {
+
+}  // namespace
+
+// The tab shows a copy of the mirror's settings.
+void FtpSettingsTab::followMirror() {
     if (!FtpMirror::instance().hasPreferences())
         return;  // no settings yet: the tab keeps its design
     AgendaSession::ClicksHeld held;
@@ -117,9 +117,7 @@ void followMirror() {
     fillList(p.cmbFileRemote, prefs);
 }
 
-}  // namespace
-
-void loadDesignated(const QString &formerName, int formerIndex) {
+void FtpSettingsTab::loadDesignated(const QString &formerName, int formerIndex) {
     frmParamAgenda &p = settings();
     p.EnabledAllForms(false);
     agenda().LoadVar();
@@ -146,13 +144,13 @@ int indexOfInUse(const QComboBox *list) {
 
 }  // namespace
 
-void resetHooks() {
+void FtpSettingsTab::resetHooks() {
     const int shown = hooks().switchShown;
     hooks() = Hooks{};
     hooks().switchShown = shown;
 }
 
-void attach(frmParamAgenda &p) {
+void FtpSettingsTab::attach(frmParamAgenda &p) {
     FtpMirror &m = FtpMirror::instance();
     QObject::connect(&m, &FtpMirror::stateChanged, &p, [] { followMirror(); });
     QObject::connect(&m, &FtpMirror::passwordRestored, &p,
@@ -214,27 +212,12 @@ void attach(frmParamAgenda &p) {
     QObject::connect(p.cmdView, &QPushButton::clicked, &p, [] { cmdView_Click(); });
 }
 
-void attachPlanner(frmHebdo &h) {
-    QObject::connect(&FtpMirror::instance(), &FtpMirror::stateChanged, &h, [&h] {
-        if (!FtpMirror::instance().hasPreferences())
-            return;
-        AgendaSession::ClicksHeld held;
-        fillList(h.cmbFileRemote, FtpMirror::instance().preferences());
-    });
+void FtpSettingsTab::showRemoteNames(QComboBox *list) {
     if (FtpMirror::instance().hasPreferences())
-        fillList(h.cmbFileRemote, FtpMirror::instance().preferences());
-    // The choice of agenda waits while an upload does, and serves only a mirror that is on.
-    QObject::connect(&FtpMirror::instance(), &FtpMirror::commandsEnabledChanged, &h,
-                     [&h](FtpMirror::Commands which, bool on) {
-                         if (which.testFlag(FtpMirror::AgendaChoice))
-                             h.cmbFileRemote->setEnabled(on);
-                     });
-    if (const auto on = FtpMirror::instance().commandEnabled(FtpMirror::AgendaChoice))
-        h.cmbFileRemote->setEnabled(*on);
-    QObject::connect(h.cmbFileRemote, &QComboBox::activated, &h, [](int i) { plannerRemote_Click(i); });
+        fillList(list, FtpMirror::instance().preferences());
 }
 
-void chkFtp_Click() {
+void FtpSettingsTab::chkFtp_Click() {
     if (!clicks() || settings().restoreRunning())
         return;
     AgendaSession::shared().setClicksEnabled(false);
@@ -267,7 +250,7 @@ void chkFtp_Click() {
     AgendaSession::shared().setClicksEnabled(true);
 }
 
-void chkMp_Click() {
+void FtpSettingsTab::chkMp_Click() {
     if (!clicks())
         return;
     frmParamAgenda &p = settings();
@@ -279,7 +262,7 @@ void chkMp_Click() {
     }
 }
 
-void cmbFileRemote_Click(int index) {
+void FtpSettingsTab::cmbFileRemote_Click(int index) {
     if (!clicks() || index < 0)
         return;
     mirror().setIndexAgendaFtp(index);
@@ -287,7 +270,7 @@ void cmbFileRemote_Click(int index) {
     mirror().setAgendaChange(true);
 }
 
-void cmdAddItemFtp_Click() {
+void FtpSettingsTab::cmdAddItemFtp_Click() {
     if (!clicks())
         return;
     QComboBox *list = settings().cmbFileRemote;
@@ -298,7 +281,7 @@ void cmdAddItemFtp_Click() {
     settings().cmdValidFtp->setVisible(true);
 }
 
-void cmdDelItemFtp_Click() {
+void FtpSettingsTab::cmdDelItemFtp_Click() {
     QComboBox *list = settings().cmbFileRemote;
     if (!clicks() || list->count() < 2)
         return;
@@ -312,7 +295,7 @@ void cmdDelItemFtp_Click() {
     cmbFileRemote_Click(mirror().indexAgendaFtp());
 }
 
-void cmdValidFtp_Click() {
+void FtpSettingsTab::cmdValidFtp_Click() {
     if (!clicks() || refuseDuringTransfer())
         return;
     // An upload that waits goes first, to the agenda it was meant for.
@@ -349,7 +332,7 @@ void cmdValidFtp_Click() {
     AgendaSession::shared().setClicksEnabled(true);
 }
 
-void cmdUpload_Click() {
+void FtpSettingsTab::cmdUpload_Click() {
     if (refuseDuringTransfer())
         return;
     const QString n = cleanRemoteName(settings().cmbFileRemote->currentText());
@@ -380,7 +363,7 @@ void cmdUpload_Click() {
     fonctionsTrov::UlFileFtp(n);
 }
 
-void cmdTest_Click() {
+void FtpSettingsTab::cmdTest_Click() {
     if (refuseDuringTransfer())
         return;
     frmFtp &f = Forms::get<frmFtp>();
@@ -388,7 +371,7 @@ void cmdTest_Click() {
     f.test();
 }
 
-frmFtp::Account typedAccount() {
+frmFtp::Account FtpSettingsTab::typedAccount() {
     frmParamAgenda &p = settings();
     frmFtp::Account a;
     a.host = p.txtHost->text();
@@ -400,10 +383,9 @@ frmFtp::Account typedAccount() {
     return a;
 }
 
-void cmdView_Click() { Forms::get<frmFtp>().show(); }
+void FtpSettingsTab::cmdView_Click() { Forms::get<frmFtp>().show(); }
 
-void plannerRemote_Click(int index) {
-    frmHebdo &h = Forms::get<frmHebdo>();
+void FtpSettingsTab::plannerRemote_Click(int index) {
     if (index < 0 || !clicks())
         return;
     frmParamAgenda &p = settings();
@@ -416,7 +398,8 @@ void plannerRemote_Click(int index) {
     }
     if (refuseDuringTransfer())
         return;
-    const QString chosen = h.cmbFileRemote->itemText(index);
+    // The planner's list shows the mirror's names.
+    const QString chosen = FtpMirror::instance().preferences().names.value(index);
     if (Dialogs::msgBox(QStringLiteral("Changer d'agenda maintenant ?\n\n(une sauvegarde du fichier courant\n") +
                             mirror().nomAgendaFtp() + QStringLiteral("\nsera effectuée"),
                         Msg::OkCancel, QStringLiteral("Corvane - Agenda - Chargement ftp de ") + chosen) != Msg::Ok)
@@ -434,21 +417,16 @@ void plannerRemote_Click(int index) {
     AgendaSession::shared().setClicksEnabled(true);
 }
 
-}  // namespace FtpSettingsTab
 
 // --- The tab's procedures that the mirror's roads call.
 
-namespace AgendaFtp {
-
-using FtpSettingsTab::settings;
-
-void WritePreferences() {
+void FtpSettingsTab::writePreferences() {
     modEncodeDecode::KeyringAction keyring;
     frmParamAgenda &p = settings();
     // The password box is read first: following the new settings may change it.
     const QString typed = p.txtMp->text();
     FtpPreferences prefs = FtpMirror::instance().preferences();
-    prefs.chkFtp = FtpSettingsTab::switchValue();
+    prefs.chkFtp = switchValue();
     prefs.host = p.txtHost->text();
     prefs.user = p.txtUser->text();
     prefs.chkMp = p.chkMp->isChecked() ? 1 : 0;
@@ -469,11 +447,19 @@ void WritePreferences() {
     }
 }
 
-QString FileFtpClean() {
+void FtpSettingsTab::cleanRemoteNames() {
     frmParamAgenda &p = settings();
     // The planner's list follows when the cleaned names are applied.
     for (int i = 0; i < p.cmbFileRemote->count(); ++i)
         p.cmbFileRemote->setItemText(i, cleanRemoteName(p.cmbFileRemote->itemText(i)));
+}
+
+namespace AgendaFtp {
+
+void WritePreferences() { FtpSettingsTab::writePreferences(); }
+
+QString FileFtpClean() {
+    FtpSettingsTab::cleanRemoteNames();
     return QString();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
 #include "support/TestEnv.h"
+#include "support/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,8 +85,8 @@ protected:
     frmAgenda &editor() { return Forms::get<frmAgenda>(); }
     QStringList backups() const { return QDir(dataPath("agenda/sauvegardes")).entryList(QDir::Files); }
     bool commandsEnabled() {
-        return Forms::get<frmHebdo>().cmbFileRemote->isEnabled() && settings().cmbFileRemote->isEnabled() &&
-               settings().cmdRestore->isEnabled() && Forms::get<frmImport>().cmdOk->isEnabled();
+        return Forms::get<frmHebdo>().cmbFileRemote->isEnabled() && settingsWindow::cmbFileRemote(settings())->isEnabled() &&
+               settingsWindow::cmdRestore(settings())->isEnabled() && Forms::get<frmImport>().cmdOk->isEnabled();
     }
 
     FtpServer server;
@@ -124,13 +125,13 @@ TEST_F(Mirror, LoadFetchesTheChosenRemoteAgendaAfterASafetyCopy) {
     EXPECT_EQ(editor().windowTitle(), "Corvane Agenda - Edition : agenda_b.dat [sauvegarde ftp] ");
     EXPECT_EQ(Forms::get<frmHebdo>().windowTitle(), "Corvane Agenda - Semainier : agenda_b.dat [sauvegarde ftp] ");
     EXPECT_EQ(settings().windowTitle(), "Corvane Agenda - Paramètres [sauvegarde ftp] ");
-    EXPECT_TRUE(settings().txtHost->isEnabled());
+    EXPECT_TRUE(settingsWindow::txtHost(settings())->isEnabled());
     EXPECT_EQ(animation, (QList<int>{1, 0, 0}));
     EXPECT_EQ(dialogs->shown.size(), 0u);
 
     // The other remote agenda: chosen, saved, loaded; the copy is named after the one left.
     FtpMirror::instance().setIndexAgendaFtp(0);
-    settings().cmbFileRemote->setCurrentIndex(0);
+    settingsWindow::cmbFileRemote(settings())->setCurrentIndex(0);
     AgendaFtp::WritePreferences();
     fonctionsTrov::nomSauvegarde = FtpMirror::instance().nomAgendaFtp();
     server.write("agenda_a.dat", agendaOf({"autre"}));
@@ -155,7 +156,7 @@ TEST_F(Mirror, RemoteAgendasThatCannotReplaceTheLocalOne) {
         EXPECT_EQ(dialogs->last()->caption, "Corvane : Téléchargement ftp");
         EXPECT_EQ(dialogs->last()->style, Msg::OkOnly | Msg::Critical);
         EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
-        EXPECT_EQ(settings().chkFtp->checkState(), Qt::PartiallyChecked);
+        EXPECT_EQ(settingsWindow::chkFtp(settings())->checkState(), Qt::PartiallyChecked);
         EXPECT_TRUE(settings().isVisible());
         EXPECT_EQ(editor().windowTitle(),
                   QString("Corvane Agenda - Edition : %1 [sauvegarde ftp provisoirement désactivée] ").arg(name));
@@ -177,7 +178,7 @@ TEST_F(Mirror, SwitchOffMeansNoDownloadAndNoCountdown) {
     AgendaFtp::ReadPreferences();
     EXPECT_EQ(readFile("agenda/agenda.dat"), local);
     EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda.dat");
-    EXPECT_FALSE(settings().txtHost->isEnabled());
+    EXPECT_FALSE(settingsWindow::txtHost(settings())->isEnabled());
     EXPECT_FALSE(Forms::get<frmHebdo>().cmbFileRemote->isEnabled());
     EXPECT_EQ(editor().windowTitle(), "Corvane Agenda - Edition : agenda.dat [sauvegarde Locale] ");
     AgendaFtp::agendaWritten();
@@ -377,21 +378,21 @@ TEST_F(Mirror, PasswordTypedOnTheTabIsRememberedAndForgotten) {
     AgendaFtp::ReadPreferences();
     modEncodeDecode::InitImagePassWord();
     frmParamAgenda &p = settings();
-    p.chkMp->setChecked(true);
-    p.txtMp->setText(modEncodeDecode::kDesignText);  // left as designed: nothing stored
+    settingsWindow::chkMp(p)->setChecked(true);
+    settingsWindow::txtMp(p)->setText(modEncodeDecode::kDesignText);  // left as designed: nothing stored
     AgendaFtp::WritePreferences();
     EXPECT_FALSE(modEncodeDecode::hasStoredPassword());
 
-    p.txtMp->setText("nouveau secret");
+    settingsWindow::txtMp(p)->setText("nouveau secret");
     AgendaFtp::WritePreferences();
-    EXPECT_EQ(p.txtMp->text(), modEncodeDecode::kMarker);
+    EXPECT_EQ(settingsWindow::txtMp(p)->text(), modEncodeDecode::kMarker);
     EXPECT_TRUE(modEncodeDecode::hasStoredPassword());
     EXPECT_FALSE(readFile("agenda/agendaFtpSettings.txt").contains("nouveau secret"));
     motDePasseFtp.clear();
     AgendaFtp::ReadPreferences();
     EXPECT_EQ(modEncodeDecode::Decode(motDePasseFtp), "nouveau secret");
 
-    p.chkMp->setChecked(false);
+    settingsWindow::chkMp(p)->setChecked(false);
     AgendaFtp::WritePreferences();
     EXPECT_FALSE(modEncodeDecode::hasStoredPassword());
 }
@@ -405,17 +406,17 @@ TEST_F(Mirror, ARestoredCopyStaysInPlaceOfTheRemoteAgenda) {
     writeFile("agenda/sauvegardes/" + copy, agendaOf({"ancien 1", "ancien 2"}));
     frmParamAgenda &p = settings();
     p.show();
-    p.TabStrip->setCurrentIndex(3);
-    QTest::mouseClick(p.cmdRefresh, Qt::LeftButton);
-    const auto items = p.FileList->findItems(copy, Qt::MatchExactly);
+    settingsWindow::TabStrip(p)->setCurrentIndex(3);
+    QTest::mouseClick(settingsWindow::cmdRefresh(p), Qt::LeftButton);
+    const auto items = settingsWindow::FileList(p)->findItems(copy, Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1);
-    QTest::mouseClick(p.FileList->viewport(), Qt::LeftButton, {}, p.FileList->visualItemRect(items[0]).center());
+    QTest::mouseClick(settingsWindow::FileList(p)->viewport(), Qt::LeftButton, {}, settingsWindow::FileList(p)->visualItemRect(items[0]).center());
     dialogs->clear();
     dialogs->answer(Msg::Yes);
-    QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::cmdRestore(p), Qt::LeftButton);
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"ancien 1", "ancien 2"}));
     EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
-    EXPECT_EQ(p.chkFtp->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(settingsWindow::chkFtp(p)->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"distant"}));
     EXPECT_FALSE(FtpMirror::instance().TimerUpload->isActive());
     for (const ShownDialog &d : dialogs->shown)

@@ -17,6 +17,7 @@
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
 #include "support/TestEnv.h"
+#include "support/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,13 +90,13 @@ protected:
     void restore() {
         frmParamAgenda &p = Forms::get<frmParamAgenda>();
         p.show();
-        p.TabStrip->setCurrentIndex(3);
-        QTest::mouseClick(p.cmdRefresh, Qt::LeftButton);
-        const auto items = p.FileList->findItems(kRestoredCopy, Qt::MatchExactly);
+        settingsWindow::TabStrip(p)->setCurrentIndex(3);
+        QTest::mouseClick(settingsWindow::cmdRefresh(p), Qt::LeftButton);
+        const auto items = settingsWindow::FileList(p)->findItems(kRestoredCopy, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
-        QTest::mouseClick(p.FileList->viewport(), Qt::LeftButton, {}, p.FileList->visualItemRect(items[0]).center());
+        QTest::mouseClick(settingsWindow::FileList(p)->viewport(), Qt::LeftButton, {}, settingsWindow::FileList(p)->visualItemRect(items[0]).center());
         dialogs->answer(Msg::Yes);
-        QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+        QTest::mouseClick(settingsWindow::cmdRestore(p), Qt::LeftButton);
     }
     // A new run of the program: the provisional switch-off is gone, the settings are read again.
     void restart() {
@@ -197,15 +198,15 @@ TEST_F(MirrorRoads, NothingTheUserHasIsReplacedByWhatTheServerCannotVouchFor) {
                 // Unticked on the tab, "Valider" not pressed: the settings file still says on.
                 frmParamAgenda &p = Forms::get<frmParamAgenda>();
                 p.show();
-                p.TabStrip->setCurrentIndex(FtpMirror::kFtpTab);
-                QTest::mouseClick(p.chkFtp, Qt::LeftButton, {}, QPoint(8, p.chkFtp->height() / 2));
-                ASSERT_EQ(p.chkFtp->checkState(), Qt::Unchecked);
+                settingsWindow::TabStrip(p)->setCurrentIndex(FtpMirror::kFtpTab);
+                QTest::mouseClick(settingsWindow::chkFtp(p), Qt::LeftButton, {}, QPoint(8, settingsWindow::chkFtp(p)->height() / 2));
+                ASSERT_EQ(settingsWindow::chkFtp(p)->checkState(), Qt::Unchecked);
             }
             restore();
             ASSERT_EQ(readFile("agenda/agenda.dat"), restored) << "right after the restore";
             // Held back until re-activated: no change of agenda from the planner meanwhile.
             EXPECT_FALSE(Forms::get<frmHebdo>().cmbFileRemote->isEnabled());
-            EXPECT_EQ(Forms::get<frmParamAgenda>().chkFtp->checkState(), Qt::PartiallyChecked);
+            EXPECT_EQ(settingsWindow::chkFtp(Forms::get<frmParamAgenda>())->checkState(), Qt::PartiallyChecked);
             ASSERT_TRUE(dialogs->last() && dialogs->last()->text.contains("restauré avec succès"));
             dialogs->clear();
             for (Msg::Answer a : r.answers)

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
 #include "support/TestEnv.h"
+#include "support/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -77,8 +78,8 @@ protected:
     frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
     // A password typed on the FTP tab and validated.
     void typeAndValidate(const QString &typed) {
-        settings().chkMp->setChecked(true);
-        settings().txtMp->setText(typed);
+        settingsWindow::chkMp(settings())->setChecked(true);
+        settingsWindow::txtMp(settings())->setText(typed);
         dialogs->clear();
         AgendaFtp::WritePreferences();
     }
@@ -132,7 +133,7 @@ TEST_F(PasswordBoxes, ARestoreThatFailsTellsWhyThenShowsTheSettings) {
         AgendaFtp::ReadPreferences();
         typeAndValidate("secret");
         ASSERT_TRUE(boxes().isEmpty()) << c.what;
-        ASSERT_EQ(settings().txtMp->text(), modEncodeDecode::kMarker);
+        ASSERT_EQ(settingsWindow::txtMp(settings())->text(), modEncodeDecode::kMarker);
         // While the program was stopped: a good restore first shows nothing.
         settings().hide();
         AgendaFtp::ReadPreferences();
@@ -141,11 +142,11 @@ TEST_F(PasswordBoxes, ARestoreThatFailsTellsWhyThenShowsTheSettings) {
         EXPECT_FALSE(settings().isVisible());
 
         writeFile("agenda/skins/logo_Corvan.bmp", c.logo);
-        settings().txtMp->setText("tapé");
+        settingsWindow::txtMp(settings())->setText("tapé");
         AgendaFtp::ReadPreferences();
         EXPECT_EQ(boxes(), c.expected) << c.what;
         EXPECT_TRUE(motDePasseFtp.isEmpty()) << c.what;
-        EXPECT_EQ(settings().txtMp->text(), "tapé") << c.what;
+        EXPECT_EQ(settingsWindow::txtMp(settings())->text(), "tapé") << c.what;
         EXPECT_TRUE(settings().isVisible()) << c.what;
         EXPECT_TRUE(FtpMirror::instance().ftpDesactive()) << c.what;
         QFile::remove(dataPath("agenda/skins/logo_Corvan.bmp"));
@@ -168,7 +169,7 @@ TEST_F(PasswordBoxes, AStoreThatFailsTellsWhenThePreferencesAreWritten) {
     typeAndValidate("autre");
     EXPECT_EQ(boxes(), both);
     secrets->values.insert(modEncodeDecode::kSecretCheck, "123");  // a password still stored
-    settings().chkMp->setChecked(false);
+    settingsWindow::chkMp(settings())->setChecked(false);
     dialogs->clear();
     AgendaFtp::WritePreferences();
     EXPECT_EQ(boxes(), both);
