@@ -108,7 +108,8 @@ TEST_F(ShellTest, BeepSwitchFollowsTheCommandLine) {
     };
     for (const auto &c : cases) {
         start(c.line);
-        EXPECT_EQ(settingsWindow::chkBeepEnab(Forms::get<frmParamAgenda>())->isChecked(), c.checked) << c.line.toStdString();
+        EXPECT_EQ(settingsWindow::chkBeepEnab(Forms::get<frmParamAgenda>())->isChecked(), c.checked)
+            << c.line.toStdString();
         Forms::unloadAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
+#include "support/FtpMirrorTest.h"
 #include "support/TestEnv.h"
 
 #include <QComboBox>
@@ -43,17 +44,12 @@ QByteArray agendaOf(const QList<EvAgenda> &events) {
     return out;
 }
 
-class AgendaRoad : public CorvaneTest {
+class AgendaRoad : public FtpMirrorTest {
 protected:
     void SetUp() override {
-        CorvaneTest::SetUp();
-        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)));
-        modEncodeDecode::resetForTests();
-        secrets = secretStore.get();
-        FtpMirror::resetForTests();
-        frmFtp::setTimeoutForTests(5);
-        QString why;
-        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        FtpMirrorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // This machine's agenda and the one the other machine left on the server.
         writeFile("agenda/agenda.dat", agendaOf({event(QDate(2026, 3, 9), "ici")}));
         remote = agendaOf({event(QDate(2026, 3, 9), "là-bas"), event(QDate(2026, 3, 10), "là-bas aussi")});
@@ -68,20 +64,10 @@ protected:
         // The password typed at the first prompt of this run.
         dialogs->answerText(FtpServer::kWriterPassword);
     }
-    void TearDown() override {
-        FtpMirror::resetForTests();
-        server.stop();
-        frmFtp::resetHooks();
-        frmParamAgenda::resetHooks();
-        CorvaneTest::TearDown();
-        modEncodeDecode::resetForTests();
-    }
     void tick(int n) {
         for (int i = 0; i < n; ++i)
             FtpMirror::instance().TimerUpload_Timer();
     }
-    FtpServer server;
-    FakeSecrets *secrets = nullptr;
     QByteArray remote;
 };
 

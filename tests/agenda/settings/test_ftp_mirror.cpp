@@ -13,6 +13,7 @@
 #include "platform/DataRoot.h"
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
+#include "support/FtpMirrorTest.h"
 #include "support/TestEnv.h"
 #include "support/SettingsControls.h"
 
@@ -33,38 +34,25 @@
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 7), QTime(9, 5, 3));
-
-
 const QString kDownloadError =
     "Erreur dans vos paramètres ftp\n\nVous n'êtes peut-être pas connecté(e)\nou le fichier /agenda_coupe.dat\nn'est "
     "pas disponible sur le serveur ftp\n\nTravail sur le fichier Local de votre disque dur\n\nFonction ftp "
     "désactivée provisoirement\njusqu'au prochain démarrage de Corvane\n(Recochez 'activer la sauvegarde ftp' dans "
     "la fenêtre 'Paramètres ftp' pour réactiver)";
 
-class Mirror : public CorvaneTest {
+class Mirror : public FtpMirrorTest {
 protected:
     void SetUp() override {
-        CorvaneTest::SetUp();
-        Clock::setFixed(kNow);
-        modEncodeDecode::resetForTests();
-        secrets = secretStore.get();
-        FtpMirror::resetForTests();
+        FtpMirrorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         FtpMirror::setTrayHooks([this](int id) { animation << id; }, [this](int opt) { pictures << opt; });
-        frmFtp::setTimeoutForTests(5);
-        QString why;
-        ASSERT_TRUE(server.start(&why)) << why.toStdString();
         Forms::get<frmAgenda>();  // the agenda loaded, as two seconds after start-up
         motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
     }
     void TearDown() override {
-        FtpMirror::resetForTests();
         FtpMirror::setTrayHooks(nullptr, nullptr);
-        server.stop();
-        frmFtp::resetHooks();
-        frmParamAgenda::resetHooks();
-        CorvaneTest::TearDown();
-        modEncodeDecode::resetForTests();
+        FtpMirrorTest::TearDown();
     }
     // The settings file as the FTP tab would have written it.
     void preferences(int chkFtp, const QStringList &names, int index, const QString &user = FtpServer::kWriter) {
@@ -85,12 +73,11 @@ protected:
     frmAgenda &editor() { return Forms::get<frmAgenda>(); }
     QStringList backups() const { return QDir(dataPath("agenda/sauvegardes")).entryList(QDir::Files); }
     bool commandsEnabled() {
-        return Forms::get<frmHebdo>().cmbFileRemote->isEnabled() && settingsWindow::cmbFileRemote(settings())->isEnabled() &&
+        return Forms::get<frmHebdo>().cmbFileRemote->isEnabled() &&
+               settingsWindow::cmbFileRemote(settings())->isEnabled() &&
                settingsWindow::cmdRestore(settings())->isEnabled() && Forms::get<frmImport>().cmdOk->isEnabled();
     }
 
-    FtpServer server;
-    FakeSecrets *secrets = nullptr;
     QList<int> animation, pictures;
 };
 
@@ -410,7 +397,8 @@ TEST_F(Mirror, ARestoredCopyStaysInPlaceOfTheRemoteAgenda) {
     QTest::mouseClick(settingsWindow::cmdRefresh(p), Qt::LeftButton);
     const auto items = settingsWindow::FileList(p)->findItems(copy, Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1);
-    QTest::mouseClick(settingsWindow::FileList(p)->viewport(), Qt::LeftButton, {}, settingsWindow::FileList(p)->visualItemRect(items[0]).center());
+    QListWidget *list = settingsWindow::FileList(p);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
     dialogs->clear();
     dialogs->answer(Msg::Yes);
     QTest::mouseClick(settingsWindow::cmdRestore(p), Qt::LeftButton);

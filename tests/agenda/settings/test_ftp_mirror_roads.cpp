@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
+#include "support/FtpMirrorTest.h"
 #include "support/TestEnv.h"
 #include "support/SettingsControls.h"
 
@@ -54,28 +55,19 @@ struct Road {
     bool nextChangeSent;               // a change afterwards reaches the server 30 s later
 };
 
-class MirrorRoads : public CorvaneTest {
+class MirrorRoads : public FtpMirrorTest {
 protected:
+    MirrorRoads() : FtpMirrorTest(10) {}
     void SetUp() override {
-        CorvaneTest::SetUp();
-        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)));
-        modEncodeDecode::resetForTests();
-        secrets = secretStore.get();
-        FtpMirror::resetForTests();
-        frmFtp::setTimeoutForTests(10);
-        QString why;
-        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        FtpMirrorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Forms::get<frmAgenda>();
         motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
     }
     void TearDown() override {
-        FtpMirror::resetForTests();
         FtpTransfer::setTrustedCertificatesForTests(QString());
-        server.stop();
-        frmFtp::resetHooks();
-        frmParamAgenda::resetHooks();
-        CorvaneTest::TearDown();
-        modEncodeDecode::resetForTests();
+        FtpMirrorTest::TearDown();
     }
     void preferences(const QString &host) {
         FtpPreferences p;
@@ -94,7 +86,8 @@ protected:
         QTest::mouseClick(settingsWindow::cmdRefresh(p), Qt::LeftButton);
         const auto items = settingsWindow::FileList(p)->findItems(kRestoredCopy, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
-        QTest::mouseClick(settingsWindow::FileList(p)->viewport(), Qt::LeftButton, {}, settingsWindow::FileList(p)->visualItemRect(items[0]).center());
+        QListWidget *list = settingsWindow::FileList(p);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
         dialogs->answer(Msg::Yes);
         QTest::mouseClick(settingsWindow::cmdRestore(p), Qt::LeftButton);
     }
@@ -111,8 +104,6 @@ protected:
         return out;
     }
 
-    FtpServer server;
-    FakeSecrets *secrets = nullptr;
 };
 
 }  // namespace
@@ -199,7 +190,8 @@ TEST_F(MirrorRoads, NothingTheUserHasIsReplacedByWhatTheServerCannotVouchFor) {
                 frmParamAgenda &p = Forms::get<frmParamAgenda>();
                 p.show();
                 settingsWindow::TabStrip(p)->setCurrentIndex(FtpMirror::kFtpTab);
-                QTest::mouseClick(settingsWindow::chkFtp(p), Qt::LeftButton, {}, QPoint(8, settingsWindow::chkFtp(p)->height() / 2));
+                QCheckBox *box = settingsWindow::chkFtp(p);
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
                 ASSERT_EQ(settingsWindow::chkFtp(p)->checkState(), Qt::Unchecked);
             }
             restore();

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
+#include "support/FtpMirrorTest.h"
 #include "support/TestEnv.h"
 #include "support/SettingsControls.h"
 
@@ -30,29 +31,19 @@
 
 namespace {
 
-class FtpTab : public CorvaneTest {
+class FtpTab : public FtpMirrorTest {
 protected:
     void SetUp() override {
-        CorvaneTest::SetUp();
-        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)));
-        modEncodeDecode::resetForTests();
-        secrets = secretStore.get();
-        FtpMirror::resetForTests();
-        frmFtp::setTimeoutForTests(5);
-        QString why;
-        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        FtpMirrorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Forms::get<frmAgenda>();
         AgendaFtp::install();
         motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
     }
     void TearDown() override {
-        FtpMirror::resetForTests();
         FtpSettingsTab::resetHooks();
-        server.stop();
-        frmFtp::resetHooks();
-        frmParamAgenda::resetHooks();
-        CorvaneTest::TearDown();
-        modEncodeDecode::resetForTests();
+        FtpMirrorTest::TearDown();
     }
     // Two remote agendas on the server, the first in use, the mirror on.
     void twoRemoteAgendas() {
@@ -83,8 +74,6 @@ protected:
             out << c->itemText(i);
         return out;
     }
-    FtpServer server;
-    FakeSecrets *secrets = nullptr;
 };
 
 }  // namespace
@@ -231,20 +220,21 @@ TEST_F(FtpTab, SwitchDuringACountdownAndWhileGrey) {
     settingsWindow::TabStrip(p)->setCurrentIndex(FtpMirror::kFtpTab);
     // One click on the grey switch turns the mirror off, without a question.
     dialogs->clear();
-    QTest::mouseClick(settingsWindow::chkFtp(p), Qt::LeftButton, {}, QPoint(8, settingsWindow::chkFtp(p)->height() / 2));
-    EXPECT_EQ(settingsWindow::chkFtp(p)->checkState(), Qt::Unchecked);
+    QCheckBox *box = settingsWindow::chkFtp(p);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    EXPECT_EQ(box->checkState(), Qt::Unchecked);
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_EQ(p.windowTitle(), "Corvane Agenda - Paramètres [sauvegarde Locale provisoirement désactivée] ");
     // The next click switches it on again, after the question.
     dialogs->answer(Msg::Yes);
-    QTest::mouseClick(settingsWindow::chkFtp(p), Qt::LeftButton, {}, QPoint(8, settingsWindow::chkFtp(p)->height() / 2));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     ASSERT_FALSE(dialogs->shown.empty());
     EXPECT_EQ(dialogs->last()->caption, "Corvane : Activation ftp");
     EXPECT_TRUE(dialogs->last()->text.startsWith("La sauvegarde ftp est provisoirement désactivée.\n\nVoulez-vous "
                                                  "la réactiver maintenant ?"));
     EXPECT_TRUE(dialogs->last()->text.contains("agenda_a.dat"));
     EXPECT_FALSE(FtpMirror::instance().ftpDesactive());
-    EXPECT_EQ(settingsWindow::chkFtp(p)->checkState(), Qt::Checked);
+    EXPECT_EQ(box->checkState(), Qt::Checked);
 }
 
 TEST_F(FtpTab, UploadButtonWithTheMirrorProvisionallyOff) {
@@ -360,7 +350,8 @@ TEST_F(FtpTab, AnOffMirrorStaysOffAndAGreySwitchTurnsOffWithOneClick) {
     p.show();
     settingsWindow::TabStrip(p)->setCurrentIndex(FtpMirror::kFtpTab);
     dialogs->clear();
-    QTest::mouseClick(settingsWindow::chkFtp(p), Qt::LeftButton, {}, QPoint(8, settingsWindow::chkFtp(p)->height() / 2));
+    QCheckBox *box = settingsWindow::chkFtp(p);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     EXPECT_EQ(settingsWindow::chkFtp(p)->checkState(), Qt::Unchecked);
     EXPECT_TRUE(dialogs->shown.empty());
     click(settingsWindow::cmdValidFtp(p));

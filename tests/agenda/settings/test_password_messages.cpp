@@ -7,6 +7,7 @@
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
+#include "support/FtpMirrorTest.h"
 #include "support/TestEnv.h"
 #include "support/SettingsControls.h"
 
@@ -39,22 +40,10 @@ std::ostream &operator<<(std::ostream &os, const Box &b) {
     return os << "[" << b.caption.toStdString() << " / " << b.style << "] " << b.text.toStdString();
 }
 
-class PasswordBoxes : public CorvaneTest {
+class PasswordBoxes : public FtpMirrorTest {
 protected:
-    void SetUp() override {
-        CorvaneTest::SetUp();
-        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)));
-        modEncodeDecode::resetForTests();
-        secrets = secretStore.get();
-        FtpMirror::resetForTests();
-    }
-    void TearDown() override {
-        FtpMirror::resetForTests();
-        frmFtp::resetHooks();
-        frmParamAgenda::resetHooks();
-        CorvaneTest::TearDown();
-        modEncodeDecode::resetForTests();
-    }
+    // No transfer here: the boxes come before any connection.
+    PasswordBoxes() : FtpMirrorTest(0, false) {}
     // The preferences file: the mirror off, the password remembered or not.
     void preferences(bool remember) {
         FtpPreferences p;
@@ -83,8 +72,6 @@ protected:
         dialogs->clear();
         AgendaFtp::WritePreferences();
     }
-
-    FakeSecrets *secrets = nullptr;
 };
 
 }  // namespace

@@ -56,7 +56,8 @@ protected:
         frmParamAgenda &p = settings();
         const auto items = settingsWindow::FileList(p)->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << name.toStdString();
-        QTest::mouseClick(settingsWindow::FileList(p)->viewport(), Qt::LeftButton, {}, settingsWindow::FileList(p)->visualItemRect(items[0]).center());
+        QListWidget *list = settingsWindow::FileList(p);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
     }
     bool anySuccess() const {
         for (const ShownDialog &d : dialogs->shown)
@@ -251,18 +252,20 @@ TEST_F(RestoreTab, TheListShowsEachCopysWholeName) {
     for (const QString &nom : noms)
         writeFile("agenda/sauvegardes/" + nom, copy);
     frmParamAgenda &p = settings();
+    QListWidget *list = settingsWindow::FileList(p);
     QTest::mouseClick(settingsWindow::cmdRefresh(p), Qt::LeftButton);
     for (const QString &nom : noms) {
-        const auto items = settingsWindow::FileList(p)->findItems(nom, Qt::MatchExactly);
+        const auto items = list->findItems(nom, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << nom.toStdString();
-        const QRect ligne = settingsWindow::FileList(p)->visualItemRect(items[0]);
-        EXPECT_LE(ligne.left() + settingsWindow::FileList(p)->fontMetrics().horizontalAdvance(nom), settingsWindow::FileList(p)->viewport()->width())
+        const QRect ligne = list->visualItemRect(items[0]);
+        EXPECT_LE(ligne.left() + list->fontMetrics().horizontalAdvance(nom), list->viewport()->width())
             << nom.toStdString();
     }
     // The buttons lie beside one another under the list, inside the tab.
-    for (QWidget *b : {static_cast<QWidget *>(settingsWindow::cmdRestore(p)), static_cast<QWidget *>(settingsWindow::cmdOpen(p)),
+    for (QWidget *b : {static_cast<QWidget *>(settingsWindow::cmdRestore(p)),
+                       static_cast<QWidget *>(settingsWindow::cmdOpen(p)),
                        static_cast<QWidget *>(settingsWindow::cmdRefresh(p))}) {
-        EXPECT_GT(b->y(), settingsWindow::FileList(p)->geometry().bottom());
+        EXPECT_GT(b->y(), list->geometry().bottom());
         EXPECT_TRUE(b->parentWidget()->rect().contains(b->geometry()));
         EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
     }
