@@ -208,11 +208,10 @@ QString soustraire(const QString &heure, qint64 minutes) {
     return SecEnHeure(sec, false);
 }
 
-QString nomAgendaFtp;
 QString nomSauvegarde;
 
-QString NomHorodate() {
-    const QString nom = nomSauvegarde.isEmpty() ? nomAgendaFtp : nomSauvegarde;
+QString NomHorodate(const QString &nomAgenda) {
+    const QString nom = nomSauvegarde.isEmpty() ? nomAgenda : nomSauvegarde;
     nomSauvegarde.clear();
     const QDateTime now = Clock::now();
     const QDate d = now.date();

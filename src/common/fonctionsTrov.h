@@ -22,15 +22,13 @@ qint64 HeureEnSec(const QString &texte);
 QString soustraire(const QString &heure, qint64 minutes);
 QString NomEstampille(const QString &nom);
 
-// The remote agenda in use ("agenda.dat" or the chosen remote name; empty until the
-// FTP preferences are first read), and a one-shot replacement for it that the change
-// of remote agenda sets. Both name the copies that NomHorodate names.
-extern QString nomAgendaFtp;
+// A one-shot replacement for the agenda's name in the next copy that NomHorodate
+// names: the change of remote agenda sets it to the agenda the local file holds.
 extern QString nomSauvegarde;
 // "2024-3-7_09'05'03_agenda.dat": date without leading zeros, time with "'" for ":",
-// then nomSauvegarde (emptied here) or else nomAgendaFtp. Names the copies taken
-// before an FTP download and before a restore.
-QString NomHorodate();
+// then nomSauvegarde (emptied here) or else `nomAgenda` (the remote agenda in use).
+// Names the copies taken before an FTP download and before a restore.
+QString NomHorodate(const QString &nomAgenda);
 bool CmpSameFiles(const QString &fichier1, const QString &fichier2);
 QString ChampCsv(QString texte, const QString &guillemet);
 

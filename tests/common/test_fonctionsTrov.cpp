@@ -437,13 +437,11 @@ TEST_F(FonctionsTrovTest, CStringBufferGrowsBy256) {
 
 TEST_F(FonctionsTrovTest, NomHorodateNamesCopiesByDateTimeAndTheRemoteAgenda) {
     Clock::setFixed(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 3)));
-    fonctionsTrov::nomAgendaFtp = "agenda.dat";
-    EXPECT_EQ(fonctionsTrov::NomHorodate(), "2024-3-7_09'05'03_agenda.dat");
+    EXPECT_EQ(fonctionsTrov::NomHorodate("agenda.dat"), "2024-3-7_09'05'03_agenda.dat");
     // The one-shot replacement is used once, then the remote name again.
     fonctionsTrov::nomSauvegarde = "ancien.dat";
-    EXPECT_EQ(fonctionsTrov::NomHorodate(), "2024-3-7_09'05'03_ancien.dat");
+    EXPECT_EQ(fonctionsTrov::NomHorodate("agenda.dat"), "2024-3-7_09'05'03_ancien.dat");
     EXPECT_TRUE(fonctionsTrov::nomSauvegarde.isEmpty());
     Clock::setFixed(QDateTime(QDate(2024, 10, 12), QTime(23, 59, 59)));
-    EXPECT_EQ(fonctionsTrov::NomHorodate(), "2024-10-12_23'59'59_agenda.dat");
-    fonctionsTrov::nomAgendaFtp.clear();
+    EXPECT_EQ(fonctionsTrov::NomHorodate("agenda.dat"), "2024-10-12_23'59'59_agenda.dat");
 }

@@ -5,6 +5,7 @@
 #include "agenda/engine/AgendaFixtures.h"
 #include "agenda/settings/frmArchives.h"
 #include "agenda/settings/frmParamAgenda.h"
+#include "support/SettingsControls.h"
 
 #include <QListView>
 #include <QPushButton>
@@ -30,9 +31,9 @@ TEST_F(ArchivesWiring, VoirArchivesOpensTheBrowserAndAnImportEndsTheProgramWitho
 
     frmParamAgenda &p = Forms::get<frmParamAgenda>();
     p.show();
-    p.TabStrip->setCurrentIndex(5);
-    ASSERT_TRUE(p.cmdArchives->isEnabled());
-    QTest::mouseClick(p.cmdArchives, Qt::LeftButton);
+    settingsWindow::TabStrip(p)->setCurrentIndex(5);
+    ASSERT_TRUE(settingsWindow::cmdArchives(p)->isEnabled());
+    QTest::mouseClick(settingsWindow::cmdArchives(p), Qt::LeftButton);
     frmArchives *w = Forms::find<frmArchives>();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());

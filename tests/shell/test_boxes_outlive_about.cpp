@@ -150,7 +150,7 @@ TEST_F(BoxesOutliveAbout, ChangesNotSentAnsweredCancelKeepTheLocalAgenda) {
     startAndAnswer(user);
     EXPECT_TRUE(user.text.contains("modifications qui n'ont pas été envoyées")) << user.text.toStdString();
     // "Annuler": work on the local file, the mirror off for this run.
-    EXPECT_TRUE(ftpDesactive);
+    EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
     EXPECT_EQ(readFile("agenda/agenda.dat"), local);
     EXPECT_EQ(server.read("agenda.dat"), distant);
     EXPECT_EQ(FtpMirror::pendingUploadName(), "agenda.dat");
@@ -166,7 +166,7 @@ TEST_F(BoxesOutliveAbout, PasswordTypedLateStillFetchesTheAgenda) {
     EXPECT_EQ(user.text, "Entrez le mot de passe");
     EXPECT_EQ(user.caption, QString("Corvane : Connection ftp à ") + FtpServer::kWriter);
     EXPECT_TRUE(waitFor([&] { return readFile("agenda/agenda.dat") == distant; }));
-    EXPECT_FALSE(ftpDesactive);
+    EXPECT_FALSE(FtpMirror::instance().ftpDesactive());
 }
 
 TEST_F(BoxesOutliveAbout, NoStoredPasswordAnsweredOkShowsTheFtpTab) {
@@ -175,7 +175,7 @@ TEST_F(BoxesOutliveAbout, NoStoredPasswordAnsweredOkShowsTheFtpTab) {
     startAndAnswer(user);
     EXPECT_TRUE(user.text.startsWith("Aucun mot de passe enregistré pour le ftp")) << user.text.toStdString();
     EXPECT_TRUE(waitFor([] { return Forms::get<frmParamAgenda>().isVisible(); }));
-    EXPECT_TRUE(ftpDesactive);
+    EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
     EXPECT_EQ(readFile("agenda/agenda.dat"), local);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/SingleInstance.h"
 #include "services/frmBackUp.h"
 #include "shell/frmSplash.h"
+#include "support/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,7 +82,7 @@ TEST_F(ShellTest, IconShowsBeforeTheServicesThatFollowIt) {
     EXPECT_FALSE(m.Timer1->isActive());
     // The loop's first turn starts them, in their order.
     ASSERT_TRUE(waitFor([&m] { return m.servicesStarted(); }));
-    EXPECT_TRUE(Forms::get<frmParamAgenda>().chkBeepEnab->isChecked());
+    EXPECT_TRUE(settingsWindow::chkBeepEnab(Forms::get<frmParamAgenda>())->isChecked());
     EXPECT_TRUE(m.TimerSplash->isActive());
     EXPECT_TRUE(Forms::exists<frmBackUp>());
     EXPECT_TRUE(m.Timer1->isActive());
@@ -107,7 +108,8 @@ TEST_F(ShellTest, BeepSwitchFollowsTheCommandLine) {
     };
     for (const auto &c : cases) {
         start(c.line);
-        EXPECT_EQ(Forms::get<frmParamAgenda>().chkBeepEnab->isChecked(), c.checked) << c.line.toStdString();
+        EXPECT_EQ(settingsWindow::chkBeepEnab(Forms::get<frmParamAgenda>())->isChecked(), c.checked)
+            << c.line.toStdString();
         Forms::unloadAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -7,6 +7,7 @@
 #include "tools/frmAZ.h"
 #include "tools/frmFrequence.h"
 #include "tools/frmVaviDido.h"
+#include "support/SettingsControls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -45,9 +46,9 @@ TEST_F(ShellTest, AssistantOpensTheNoteTool) {
     start();
     frmParamAgenda &settings = Forms::get<frmParamAgenda>();
     settings.show();
-    ASSERT_TRUE(settings.CmdFreq->isEnabled());
-    EXPECT_EQ(settings.CmdFreq->text(), "Assistant");
-    QTest::mouseClick(settings.CmdFreq, Qt::LeftButton);
+    ASSERT_TRUE(settingsWindow::CmdFreq(settings)->isEnabled());
+    EXPECT_EQ(settingsWindow::CmdFreq(settings)->text(), "Assistant");
+    QTest::mouseClick(settingsWindow::CmdFreq(settings), Qt::LeftButton);
     frmFrequence *tool = Forms::find<frmFrequence>();
     ASSERT_NE(tool, nullptr);
     EXPECT_TRUE(tool->isVisible());
@@ -58,7 +59,7 @@ TEST_F(ShellTest, AssistantOpensTheNoteTool) {
     tool->txtNote->setText("C4");
     tool->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QTest::mouseClick(settings.CmdFreq, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::CmdFreq(settings), Qt::LeftButton);
     ASSERT_NE(Forms::find<frmFrequence>(), nullptr);
     EXPECT_EQ(Forms::find<frmFrequence>()->txtNote->text(), "A4");
 }
@@ -66,12 +67,12 @@ TEST_F(ShellTest, AssistantOpensTheNoteTool) {
 TEST_F(ShellTest, NoteToolPlaysOnlyWithTheAgendaBeepSwitch) {
     start("-silencieux");  // an argument switches the agenda's beeps off
     frmParamAgenda &settings = Forms::get<frmParamAgenda>();
-    ASSERT_FALSE(settings.chkBeepEnab->isChecked());
+    ASSERT_FALSE(settingsWindow::chkBeepEnab(settings)->isChecked());
     item("MenuFrequence")->trigger();
     frmFrequence &tool = *Forms::find<frmFrequence>();
     QTest::mouseClick(tool.cmdBeep, Qt::LeftButton);
     EXPECT_TRUE(tone->notes.empty());
-    settings.chkBeepEnab->setChecked(true);
+    settingsWindow::chkBeepEnab(settings)->setChecked(true);
     QTest::mouseClick(tool.cmdBeep, Qt::LeftButton);
     ASSERT_EQ(tone->notes.size(), 1u);
     EXPECT_EQ(tone->notes[0].frequency, 440);

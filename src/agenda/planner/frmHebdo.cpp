@@ -9,6 +9,8 @@
 #include "agenda/planner/frmHebdoEdit.h"
 #include "agenda/planner/frmImport.h"
 #include "agenda/planner/PlannerOptions.h"
+#include "agenda/settings/FtpMirror.h"
+#include "agenda/settings/FtpSettingsTab.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/ControlPlacer.h"
 #include "common/fonctionsTrov.h"
@@ -514,6 +516,24 @@ void frmHebdo::Form_Load() {
     MouseEvent1.hook(this);
     // Whatever window changed the agenda, the week shown follows.
     connect(&AgendaEngine::shared(), &AgendaEngine::changed, this, [this] { RemplirGrille(); });
+    followMirror();
+}
+
+void frmHebdo::followMirror() {
+    FtpMirror &mirror = FtpMirror::instance();
+    connect(&mirror, &FtpMirror::stateChanged, this, [this] {
+        AgendaSession::ClicksHeld held;
+        FtpSettingsTab::showRemoteNames(cmbFileRemote);
+    });
+    FtpSettingsTab::showRemoteNames(cmbFileRemote);
+    // The choice of agenda waits while an upload does, and serves only a mirror that is on.
+    connect(&mirror, &FtpMirror::commandsEnabledChanged, this, [this](FtpMirror::Commands which, bool on) {
+        if (which.testFlag(FtpMirror::AgendaChoice))
+            cmbFileRemote->setEnabled(on);
+    });
+    if (const auto on = mirror.commandEnabled(FtpMirror::AgendaChoice))
+        cmbFileRemote->setEnabled(*on);
+    connect(cmbFileRemote, &QComboBox::activated, this, [](int i) { FtpSettingsTab::plannerRemote_Click(i); });
 }
 
 void frmHebdo::followSession() {

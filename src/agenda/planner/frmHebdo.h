@@ -166,6 +166,8 @@ private:
     // What this window takes from AgendaSession: its enabled state, the
     // help-bubble switch, the captions.
     void followSession();
+    // What it takes from the FTP mirror: the remote agendas' names, whether one may be chosen.
+    void followMirror();
     // Layout, area by area.
     void buildControls();
     void buildOptionsFrame(const ControlPlacer &at);

@@ -53,6 +53,14 @@ frmImport::frmImport() {
 
     // A window created while the agenda windows are held joins them switched off.
     AgendaSession::shared().follow(this, AgendaSession::Import);
+    // No import while an upload of the agenda waits.
+    FtpMirror &mirror = FtpMirror::instance();
+    connect(&mirror, &FtpMirror::commandsEnabledChanged, this, [this](FtpMirror::Commands which, bool on) {
+        if (which.testFlag(FtpMirror::Replacements))
+            cmdOk->setEnabled(on);
+    });
+    if (const auto on = mirror.commandEnabled(FtpMirror::Replacements))
+        cmdOk->setEnabled(*on);
 }
 
 // The import's passes over a large file free a heap of small blocks that the

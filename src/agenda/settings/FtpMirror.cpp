@@ -1,8 +1,5 @@
 #include "agenda/settings/FtpMirror.h"
 
-#include "agenda/core/frmAgenda.h"
-#include "agenda/core/frmAlert.h"
-#include "agenda/core/frmAlerteProg.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/BackupCopies.h"
@@ -11,12 +8,8 @@
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/settings/PasswordMessages.h"
 #include "agenda/engine/Windows1252.h"
-#include "agenda/planner/frmHebdo.h"
-#include "agenda/planner/frmImport.h"
-#include "agenda/settings/FtpSettingsTab.h"
 #include "agenda/settings/TransferGuard.h"
 #include "agenda/settings/frmFtp.h"
-#include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
@@ -37,13 +30,8 @@
 #include <vector>
 
 using fonctionsTrov::NomHorodate;
-using fonctionsTrov::nomAgendaFtp;
 using fonctionsTrov::nomSauvegarde;
 
-qint32 indexAgendaFtp = 0;
-bool ftpDesactive = false;
-qint32 compteurUpload = 0;
-bool agendaChange = false;
 
 namespace {
 
@@ -73,6 +61,8 @@ State &state() {
     return s;
 }
 
+FtpMirror &mirror() { return FtpMirror::instance(); }
+
 // The mirror's switch: 0 off, 1 on, 2 grey (provisionally off).
 int mirrorSwitch() { return FtpMirror::instance().preferences().chkFtp; }
 bool showTransfers() { return FtpMirror::instance().preferences().chkShow == 1; }
@@ -80,8 +70,6 @@ bool showTransfers() { return FtpMirror::instance().preferences().chkShow == 1; 
 // Clicks off while code fills controls, given back on every way out.
 using ClicksHeld = AgendaSession::ClicksHeld;
 
-frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
-frmHebdo &planner() { return Forms::get<frmHebdo>(); }
 frmFtp &ftp() { return Forms::get<frmFtp>(); }
 
 
@@ -92,7 +80,7 @@ QString agendaFolder() { return DataRoot::path("agenda"); }
 void showDownloadError() {
     Dialogs::msgBox(QStringLiteral("Erreur dans vos paramètres ftp\n\nVous n'êtes peut-être pas connecté(e)\nou le "
                                    "fichier /") +
-                        nomAgendaFtp +
+                        mirror().nomAgendaFtp() +
                         QStringLiteral("\nn'est pas disponible sur le serveur ftp\n\nTravail sur le fichier Local de "
                                        "votre disque dur\n\n") +
                         kReactivate,
@@ -111,7 +99,7 @@ void showTlsRefused(const QString &after) {
 
 // A downloaded file that cannot be the agenda: why, in one sentence; empty when it can.
 QString unusableDownload(const QByteArray &bytes) {
-    const QString name = QStringLiteral("/") + nomAgendaFtp;
+    const QString name = QStringLiteral("/") + mirror().nomAgendaFtp();
     if (bytes.isEmpty() || bytes.size() % EvAgenda::kLength != 0)
         return QStringLiteral("Le fichier ") + name + QStringLiteral(" n'est pas un fichier agenda (") +
                QString::number(bytes.size()) + QStringLiteral(" octets).");
@@ -147,8 +135,7 @@ void sendCopy(const QString &target, const std::function<void(FtpMirror::Status)
     f.LastStatusFtp.clear();
     Q_EMIT FtpMirror::instance().transferStarted(true);
     log(kDashes);
-    log(QStringLiteral("Upload de ") + QDir::toNativeSeparators(DataRoot::root()) +
-                 QStringLiteral("\\agenda\\agenda.dat ->"));
+    log(QStringLiteral("Upload de ") + DataRoot::path(QStringLiteral("agenda/agenda.dat")) + QStringLiteral(" ->"));
     log(QStringLiteral("www/") + target, true);
     f.UpLoadFtp(QStringLiteral("/"), target, agendaFolder(), FtpMirror::kUploadCopy,
                 [copy, then](FtpMirror::Status status, const FtpTransfer::Result &result) {
@@ -224,11 +211,14 @@ void FtpMirror::resetForTests() {
     state().picture = picture;
     instance().prefs_ = FtpPreferences{};
     instance().known_ = false;
-    indexAgendaFtp = 0;
-    ftpDesactive = false;
-    compteurUpload = 0;
-    agendaChange = false;
-    nomAgendaFtp.clear();
+    instance().agendaChoice_.reset();
+    instance().remoteList_.reset();
+    instance().replacements_.reset();
+    instance().indexAgendaFtp_ = 0;
+    instance().ftpDesactive_ = false;
+    instance().compteurUpload_ = 0;
+    instance().agendaChange_ = false;
+    instance().nomAgendaFtp_.clear();
     nomSauvegarde.clear();
 }
 
@@ -280,6 +270,28 @@ void FtpMirror::setSwitchState(int value) { prefs_.chkFtp = value; }
 
 void FtpMirror::setShowTransfers(bool show) { prefs_.chkShow = show ? 1 : 0; }
 
+void FtpMirror::setCommandsEnabled(Commands which, bool on) {
+    if (which.testFlag(AgendaChoice))
+        agendaChoice_ = on;
+    if (which.testFlag(RemoteList))
+        remoteList_ = on;
+    if (which.testFlag(Replacements))
+        replacements_ = on;
+    Q_EMIT commandsEnabledChanged(which, on);
+}
+
+std::optional<bool> FtpMirror::commandEnabled(Command c) const {
+    switch (c) {
+    case AgendaChoice:
+        return agendaChoice_;
+    case RemoteList:
+        return remoteList_;
+    case Replacements:
+        return replacements_;
+    }
+    return std::nullopt;
+}
+
 QString FtpMirror::pendingFile() { return DataRoot::path("agenda/ftpEnvoiEnAttente.txt"); }
 
 namespace {
@@ -317,11 +329,11 @@ QString FtpMirror::heldAgendaName() { return readNameNote(heldFile()); }
 void FtpMirror::setHeldAgendaName(const QString &name) { writeNameNote(heldFile(), name); }
 
 void FtpMirror::TimerUpload_Timer() {
-    ++compteurUpload;
+    ++compteurUpload_;
     // Past 30 the upload is being tried again each second: the caption stays at 0.
-    Q_EMIT countdownTick(std::max(0, 31 - compteurUpload));
-    trayPicture(compteurUpload % 2 == 1 ? 7 : 0);
-    if (compteurUpload >= 30)
+    Q_EMIT countdownTick(std::max(0, 31 - compteurUpload_));
+    trayPicture(compteurUpload_ % 2 == 1 ? 7 : 0);
+    if (compteurUpload_ >= 30)
         fonctionsTrov::UlFileFtp();
 }
 
@@ -330,8 +342,8 @@ void FtpMirror::TimerUpload_Timer() {
 namespace fonctionsTrov {
 
 void ProgrammeUpload() {
-    compteurUpload = 0;
-    if (mirrorSwitch() == 1 && !ftpDesactive) {
+    mirror().restartCountdown();
+    if (mirrorSwitch() == 1 && !mirror().ftpDesactive()) {
         ActiveCommandesFtp(false);
         FtpMirror::instance().TimerUpload->start();
     }
@@ -339,13 +351,12 @@ void ProgrammeUpload() {
 
 void UlFileFtp(const QString &target, const std::function<void()> &then) {
     State &st = state();
-    const frmAgenda *agenda = Forms::find<frmAgenda>();
     const AgendaSession &session = AgendaSession::shared();
-    const QString name = target.isEmpty() ? nomAgendaFtp : target;
+    const QString name = target.isEmpty() ? mirror().nomAgendaFtp() : target;
     // Nothing is sent while agenda.dat may be half-way through a change or an edit or alert is open,
     // nor while another transfer runs or waits. No remote name validated yet (the mirror was
     // switched on, "Valider" not pressed): the countdown keeps trying until there is one.
-    if (st.uploading || !agenda || !session.clicksEnabled() || agenda->hasPendingChanges() ||
+    if (st.uploading || !session.clicksEnabled() || session.pendingChanges() ||
         session.appointmentQuestionOpen() || session.alertShowing() ||
         (Forms::find<frmFtp>() && Forms::find<frmFtp>()->transferRunning()) || name.isEmpty()) {
         if (then)
@@ -381,35 +392,29 @@ void UlFileFtp(const QString &target, const std::function<void()> &then) {
 }
 
 void FtpDesactive(bool flag) {
-    ftpDesactive = flag;
+    mirror().setFtpDesactive(flag);
     // Grey is the look of a mirror that is on but held back: a mirror that was off stays off.
     if (!flag)
         FtpMirror::instance().setSwitchState(1);
     else if (mirrorSwitch() != 0)
         FtpMirror::instance().setSwitchState(2);
-    planner().cmbFileRemote->setEnabled(!flag);
+    FtpMirror::instance().setCommandsEnabled(FtpMirror::AgendaChoice, !flag);
     Q_EMIT FtpMirror::instance().stateChanged();
 }
 
 void ActiveCommandesFtp(bool flag) {
-    planner().cmbFileRemote->setEnabled(flag);
-    settings().cmbFileRemote->setEnabled(flag);
-    settings().cmdRestore->setEnabled(flag);
-    Forms::get<frmImport>().cmdOk->setEnabled(flag);
+    FtpMirror::instance().setCommandsEnabled(
+        FtpMirror::AgendaChoice | FtpMirror::RemoteList | FtpMirror::Replacements, flag);
 }
 
 void MajTitres(const QString &texte) {
     const int sw = mirrorSwitch();
     QString status = sw == 0 ? QStringLiteral(" [sauvegarde Locale") : QStringLiteral(" [sauvegarde ftp");
-    if (sw == 2 || ftpDesactive)
+    if (sw == 2 || mirror().ftpDesactive())
         status += QStringLiteral(" provisoirement désactivée");
     status += QStringLiteral("] ") + texte;
-    const QString head = QStringLiteral("Corvane Agenda - ");
-    Forms::get<frmAgenda>().setWindowTitle(head + QStringLiteral("Edition : ") + nomAgendaFtp + status);
-    planner().setWindowTitle(head + QStringLiteral("Semainier : ") + nomAgendaFtp + status);
-    if (frmAlert *a = Forms::find<frmAlert>())
-        a->setWindowTitle(head + QStringLiteral("Alerte : ") + nomAgendaFtp + status);
-    settings().setWindowTitle(head + QStringLiteral("Paramètres") + status);
+    // Each agenda window builds its own caption from these.
+    AgendaSession::shared().setCaptions(mirror().nomAgendaFtp(), status);
 }
 
 }  // namespace fonctionsTrov
@@ -421,17 +426,6 @@ namespace AgendaFtp {
 using namespace fonctionsTrov;
 
 void install() {
-    // Once per window: the windows may be made anew (tests do).
-    static QPointer<frmParamAgenda> tab;
-    static QPointer<frmHebdo> list;
-    if (tab != &settings()) {
-        tab = &settings();
-        FtpSettingsTab::attach(*tab);
-    }
-    if (list != &planner()) {
-        list = &planner();
-        FtpSettingsTab::attachPlanner(*list);
-    }
     frmFtp::setShowChoiceWriter([](bool show) {
         FtpMirror &m = FtpMirror::instance();
         m.setShowTransfers(show);
@@ -467,7 +461,6 @@ void install() {
             MajTitres(QStringLiteral("UL dans ") + QString::number(left) + QStringLiteral("s"));
         });
     }
-    FtpSettingsTab::setRestoreProbe([] { return settings().restoreRunning(); });
     // Every change the user makes to agenda.dat, whoever asked the engine for it.
     static QPointer<AgendaEngine> engine;
     if (engine != &AgendaEngine::shared()) {
@@ -496,15 +489,16 @@ void install() {
 bool restored(const std::function<void()> &load) {
     // Nothing may fetch the server's agenda over what the user just put in place,
     // whatever the switch shows: the reload reads the switch from the settings file.
-    const bool before = ftpDesactive;
-    ftpDesactive = true;
+    const bool before = mirror().ftpDesactive();
+    mirror().setFtpDesactive(true);
     load();
-    ftpDesactive = before;
-    if (mirrorSwitch() == 0 && !ftpDesactive)
+    mirror().setFtpDesactive(before);
+    if (mirrorSwitch() == 0 && !mirror().ftpDesactive())
         return false;
     // A restore is a change like any other: owed to the server, so the next start
     // asks before the server's copy replaces it.
-    FtpMirror::setPendingUpload(nomAgendaFtp.isEmpty() ? QStringLiteral("agenda.dat") : nomAgendaFtp);
+    const QString inUse = mirror().nomAgendaFtp();
+    FtpMirror::setPendingUpload(inUse.isEmpty() ? QStringLiteral("agenda.dat") : inUse);
     FtpDesactive(true);
     MajTitres(QString());
     return true;
@@ -512,12 +506,12 @@ bool restored(const std::function<void()> &load) {
 
 void withoutDownload(const std::function<void()> &load) {
     // Only a mirror that is on has anything to hold back; an off switch stays plainly off.
-    const bool before = ftpDesactive;
+    const bool before = mirror().ftpDesactive();
     const bool counting = FtpMirror::instance().TimerUpload->isActive();
     if (mirrorSwitch() == 1)
-        ftpDesactive = true;
+        mirror().setFtpDesactive(true);
     load();
-    ftpDesactive = before;
+    mirror().setFtpDesactive(before);
     // The reload's reading of the settings stops a countdown; the write before it still goes up.
     if (counting)
         ProgrammeUpload();
@@ -536,10 +530,10 @@ void fetchRemoteAgenda(const std::function<void()> &done) {
     if (const QString held = FtpMirror::heldAgendaName(); nomSauvegarde.isEmpty() && !held.isEmpty())
         nomSauvegarde = held;
     // A remote name never builds a path outside agenda/sauvegardes.
-    const QString backup = BackupCopies::nomDeFichierSur(NomHorodate());
+    const QString backup = BackupCopies::nomDeFichierSur(NomHorodate(mirror().nomAgendaFtp()));
     log(kDashes);
     log(QStringLiteral("sauvegarde du fichier local agenda.dat -> "));
-    log(QStringLiteral("         \\agenda\\sauvegardes\\") + backup, true);
+    log(QStringLiteral("         /agenda/sauvegardes/") + backup, true);
     const QString folder = DataRoot::path("agenda/sauvegardes");
     QDir().mkpath(folder);
     {
@@ -553,14 +547,14 @@ void fetchRemoteAgenda(const std::function<void()> &done) {
         }
     }
     log(QStringLiteral("sauvegarde ok"));
-    log(QStringLiteral("Téléchargement de ") + nomAgendaFtp);
+    log(QStringLiteral("Téléchargement de ") + mirror().nomAgendaFtp());
     FtpMirror::instance().trayAnimation(1);
     f.LastStatusFtp.clear();
     Q_EMIT FtpMirror::instance().transferStarted(false);
     const QString downloaded = DataRoot::path("agenda/agendaTmp.dat");
     QFile::remove(downloaded);
     f.DownLoadFtp(
-        QStringLiteral("/"), nomAgendaFtp, agendaFolder(), QStringLiteral("agendaTmp.dat"),
+        QStringLiteral("/"), mirror().nomAgendaFtp(), agendaFolder(), QStringLiteral("agendaTmp.dat"),
         [downloaded, done](FtpMirror::Status status, const FtpTransfer::Result &result) {
             using Status = FtpMirror::Status;
             // What arrived must be an agenda before it takes the local file's place.
@@ -576,7 +570,7 @@ void fetchRemoteAgenda(const std::function<void()> &done) {
                     status = Status::Error;
                 }
             } else if (status == Status::Error && result.fileRefused) {
-                unusable = QStringLiteral("Le fichier /") + nomAgendaFtp +
+                unusable = QStringLiteral("Le fichier /") + mirror().nomAgendaFtp() +
                            QStringLiteral(" n'a pas été reçu en entier : ") + result.error + QStringLiteral(".");
             }
             QFile::remove(downloaded);
@@ -613,7 +607,7 @@ void fetchRemoteAgenda(const std::function<void()> &done) {
                 return done();
             }
             FtpMirror::clearPendingUpload();
-            FtpMirror::setHeldAgendaName(nomAgendaFtp);
+            FtpMirror::setHeldAgendaName(mirror().nomAgendaFtp());
             state().lastDownloadOk = true;
             done();
         },
@@ -633,7 +627,7 @@ void ReadPreferences(const std::function<void()> &then) {
         FtpMirror &m = FtpMirror::instance();
         // The tab, the planner's list and the transfer window follow the mirror's settings.
         m.loadPreferences();
-        indexAgendaFtp = m.preferences().index;
+        mirror().setIndexAgendaFtp(m.preferences().index);
         if (m.preferences().chkMp == 1) {
             if (PasswordMessages::show(modEncodeDecode::readMp())) {
                 Q_EMIT m.passwordRestored();
@@ -643,7 +637,7 @@ void ReadPreferences(const std::function<void()> &then) {
             }
         }
     }
-    nomAgendaFtp = QStringLiteral("agenda.dat");
+    mirror().setNomAgendaFtp(QStringLiteral("agenda.dat"));
     state().lastDownloadOk = false;
     const auto finish = [held, then] {
         MajTitres(QString());
@@ -653,7 +647,7 @@ void ReadPreferences(const std::function<void()> &then) {
             then();
     };
     if (mirrorSwitch() == 1) {
-        nomAgendaFtp = FtpMirror::instance().selectedName();
+        mirror().setNomAgendaFtp(FtpMirror::instance().selectedName());
         readFichFtp(finish);
     } else {
         finish();
@@ -666,7 +660,7 @@ void readFichFtp(const std::function<void()> &then) {
             then();
     };
     state().lastDownloadOk = false;
-    if (ftpDesactive)
+    if (mirror().ftpDesactive())
         return done();
 
     // Local changes that the server never received are not replaced without asking.
@@ -693,7 +687,7 @@ void readFichFtp(const std::function<void()> &then) {
                 }
                 FtpMirror::clearPendingUpload();
                 FtpMirror::setHeldAgendaName(pending);
-                if (pending == nomAgendaFtp) {
+                if (pending == mirror().nomAgendaFtp()) {
                     // The server now holds this very file: nothing to fetch.
                     state().lastDownloadOk = true;
                     return done();
@@ -709,10 +703,25 @@ void readFichFtp(const std::function<void()> &then) {
 void agendaWritten() {
     ++state().writes;
     const int sw = mirrorSwitch();
-    if (sw != 0 || ftpDesactive)
-        FtpMirror::setPendingUpload(nomAgendaFtp.isEmpty() ? QStringLiteral("agenda.dat") : nomAgendaFtp);
+    const QString inUse = mirror().nomAgendaFtp();
+    if (sw != 0 || mirror().ftpDesactive())
+        FtpMirror::setPendingUpload(inUse.isEmpty() ? QStringLiteral("agenda.dat") : inUse);
     ProgrammeUpload();
 }
+
+void EnableButtons(bool Flags) {
+    FtpMirror &m = FtpMirror::instance();
+    Q_EMIT m.settingsEditableChanged(Flags);
+    m.setCommandsEnabled(FtpMirror::AgendaChoice | FtpMirror::RemoteList, Flags);
+    // A countdown stopped here sends nothing: what it had locked is given back.
+    if (m.TimerUpload->isActive()) {
+        m.TimerUpload->stop();
+        m.setCommandsEnabled(FtpMirror::Replacements, true);
+    }
+    m.trayAnimation(0);
+}
+
+void MontrerOngletFtp() { Q_EMIT FtpMirror::instance().settingsTabWanted(); }
 
 void uploadBeforeQuit(const std::function<void()> &then) {
     // An upload under way ends first; a change made meanwhile still goes.

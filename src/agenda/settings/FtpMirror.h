@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -20,12 +21,6 @@ class QTimer;
 //   (send mine first / take the server's / work locally);
 // - a download is checked (whole 274-byte records) before it replaces agenda.dat,
 //   always after a dated safety copy.
-
-// Module-wide state of the mirror.
-extern qint32 indexAgendaFtp;   // selected remote agenda in the lists
-extern bool ftpDesactive;       // provisionally off until the program ends
-extern qint32 compteurUpload;   // ticks of the upload countdown
-extern bool agendaChange;       // an item of the remote list was chosen since the last validation
 
 // Remote agenda names as "Valider" normalises them: "agenda_" + a-z 0-9 - _ ' @ ! + ".dat".
 QString cleanRemoteName(const QString &item);
@@ -68,6 +63,24 @@ public:
     void trayAnimation(int idIcon);
     void trayPicture(int opt);
 
+    // The remote agenda in use ("agenda.dat" with the mirror off; empty until the
+    // settings are first read): the name uploads go to and safety copies carry.
+    const QString &nomAgendaFtp() const { return nomAgendaFtp_; }
+    void setNomAgendaFtp(const QString &name) { nomAgendaFtp_ = name; }
+    // The remote agenda selected in the lists.
+    qint32 indexAgendaFtp() const { return indexAgendaFtp_; }
+    void setIndexAgendaFtp(qint32 index) { indexAgendaFtp_ = index; }
+    // Provisionally off until the program ends (fonctionsTrov::FtpDesactive says it
+    // to the windows; this alone holds the mirror back for a moment).
+    bool ftpDesactive() const { return ftpDesactive_; }
+    void setFtpDesactive(bool off) { ftpDesactive_ = off; }
+    // Ticks of the upload countdown (a write of the agenda restarts it).
+    qint32 compteurUpload() const { return compteurUpload_; }
+    void restartCountdown() { compteurUpload_ = 0; }
+    // An item of the remote list was chosen since the last validation.
+    bool agendaChange() const { return agendaChange_; }
+    void setAgendaChange(bool changed) { agendaChange_ = changed; }
+
     // The settings as last loaded or applied; the switch reads 2 (grey) while
     // the mirror is provisionally off.
     const FtpPreferences &preferences() const { return prefs_; }
@@ -86,6 +99,20 @@ public:
     // The transfer window's display switch, not saved.
     void setShowTransfers(bool show);
 
+    // The commands around the mirror that the agenda windows offer: nothing may
+    // switch or replace the agenda while an upload waits, and the remote lists
+    // only serve a mirror that is on.
+    enum Command {
+        AgendaChoice = 0x1,  // the planner's choice of remote agenda
+        RemoteList = 0x2,    // the "Ftp" tab's list of remote agendas
+        Replacements = 0x4,  // the restore of a backup and the import of events
+    };
+    Q_DECLARE_FLAGS(Commands, Command)
+    Q_FLAG(Commands)
+    void setCommandsEnabled(Commands which, bool on);
+    // As last set (a window made later takes it, as if it had been there); empty while never set.
+    std::optional<bool> commandEnabled(Command c) const;
+
 Q_SIGNALS:
     // What the transfer window shows: a log line (with the date and time unless
     // `withoutDate`), a transfer that starts and how it ended.
@@ -98,12 +125,26 @@ Q_SIGNALS:
     void stateChanged();
     // The remembered password was restored from the keyring at loading.
     void passwordRestored();
+    // Commands enabled or disabled (each window follows its own).
+    void commandsEnabledChanged(FtpMirror::Commands which, bool on);
+    // The account fields and the remote lists are editable (the mirror is on) or not.
+    void settingsEditableChanged(bool on);
+    // The settings need the user (a download failed): the "Ftp" tab shows.
+    void settingsTabWanted();
 
 private:
     FtpMirror();
     FtpPreferences prefs_;
     bool known_ = false;
+    std::optional<bool> agendaChoice_, remoteList_, replacements_;
+    QString nomAgendaFtp_;
+    qint32 indexAgendaFtp_ = 0;
+    bool ftpDesactive_ = false;
+    qint32 compteurUpload_ = 0;
+    bool agendaChange_ = false;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(FtpMirror::Commands)
 
 namespace fonctionsTrov {
 // After every write of agenda.dat: the countdown starts again from 0 when the mirror is on.
@@ -119,8 +160,9 @@ void MajTitres(const QString &texte);
 
 // The FTP procedures of the editor window and of the settings window.
 namespace AgendaFtp {
-// Once, when the agenda starts: the FTP tab's and the planner's handlers, the
-// transfer window's display switch, the logo that carries a remembered password.
+// Once, when the agenda starts: the agenda's writes reach the mirror, the transfer
+// window's display switch, the logo that carries a remembered password. (The
+// "Ftp" tab and the planner's list follow the mirror from their own loading.)
 void install();
 // Runs `load` (a reload of the agenda) without fetching the remote agenda over
 // the local file, which has just been written here and goes up by the countdown.
@@ -147,8 +189,10 @@ void agendaWritten();
 // Quitting: an upload that waits is sent now, one under way is let finish (the
 // transfer window offers "Stop !"); `then` (the end of the program) runs after it.
 void uploadBeforeQuit(const std::function<void()> &then);
-// The settings window's FTP tab.
+// The account fields and the remote lists follow the switch (a countdown
+// stopped here sends nothing and gives back what it had locked).
 void EnableButtons(bool Flags);
+// The settings window shows its "Ftp" tab.
 void MontrerOngletFtp();
 QString FileFtpClean();
 // After "Valider" chose another remote agenda; `then` runs once it is loaded or declined.

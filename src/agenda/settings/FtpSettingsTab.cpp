@@ -3,7 +3,6 @@
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/FtpPreferences.h"
-#include "agenda/planner/frmImport.h"
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/FtpMirror.h"
@@ -21,15 +20,15 @@
 #include <QPushButton>
 #include <QTimer>
 
-using fonctionsTrov::nomAgendaFtp;
 using fonctionsTrov::nomSauvegarde;
 
-namespace FtpSettingsTab {
+namespace {
+FtpMirror &mirror() { return FtpMirror::instance(); }
+}  // namespace
 
 namespace {
 
 struct Hooks {
-    std::function<bool()> restoreRunning;
     int switchShown = 0;  // the switch as the last handler left it: 0, 1 or 2 (grey)
 };
 Hooks &hooks() {
@@ -39,7 +38,7 @@ Hooks &hooks() {
 
 }  // namespace
 
-frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
+frmParamAgenda &FtpSettingsTab::settings() { return Forms::get<frmParamAgenda>(); }
 
 namespace {
 
@@ -48,7 +47,7 @@ bool clicks() { return AgendaSession::shared().clicksEnabled(); }
 
 }  // namespace
 
-int switchValue() {
+int FtpSettingsTab::switchValue() {
     switch (settings().chkFtp->checkState()) {
     case Qt::Checked:
         return 1;
@@ -100,8 +99,11 @@ void fillList(QComboBox *list, const FtpPreferences &prefs) {
         list->setCurrentIndex(prefs.index);
 }
 
-// The tab and the planner's list show a copy of the mirror's settings.
-void followMirror() {
+
+}  // namespace
+
+// The tab shows a copy of the mirror's settings.
+void FtpSettingsTab::followMirror() {
     if (!FtpMirror::instance().hasPreferences())
         return;  // no settings yet: the tab keeps its design
     AgendaSession::ClicksHeld held;
@@ -113,17 +115,9 @@ void followMirror() {
     p.txtUser->setText(prefs.user);
     p.chkMp->setChecked(prefs.chkMp == 1);
     fillList(p.cmbFileRemote, prefs);
-    fillList(Forms::get<frmHebdo>().cmbFileRemote, prefs);
 }
 
-}  // namespace
-
-namespace {
-// What follows the load of another remote agenda: a refused one gives the former back.
-void afterDesignatedLoad(const QString &formerName, int formerIndex);
-}  // namespace
-
-void loadDesignated(const QString &formerName, int formerIndex, const std::function<void()> &then) {
+void FtpSettingsTab::loadDesignated(const QString &formerName, int formerIndex, const std::function<void()> &then) {
     settings().EnabledAllForms(false);
     // The windows stay held until the designated agenda has arrived (or was refused).
     agenda().LoadVar([formerName, formerIndex, then] {
@@ -133,17 +127,14 @@ void loadDesignated(const QString &formerName, int formerIndex, const std::funct
     });
 }
 
-namespace {
-
-void afterDesignatedLoad(const QString &formerName, int formerIndex) {
+void FtpSettingsTab::afterDesignatedLoad(const QString &formerName, int formerIndex) {
     frmParamAgenda &p = settings();
     if (!AgendaFtp::lastDownloadSucceeded() && switchValue() != 0) {
         const bool before = AgendaSession::shared().clicksEnabled();
         AgendaSession::shared().setClicksEnabled(false);
-        nomAgendaFtp = formerName;
-        indexAgendaFtp = formerIndex;
+        mirror().setNomAgendaFtp(formerName);
+        mirror().setIndexAgendaFtp(formerIndex);
         p.cmbFileRemote->setCurrentIndex(formerIndex);
-        Forms::get<frmHebdo>().cmbFileRemote->setCurrentIndex(formerIndex);
         AgendaFtp::WritePreferences();
         fonctionsTrov::MajTitres(QString());
         AgendaSession::shared().setClicksEnabled(before);
@@ -152,29 +143,50 @@ void afterDesignatedLoad(const QString &formerName, int formerIndex) {
     p.EnabledAllForms(true);
 }
 
-}  // namespace
-
 namespace {
 
 int indexOfInUse(const QComboBox *list) {
-    const int i = list->findText(nomAgendaFtp);
-    return i >= 0 ? i : std::clamp(indexAgendaFtp, 0, std::max(0, list->count() - 1));
+    const int i = list->findText(mirror().nomAgendaFtp());
+    return i >= 0 ? i : std::clamp(mirror().indexAgendaFtp(), 0, std::max(0, list->count() - 1));
 }
 
 }  // namespace
 
-void setRestoreProbe(std::function<bool()> probe) { hooks().restoreRunning = std::move(probe); }
-void resetHooks() {
+void FtpSettingsTab::resetHooks() {
     const int shown = hooks().switchShown;
     hooks() = Hooks{};
     hooks().switchShown = shown;
 }
 
-void attach(frmParamAgenda &p) {
+void FtpSettingsTab::attach(frmParamAgenda &p) {
     FtpMirror &m = FtpMirror::instance();
     QObject::connect(&m, &FtpMirror::stateChanged, &p, [] { followMirror(); });
     QObject::connect(&m, &FtpMirror::passwordRestored, &p,
                      [] { settings().txtMp->setText(modEncodeDecode::kMarker); });
+    QObject::connect(&m, &FtpMirror::commandsEnabledChanged, &p, [&p](FtpMirror::Commands which, bool on) {
+        if (which.testFlag(FtpMirror::RemoteList))
+            p.cmbFileRemote->setEnabled(on);
+        if (which.testFlag(FtpMirror::Replacements))
+            p.cmdRestore->setEnabled(on);
+    });
+    if (const auto on = m.commandEnabled(FtpMirror::RemoteList))
+        p.cmbFileRemote->setEnabled(*on);
+    if (const auto on = m.commandEnabled(FtpMirror::Replacements))
+        p.cmdRestore->setEnabled(*on);
+    QObject::connect(&m, &FtpMirror::settingsEditableChanged, &p, [&p](bool on) {
+        p.txtHost->setEnabled(on);
+        p.txtUser->setEnabled(on);
+        p.chkMp->setEnabled(on);
+        p.txtMp->setEnabled(on && p.chkMp->isChecked());
+        for (QWidget *w : std::initializer_list<QWidget *>{p.labHost, p.labUser, p.labRemote, p.cmdAddItemFtp,
+                                                           p.cmdDelItemFtp})
+            w->setEnabled(on);
+    });
+    // The tab that the download error's message names.
+    QObject::connect(&m, &FtpMirror::settingsTabWanted, &p, [&p] {
+        p.TabStrip->setCurrentIndex(FtpMirror::kFtpTab);
+        p.show();
+    });
     followMirror();
     // The tab's commands as designed: usable from the start.
     for (QWidget *w : std::initializer_list<QWidget *>{p.chkFtp, p.cmdView, p.cmdTest, p.cmdAddItemFtp,
@@ -208,20 +220,13 @@ void attach(frmParamAgenda &p) {
     QObject::connect(p.cmdView, &QPushButton::clicked, &p, [] { cmdView_Click(); });
 }
 
-void attachPlanner(frmHebdo &h) {
-    QObject::connect(&FtpMirror::instance(), &FtpMirror::stateChanged, &h, [] {
-        if (!FtpMirror::instance().hasPreferences())
-            return;
-        AgendaSession::ClicksHeld held;
-        fillList(Forms::get<frmHebdo>().cmbFileRemote, FtpMirror::instance().preferences());
-    });
+void FtpSettingsTab::showRemoteNames(QComboBox *list) {
     if (FtpMirror::instance().hasPreferences())
-        fillList(h.cmbFileRemote, FtpMirror::instance().preferences());
-    QObject::connect(h.cmbFileRemote, &QComboBox::activated, &h, [](int i) { plannerRemote_Click(i); });
+        fillList(list, FtpMirror::instance().preferences());
 }
 
-void chkFtp_Click() {
-    if (!clicks() || (hooks().restoreRunning && hooks().restoreRunning()))
+void FtpSettingsTab::chkFtp_Click() {
+    if (!clicks() || settings().restoreRunning())
         return;
     AgendaSession::shared().setClicksEnabled(false);
     frmParamAgenda &p = settings();
@@ -231,11 +236,11 @@ void chkFtp_Click() {
         p.chkFtp->setCheckState(Qt::Unchecked);
         p.chkFtp->setTristate(false);
         value = 0;
-    } else if ((ftpDesactive || value == 2) && value > 0) {
+    } else if ((mirror().ftpDesactive() || value == 2) && value > 0) {
         const Msg::Answer r = Dialogs::msgBox(
             QStringLiteral("La sauvegarde ftp est provisoirement désactivée.\n\nVoulez-vous la réactiver maintenant "
                            "?\n(votre agenda local remplacera le fichier distant ") +
-                nomAgendaFtp + QStringLiteral(" au prochain envoi)"),
+                mirror().nomAgendaFtp() + QStringLiteral(" au prochain envoi)"),
             Msg::YesNo, QStringLiteral("Corvane : Activation ftp"));
         if (r == Msg::Yes) {
             fonctionsTrov::FtpDesactive(false);
@@ -253,7 +258,7 @@ void chkFtp_Click() {
     AgendaSession::shared().setClicksEnabled(true);
 }
 
-void chkMp_Click() {
+void FtpSettingsTab::chkMp_Click() {
     if (!clicks())
         return;
     frmParamAgenda &p = settings();
@@ -265,45 +270,40 @@ void chkMp_Click() {
     }
 }
 
-void cmbFileRemote_Click(int index) {
+void FtpSettingsTab::cmbFileRemote_Click(int index) {
     if (!clicks() || index < 0)
         return;
-    indexAgendaFtp = index;
+    mirror().setIndexAgendaFtp(index);
     settings().cmdValidFtp->setVisible(true);
-    agendaChange = true;
+    mirror().setAgendaChange(true);
 }
 
-void cmdAddItemFtp_Click() {
+void FtpSettingsTab::cmdAddItemFtp_Click() {
     if (!clicks())
         return;
     QComboBox *list = settings().cmbFileRemote;
     list->addItem(QStringLiteral("agenda%1.dat").arg(list->count() + 1));
     list->setCurrentIndex(list->count() - 1);
     cmbFileRemote_Click(list->count() - 1);
-    indexAgendaFtp = list->count() - 1;
+    mirror().setIndexAgendaFtp(list->count() - 1);
     settings().cmdValidFtp->setVisible(true);
 }
 
-void cmdDelItemFtp_Click() {
+void FtpSettingsTab::cmdDelItemFtp_Click() {
     QComboBox *list = settings().cmbFileRemote;
     if (!clicks() || list->count() < 2)
         return;
     settings().cmdValidFtp->setVisible(true);
     // An index from a damaged settings file designates the item shown.
-    if (indexAgendaFtp < 0 || indexAgendaFtp >= list->count())
-        indexAgendaFtp = std::max(0, list->currentIndex());
-    list->removeItem(indexAgendaFtp);
-    indexAgendaFtp = std::max(0, indexAgendaFtp - 1);
-    list->setCurrentIndex(indexAgendaFtp);
-    cmbFileRemote_Click(indexAgendaFtp);
+    if (mirror().indexAgendaFtp() < 0 || mirror().indexAgendaFtp() >= list->count())
+        mirror().setIndexAgendaFtp(std::max(0, list->currentIndex()));
+    list->removeItem(mirror().indexAgendaFtp());
+    mirror().setIndexAgendaFtp(std::max(0, mirror().indexAgendaFtp() - 1));
+    list->setCurrentIndex(mirror().indexAgendaFtp());
+    cmbFileRemote_Click(mirror().indexAgendaFtp());
 }
 
-namespace {
-// "Valider" itself, once an upload that waited has ended.
-void validateFtp();
-}  // namespace
-
-void cmdValidFtp_Click() {
+void FtpSettingsTab::cmdValidFtp_Click() {
     if (!clicks() || refuseDuringTransfer())
         return;
     // An upload that waits goes first, to the agenda it was meant for; the
@@ -314,49 +314,45 @@ void cmdValidFtp_Click() {
         validateFtp();
 }
 
-namespace {
-
-void validateFtp() {
+// "Valider" itself, once an upload that waited has ended.
+void FtpSettingsTab::validateFtp() {
     AgendaSession::shared().setClicksEnabled(false);
     frmParamAgenda &p = settings();
     QComboBox *list = p.cmbFileRemote;
     const QString typed = list->currentText();
     if (list->count() > 0) {
-        if (indexAgendaFtp < 0 || indexAgendaFtp >= list->count())
-            indexAgendaFtp = std::max(0, list->currentIndex());
-        list->setItemText(indexAgendaFtp, typed);
+        if (mirror().indexAgendaFtp() < 0 || mirror().indexAgendaFtp() >= list->count())
+            mirror().setIndexAgendaFtp(std::max(0, list->currentIndex()));
+        list->setItemText(mirror().indexAgendaFtp(), typed);
     } else {
         list->addItem(typed);
-        indexAgendaFtp = 0;
+        mirror().setIndexAgendaFtp(0);
     }
     AgendaFtp::FileFtpClean();
-    list->setCurrentIndex(indexAgendaFtp);
-    Forms::get<frmHebdo>().cmbFileRemote->setCurrentIndex(indexAgendaFtp);
+    list->setCurrentIndex(mirror().indexAgendaFtp());
     p.cmdValidFtp->setVisible(false);
     AgendaFtp::WritePreferences();
     const auto validated = [] {
         fonctionsTrov::MajTitres(QString());
         AgendaSession::shared().setClicksEnabled(true);
     };
-    if (agendaChange) {
+    if (mirror().agendaChange()) {
         // The tab's clicks come back once the chosen agenda is loaded.
         AgendaFtp::changeAgenda(validated);
         return;
-    } else if (switchValue() == 1 && nomAgendaFtp != list->currentText()) {
+    } else if (switchValue() == 1 && mirror().nomAgendaFtp() != list->currentText()) {
         // The agenda in use was renamed, or the mirror was just switched on for the
         // first time and no remote name was validated yet: its uploads, and the
         // changes still owed to the server, go to the validated name.
         const QString pending = FtpMirror::pendingUploadName();
-        if (!pending.isEmpty() && (pending == nomAgendaFtp || nomAgendaFtp.isEmpty()))
+        if (!pending.isEmpty() && (pending == mirror().nomAgendaFtp() || mirror().nomAgendaFtp().isEmpty()))
             FtpMirror::setPendingUpload(list->currentText());
-        nomAgendaFtp = list->currentText();
+        mirror().setNomAgendaFtp(list->currentText());
     }
     validated();
 }
 
-}  // namespace
-
-void cmdUpload_Click() {
+void FtpSettingsTab::cmdUpload_Click() {
     if (refuseDuringTransfer())
         return;
     const QString n = cleanRemoteName(settings().cmbFileRemote->currentText());
@@ -368,7 +364,7 @@ void cmdUpload_Click() {
                         Msg::OkCancel, QStringLiteral("Corvane : Upload de votre fichier local agenda.dat")) !=
         Msg::Ok)
         return;
-    if (ftpDesactive) {
+    if (mirror().ftpDesactive()) {
         const Msg::Answer r = Dialogs::msgBox(
             QStringLiteral("Le ftp a été provisoirement désactivé suite à une restauration des données.\n\nVoulez-vous "
                            "le réactiver maintenant ?\n\nEn répondant 'non', vous upLoaderez quand même agenda.dat une "
@@ -387,7 +383,7 @@ void cmdUpload_Click() {
     fonctionsTrov::UlFileFtp(n);
 }
 
-void cmdTest_Click() {
+void FtpSettingsTab::cmdTest_Click() {
     if (refuseDuringTransfer())
         return;
     frmFtp &f = Forms::get<frmFtp>();
@@ -395,7 +391,7 @@ void cmdTest_Click() {
     f.test();
 }
 
-frmFtp::Account typedAccount() {
+frmFtp::Account FtpSettingsTab::typedAccount() {
     frmParamAgenda &p = settings();
     frmFtp::Account a;
     a.host = p.txtHost->text();
@@ -407,10 +403,9 @@ frmFtp::Account typedAccount() {
     return a;
 }
 
-void cmdView_Click() { Forms::get<frmFtp>().show(); }
+void FtpSettingsTab::cmdView_Click() { Forms::get<frmFtp>().show(); }
 
-void plannerRemote_Click(int index) {
-    frmHebdo &h = Forms::get<frmHebdo>();
+void FtpSettingsTab::plannerRemote_Click(int index) {
     if (index < 0 || !clicks())
         return;
     frmParamAgenda &p = settings();
@@ -423,15 +418,16 @@ void plannerRemote_Click(int index) {
     }
     if (refuseDuringTransfer())
         return;
-    const QString chosen = h.cmbFileRemote->itemText(index);
+    // The planner's list shows the mirror's names.
+    const QString chosen = FtpMirror::instance().preferences().names.value(index);
     if (Dialogs::msgBox(QStringLiteral("Changer d'agenda maintenant ?\n\n(une sauvegarde du fichier courant\n") +
-                            nomAgendaFtp + QStringLiteral("\nsera effectuée"),
+                            mirror().nomAgendaFtp() + QStringLiteral("\nsera effectuée"),
                         Msg::OkCancel, QStringLiteral("Corvane - Agenda - Chargement ftp de ") + chosen) != Msg::Ok)
         return;
     AgendaSession::shared().setClicksEnabled(false);
-    const QString formerName = nomAgendaFtp;
+    const QString formerName = mirror().nomAgendaFtp();
     const int formerIndex = indexOfInUse(p.cmbFileRemote);
-    indexAgendaFtp = index;
+    mirror().setIndexAgendaFtp(index);
     // The settings tab designates the same agenda, so the reload reads it.
     p.cmbFileRemote->setCurrentIndex(index);
     AgendaFtp::WritePreferences();
@@ -440,28 +436,23 @@ void plannerRemote_Click(int index) {
     loadDesignated(formerName, formerIndex, [] { AgendaSession::shared().setClicksEnabled(true); });
 }
 
-}  // namespace FtpSettingsTab
 
 // --- The tab's procedures that the mirror's roads call.
 
-namespace AgendaFtp {
-
-using FtpSettingsTab::settings;
-
-void WritePreferences() {
+void FtpSettingsTab::writePreferences() {
     modEncodeDecode::KeyringAction keyring;
     frmParamAgenda &p = settings();
     // The password box is read first: following the new settings may change it.
     const QString typed = p.txtMp->text();
     FtpPreferences prefs = FtpMirror::instance().preferences();
-    prefs.chkFtp = FtpSettingsTab::switchValue();
+    prefs.chkFtp = switchValue();
     prefs.host = p.txtHost->text();
     prefs.user = p.txtUser->text();
     prefs.chkMp = p.chkMp->isChecked() ? 1 : 0;
     prefs.names.clear();
     for (int i = 0; i < p.cmbFileRemote->count(); ++i)
         prefs.names << p.cmbFileRemote->itemText(i);
-    prefs.index = indexAgendaFtp;
+    prefs.index = mirror().indexAgendaFtp();
     FtpMirror::instance().applyPreferences(prefs);
     if (prefs.chkMp == 1) {
         // The marker and the box's design text are no password.
@@ -475,46 +466,25 @@ void WritePreferences() {
     }
 }
 
-void EnableButtons(bool Flags) {
+void FtpSettingsTab::cleanRemoteNames() {
     frmParamAgenda &p = settings();
-    p.txtHost->setEnabled(Flags);
-    p.txtUser->setEnabled(Flags);
-    p.chkMp->setEnabled(Flags);
-    p.txtMp->setEnabled(Flags && p.chkMp->isChecked());
-    for (QWidget *w : std::initializer_list<QWidget *>{p.labHost, p.labUser, p.labRemote, p.cmbFileRemote,
-                                                       Forms::get<frmHebdo>().cmbFileRemote, p.cmdAddItemFtp, p.cmdDelItemFtp})
-        w->setEnabled(Flags);
-    // A countdown stopped here sends nothing: what it had locked is given back.
-    QTimer *timer = FtpMirror::instance().TimerUpload;
-    if (timer->isActive()) {
-        timer->stop();
-        p.cmdRestore->setEnabled(true);
-        Forms::get<frmImport>().cmdOk->setEnabled(true);
-    }
-    FtpMirror::instance().trayAnimation(0);
+    // The planner's list follows when the cleaned names are applied.
+    for (int i = 0; i < p.cmbFileRemote->count(); ++i)
+        p.cmbFileRemote->setItemText(i, cleanRemoteName(p.cmbFileRemote->itemText(i)));
 }
 
-void MontrerOngletFtp() {
-    // The tab that the download error's message names.
-    settings().TabStrip->setCurrentIndex(FtpMirror::kFtpTab);
-    settings().show();
-}
+namespace AgendaFtp {
+
+void WritePreferences() { FtpSettingsTab::writePreferences(); }
 
 QString FileFtpClean() {
-    frmParamAgenda &p = settings();
-    QComboBox *plannerList = Forms::get<frmHebdo>().cmbFileRemote;
-    plannerList->clear();
-    for (int i = 0; i < p.cmbFileRemote->count(); ++i) {
-        const QString clean = cleanRemoteName(p.cmbFileRemote->itemText(i));
-        p.cmbFileRemote->setItemText(i, clean);
-        plannerList->addItem(clean);
-    }
+    FtpSettingsTab::cleanRemoteNames();
     return QString();
 }
 
 void changeAgenda(const std::function<void()> &then) {
-    agendaChange = false;
-    nomSauvegarde = nomAgendaFtp;
+    mirror().setAgendaChange(false);
+    nomSauvegarde = mirror().nomAgendaFtp();
     const FtpPreferences &prefs = FtpMirror::instance().preferences();
     const QString chosen = FtpMirror::instance().selectedName();
     const Msg::Answer a = Dialogs::msgBox(
@@ -533,7 +503,7 @@ void changeAgenda(const std::function<void()> &then) {
     // A copy: the download's safety copy takes nomSauvegarde and empties it.
     const QString formerName = nomSauvegarde;
     const int inUse = int(prefs.names.indexOf(formerName));
-    FtpSettingsTab::loadDesignated(formerName, inUse >= 0 ? inUse : indexAgendaFtp, then);
+    FtpSettingsTab::loadDesignated(formerName, inUse >= 0 ? inUse : mirror().indexAgendaFtp(), then);
 }
 
 }  // namespace AgendaFtp

@@ -3,6 +3,7 @@
 #include "common/BeepSwitch.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/planner/frmHebdo.h"
+#include "agenda/settings/FtpSettingsTab.h"
 #include "agenda/settings/frmClean.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
@@ -234,6 +235,7 @@ void frmParamAgenda::buildBeepsTab() {
     };
     for (int i = 0; i < kTempos; ++i) {
         labTempo[i] = caption(temps, QString::fromUtf8(names[i]), 120, 330 + i * 420, 1200, 300);
+        labTempo[i]->setObjectName(QString("labTempo%1").arg(i));
         labTempo[i]->setToolTip(QString::fromUtf8(tips[i]));
         txtTempo[i] = named(new QLineEdit(S::kDefaultTempo[i], temps), QString("txtTempo%1").arg(i), 1380,
                             300 + i * 420, 720, 315);
@@ -331,12 +333,15 @@ void frmParamAgenda::buildFtpTab() {
     auto *account = named(new QGroupBox("Compte ftp", f), "frameCompte", 240, 630, 5520, 1380);
     account->setStyleSheet("QGroupBox { color: #0000c0; }");
     labHost = caption(account, "Hôte :", 120, 330, 1020, 285);
+    labHost->setObjectName("labHost");
     txtHost = named(new QLineEdit("ftp.example.org", account), "txtHost", 1200, 300, 2280, 315);
     txtHost->setToolTip("Serveur ftp (ftp.example.org, ftpperso.example.net)");
     Label13 = caption(account, "Port :", 3600, 330, 600, 285);
+    Label13->setObjectName("Label13");
     txtPort = named(new QLineEdit("80", account), "txtPort", 4260, 300, 720, 315);
     txtPort->setToolTip("80 par defaut (ou 21)");
     labUser = caption(account, "Utilisateur :", 120, 690, 1020, 285);
+    labUser->setObjectName("labUser");
     txtUser = named(new QLineEdit(account), "txtUser", 1200, 660, 2280, 315);
     txtUser->setToolTip("Nom du compte");
     chkMp = named(new QCheckBox("Mémoriser le mot de passe ->", account), "chkMp", 120, 1020, 2880, 300);
@@ -351,6 +356,7 @@ void frmParamAgenda::buildFtpTab() {
     auto *remote = named(new QGroupBox("Choix du fichers distant ", f), "frameDistant", 240, 2040, 5520, 1020);
     remote->setStyleSheet("QGroupBox { color: #0000c0; }");
     labRemote = caption(remote, "Agendas ->", 120, 330, 1080, 285);
+    labRemote->setObjectName("labRemote");
     labRemote->setEnabled(false);
     cmbFileRemote = named(new QComboBox(remote), "cmbFileRemote", 1200, 300, 2280, 315);
     cmbFileRemote->setEditable(true);
@@ -360,6 +366,7 @@ void frmParamAgenda::buildFtpTab() {
     cmdDelItemFtp = named(new QPushButton("-", remote), "cmdDelItemFtp", 4020, 285, 420, 345);
     cmdDelItemFtp->setToolTip("Supprimer cet item de la liste");
     Label12 = caption(remote, "Uploader le fichier local vers la sélection ->", 120, 720, 3900, 285);
+    Label12->setObjectName("Label12");
     Label12->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cmdUpload = named(new QPushButton("Upload", remote), "cmdUpload", 4140, 660, 1200, 345);
     cmdUpload->setToolTip("Upload le fichier agenda.dat sur le serveur ftp");
@@ -370,6 +377,7 @@ void frmParamAgenda::buildFtpTab() {
                           "lecture/ écriture) Vous consulterez ainsi votre agenda (toujours à jour) à partir de "
                           "n'importe quel ordinateur.",
                           240, 3090, 5520, 870);
+    Label11->setObjectName("Label11");
     Label11->setStyleSheet("color: #000080;");
 
     // Off until the FTP mirror attaches its handlers, when the agenda starts.
@@ -433,6 +441,8 @@ void frmParamAgenda::Form_Load() {
 
     applyHooks();
     initSkins();
+    // The "Ftp" tab edits a copy of the mirror's settings and follows its state.
+    FtpSettingsTab::attach(*this);
 }
 
 void frmParamAgenda::applyHooks() {

@@ -22,8 +22,8 @@ class QTimer;
 
 // The agenda settings window: it fills an AgendaSettings from its controls and
 // publishes it (AgendaSettings::current()) at each change; other windows read that
-// value. Closing it checks the beep fields, saves every agenda setting in the
-// registry and only hides it.
+// value, never its controls. Closing it checks the beep fields, saves every agenda
+// setting in the registry and only hides it.
 class frmParamAgenda : public Form {
     Q_OBJECT
 public:
@@ -40,67 +40,7 @@ public:
     // Puts `s` into the controls (and the editor's switch), then publishes it.
     void applySettings(const AgendaSettings &s);
 
-    // --- Tabs.
-    QTabBar *TabStrip;
-    std::array<QGroupBox *, 6> Frame{};  // one frame a tab
-    QPushButton *cmdOk;
-
-    // Tab 1: working days, Monday to Sunday.
-    std::array<QCheckBox *, kDays> ChkJour{};
-
-    // Tab 2: beeps.
-    QCheckBox *chkBeepEnab;                  // "Activer les Beeps", the program-wide beep switch
-    std::array<QLineEdit *, kTempos> txtTempo{};  // loop (s), note length (ms), gap (ms), delay (s)
-    std::array<QLineEdit *, kFreqs> txtFreq{};    // Hz, 0 = silent note
-    std::array<QLabel *, kTempos> labTempo{};
-    QPushButton *CmdFreq;                    // "Assistant": the note and frequency tool
-    QPushButton *chkEcoute;                  // "Ecouter": push-style switch of the beep test
-    QPushButton *CmdDefault;                 // "Par Défaut"
-    QTimer *timerBeep;
-
-    // Tab 3: skins (laid out; the tab does not react yet).
-    QComboBox *CmbSkin;
-    QPushButton *CmdNewSkin;
-    QPushButton *CmdImage;
-    std::array<QRadioButton *, 2> OptForm{};
-    QComboBox *CmbObject;
-    std::array<QLineEdit *, 2> TextColor{};
-    std::array<QLabel *, 2> Picture{};
-    QString currentSkin;                     // name of the chosen skin
-
-    // Tab 4: restore of backups of the data file.
-    QListWidget *FileList;
-    QPushButton *cmdRestore;
-    QPushButton *cmdOpen;
-    QPushButton *cmdRefresh;
-
-    // Tab 5: FTP mirror.
-    QCheckBox *chkFtp;
-    QPushButton *cmdView;
-    QPushButton *cmdTest;
-    QPushButton *cmdValidFtp;                // visible while FTP edits wait for validation
-    QLabel *labHost;
-    QLineEdit *txtHost;
-    QLabel *Label13;
-    QLineEdit *txtPort;
-    QLabel *labUser;
-    QLineEdit *txtUser;
-    QCheckBox *chkMp;
-    QLineEdit *txtMp;
-    QLabel *labRemote;
-    QComboBox *cmbFileRemote;                // the remote agendas
-    QPushButton *cmdAddItemFtp;
-    QPushButton *cmdDelItemFtp;
-    QLabel *Label12;
-    QPushButton *cmdUpload;
-    QLabel *Label11;
-
-    // Tab 6: pause and automatic archiving.
-    QLineEdit *txtPause;                     // minutes of an alert pause, 1 to 30
-    QSlider *SliderClean;                    // archiving age, in months
-    QLabel *Label15;
-    QLabel *Label16;
-    QPushButton *cmdArchives;                // "Voir Archives"
+    QString currentSkin;  // name of the chosen skin
 
     // --- Public procedures.
     // Enables or disables the agenda windows as a group, then the clicks
@@ -141,6 +81,70 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The "Ftp" tab's handlers live beside the mirror's procedures.
+    friend class FtpSettingsTab;
+
+    // --- Tabs.
+    QTabBar *TabStrip;
+    std::array<QGroupBox *, 6> Frame{};  // one frame a tab
+    QPushButton *cmdOk;
+
+    // Tab 1: working days, Monday to Sunday.
+    std::array<QCheckBox *, kDays> ChkJour{};
+
+    // Tab 2: beeps.
+    QCheckBox *chkBeepEnab;                  // "Activer les Beeps", the program-wide beep switch
+    std::array<QLineEdit *, kTempos> txtTempo{};  // loop (s), note length (ms), gap (ms), delay (s)
+    std::array<QLineEdit *, kFreqs> txtFreq{};    // Hz, 0 = silent note
+    std::array<QLabel *, kTempos> labTempo{};
+    QPushButton *CmdFreq;                    // "Assistant": the note and frequency tool
+    QPushButton *chkEcoute;                  // "Ecouter": push-style switch of the beep test
+    QPushButton *CmdDefault;                 // "Par Défaut"
+    QTimer *timerBeep;
+
+    // Tab 3: skins (laid out; the tab does not react yet).
+    QComboBox *CmbSkin;
+    QPushButton *CmdNewSkin;
+    QPushButton *CmdImage;
+    std::array<QRadioButton *, 2> OptForm{};
+    QComboBox *CmbObject;
+    std::array<QLineEdit *, 2> TextColor{};
+    std::array<QLabel *, 2> Picture{};
+
+    // Tab 4: restore of backups of the data file.
+    QListWidget *FileList;
+    QPushButton *cmdRestore;
+    QPushButton *cmdOpen;
+    QPushButton *cmdRefresh;
+
+    // Tab 5: FTP mirror.
+    QCheckBox *chkFtp;
+    QPushButton *cmdView;
+    QPushButton *cmdTest;
+    QPushButton *cmdValidFtp;                // visible while FTP edits wait for validation
+    QLabel *labHost;
+    QLineEdit *txtHost;
+    QLabel *Label13;
+    QLineEdit *txtPort;
+    QLabel *labUser;
+    QLineEdit *txtUser;
+    QCheckBox *chkMp;
+    QLineEdit *txtMp;
+    QLabel *labRemote;
+    QComboBox *cmbFileRemote;                // the remote agendas
+    QPushButton *cmdAddItemFtp;
+    QPushButton *cmdDelItemFtp;
+    QLabel *Label12;
+    QPushButton *cmdUpload;
+    QLabel *Label11;
+
+    // Tab 6: pause and automatic archiving.
+    QLineEdit *txtPause;                     // minutes of an alert pause, 1 to 30
+    QSlider *SliderClean;                    // archiving age, in months
+    QLabel *Label15;
+    QLabel *Label16;
+    QPushButton *cmdArchives;                // "Voir Archives"
+
     // What this window takes from AgendaSession: its enabled state, its caption.
     void followSession();
     void publishSettings();

@@ -72,7 +72,7 @@ void frmParamAgenda::cmdRestore_Click() {
 
     {
         AgendaSession::WindowsHeld busy;
-        const QString nomCopie = BackupCopies::nomDeFichierSur(fonctionsTrov::NomHorodate());
+        const QString nomCopie = BackupCopies::nomDeFichierSur(fonctionsTrov::NomHorodate(FtpMirror::instance().nomAgendaFtp()));
 
         // The safety copy of the current agenda, where this list shows it.
         AgendaEngine &engine = AgendaEngine::shared();

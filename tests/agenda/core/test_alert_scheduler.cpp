@@ -14,6 +14,7 @@
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Clock.h"
 #include "support/TestEnv.h"
+#include "support/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -73,8 +74,8 @@ protected:
         premiereAlerte = false;
         param = &Forms::get<frmParamAgenda>();
         for (int i = 0; i < 7; ++i)
-            param->ChkJour[size_t(i)]->setChecked(i < 5);
-        param->chkBeepEnab->setChecked(true);
+            settingsWindow::ChkJour(*param)[size_t(i)]->setChecked(i < 5);
+        settingsWindow::chkBeepEnab(*param)->setChecked(true);
         host = std::make_unique<TestHost>();
         sched = std::make_unique<AlertScheduler>(*host);
     }
@@ -230,7 +231,7 @@ TEST_F(AlertSchedulerTest, EachRecurrenceWritesItsNextOccurrenceInOrder) {
         sched = std::make_unique<AlertScheduler>(*host);
         param = &Forms::get<frmParamAgenda>();
         for (int i = 0; i < 7; ++i)
-            param->ChkJour[size_t(i)]->setChecked(i < 5);
+            settingsWindow::ChkJour(*param)[size_t(i)]->setChecked(i < 5);
     }
 }
 
@@ -419,7 +420,7 @@ TEST_F(AlertSchedulerTest, AWindowDestroyedFromOutsideGivesTheAgendaBack) {
 TEST_F(AlertSchedulerTest, PauseHidesForTheLengthReadAtItsStart) {
     at(kLundi, "12:00:00");
     load({ev(kLundi, "09:00:00", "pause", 1)});
-    param->txtPause->setText("3");
+    settingsWindow::txtPause(*param)->setText("3");
     second();
     frmAlert *w = alert();
     ASSERT_NE(w, nullptr);
@@ -429,7 +430,7 @@ TEST_F(AlertSchedulerTest, PauseHidesForTheLengthReadAtItsStart) {
     EXPECT_TRUE(w->TimerPause->isActive());
     EXPECT_EQ(w->TimerPause->interval(), 60000);
     w->CmdPause_Click();  // a second pause does not restart the count
-    param->txtPause->setText("30");
+    settingsWindow::txtPause(*param)->setText("30");
     w->TimerPause_Timer();
     w->TimerPause_Timer();
     EXPECT_FALSE(w->isVisible());
@@ -464,7 +465,7 @@ TEST_F(AlertSchedulerTest, TheFirstAlertAfterStartUpHasNoFlash) {
 }
 
 TEST_F(AlertSchedulerTest, TheFlashCoversTheScreenAndGoesByItself) {
-    param->chkBeepEnab->setChecked(false);
+    settingsWindow::chkBeepEnab(*param)->setChecked(false);
     frmSplashAlert *f = frmSplashAlert::flash();
     QPointer<frmSplashAlert> alive(f);
     EXPECT_TRUE(f->isVisible());
@@ -480,7 +481,7 @@ TEST_F(AlertSchedulerTest, TheFlashCoversTheScreenAndGoesByItself) {
 }
 
 TEST_F(AlertSchedulerTest, NoWorkingDayWarnsAndKeepsTodayPlusN) {
-    for (QCheckBox *c : param->ChkJour)
+    for (QCheckBox *c : settingsWindow::ChkJour(*param))
         c->setChecked(false);
     at(kVendredi, "12:00:00");
     load({ev(kVendredi, "09:00:00", "jours", 4)});
@@ -493,7 +494,7 @@ TEST_F(AlertSchedulerTest, NoWorkingDayWarnsAndKeepsTodayPlusN) {
 }
 
 TEST_F(AlertSchedulerTest, BadBeepSettingsWarnAndLeaveTheAlertSilent) {
-    param->txtFreq[1]->setText("abc");
+    settingsWindow::txtFreq(*param)[1]->setText("abc");
     at(kLundi, "12:00:00");
     load({ev(kLundi, "09:00:00", "muet", 2)});
     second();
@@ -505,11 +506,11 @@ TEST_F(AlertSchedulerTest, BadBeepSettingsWarnAndLeaveTheAlertSilent) {
 }
 
 TEST_F(AlertSchedulerTest, TheWindowTakesItsBeepTimingsFromTheSettings) {
-    param->txtTempo[0]->setText("20");
-    param->txtTempo[1]->setText("60");
-    param->txtTempo[2]->setText("90");
-    param->txtTempo[3]->setText("5");
-    param->txtFreq[3]->setText("440");
+    settingsWindow::txtTempo(*param)[0]->setText("20");
+    settingsWindow::txtTempo(*param)[1]->setText("60");
+    settingsWindow::txtTempo(*param)[2]->setText("90");
+    settingsWindow::txtTempo(*param)[3]->setText("5");
+    settingsWindow::txtFreq(*param)[3]->setText("440");
     at(kLundi, "12:00:00");
     load({ev(kLundi, "09:00:00", "bip", 2)});
     second();
@@ -735,8 +736,8 @@ TEST_F(AlertSchedulerTest, OverTheEditorWindowTheAppointmentOffer) {
 }
 
 TEST_F(AlertSchedulerTest, TheSoundBoxSilencesOnlyThisShowing) {
-    param->txtTempo[3]->setText("1");  // a one-second wait keeps the test short
-    param->txtTempo[0]->setText("1");
+    settingsWindow::txtTempo(*param)[3]->setText("1");  // a one-second wait keeps the test short
+    settingsWindow::txtTempo(*param)[0]->setText("1");
     at(kLundi, "12:00:00");
     EvAgenda e = ev(kLundi, "09:00:00", "sans son", 2);
     e.Beep = 0;

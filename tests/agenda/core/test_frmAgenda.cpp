@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Program.h"
 #include "support/TestEnv.h"
+#include "support/SettingsControls.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -67,7 +68,7 @@ TEST_F(FrmAgendaTest, TheNextStartCleansAndWritesTheCleaningDate) {
     const QByteArray d = readFile("agenda/agenda.dat");
     Forms::unloadAll();
     Clock::setFixed(QDateTime(QDate(2030, 5, 2), QTime(9, 0, 0)));
-    Forms::get<frmParamAgenda>().SliderClean->setValue(18);
+    settingsWindow::SliderClean(Forms::get<frmParamAgenda>())->setValue(18);
     frmAgenda &again = Forms::get<frmAgenda>();
     EXPECT_EQ(readFile("tmp-agenda/lastClean.txt"),
               QByteArray("02/05/2030\r\nJJ/MM/AAAA\r\n(Date du dernier nettoyage des anciens \xE9v\xE9nements)\r\n"));

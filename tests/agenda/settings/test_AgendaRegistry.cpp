@@ -3,6 +3,7 @@
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Registry.h"
 #include "support/TestEnv.h"
+#include "support/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -46,7 +47,7 @@ protected:
     // settings window), then the agenda reads the registry.
     frmParamAgenda &startWith(bool emptyCommandLine) {
         frmParamAgenda &p = Forms::get<frmParamAgenda>();
-        p.chkBeepEnab->setChecked(emptyCommandLine);
+        settingsWindow::chkBeepEnab(p)->setChecked(emptyCommandLine);
         frmAgenda &a = Forms::get<frmAgenda>();
         tooltipSwitch(a);
         a.readRegistre();
@@ -63,7 +64,7 @@ TEST_F(AgendaRegistry, ClosingWritesAll21ValuesEvenWhenNothingChanged) {
     frmParamAgenda &p = startWith(true);
     QCheckBox *option = tooltipSwitch(Forms::get<frmAgenda>());
     p.show();
-    QTest::mouseClick(p.cmdOk, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::cmdOk(p), Qt::LeftButton);
     ASSERT_FALSE(p.isVisible());
 
     const QString expected[] = {"1", "1", "1", "1", "1", "1", "1", "1", "2093", "2637", "3136", "0", "0",
@@ -77,18 +78,18 @@ TEST_F(AgendaRegistry, SettingsSurviveARestart) {
     {
         frmParamAgenda &p = startWith(true);
         tooltipSwitch(Forms::get<frmAgenda>())->setCheckState(Qt::Unchecked);
-        p.ChkJour[5]->setChecked(false);
-        p.ChkJour[6]->setChecked(false);
+        settingsWindow::ChkJour(p)[5]->setChecked(false);
+        settingsWindow::ChkJour(p)[6]->setChecked(false);
         const char *freq[5] = {"440", "0", "880", "30000", "37"};
         const char *tempo[4] = {"45", "100", "1800", "2"};
         for (int i = 0; i < 5; ++i)
-            p.txtFreq[i]->setText(freq[i]);
+            settingsWindow::txtFreq(p)[i]->setText(freq[i]);
         for (int i = 0; i < 4; ++i)
-            p.txtTempo[i]->setText(tempo[i]);
+            settingsWindow::txtTempo(p)[i]->setText(tempo[i]);
         p.currentSkin = "Bleu";
-        p.txtPause->setText("25");
-        p.SliderClean->setValue(11);
-        p.chkBeepEnab->setChecked(false);
+        settingsWindow::txtPause(p)->setText("25");
+        settingsWindow::SliderClean(p)->setValue(11);
+        settingsWindow::chkBeepEnab(p)->setChecked(false);
         p.closeSettings();
         ASSERT_FALSE(p.isVisible());
     }
@@ -97,19 +98,19 @@ TEST_F(AgendaRegistry, SettingsSurviveARestart) {
     frmParamAgenda &p = startWith(true);  // the command line would turn the beeps on
     EXPECT_EQ(tooltipSwitch(Forms::get<frmAgenda>())->checkState(), Qt::Unchecked);
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(p.ChkJour[i]->isChecked(), i < 5) << i;
+        EXPECT_EQ(settingsWindow::ChkJour(p)[i]->isChecked(), i < 5) << i;
     const char *freq[5] = {"440", "0", "880", "30000", "37"};
     const char *tempo[4] = {"45", "100", "1800", "2"};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(p.txtFreq[i]->text(), freq[i]);
+        EXPECT_EQ(settingsWindow::txtFreq(p)[i]->text(), freq[i]);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(p.txtTempo[i]->text(), tempo[i]);
+        EXPECT_EQ(settingsWindow::txtTempo(p)[i]->text(), tempo[i]);
     EXPECT_EQ(p.currentSkin, "Bleu");
-    EXPECT_EQ(p.txtPause->text(), "25");
-    EXPECT_EQ(p.SliderClean->value(), 11);
-    EXPECT_EQ(p.Label16->text(), "11 mois");
-    EXPECT_EQ(p.Label15->text(), "Supprimer automatiquement les événéments plus anciens que 11 mois");
-    EXPECT_FALSE(p.chkBeepEnab->isChecked());
+    EXPECT_EQ(settingsWindow::txtPause(p)->text(), "25");
+    EXPECT_EQ(settingsWindow::SliderClean(p)->value(), 11);
+    EXPECT_EQ(settingsWindow::Label16(p)->text(), "11 mois");
+    EXPECT_EQ(settingsWindow::Label15(p)->text(), "Supprimer automatiquement les événéments plus anciens que 11 mois");
+    EXPECT_FALSE(settingsWindow::chkBeepEnab(p)->isChecked());
 }
 
 TEST_F(AgendaRegistry, AStoredBeepChoiceReplacesTheCommandLine) {
@@ -122,7 +123,7 @@ TEST_F(AgendaRegistry, AStoredBeepChoiceReplacesTheCommandLine) {
         if (c.storedValue)
             store("BeepEnabled", c.storedValue);
         frmParamAgenda &p = startWith(c.emptyCommandLine);
-        EXPECT_EQ(p.chkBeepEnab->isChecked(), c.beeps)
+        EXPECT_EQ(settingsWindow::chkBeepEnab(p)->isChecked(), c.beeps)
             << c.emptyCommandLine << " " << (c.storedValue ? c.storedValue : "<absent>");
         restart();
     }
@@ -130,11 +131,11 @@ TEST_F(AgendaRegistry, AStoredBeepChoiceReplacesTheCommandLine) {
 
 TEST_F(AgendaRegistry, AnArgumentWithoutAStoredChoiceIsRememberedAtTheFirstClose) {
     frmParamAgenda &p = startWith(false);
-    EXPECT_FALSE(p.chkBeepEnab->isChecked());
+    EXPECT_FALSE(settingsWindow::chkBeepEnab(p)->isChecked());
     p.closeSettings();
     EXPECT_EQ(stored("BeepEnabled"), "0");
     restart();
-    EXPECT_FALSE(startWith(true).chkBeepEnab->isChecked());
+    EXPECT_FALSE(settingsWindow::chkBeepEnab(startWith(true))->isChecked());
 }
 
 TEST_F(AgendaRegistry, BadStoredValuesFallBackToTheDesignValues) {
@@ -147,28 +148,28 @@ TEST_F(AgendaRegistry, BadStoredValuesFallBackToTheDesignValues) {
         store(b.name, b.value);
     frmParamAgenda &p = Forms::get<frmParamAgenda>();
     // Values that differ from the design ones, to see the design ones come back.
-    p.ChkJour[1]->setChecked(false);
-    p.ChkJour[2]->setChecked(false);
-    for (QLineEdit *box : p.txtFreq)
+    settingsWindow::ChkJour(p)[1]->setChecked(false);
+    settingsWindow::ChkJour(p)[2]->setChecked(false);
+    for (QLineEdit *box : settingsWindow::txtFreq(p))
         box->setText("999");
-    for (QLineEdit *box : p.txtTempo)
+    for (QLineEdit *box : settingsWindow::txtTempo(p))
         box->setText("9");
-    p.txtPause->setText("3");
-    p.SliderClean->setValue(20);
+    settingsWindow::txtPause(p)->setText("3");
+    settingsWindow::SliderClean(p)->setValue(20);
     startWith(true);
 
-    EXPECT_TRUE(p.ChkJour[1]->isChecked());
-    EXPECT_TRUE(p.ChkJour[2]->isChecked());
-    EXPECT_EQ(p.txtFreq[0]->text(), "2093");
-    EXPECT_EQ(p.txtFreq[1]->text(), "2637");
-    EXPECT_EQ(p.txtFreq[2]->text(), "3136");
-    EXPECT_EQ(p.txtFreq[3]->text(), "999");  // absent: left as it was
-    EXPECT_EQ(p.txtTempo[0]->text(), "30");
-    EXPECT_EQ(p.txtTempo[1]->text(), "50");
-    EXPECT_EQ(p.txtTempo[2]->text(), "80");
-    EXPECT_EQ(p.txtTempo[3]->text(), "15");
-    EXPECT_EQ(p.txtPause->text(), "10");
-    EXPECT_EQ(p.SliderClean->value(), 18);
+    EXPECT_TRUE(settingsWindow::ChkJour(p)[1]->isChecked());
+    EXPECT_TRUE(settingsWindow::ChkJour(p)[2]->isChecked());
+    EXPECT_EQ(settingsWindow::txtFreq(p)[0]->text(), "2093");
+    EXPECT_EQ(settingsWindow::txtFreq(p)[1]->text(), "2637");
+    EXPECT_EQ(settingsWindow::txtFreq(p)[2]->text(), "3136");
+    EXPECT_EQ(settingsWindow::txtFreq(p)[3]->text(), "999");  // absent: left as it was
+    EXPECT_EQ(settingsWindow::txtTempo(p)[0]->text(), "30");
+    EXPECT_EQ(settingsWindow::txtTempo(p)[1]->text(), "50");
+    EXPECT_EQ(settingsWindow::txtTempo(p)[2]->text(), "80");
+    EXPECT_EQ(settingsWindow::txtTempo(p)[3]->text(), "15");
+    EXPECT_EQ(settingsWindow::txtPause(p)->text(), "10");
+    EXPECT_EQ(settingsWindow::SliderClean(p)->value(), 18);
     // A bad help-bubble choice counts as none: the bubbles start on.
     EXPECT_EQ(tooltipSwitch(Forms::get<frmAgenda>())->checkState(), Qt::Checked);
     // Nothing is written back by the read.
@@ -184,17 +185,17 @@ TEST_F(AgendaRegistry, StoredValuesAtTheEdgesOfTheirRangesAreKept) {
     for (const auto &g : good)
         store(g.name, g.value);
     frmParamAgenda &p = startWith(true);
-    EXPECT_EQ(p.txtFreq[0]->text(), "30000");
-    EXPECT_EQ(p.txtFreq[1]->text(), "0");
-    EXPECT_EQ(p.txtTempo[0]->text(), "60");
-    EXPECT_EQ(p.txtTempo[1]->text(), "1800");
-    EXPECT_EQ(p.txtTempo[2]->text(), "2");
-    EXPECT_EQ(p.txtTempo[3]->text(), "2");
-    EXPECT_EQ(p.txtPause->text(), "1");
-    EXPECT_EQ(p.SliderClean->value(), 24);
-    EXPECT_FALSE(p.ChkJour[5]->isChecked());
-    EXPECT_FALSE(p.ChkJour[6]->isChecked());
-    EXPECT_TRUE(p.ChkJour[4]->isChecked());
+    EXPECT_EQ(settingsWindow::txtFreq(p)[0]->text(), "30000");
+    EXPECT_EQ(settingsWindow::txtFreq(p)[1]->text(), "0");
+    EXPECT_EQ(settingsWindow::txtTempo(p)[0]->text(), "60");
+    EXPECT_EQ(settingsWindow::txtTempo(p)[1]->text(), "1800");
+    EXPECT_EQ(settingsWindow::txtTempo(p)[2]->text(), "2");
+    EXPECT_EQ(settingsWindow::txtTempo(p)[3]->text(), "2");
+    EXPECT_EQ(settingsWindow::txtPause(p)->text(), "1");
+    EXPECT_EQ(settingsWindow::SliderClean(p)->value(), 24);
+    EXPECT_FALSE(settingsWindow::ChkJour(p)[5]->isChecked());
+    EXPECT_FALSE(settingsWindow::ChkJour(p)[6]->isChecked());
+    EXPECT_TRUE(settingsWindow::ChkJour(p)[4]->isChecked());
 }
 
 TEST_F(AgendaRegistry, HelpBubblesStartOnUnlessAChoiceWasSaved) {

@@ -4,6 +4,7 @@
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Registry.h"
 #include "support/TestEnv.h"
+#include "support/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -75,11 +76,11 @@ TEST_F(AgendaSettingsTest, AMissingValueKeepsItsFieldAndABadOneGivesTheDesignVal
 
 TEST_F(AgendaSettingsTest, TheWindowPublishesEachChangeAndItsEndBringsTheDesignValuesBack) {
     frmParamAgenda &p = Forms::get<frmParamAgenda>();
-    p.txtFreq[3]->setText("abc");
-    p.txtPause->setText("7");
-    p.ChkJour[6]->setChecked(false);
-    p.chkBeepEnab->setChecked(true);
-    p.SliderClean->setValue(12);
+    settingsWindow::txtFreq(p)[3]->setText("abc");
+    settingsWindow::txtPause(p)->setText("7");
+    settingsWindow::ChkJour(p)[6]->setChecked(false);
+    settingsWindow::chkBeepEnab(p)->setChecked(true);
+    settingsWindow::SliderClean(p)->setValue(12);
     const AgendaSettings &now = AgendaSettings::current();
     EXPECT_EQ(now.freq[3], "abc");
     EXPECT_EQ(now.pause, "7");

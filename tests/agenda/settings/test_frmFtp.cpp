@@ -6,6 +6,7 @@
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
 #include "support/TestEnv.h"
+#include "support/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -55,9 +56,9 @@ protected:
         prefs.chkMp = remember ? 1 : 0;
         FtpMirror::instance().applyPreferences(prefs);
         frmParamAgenda &p = Forms::get<frmParamAgenda>();
-        p.txtHost->setText(host);
-        p.txtUser->setText(user);
-        p.chkMp->setChecked(remember);
+        settingsWindow::txtHost(p)->setText(host);
+        settingsWindow::txtUser(p)->setText(user);
+        settingsWindow::chkMp(p)->setChecked(remember);
     }
     // Starts a transfer with `start` and waits for its end: the status line it left.
     QString ended(const std::function<void(frmFtp::Continuation)> &start) {
@@ -211,7 +212,7 @@ TEST_F(TransferWindow, ConnectionTestWithAWritableAndAReadOnlyAccount) {
     // the same text, yet the test fails: nothing of this run reached the server.
     f.lstEv->clear();
     motDePasseFtp = modEncodeDecode::Encode(FtpServer::kReaderPassword);
-    Forms::get<frmParamAgenda>().txtUser->setText(FtpServer::kReader);
+    settingsWindow::txtUser(Forms::get<frmParamAgenda>())->setText(FtpServer::kReader);
     connectionTest(f);
     EXPECT_EQ(f.LastStatusFtp, "Test échoué !");
     const QStringList events = logEvents();

@@ -8,6 +8,7 @@
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Registry.h"
 #include "support/TestEnv.h"
+#include "support/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,7 +48,7 @@ protected:
         p.show();
         return p;
     }
-    void clickOk() { QTest::mouseClick(settings().cmdOk, Qt::LeftButton); }
+    void clickOk() { QTest::mouseClick(settingsWindow::cmdOk(settings()), Qt::LeftButton); }
 };
 
 // ---------------------------------------------------------------------------
@@ -61,85 +62,85 @@ TEST_F(SettingsWindow, DesignOfTheWindowAndItsTabs) {
     const char *captions[6] = {"Jours Ouvrés", "Beeps", "Skins", "Restaurer", "Ftp", "Autre"};
     const char *keys[6] = {"JoursOuvres", "Beep", "Skins", "Restaure", "ftp", "autre"};
     const char *frames[6] = {"Jours Ouvrés", "Beeps", "Skins", "Restauration", "Ftp", "Autres paramètres"};
-    ASSERT_EQ(p.TabStrip->count(), 6);
+    ASSERT_EQ(settingsWindow::TabStrip(p)->count(), 6);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(p.TabStrip->tabText(i), QString::fromUtf8(captions[i]));
-        EXPECT_EQ(p.TabStrip->tabData(i).toString(), QString::fromUtf8(keys[i]));
-        EXPECT_EQ(p.Frame[i]->title(), QString::fromUtf8(frames[i]));
+        EXPECT_EQ(settingsWindow::TabStrip(p)->tabText(i), QString::fromUtf8(captions[i]));
+        EXPECT_EQ(settingsWindow::TabStrip(p)->tabData(i).toString(), QString::fromUtf8(keys[i]));
+        EXPECT_EQ(settingsWindow::Frame(p)[i]->title(), QString::fromUtf8(frames[i]));
     }
-    EXPECT_EQ(p.TabStrip->tabToolTip(4), "Miroir ftp");
-    EXPECT_EQ(p.TabStrip->tabToolTip(5), "Autres paramètres");
+    EXPECT_EQ(settingsWindow::TabStrip(p)->tabToolTip(4), "Miroir ftp");
+    EXPECT_EQ(settingsWindow::TabStrip(p)->tabToolTip(5), "Autres paramètres");
 
     // Loading shows the first tab's frame only.
     EXPECT_EQ(p.currentTab(), 1);
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(p.Frame[i]->isVisibleTo(&p), i == 0) << i;
+        EXPECT_EQ(settingsWindow::Frame(p)[i]->isVisibleTo(&p), i == 0) << i;
 
-    EXPECT_EQ(p.cmdOk->text(), "Ok");
-    EXPECT_EQ(p.cmdOk->toolTip(), "Valider les changements et fermer");
-    EXPECT_EQ(p.chkEcoute->text(), "Ecouter");
-    EXPECT_EQ(p.chkEcoute->toolTip(), "La tempo sera réglée à 2 secondes pour les tests");
-    EXPECT_EQ(p.CmdDefault->text(), "Par Défaut");
-    EXPECT_EQ(p.CmdDefault->toolTip(), "Réglages des beeps  par défaut");
-    EXPECT_EQ(p.CmdFreq->text(), "Assistant");
-    EXPECT_EQ(p.CmdFreq->toolTip(), "Ouvrir le convertisseur Note/ Fréquence");
-    EXPECT_EQ(p.txtTempo[0]->toolTip(), "Temporisation entre chaque séquence de beeps (secondes <60)");
-    EXPECT_EQ(p.txtTempo[1]->toolTip(), "Longueur de la note (milli secondes, <1000)");
-    EXPECT_EQ(p.txtTempo[2]->toolTip(), "Temps entre deux notes (milli secondes <1800)");
-    EXPECT_EQ(p.txtTempo[3]->toolTip(), "Temps avant déclenchement des premiers beeps (secondes <60)");
-    EXPECT_EQ(p.txtFreq[4]->toolTip(), "Fréquence de la note");
-    EXPECT_EQ(p.labTempo[2]->toolTip(), p.txtTempo[2]->toolTip());
-    EXPECT_EQ(p.cmdArchives->text(), "Voir Archives");
-    EXPECT_EQ(p.cmdArchives->toolTip(), "Voir le fichier full_archives.dat");
-    EXPECT_EQ(p.SliderClean->toolTip(), "Sélection de la durée");
-    EXPECT_EQ(p.cmbFileRemote->currentText(), "agenda.dat");
-    EXPECT_FALSE(p.cmdValidFtp->isVisibleTo(&p));
-    EXPECT_EQ(p.cmdValidFtp->text(), "Valider");
-    EXPECT_FALSE(p.cmdRestore->isEnabled());
-    EXPECT_EQ(p.cmdRestore->text(), "Restaurer les données !");
+    EXPECT_EQ(settingsWindow::cmdOk(p)->text(), "Ok");
+    EXPECT_EQ(settingsWindow::cmdOk(p)->toolTip(), "Valider les changements et fermer");
+    EXPECT_EQ(settingsWindow::chkEcoute(p)->text(), "Ecouter");
+    EXPECT_EQ(settingsWindow::chkEcoute(p)->toolTip(), "La tempo sera réglée à 2 secondes pour les tests");
+    EXPECT_EQ(settingsWindow::CmdDefault(p)->text(), "Par Défaut");
+    EXPECT_EQ(settingsWindow::CmdDefault(p)->toolTip(), "Réglages des beeps  par défaut");
+    EXPECT_EQ(settingsWindow::CmdFreq(p)->text(), "Assistant");
+    EXPECT_EQ(settingsWindow::CmdFreq(p)->toolTip(), "Ouvrir le convertisseur Note/ Fréquence");
+    EXPECT_EQ(settingsWindow::txtTempo(p)[0]->toolTip(), "Temporisation entre chaque séquence de beeps (secondes <60)");
+    EXPECT_EQ(settingsWindow::txtTempo(p)[1]->toolTip(), "Longueur de la note (milli secondes, <1000)");
+    EXPECT_EQ(settingsWindow::txtTempo(p)[2]->toolTip(), "Temps entre deux notes (milli secondes <1800)");
+    EXPECT_EQ(settingsWindow::txtTempo(p)[3]->toolTip(), "Temps avant déclenchement des premiers beeps (secondes <60)");
+    EXPECT_EQ(settingsWindow::txtFreq(p)[4]->toolTip(), "Fréquence de la note");
+    EXPECT_EQ(settingsWindow::labTempo(p)[2]->toolTip(), settingsWindow::txtTempo(p)[2]->toolTip());
+    EXPECT_EQ(settingsWindow::cmdArchives(p)->text(), "Voir Archives");
+    EXPECT_EQ(settingsWindow::cmdArchives(p)->toolTip(), "Voir le fichier full_archives.dat");
+    EXPECT_EQ(settingsWindow::SliderClean(p)->toolTip(), "Sélection de la durée");
+    EXPECT_EQ(settingsWindow::cmbFileRemote(p)->currentText(), "agenda.dat");
+    EXPECT_FALSE(settingsWindow::cmdValidFtp(p)->isVisibleTo(&p));
+    EXPECT_EQ(settingsWindow::cmdValidFtp(p)->text(), "Valider");
+    EXPECT_FALSE(settingsWindow::cmdRestore(p)->isEnabled());
+    EXPECT_EQ(settingsWindow::cmdRestore(p)->text(), "Restaurer les données !");
 
     // Design values of the settings.
     const char *days[7] = {"Lundi", "Mardi", "Mercredi", "Jeudi", "Vendredi", "Samedi", "Dimanche"};
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(p.ChkJour[i]->text(), QString::fromUtf8(days[i]));
-        EXPECT_TRUE(p.ChkJour[i]->isChecked());
+        EXPECT_EQ(settingsWindow::ChkJour(p)[i]->text(), QString::fromUtf8(days[i]));
+        EXPECT_TRUE(settingsWindow::ChkJour(p)[i]->isChecked());
     }
-    EXPECT_EQ(p.chkBeepEnab->text(), "Activer les Beeps");
-    EXPECT_FALSE(p.chkBeepEnab->isChecked());
+    EXPECT_EQ(settingsWindow::chkBeepEnab(p)->text(), "Activer les Beeps");
+    EXPECT_FALSE(settingsWindow::chkBeepEnab(p)->isChecked());
     const char *tempo[4] = {"30", "50", "80", "15"};
     const char *freq[5] = {"2093", "2637", "3136", "0", "0"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(p.txtTempo[i]->text(), tempo[i]);
+        EXPECT_EQ(settingsWindow::txtTempo(p)[i]->text(), tempo[i]);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(p.txtFreq[i]->text(), freq[i]);
-    EXPECT_EQ(p.txtPause->text(), "10");
-    EXPECT_EQ(p.SliderClean->minimum(), 10);
-    EXPECT_EQ(p.SliderClean->maximum(), 24);
-    EXPECT_EQ(p.SliderClean->value(), 18);
+        EXPECT_EQ(settingsWindow::txtFreq(p)[i]->text(), freq[i]);
+    EXPECT_EQ(settingsWindow::txtPause(p)->text(), "10");
+    EXPECT_EQ(settingsWindow::SliderClean(p)->minimum(), 10);
+    EXPECT_EQ(settingsWindow::SliderClean(p)->maximum(), 24);
+    EXPECT_EQ(settingsWindow::SliderClean(p)->value(), 18);
     EXPECT_TRUE(p.currentSkin.isEmpty());
-    EXPECT_EQ(p.Label15->text(), "Supprimer automatiquement les événéments plus anciens que .. mois");
+    EXPECT_EQ(settingsWindow::Label15(p)->text(), "Supprimer automatiquement les événéments plus anciens que .. mois");
     EXPECT_TRUE(dialogs->shown.empty());
 }
 
 TEST_F(SettingsWindow, SelectingATabShowsItsFrameAndTheSkinsTabSaysItIsNotReady) {
     frmParamAgenda &p = shownSettings();
-    p.TabStrip->setCurrentIndex(1);
+    settingsWindow::TabStrip(p)->setCurrentIndex(1);
     EXPECT_EQ(p.currentTab(), 2);
-    EXPECT_TRUE(p.Frame[1]->isVisible());
-    EXPECT_FALSE(p.Frame[0]->isVisible());
+    EXPECT_TRUE(settingsWindow::Frame(p)[1]->isVisible());
+    EXPECT_FALSE(settingsWindow::Frame(p)[0]->isVisible());
     EXPECT_TRUE(dialogs->shown.empty());
 
     for (int round = 0; round < 2; ++round) {  // every selection of the tab
-        p.TabStrip->setCurrentIndex(2);
+        settingsWindow::TabStrip(p)->setCurrentIndex(2);
         ASSERT_EQ(dialogs->shown.size(), size_t(round + 1));
         EXPECT_EQ(dialogs->shown.back().text, "Pas encore fonctionnel...(en cours de programmation)");
         EXPECT_EQ(dialogs->shown.back().caption, "Corvane");
         EXPECT_EQ(dialogs->shown.back().style, Msg::OkOnly);
-        EXPECT_TRUE(p.Frame[2]->isVisible());
-        p.TabStrip->setCurrentIndex(5);
+        EXPECT_TRUE(settingsWindow::Frame(p)[2]->isVisible());
+        settingsWindow::TabStrip(p)->setCurrentIndex(5);
     }
-    EXPECT_TRUE(p.Frame[5]->isVisible());
-    EXPECT_FALSE(p.Frame[2]->isVisible());
+    EXPECT_TRUE(settingsWindow::Frame(p)[5]->isVisible());
+    EXPECT_FALSE(settingsWindow::Frame(p)[2]->isVisible());
 }
 
 // ---------------------------------------------------------------------------
@@ -159,7 +160,7 @@ class ClosingCheck : public SettingsWindow, public ::testing::WithParamInterface
 TEST_P(ClosingCheck, BeepFieldsAreHeldToTheirBounds) {
     const BeepCase &c = GetParam();
     frmParamAgenda &p = shownSettings();
-    QLineEdit *box = c.freq ? p.txtFreq[c.index] : p.txtTempo[c.index];
+    QLineEdit *box = c.freq ? settingsWindow::txtFreq(p)[c.index] : settingsWindow::txtTempo(p)[c.index];
     box->setText(c.typed);
     clickOk();
 
@@ -205,18 +206,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsWindow, ARefusedCloseKeepsTheCorrectionsAlreadyMadeAndSavesNothing) {
     frmParamAgenda &p = shownSettings();
-    p.txtFreq[0]->setText("31000");
-    p.txtTempo[1]->setText("x");
-    p.txtTempo[0]->setText("5000");  // checked after the bad box: left as typed
+    settingsWindow::txtFreq(p)[0]->setText("31000");
+    settingsWindow::txtTempo(p)[1]->setText("x");
+    settingsWindow::txtTempo(p)[0]->setText("5000");  // checked after the bad box: left as typed
     clickOk();
     EXPECT_EQ(dialogs->count(ShownDialog::Message), 1);
-    EXPECT_EQ(p.txtFreq[0]->text(), "30000");
-    EXPECT_EQ(p.txtTempo[0]->text(), "5000");
+    EXPECT_EQ(settingsWindow::txtFreq(p)[0]->text(), "30000");
+    EXPECT_EQ(settingsWindow::txtTempo(p)[0]->text(), "5000");
     EXPECT_TRUE(p.isVisible());
     EXPECT_FALSE(Registry::exists("Agenda\\Settings\\txtFreq0"));
 
     // Corrected, the same close goes through and saves the whole set.
-    p.txtTempo[1]->setText("40");
+    settingsWindow::txtTempo(p)[1]->setText("40");
     clickOk();
     EXPECT_EQ(dialogs->count(ShownDialog::Message), 1);
     EXPECT_FALSE(p.isVisible());
@@ -233,9 +234,9 @@ TEST_F(SettingsWindow, ThePauseIsHeldToOneToThirtyMinutes) {
     frmParamAgenda &p = shownSettings();
     for (const auto &c : cases) {
         p.show();
-        p.txtPause->setText(c.typed);
+        settingsWindow::txtPause(p)->setText(c.typed);
         clickOk();
-        EXPECT_EQ(p.txtPause->text(), c.shown) << c.typed;
+        EXPECT_EQ(settingsWindow::txtPause(p)->text(), c.shown) << c.typed;
         EXPECT_EQ(stored("PauseDuration"), c.shown) << c.typed;
     }
     EXPECT_TRUE(dialogs->shown.empty());
@@ -245,44 +246,44 @@ TEST_F(SettingsWindow, LeavingThePauseBoxChecksIt) {
     frmParamAgenda &p = shownSettings();
     p.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
-    p.TabStrip->setCurrentIndex(5);
-    p.txtPause->setFocus();
-    p.txtPause->setText("45");
-    p.SliderClean->setFocus();
-    EXPECT_TRUE(waitFor([&] { return p.txtPause->text() == "30"; }));
+    settingsWindow::TabStrip(p)->setCurrentIndex(5);
+    settingsWindow::txtPause(p)->setFocus();
+    settingsWindow::txtPause(p)->setText("45");
+    settingsWindow::SliderClean(p)->setFocus();
+    EXPECT_TRUE(waitFor([&] { return settingsWindow::txtPause(p)->text() == "30"; }));
 }
 
 TEST_F(SettingsWindow, ClosingTheWindowOnlyHidesItAndSavesTheSettings) {
     frmParamAgenda &p = shownSettings();
     frmParamAgenda *before = &p;
-    p.ChkJour[6]->setChecked(false);
+    settingsWindow::ChkJour(p)[6]->setChecked(false);
     p.close();
     pumpEvents(0);  // a deletion the close might have posted would be done now
     ASSERT_TRUE(Forms::exists<frmParamAgenda>());
     EXPECT_EQ(Forms::find<frmParamAgenda>(), before);
     EXPECT_FALSE(p.isVisible());
-    EXPECT_FALSE(p.ChkJour[6]->isChecked());
+    EXPECT_FALSE(settingsWindow::ChkJour(p)[6]->isChecked());
     EXPECT_EQ(stored("chkjour6"), "0");
 }
 
 TEST_F(SettingsWindow, ParDefautRestoresTheDesignBeepsOnly) {
     frmParamAgenda &p = shownSettings();
-    for (QLineEdit *box : p.txtTempo)
+    for (QLineEdit *box : settingsWindow::txtTempo(p))
         box->setText("7");
-    for (QLineEdit *box : p.txtFreq)
+    for (QLineEdit *box : settingsWindow::txtFreq(p))
         box->setText("440");
-    p.txtPause->setText("5");
-    p.chkBeepEnab->setChecked(true);
-    QTest::mouseClick(p.CmdDefault, Qt::LeftButton);
+    settingsWindow::txtPause(p)->setText("5");
+    settingsWindow::chkBeepEnab(p)->setChecked(true);
+    QTest::mouseClick(settingsWindow::CmdDefault(p), Qt::LeftButton);
 
     const char *tempo[4] = {"30", "50", "80", "15"};
     const char *freq[5] = {"2093", "2637", "3136", "0", "0"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(p.txtTempo[i]->text(), tempo[i]);
+        EXPECT_EQ(settingsWindow::txtTempo(p)[i]->text(), tempo[i]);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(p.txtFreq[i]->text(), freq[i]);
-    EXPECT_EQ(p.txtPause->text(), "5");
-    EXPECT_TRUE(p.chkBeepEnab->isChecked());
+        EXPECT_EQ(settingsWindow::txtFreq(p)[i]->text(), freq[i]);
+    EXPECT_EQ(settingsWindow::txtPause(p)->text(), "5");
+    EXPECT_TRUE(settingsWindow::chkBeepEnab(p)->isChecked());
     EXPECT_FALSE(Registry::exists("Agenda\\Settings\\txtTempo0"));  // saved only when the window closes
 }
 
@@ -293,12 +294,12 @@ class BeepTest : public SettingsWindow {
 protected:
     frmParamAgenda &ready(const char *gap, const char *length) {
         frmParamAgenda &p = shownSettings();
-        p.chkBeepEnab->setChecked(true);
-        p.txtTempo[2]->setText(gap);
-        p.txtTempo[1]->setText(length);
+        settingsWindow::chkBeepEnab(p)->setChecked(true);
+        settingsWindow::txtTempo(p)[2]->setText(gap);
+        settingsWindow::txtTempo(p)[1]->setText(length);
         const char *freqs[5] = {"440", "880", "0", "1000", "1200"};
         for (int i = 0; i < 5; ++i)
-            p.txtFreq[i]->setText(freqs[i]);
+            settingsWindow::txtFreq(p)[i]->setText(freqs[i]);
         return p;
     }
     // Runs the event loop until `count` notes were asked for (false after `timeoutMs`).
@@ -315,8 +316,8 @@ protected:
 
 TEST_F(BeepTest, EcouterQueuesTheFiveNotesAtTheGapThenPauses) {
     frmParamAgenda &p = ready("20", "10");
-    QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
-    EXPECT_TRUE(p.chkEcoute->isChecked());
+    QTest::mouseClick(settingsWindow::chkEcoute(p), Qt::LeftButton);
+    EXPECT_TRUE(settingsWindow::chkEcoute(p)->isChecked());
     EXPECT_TRUE(tone->notes.empty());  // the click returns before any note
     ASSERT_TRUE(waitForNotes(4));
     // The silent note (0 Hz) takes its place in the rhythm without a sound.
@@ -330,21 +331,21 @@ TEST_F(BeepTest, EcouterQueuesTheFiveNotesAtTheGapThenPauses) {
     two.insert(two.end(), one.begin(), one.end());
     EXPECT_EQ(heard(), two);
 
-    QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
-    EXPECT_FALSE(p.chkEcoute->isChecked());
-    EXPECT_FALSE(p.timerBeep->isActive());
+    QTest::mouseClick(settingsWindow::chkEcoute(p), Qt::LeftButton);
+    EXPECT_FALSE(settingsWindow::chkEcoute(p)->isChecked());
+    EXPECT_FALSE(settingsWindow::timerBeep(p)->isActive());
     pumpEvents(40);  // two gaps: no note comes any more
     EXPECT_EQ(heard(), two);
 }
 
 TEST_F(BeepTest, ReleasingAndPressingAgainResumesTheSequence) {
     frmParamAgenda &p = ready("60", "10");
-    QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::chkEcoute(p), Qt::LeftButton);
     ASSERT_TRUE(waitForNotes(2));
-    QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::chkEcoute(p), Qt::LeftButton);
     pumpEvents(120);  // two gaps: no note comes while released
     ASSERT_EQ(tone->notes.size(), 2u);
-    QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::chkEcoute(p), Qt::LeftButton);
     ASSERT_TRUE(waitForNotes(3));
     // Not 440 again: the silent third note passed, then the fourth.
     EXPECT_EQ(tone->notes[2].frequency, 1000);
@@ -352,7 +353,7 @@ TEST_F(BeepTest, ReleasingAndPressingAgainResumesTheSequence) {
 
 TEST_F(BeepTest, LongNotesWaitForOneAnother) {
     frmParamAgenda &p = ready("2", "150");
-    QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::chkEcoute(p), Qt::LeftButton);
     // The next note waits for the end of this one (150 ms), not for the 2 ms gap.
     ASSERT_TRUE(waitForNotes(2));
     EXPECT_GE(tone->notes[1].atMs - tone->notes[0].atMs, 140);
@@ -360,35 +361,35 @@ TEST_F(BeepTest, LongNotesWaitForOneAnother) {
 
 TEST_F(BeepTest, ClosingEndsTheTestAndTheNextOneStartsAfresh) {
     frmParamAgenda &p = ready("20", "10");
-    QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::chkEcoute(p), Qt::LeftButton);
     ASSERT_TRUE(waitForNotes(1));
     clickOk();
     EXPECT_FALSE(p.isVisible());
-    EXPECT_FALSE(p.timerBeep->isActive());
-    EXPECT_EQ(p.timerBeep->interval(), 5);
-    EXPECT_FALSE(p.chkEcoute->isChecked());
+    EXPECT_FALSE(settingsWindow::timerBeep(p)->isActive());
+    EXPECT_EQ(settingsWindow::timerBeep(p)->interval(), 5);
+    EXPECT_FALSE(settingsWindow::chkEcoute(p)->isChecked());
     const size_t before = tone->notes.size();
     pumpEvents(40);  // two gaps: no note comes once closed
     EXPECT_EQ(tone->notes.size(), before);
 
     p.show();
     tone->notes.clear();
-    QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::chkEcoute(p), Qt::LeftButton);
     ASSERT_TRUE(waitForNotes(1));
     EXPECT_EQ(tone->notes[0].frequency, 440);
 }
 
 TEST_F(BeepTest, SilentWhileBeepsAreOffOrAnAlertPauseRuns) {
     frmParamAgenda &p = ready("20", "10");
-    p.chkBeepEnab->setChecked(false);
-    QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
-    EXPECT_TRUE(p.timerBeep->isActive());
+    settingsWindow::chkBeepEnab(p)->setChecked(false);
+    QTest::mouseClick(settingsWindow::chkEcoute(p), Qt::LeftButton);
+    EXPECT_TRUE(settingsWindow::timerBeep(p)->isActive());
     pumpEvents(80);  // the first note would come within two gaps of 20 ms
     EXPECT_TRUE(tone->notes.empty());
 
     bool pause = true;
     frmParamAgenda::setAlertPauseProbe([&pause] { return pause; });
-    p.chkBeepEnab->setChecked(true);
+    settingsWindow::chkBeepEnab(p)->setChecked(true);
     pumpEvents(80);  // the first note would come within two gaps of 20 ms
     EXPECT_TRUE(tone->notes.empty());
     pause = false;
@@ -397,20 +398,20 @@ TEST_F(BeepTest, SilentWhileBeepsAreOffOrAnAlertPauseRuns) {
 
 TEST_F(BeepTest, BadBeepFieldsRefuseTheTest) {
     frmParamAgenda &p = ready("20", "x");
-    QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::chkEcoute(p), Qt::LeftButton);
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].text, kBeepMessage);
-    EXPECT_FALSE(p.chkEcoute->isChecked());
-    EXPECT_FALSE(p.timerBeep->isActive());
+    EXPECT_FALSE(settingsWindow::chkEcoute(p)->isChecked());
+    EXPECT_FALSE(settingsWindow::timerBeep(p)->isActive());
     pumpEvents(40);  // no timer runs: no note can come
     EXPECT_TRUE(tone->notes.empty());
 }
 
 TEST_F(BeepTest, AGapChangedDuringTheTestTakesOverAtTheNextTick) {
     frmParamAgenda &p = ready("40", "10");
-    QTest::mouseClick(p.chkEcoute, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::chkEcoute(p), Qt::LeftButton);
     ASSERT_TRUE(waitForNotes(1));
-    p.txtTempo[2]->setText("30");
+    settingsWindow::txtTempo(p)[2]->setText("30");
     tone->notes.clear();
     ASSERT_TRUE(waitForNotes(1));
     EXPECT_EQ(tone->notes[0].frequency, 440);  // a fresh sequence at the new gap
@@ -421,24 +422,24 @@ TEST_F(BeepTest, AGapChangedDuringTheTestTakesOverAtTheNextTick) {
 
 TEST_F(SettingsWindow, AssistantWaitsForTheNoteTool) {
     frmParamAgenda &p = shownSettings();
-    EXPECT_FALSE(p.CmdFreq->isEnabled());
+    EXPECT_FALSE(settingsWindow::CmdFreq(p)->isEnabled());
     int opened = 0;
     frmParamAgenda::setFrequencyToolOpener([&opened] { ++opened; });
-    EXPECT_TRUE(p.CmdFreq->isEnabled());
-    p.TabStrip->setCurrentIndex(1);
-    QTest::mouseClick(p.CmdFreq, Qt::LeftButton);
+    EXPECT_TRUE(settingsWindow::CmdFreq(p)->isEnabled());
+    settingsWindow::TabStrip(p)->setCurrentIndex(1);
+    QTest::mouseClick(settingsWindow::CmdFreq(p), Qt::LeftButton);
     EXPECT_EQ(opened, 1);
 }
 
 TEST_F(SettingsWindow, ArchivesButtonNamesAMissingArchiveFile) {
     frmParamAgenda &p = shownSettings();
-    EXPECT_FALSE(p.cmdArchives->isEnabled());
+    EXPECT_FALSE(settingsWindow::cmdArchives(p)->isEnabled());
     std::vector<QString> opened;
     frmParamAgenda::setArchiveBrowserOpener([&opened](const QString &path) { opened.push_back(path); });
-    ASSERT_TRUE(p.cmdArchives->isEnabled());
-    p.TabStrip->setCurrentIndex(5);
+    ASSERT_TRUE(settingsWindow::cmdArchives(p)->isEnabled());
+    settingsWindow::TabStrip(p)->setCurrentIndex(5);
 
-    QTest::mouseClick(p.cmdArchives, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::cmdArchives(p), Qt::LeftButton);
     ASSERT_EQ(dialogs->shown.size(), 1u);
     const QString archive = QDir::toNativeSeparators(dataPath("tmp-agenda/full_archives.dat"));
     EXPECT_EQ(dialogs->shown[0].text, "Pas de fichier archives trouvé : \n" + archive + "\n\nChoisissez un autre fichier .dat");
@@ -448,7 +449,7 @@ TEST_F(SettingsWindow, ArchivesButtonNamesAMissingArchiveFile) {
     EXPECT_TRUE(opened[0].isEmpty());
 
     writeFile("tmp-agenda/full_archives.dat", QByteArray(274, ' '));
-    QTest::mouseClick(p.cmdArchives, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::cmdArchives(p), Qt::LeftButton);
     EXPECT_EQ(dialogs->shown.size(), 1u);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], dataPath("tmp-agenda/full_archives.dat"));
@@ -456,9 +457,9 @@ TEST_F(SettingsWindow, ArchivesButtonNamesAMissingArchiveFile) {
 
 TEST_F(SettingsWindow, TheSliderCaptionsFollowItsValue) {
     frmParamAgenda &p = settings();
-    p.SliderClean->setValue(12);
-    EXPECT_EQ(p.Label16->text(), "12 mois");
-    EXPECT_EQ(p.Label15->text(), "Supprimer automatiquement les événéments plus anciens que 12 mois");
+    settingsWindow::SliderClean(p)->setValue(12);
+    EXPECT_EQ(settingsWindow::Label16(p)->text(), "12 mois");
+    EXPECT_EQ(settingsWindow::Label15(p)->text(), "Supprimer automatiquement les événéments plus anciens que 12 mois");
 }
 
 // ---------------------------------------------------------------------------
@@ -490,10 +491,10 @@ TEST_F(SettingsWindow, LoadingMakesTheFoldersAndTheDefaultSkin) {
         "Message (heure actuelle),16711680,-1\r\n"
         "Message (date actuelle),16711680,-1\r\n";
     EXPECT_EQ(readFile("agenda/skins/Defaut/couleurs.txt"), expected);
-    ASSERT_EQ(p.CmbObject->count(), 15);
-    EXPECT_EQ(p.CmbObject->itemText(10), "Message (à faire pour)");
-    ASSERT_EQ(p.CmbSkin->count(), 1);
-    EXPECT_EQ(p.CmbSkin->itemText(0), "Par défaut");
+    ASSERT_EQ(settingsWindow::CmbObject(p)->count(), 15);
+    EXPECT_EQ(settingsWindow::CmbObject(p)->itemText(10), "Message (à faire pour)");
+    ASSERT_EQ(settingsWindow::CmbSkin(p)->count(), 1);
+    EXPECT_EQ(settingsWindow::CmbSkin(p)->itemText(0), "Par défaut");
 }
 
 TEST_F(SettingsWindow, LaterStartsLeaveTheSkinFilesAlone) {
@@ -503,8 +504,8 @@ TEST_F(SettingsWindow, LaterStartsLeaveTheSkinFilesAlone) {
     pumpEvents();
     frmParamAgenda &again = settings();
     EXPECT_EQ(readFile("agenda/skins/Defaut/couleurs.txt"), "mine\r\n");
-    EXPECT_EQ(again.CmbObject->count(), 15);
-    EXPECT_EQ(again.CmbSkin->count(), 0);
+    EXPECT_EQ(settingsWindow::CmbObject(again)->count(), 15);
+    EXPECT_EQ(settingsWindow::CmbSkin(again)->count(), 0);
 }
 
 TEST_F(SettingsWindow, CleaningReminderComesAbove300Backups) {
@@ -516,7 +517,7 @@ TEST_F(SettingsWindow, CleaningReminderComesAbove300Backups) {
         Forms::unloadAll();
         pumpEvents();
         frmParamAgenda &p = settings();
-        EXPECT_EQ(p.FileList->count(), count);
+        EXPECT_EQ(settingsWindow::FileList(p)->count(), count);
         if (count == 300) {
             EXPECT_FALSE(Forms::exists<frmClean>());
             continue;

@@ -17,6 +17,7 @@
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
 #include "support/MirrorWaits.h"
+#include "support/FtpMirrorTest.h"
 #include "support/TestEnv.h"
 
 #include <QComboBox>
@@ -45,17 +46,12 @@ QByteArray agendaOf(const QList<EvAgenda> &events) {
     return out;
 }
 
-class AgendaRoad : public CorvaneTest {
+class AgendaRoad : public FtpMirrorTest {
 protected:
     void SetUp() override {
-        CorvaneTest::SetUp();
-        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)));
-        modEncodeDecode::resetForTests();
-        secrets = secretStore.get();
-        FtpMirror::resetForTests();
-        frmFtp::setTimeoutForTests(5);
-        QString why;
-        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        FtpMirrorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // This machine's agenda and the one the other machine left on the server.
         writeFile("agenda/agenda.dat", agendaOf({event(QDate(2026, 3, 9), "ici")}));
         remote = agendaOf({event(QDate(2026, 3, 9), "là-bas"), event(QDate(2026, 3, 10), "là-bas aussi")});
@@ -70,22 +66,12 @@ protected:
         // The password typed at the first prompt of this run.
         dialogs->answerText(FtpServer::kWriterPassword);
     }
-    void TearDown() override {
-        FtpMirror::resetForTests();
-        server.stop();
-        frmFtp::resetHooks();
-        frmParamAgenda::resetHooks();
-        CorvaneTest::TearDown();
-        modEncodeDecode::resetForTests();
-    }
     // The countdown's ticks, then the end of the upload the last one started.
     void tick(int n) {
         for (int i = 0; i < n; ++i)
             FtpMirror::instance().TimerUpload_Timer();
         EXPECT_TRUE(transfersEnded());
     }
-    FtpServer server;
-    FakeSecrets *secrets = nullptr;
     QByteArray remote;
 };
 
@@ -139,7 +125,7 @@ TEST_F(AgendaRoad, ImportKeepsItsFileAndSendsIt) {
     const QByteArray imported = readFile("agenda/agenda.dat");
     EXPECT_EQ(AgendaEngine::shared().recordCount(), 3);
     // No download over what the import wrote, and the mirror is still on.
-    EXPECT_FALSE(ftpDesactive);
+    EXPECT_FALSE(FtpMirror::instance().ftpDesactive());
     EXPECT_TRUE(FtpMirror::instance().TimerUpload->isActive());
     tick(30);
     EXPECT_EQ(server.read("agenda_maison.dat"), imported);

@@ -10,10 +10,13 @@
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
+#include "platform/DataRoot.h"
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
 #include "support/MirrorWaits.h"
+#include "support/FtpMirrorTest.h"
 #include "support/TestEnv.h"
+#include "support/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,13 +30,10 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
-using fonctionsTrov::nomAgendaFtp;
 
 namespace {
-
-const QDateTime kNow(QDate(2026, 3, 7), QTime(9, 5, 3));
-
 
 const QString kDownloadError =
     "Erreur dans vos paramètres ftp\n\nVous n'êtes peut-être pas connecté(e)\nou le fichier /agenda_coupe.dat\nn'est "
@@ -41,29 +41,19 @@ const QString kDownloadError =
     "désactivée provisoirement\njusqu'au prochain démarrage de Corvane\n(Recochez 'activer la sauvegarde ftp' dans "
     "la fenêtre 'Paramètres ftp' pour réactiver)";
 
-class Mirror : public CorvaneTest {
+class Mirror : public FtpMirrorTest {
 protected:
     void SetUp() override {
-        CorvaneTest::SetUp();
-        Clock::setFixed(kNow);
-        modEncodeDecode::resetForTests();
-        secrets = secretStore.get();
-        FtpMirror::resetForTests();
+        FtpMirrorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         FtpMirror::setTrayHooks([this](int id) { animation << id; }, [this](int opt) { pictures << opt; });
-        frmFtp::setTimeoutForTests(5);
-        QString why;
-        ASSERT_TRUE(server.start(&why)) << why.toStdString();
         Forms::get<frmAgenda>();  // the agenda loaded, as two seconds after start-up
         motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
     }
     void TearDown() override {
-        FtpMirror::resetForTests();
         FtpMirror::setTrayHooks(nullptr, nullptr);
-        server.stop();
-        frmFtp::resetHooks();
-        frmParamAgenda::resetHooks();
-        CorvaneTest::TearDown();
-        modEncodeDecode::resetForTests();
+        FtpMirrorTest::TearDown();
     }
     // The settings file as the FTP tab would have written it.
     void preferences(int chkFtp, const QStringList &names, int index, const QString &user = FtpServer::kWriter) {
@@ -86,12 +76,11 @@ protected:
     frmAgenda &editor() { return Forms::get<frmAgenda>(); }
     QStringList backups() const { return QDir(dataPath("agenda/sauvegardes")).entryList(QDir::Files); }
     bool commandsEnabled() {
-        return Forms::get<frmHebdo>().cmbFileRemote->isEnabled() && settings().cmbFileRemote->isEnabled() &&
-               settings().cmdRestore->isEnabled() && Forms::get<frmImport>().cmdOk->isEnabled();
+        return Forms::get<frmHebdo>().cmbFileRemote->isEnabled() &&
+               settingsWindow::cmbFileRemote(settings())->isEnabled() &&
+               settingsWindow::cmdRestore(settings())->isEnabled() && Forms::get<frmImport>().cmdOk->isEnabled();
     }
 
-    FtpServer server;
-    FakeSecrets *secrets = nullptr;
     QList<int> animation, pictures;
 };
 
@@ -119,26 +108,26 @@ TEST_F(Mirror, LoadFetchesTheChosenRemoteAgendaAfterASafetyCopy) {
     EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat")));
     EXPECT_EQ(backups(), QStringList{"2026-3-7_09'05'03_agenda_b.dat"});
     EXPECT_EQ(readFile("agenda/sauvegardes/2026-3-7_09'05'03_agenda_b.dat"), local);
-    EXPECT_EQ(nomAgendaFtp, "agenda_b.dat");
-    EXPECT_EQ(indexAgendaFtp, 1);
+    EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda_b.dat");
+    EXPECT_EQ(FtpMirror::instance().indexAgendaFtp(), 1);
     EXPECT_EQ(Forms::get<frmHebdo>().cmbFileRemote->count(), 2);
     EXPECT_EQ(Forms::get<frmHebdo>().cmbFileRemote->currentText(), "agenda_b.dat");
     EXPECT_EQ(editor().windowTitle(), "Corvane Agenda - Edition : agenda_b.dat [sauvegarde ftp] ");
     EXPECT_EQ(Forms::get<frmHebdo>().windowTitle(), "Corvane Agenda - Semainier : agenda_b.dat [sauvegarde ftp] ");
     EXPECT_EQ(settings().windowTitle(), "Corvane Agenda - Paramètres [sauvegarde ftp] ");
-    EXPECT_TRUE(settings().txtHost->isEnabled());
+    EXPECT_TRUE(settingsWindow::txtHost(settings())->isEnabled());
     EXPECT_EQ(animation, (QList<int>{1, 0, 0}));
     EXPECT_EQ(dialogs->shown.size(), 0u);
 
     // The other remote agenda: chosen, saved, loaded; the copy is named after the one left.
-    indexAgendaFtp = 0;
-    settings().cmbFileRemote->setCurrentIndex(0);
+    FtpMirror::instance().setIndexAgendaFtp(0);
+    settingsWindow::cmbFileRemote(settings())->setCurrentIndex(0);
     AgendaFtp::WritePreferences();
-    fonctionsTrov::nomSauvegarde = nomAgendaFtp;
+    fonctionsTrov::nomSauvegarde = FtpMirror::instance().nomAgendaFtp();
     server.write("agenda_a.dat", agendaOf({"autre"}));
     ASSERT_TRUE(readPreferencesAndWait());
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"autre"}));
-    EXPECT_EQ(nomAgendaFtp, "agenda_a.dat");
+    EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda_a.dat");
     EXPECT_EQ(readFile("agenda/sauvegardes/2026-3-7_09'05'03_agenda_b.dat"), remote);
 }
 
@@ -156,8 +145,8 @@ TEST_F(Mirror, RemoteAgendasThatCannotReplaceTheLocalOne) {
         ASSERT_EQ(dialogs->shown.size(), 1u) << name;
         EXPECT_EQ(dialogs->last()->caption, "Corvane : Téléchargement ftp");
         EXPECT_EQ(dialogs->last()->style, Msg::OkOnly | Msg::Critical);
-        EXPECT_TRUE(ftpDesactive);
-        EXPECT_EQ(settings().chkFtp->checkState(), Qt::PartiallyChecked);
+        EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
+        EXPECT_EQ(settingsWindow::chkFtp(settings())->checkState(), Qt::PartiallyChecked);
         EXPECT_TRUE(settings().isVisible());
         EXPECT_EQ(editor().windowTitle(),
                   QString("Corvane Agenda - Edition : %1 [sauvegarde ftp provisoirement désactivée] ").arg(name));
@@ -178,8 +167,8 @@ TEST_F(Mirror, SwitchOffMeansNoDownloadAndNoCountdown) {
     const QByteArray local = readFile("agenda/agenda.dat");
     ASSERT_TRUE(readPreferencesAndWait());
     EXPECT_EQ(readFile("agenda/agenda.dat"), local);
-    EXPECT_EQ(nomAgendaFtp, "agenda.dat");
-    EXPECT_FALSE(settings().txtHost->isEnabled());
+    EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda.dat");
+    EXPECT_FALSE(settingsWindow::txtHost(settings())->isEnabled());
     EXPECT_FALSE(Forms::get<frmHebdo>().cmbFileRemote->isEnabled());
     EXPECT_EQ(editor().windowTitle(), "Corvane Agenda - Edition : agenda.dat [sauvegarde Locale] ");
     AgendaFtp::agendaWritten();
@@ -219,6 +208,52 @@ TEST_F(Mirror, ChangesReachTheServerThirtySecondsAfterTheLastOne) {
     EXPECT_EQ(dialogs->shown.size(), 0u);
 }
 
+TEST_F(Mirror, WindowsOpenedDuringACountdownShowWhatTheMirrorSaid) {
+    server.write("agenda_a.dat", agendaOf({"distant"}));
+    preferences(1, {"agenda_a.dat"}, 0);
+    Forms::unload<frmHebdo>();
+    Forms::unload<frmImport>();
+    ASSERT_TRUE(readPreferencesAndWait());
+    writeFile("agenda/agenda.dat", agendaOf({"changé"}));
+    AgendaFtp::agendaWritten();
+    tick(1);
+    // The mirror opens no window of its own.
+    EXPECT_EQ(Forms::find<frmHebdo>(), nullptr);
+    EXPECT_EQ(Forms::find<frmImport>(), nullptr);
+    // Opened now, they show the countdown and keep the agenda's changes locked.
+    frmHebdo &h = Forms::get<frmHebdo>();
+    EXPECT_EQ(h.windowTitle(), "Corvane Agenda - Semainier : agenda_a.dat [sauvegarde ftp] UL dans 30s");
+    EXPECT_EQ(h.cmbFileRemote->currentText(), "agenda_a.dat");
+    EXPECT_FALSE(h.cmbFileRemote->isEnabled());
+    EXPECT_FALSE(Forms::get<frmImport>().cmdOk->isEnabled());
+    tick(29);
+    ASSERT_EQ(server.read("agenda_a.dat"), agendaOf({"changé"}));
+    EXPECT_TRUE(h.cmbFileRemote->isEnabled());
+    EXPECT_EQ(h.windowTitle(), "Corvane Agenda - Semainier : agenda_a.dat [sauvegarde ftp] Save ftp ok !");
+}
+
+TEST_F(Mirror, TheTransferWindowShowsPathsWithSlashes) {
+    server.write("agenda_a.dat", agendaOf({"distant"}));
+    preferences(1, {"agenda_a.dat"}, 0);
+    ASSERT_TRUE(readPreferencesAndWait());
+    writeFile("agenda/agenda.dat", agendaOf({"changé"}));
+    AgendaFtp::agendaWritten();
+    tick(30);
+    ASSERT_EQ(server.read("agenda_a.dat"), agendaOf({"changé"}));
+    QStringList lines;
+    const QListWidget *log = Forms::get<frmFtp>().lstEv;
+    for (int i = 0; i < log->count(); ++i)
+        lines << log->item(i)->text();
+    // The safety copy before the download, then the upload's source.
+    EXPECT_TRUE(lines.contains("          /agenda/sauvegardes/2026-3-7_09'05'03_agenda_a.dat"))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
+        return l.endsWith("Upload de " + DataRoot::root() + "/agenda/agenda.dat ->");
+    })) << lines.join('\n').toStdString();
+    for (const QString &l : lines)
+        EXPECT_FALSE(l.contains('\\')) << l.toStdString();
+}
+
 TEST_F(Mirror, DeclinedWhileTheAgendaIsBusyThenSent) {
     preferences(1, {"agenda_a.dat"}, 0);
     server.write("agenda_a.dat", agendaOf({"distant"}));
@@ -248,7 +283,7 @@ TEST_F(Mirror, FailedUploadKeepsTheChangesForTheNextStart) {
                                      "!\n\nVous n'êtes peut-être pas connecté(e)\nou revoyez vos paramètres ftp");
     EXPECT_FALSE(QFile::exists(dataPath("agenda/agenda.tmp")));
     EXPECT_TRUE(commandsEnabled());
-    EXPECT_FALSE(ftpDesactive);
+    EXPECT_FALSE(FtpMirror::instance().ftpDesactive());
     EXPECT_EQ(editor().windowTitle(), "Corvane Agenda - Edition : agenda_a.dat [sauvegarde ftp] ");
     EXPECT_EQ(FtpMirror::pendingUploadName(), "agenda_a.dat");
 
@@ -265,7 +300,7 @@ TEST_F(Mirror, FailedUploadKeepsTheChangesForTheNextStart) {
     EXPECT_EQ(server.read("agenda_a.dat"), mine);
     EXPECT_EQ(readFile("agenda/agenda.dat"), mine);
     EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
-    EXPECT_FALSE(ftpDesactive);
+    EXPECT_FALSE(FtpMirror::instance().ftpDesactive());
 }
 
 TEST_F(Mirror, PendingChangesAreNeverReplacedSilently) {
@@ -278,7 +313,7 @@ TEST_F(Mirror, PendingChangesAreNeverReplacedSilently) {
     dialogs->answer(Msg::Cancel);  // work locally
     ASSERT_TRUE(readPreferencesAndWait());
     EXPECT_EQ(readFile("agenda/agenda.dat"), mine);
-    EXPECT_TRUE(ftpDesactive);
+    EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
     EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"distant"}));
 
     FtpMirror::resetForTests();
@@ -326,7 +361,7 @@ TEST_F(Mirror, ServerStoppedMidDownloadLeavesTheLocalAgenda) {
     ASSERT_TRUE(readPreferencesAndWait());
     killer.stop();
     EXPECT_EQ(readFile("agenda/agenda.dat"), local);
-    EXPECT_TRUE(ftpDesactive);
+    EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
     EXPECT_EQ(dialogs->last()->caption, "Corvane : Téléchargement ftp");
 }
 
@@ -335,21 +370,21 @@ TEST_F(Mirror, PasswordTypedOnTheTabIsRememberedAndForgotten) {
     ASSERT_TRUE(readPreferencesAndWait());
     modEncodeDecode::InitImagePassWord();
     frmParamAgenda &p = settings();
-    p.chkMp->setChecked(true);
-    p.txtMp->setText(modEncodeDecode::kDesignText);  // left as designed: nothing stored
+    settingsWindow::chkMp(p)->setChecked(true);
+    settingsWindow::txtMp(p)->setText(modEncodeDecode::kDesignText);  // left as designed: nothing stored
     AgendaFtp::WritePreferences();
     EXPECT_FALSE(modEncodeDecode::hasStoredPassword());
 
-    p.txtMp->setText("nouveau secret");
+    settingsWindow::txtMp(p)->setText("nouveau secret");
     AgendaFtp::WritePreferences();
-    EXPECT_EQ(p.txtMp->text(), modEncodeDecode::kMarker);
+    EXPECT_EQ(settingsWindow::txtMp(p)->text(), modEncodeDecode::kMarker);
     EXPECT_TRUE(modEncodeDecode::hasStoredPassword());
     EXPECT_FALSE(readFile("agenda/agendaFtpSettings.txt").contains("nouveau secret"));
     motDePasseFtp.clear();
     ASSERT_TRUE(readPreferencesAndWait());
     EXPECT_EQ(modEncodeDecode::Decode(motDePasseFtp), "nouveau secret");
 
-    p.chkMp->setChecked(false);
+    settingsWindow::chkMp(p)->setChecked(false);
     AgendaFtp::WritePreferences();
     EXPECT_FALSE(modEncodeDecode::hasStoredPassword());
 }
@@ -363,17 +398,18 @@ TEST_F(Mirror, ARestoredCopyStaysInPlaceOfTheRemoteAgenda) {
     writeFile("agenda/sauvegardes/" + copy, agendaOf({"ancien 1", "ancien 2"}));
     frmParamAgenda &p = settings();
     p.show();
-    p.TabStrip->setCurrentIndex(3);
-    QTest::mouseClick(p.cmdRefresh, Qt::LeftButton);
-    const auto items = p.FileList->findItems(copy, Qt::MatchExactly);
+    settingsWindow::TabStrip(p)->setCurrentIndex(3);
+    QTest::mouseClick(settingsWindow::cmdRefresh(p), Qt::LeftButton);
+    const auto items = settingsWindow::FileList(p)->findItems(copy, Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1);
-    QTest::mouseClick(p.FileList->viewport(), Qt::LeftButton, {}, p.FileList->visualItemRect(items[0]).center());
+    QListWidget *list = settingsWindow::FileList(p);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
     dialogs->clear();
     dialogs->answer(Msg::Yes);
-    QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::cmdRestore(p), Qt::LeftButton);
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"ancien 1", "ancien 2"}));
-    EXPECT_TRUE(ftpDesactive);
-    EXPECT_EQ(p.chkFtp->checkState(), Qt::PartiallyChecked);
+    EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
+    EXPECT_EQ(settingsWindow::chkFtp(p)->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"distant"}));
     EXPECT_FALSE(FtpMirror::instance().TimerUpload->isActive());
     for (const ShownDialog &d : dialogs->shown)
@@ -396,7 +432,7 @@ TEST_F(Mirror, PendingChangesForAnotherAgendaAreSentBeforeTheChosenOneIsFetched)
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"distant a"}));
     EXPECT_EQ(readFile("agenda/sauvegardes/" + backups().value(0)), mine);
     EXPECT_TRUE(FtpMirror::pendingUploadName().isEmpty());
-    EXPECT_FALSE(ftpDesactive);
+    EXPECT_FALSE(FtpMirror::instance().ftpDesactive());
     // The log: the upload ran to its end before the download began.
     QStringList log;
     const QListWidget *lst = Forms::get<frmFtp>().lstEv;

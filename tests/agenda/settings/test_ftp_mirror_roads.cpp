@@ -17,7 +17,9 @@
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
 #include "support/MirrorWaits.h"
+#include "support/FtpMirrorTest.h"
 #include "support/TestEnv.h"
+#include "support/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,28 +56,19 @@ struct Road {
     bool nextChangeSent;               // a change afterwards reaches the server 30 s later
 };
 
-class MirrorRoads : public CorvaneTest {
+class MirrorRoads : public FtpMirrorTest {
 protected:
+    MirrorRoads() : FtpMirrorTest(10) {}
     void SetUp() override {
-        CorvaneTest::SetUp();
-        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)));
-        modEncodeDecode::resetForTests();
-        secrets = secretStore.get();
-        FtpMirror::resetForTests();
-        frmFtp::setTimeoutForTests(10);
-        QString why;
-        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        FtpMirrorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Forms::get<frmAgenda>();
         motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
     }
     void TearDown() override {
-        FtpMirror::resetForTests();
         FtpTransfer::setTrustedCertificatesForTests(QString());
-        server.stop();
-        frmFtp::resetHooks();
-        frmParamAgenda::resetHooks();
-        CorvaneTest::TearDown();
-        modEncodeDecode::resetForTests();
+        FtpMirrorTest::TearDown();
     }
     void preferences(const QString &host) {
         FtpPreferences p;
@@ -90,13 +83,14 @@ protected:
     void restore() {
         frmParamAgenda &p = Forms::get<frmParamAgenda>();
         p.show();
-        p.TabStrip->setCurrentIndex(3);
-        QTest::mouseClick(p.cmdRefresh, Qt::LeftButton);
-        const auto items = p.FileList->findItems(kRestoredCopy, Qt::MatchExactly);
+        settingsWindow::TabStrip(p)->setCurrentIndex(3);
+        QTest::mouseClick(settingsWindow::cmdRefresh(p), Qt::LeftButton);
+        const auto items = settingsWindow::FileList(p)->findItems(kRestoredCopy, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
-        QTest::mouseClick(p.FileList->viewport(), Qt::LeftButton, {}, p.FileList->visualItemRect(items[0]).center());
+        QListWidget *list = settingsWindow::FileList(p);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
         dialogs->answer(Msg::Yes);
-        QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+        QTest::mouseClick(settingsWindow::cmdRestore(p), Qt::LeftButton);
     }
     // A new run of the program: the provisional switch-off is gone, the settings are read again.
     void restart() {
@@ -111,8 +105,6 @@ protected:
         return out;
     }
 
-    FtpServer server;
-    FakeSecrets *secrets = nullptr;
 };
 
 }  // namespace
@@ -198,15 +190,16 @@ TEST_F(MirrorRoads, NothingTheUserHasIsReplacedByWhatTheServerCannotVouchFor) {
                 // Unticked on the tab, "Valider" not pressed: the settings file still says on.
                 frmParamAgenda &p = Forms::get<frmParamAgenda>();
                 p.show();
-                p.TabStrip->setCurrentIndex(FtpMirror::kFtpTab);
-                QTest::mouseClick(p.chkFtp, Qt::LeftButton, {}, QPoint(8, p.chkFtp->height() / 2));
-                ASSERT_EQ(p.chkFtp->checkState(), Qt::Unchecked);
+                settingsWindow::TabStrip(p)->setCurrentIndex(FtpMirror::kFtpTab);
+                QCheckBox *box = settingsWindow::chkFtp(p);
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+                ASSERT_EQ(settingsWindow::chkFtp(p)->checkState(), Qt::Unchecked);
             }
             restore();
             ASSERT_EQ(readFile("agenda/agenda.dat"), restored) << "right after the restore";
             // Held back until re-activated: no change of agenda from the planner meanwhile.
             EXPECT_FALSE(Forms::get<frmHebdo>().cmbFileRemote->isEnabled());
-            EXPECT_EQ(Forms::get<frmParamAgenda>().chkFtp->checkState(), Qt::PartiallyChecked);
+            EXPECT_EQ(settingsWindow::chkFtp(Forms::get<frmParamAgenda>())->checkState(), Qt::PartiallyChecked);
             ASSERT_TRUE(dialogs->last() && dialogs->last()->text.contains("restauré avec succès"));
             dialogs->clear();
             for (Msg::Answer a : r.answers)

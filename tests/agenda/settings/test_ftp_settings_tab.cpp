@@ -15,7 +15,9 @@
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
 #include "support/MirrorWaits.h"
+#include "support/FtpMirrorTest.h"
 #include "support/TestEnv.h"
+#include "support/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,33 +30,22 @@
 #include <QTest>
 #include <QTimer>
 
-using fonctionsTrov::nomAgendaFtp;
 
 namespace {
 
-class FtpTab : public CorvaneTest {
+class FtpTab : public FtpMirrorTest {
 protected:
     void SetUp() override {
-        CorvaneTest::SetUp();
-        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)));
-        modEncodeDecode::resetForTests();
-        secrets = secretStore.get();
-        FtpMirror::resetForTests();
-        frmFtp::setTimeoutForTests(5);
-        QString why;
-        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        FtpMirrorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Forms::get<frmAgenda>();
         AgendaFtp::install();
         motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
     }
     void TearDown() override {
-        FtpMirror::resetForTests();
         FtpSettingsTab::resetHooks();
-        server.stop();
-        frmFtp::resetHooks();
-        frmParamAgenda::resetHooks();
-        CorvaneTest::TearDown();
-        modEncodeDecode::resetForTests();
+        FtpMirrorTest::TearDown();
     }
     // Two remote agendas on the server, the first in use, the mirror on.
     void twoRemoteAgendas() {
@@ -87,23 +78,21 @@ protected:
             out << c->itemText(i);
         return out;
     }
-    FtpServer server;
-    FakeSecrets *secrets = nullptr;
 };
 
 }  // namespace
 
 TEST_F(FtpTab, FirstValidationOfAnEmptyList) {
     frmParamAgenda &p = settings();
-    p.chkFtp->setChecked(true);
-    EXPECT_FALSE(p.cmdValidFtp->isHidden());
-    EXPECT_TRUE(p.txtHost->isEnabled());
-    p.txtHost->setText(server.hostText());
-    click(p.cmdValidFtp);
-    EXPECT_EQ(items(p.cmbFileRemote), QStringList{"agenda_agenda.dat"});
+    settingsWindow::chkFtp(p)->setChecked(true);
+    EXPECT_FALSE(settingsWindow::cmdValidFtp(p)->isHidden());
+    EXPECT_TRUE(settingsWindow::txtHost(p)->isEnabled());
+    settingsWindow::txtHost(p)->setText(server.hostText());
+    click(settingsWindow::cmdValidFtp(p));
+    EXPECT_EQ(items(settingsWindow::cmbFileRemote(p)), QStringList{"agenda_agenda.dat"});
     EXPECT_EQ(items(plannerList()), QStringList{"agenda_agenda.dat"});
-    EXPECT_EQ(indexAgendaFtp, 0);
-    EXPECT_TRUE(p.cmdValidFtp->isHidden());
+    EXPECT_EQ(FtpMirror::instance().indexAgendaFtp(), 0);
+    EXPECT_TRUE(settingsWindow::cmdValidFtp(p)->isHidden());
     EXPECT_EQ(dialogs->shown.size(), 0u);  // no change question: nothing was chosen
     const auto r = FtpPreferencesFile::read();
     ASSERT_TRUE(r);
@@ -114,18 +103,18 @@ TEST_F(FtpTab, FirstValidationOfAnEmptyList) {
 TEST_F(FtpTab, AddedAgendaIsNormalisedAndDecliningLeavesTheMirrorGrey) {
     twoRemoteAgendas();
     frmParamAgenda &p = settings();
-    click(p.cmdAddItemFtp);
-    EXPECT_EQ(p.cmbFileRemote->currentText(), "agenda3.dat");
-    EXPECT_EQ(indexAgendaFtp, 2);
+    click(settingsWindow::cmdAddItemFtp(p));
+    EXPECT_EQ(settingsWindow::cmbFileRemote(p)->currentText(), "agenda3.dat");
+    EXPECT_EQ(FtpMirror::instance().indexAgendaFtp(), 2);
     dialogs->answer(Msg::No);
-    click(p.cmdValidFtp);
+    click(settingsWindow::cmdValidFtp(p));
     EXPECT_EQ(items(plannerList()), (QStringList{"agenda_a.dat", "agenda_b.dat", "agenda_agenda3.dat"}));
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->last()->caption, "Corvane : changer d'Agenda maintenant ?");
     EXPECT_TRUE(dialogs->last()->text.contains("Voulez-vous charger agenda_agenda3.dat maintenant ?"));
     EXPECT_TRUE(dialogs->last()->text.contains("     agenda_a.dat)"));
-    EXPECT_TRUE(ftpDesactive);
-    EXPECT_EQ(p.chkFtp->checkState(), Qt::PartiallyChecked);
+    EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
+    EXPECT_EQ(settingsWindow::chkFtp(p)->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(Forms::get<frmAgenda>().windowTitle(),
               "Corvane Agenda - Edition : agenda_a.dat [sauvegarde ftp provisoirement désactivée] ");
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda A"}));
@@ -135,30 +124,30 @@ TEST_F(FtpTab, AddedAgendaIsNormalisedAndDecliningLeavesTheMirrorGrey) {
 TEST_F(FtpTab, ChangeBetweenTwoRemoteAgendas) {
     twoRemoteAgendas();
     frmParamAgenda &p = settings();
-    p.cmbFileRemote->setCurrentIndex(1);
-    EXPECT_TRUE(agendaChange);
+    settingsWindow::cmbFileRemote(p)->setCurrentIndex(1);
+    EXPECT_TRUE(FtpMirror::instance().agendaChange());
     dialogs->answer(Msg::Yes);
-    click(p.cmdValidFtp);
+    click(settingsWindow::cmdValidFtp(p));
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda B"}));
-    EXPECT_EQ(nomAgendaFtp, "agenda_b.dat");
+    EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda_b.dat");
     EXPECT_EQ(readFile("agenda/sauvegardes/2026-3-7_09'05'03_agenda_a.dat"), agendaOf({"agenda A"}));
     EXPECT_EQ(Forms::get<frmAgenda>().windowTitle(), "Corvane Agenda - Edition : agenda_b.dat [sauvegarde ftp] ");
     EXPECT_TRUE(Forms::get<frmAgenda>().clicEnab);
     EXPECT_TRUE(Forms::get<frmAgenda>().isEnabled());
-    EXPECT_FALSE(agendaChange);
+    EXPECT_FALSE(FtpMirror::instance().agendaChange());
 }
 
 TEST_F(FtpTab, FailedChangeRollsBack) {
     twoRemoteAgendas();
     QFile::remove(server.path("agenda_b.dat"));
     frmParamAgenda &p = settings();
-    p.cmbFileRemote->setCurrentIndex(1);
+    settingsWindow::cmbFileRemote(p)->setCurrentIndex(1);
     dialogs->answer(Msg::Yes);
-    click(p.cmdValidFtp);
+    click(settingsWindow::cmdValidFtp(p));
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda A"}));
-    EXPECT_EQ(nomAgendaFtp, "agenda_a.dat");
-    EXPECT_EQ(indexAgendaFtp, 0);
-    EXPECT_EQ(p.cmbFileRemote->currentText(), "agenda_a.dat");
+    EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda_a.dat");
+    EXPECT_EQ(FtpMirror::instance().indexAgendaFtp(), 0);
+    EXPECT_EQ(settingsWindow::cmbFileRemote(p)->currentText(), "agenda_a.dat");
     EXPECT_EQ(plannerList()->currentText(), "agenda_a.dat");
     EXPECT_EQ(FtpPreferencesFile::read()->index, 0);
     EXPECT_EQ(Forms::get<frmAgenda>().windowTitle(),
@@ -170,12 +159,12 @@ TEST_F(FtpTab, PlannerChangeOfAgenda) {
     twoRemoteAgendas();
     frmParamAgenda &p = settings();
     // Edits not validated on the tab: refused.
-    p.cmdValidFtp->setVisible(true);
+    settingsWindow::cmdValidFtp(p)->setVisible(true);
     FtpSettingsTab::plannerRemote_Click(1);
     ASSERT_TRUE(transfersEnded());
     EXPECT_EQ(dialogs->last()->caption, "Corvane - Changer d'Agenda (ftp)");
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda A"}));
-    p.cmdValidFtp->setVisible(false);
+    settingsWindow::cmdValidFtp(p)->setVisible(false);
 
     dialogs->answer(Msg::Cancel);
     FtpSettingsTab::plannerRemote_Click(1);
@@ -183,13 +172,13 @@ TEST_F(FtpTab, PlannerChangeOfAgenda) {
     EXPECT_EQ(dialogs->last()->caption, "Corvane - Agenda - Chargement ftp de agenda_b.dat");
     EXPECT_EQ(dialogs->last()->text, "Changer d'agenda maintenant ?\n\n(une sauvegarde du fichier courant\n"
                                      "agenda_a.dat\nsera effectuée");
-    EXPECT_EQ(nomAgendaFtp, "agenda_a.dat");
+    EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda_a.dat");
 
     dialogs->answer(Msg::Ok);
     FtpSettingsTab::plannerRemote_Click(1);
     ASSERT_TRUE(transfersEnded());
     EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda B"}));
-    EXPECT_EQ(nomAgendaFtp, "agenda_b.dat");
+    EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda_b.dat");
     EXPECT_EQ(FtpPreferencesFile::read()->index, 1);
     EXPECT_TRUE(QFile::exists(dataPath("agenda/sauvegardes/2026-3-7_09'05'03_agenda_a.dat")));
 }
@@ -197,28 +186,28 @@ TEST_F(FtpTab, PlannerChangeOfAgenda) {
 TEST_F(FtpTab, RemoveAndRememberControls) {
     frmParamAgenda &p = settings();
     Forms::get<frmAgenda>().clicEnab = false;  // filled by code, as the settings file fills it
-    p.cmbFileRemote->addItem("agenda_seul.dat");
+    settingsWindow::cmbFileRemote(p)->addItem("agenda_seul.dat");
     Forms::get<frmAgenda>().clicEnab = true;
-    click(p.cmdDelItemFtp);
-    EXPECT_EQ(p.cmbFileRemote->count(), 1);
-    EXPECT_TRUE(p.cmdValidFtp->isHidden());
-    p.cmbFileRemote->addItems({"agenda_deux.dat", "agenda_trois.dat"});
-    indexAgendaFtp = 0;
-    click(p.cmdDelItemFtp);
-    EXPECT_EQ(items(p.cmbFileRemote), (QStringList{"agenda_deux.dat", "agenda_trois.dat"}));
-    EXPECT_EQ(indexAgendaFtp, 0);
-    EXPECT_TRUE(agendaChange);
+    click(settingsWindow::cmdDelItemFtp(p));
+    EXPECT_EQ(settingsWindow::cmbFileRemote(p)->count(), 1);
+    EXPECT_TRUE(settingsWindow::cmdValidFtp(p)->isHidden());
+    settingsWindow::cmbFileRemote(p)->addItems({"agenda_deux.dat", "agenda_trois.dat"});
+    FtpMirror::instance().setIndexAgendaFtp(0);
+    click(settingsWindow::cmdDelItemFtp(p));
+    EXPECT_EQ(items(settingsWindow::cmbFileRemote(p)), (QStringList{"agenda_deux.dat", "agenda_trois.dat"}));
+    EXPECT_EQ(FtpMirror::instance().indexAgendaFtp(), 0);
+    EXPECT_TRUE(FtpMirror::instance().agendaChange());
 
-    p.chkMp->setEnabled(true);
-    p.chkMp->setChecked(true);
-    p.txtMp->setText("abc");
+    settingsWindow::chkMp(p)->setEnabled(true);
+    settingsWindow::chkMp(p)->setChecked(true);
+    settingsWindow::txtMp(p)->setText("abc");
     motDePasseFtp = modEncodeDecode::Encode("abc");
-    p.chkMp->setChecked(false);
-    EXPECT_TRUE(p.txtMp->text().isEmpty());
-    EXPECT_FALSE(p.txtMp->isEnabled());
+    settingsWindow::chkMp(p)->setChecked(false);
+    EXPECT_TRUE(settingsWindow::txtMp(p)->text().isEmpty());
+    EXPECT_FALSE(settingsWindow::txtMp(p)->isEnabled());
     EXPECT_TRUE(motDePasseFtp.isEmpty());
-    p.chkMp->setChecked(true);
-    EXPECT_TRUE(p.txtMp->isEnabled());
+    settingsWindow::chkMp(p)->setChecked(true);
+    EXPECT_TRUE(settingsWindow::txtMp(p)->isEnabled());
 }
 
 TEST_F(FtpTab, SwitchDuringACountdownAndWhileGrey) {
@@ -226,32 +215,33 @@ TEST_F(FtpTab, SwitchDuringACountdownAndWhileGrey) {
     frmParamAgenda &p = settings();
     AgendaFtp::agendaWritten();
     EXPECT_TRUE(FtpMirror::instance().TimerUpload->isActive());
-    p.chkFtp->setChecked(false);
+    settingsWindow::chkFtp(p)->setChecked(false);
     EXPECT_FALSE(FtpMirror::instance().TimerUpload->isActive());
     EXPECT_TRUE(Forms::get<frmImport>().cmdOk->isEnabled());
-    EXPECT_TRUE(p.cmdRestore->isEnabled());
+    EXPECT_TRUE(settingsWindow::cmdRestore(p)->isEnabled());
     EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"agenda A"}));
 
-    p.chkFtp->setChecked(true);
+    settingsWindow::chkFtp(p)->setChecked(true);
     fonctionsTrov::FtpDesactive(true);
     p.show();
-    p.TabStrip->setCurrentIndex(FtpMirror::kFtpTab);
+    settingsWindow::TabStrip(p)->setCurrentIndex(FtpMirror::kFtpTab);
     // One click on the grey switch turns the mirror off, without a question.
     dialogs->clear();
-    QTest::mouseClick(p.chkFtp, Qt::LeftButton, {}, QPoint(8, p.chkFtp->height() / 2));
-    EXPECT_EQ(p.chkFtp->checkState(), Qt::Unchecked);
+    QCheckBox *box = settingsWindow::chkFtp(p);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    EXPECT_EQ(box->checkState(), Qt::Unchecked);
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_EQ(p.windowTitle(), "Corvane Agenda - Paramètres [sauvegarde Locale provisoirement désactivée] ");
     // The next click switches it on again, after the question.
     dialogs->answer(Msg::Yes);
-    QTest::mouseClick(p.chkFtp, Qt::LeftButton, {}, QPoint(8, p.chkFtp->height() / 2));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     ASSERT_FALSE(dialogs->shown.empty());
     EXPECT_EQ(dialogs->last()->caption, "Corvane : Activation ftp");
     EXPECT_TRUE(dialogs->last()->text.startsWith("La sauvegarde ftp est provisoirement désactivée.\n\nVoulez-vous "
                                                  "la réactiver maintenant ?"));
     EXPECT_TRUE(dialogs->last()->text.contains("agenda_a.dat"));
-    EXPECT_FALSE(ftpDesactive);
-    EXPECT_EQ(p.chkFtp->checkState(), Qt::Checked);
+    EXPECT_FALSE(FtpMirror::instance().ftpDesactive());
+    EXPECT_EQ(box->checkState(), Qt::Checked);
 }
 
 TEST_F(FtpTab, UploadButtonWithTheMirrorProvisionallyOff) {
@@ -261,21 +251,21 @@ TEST_F(FtpTab, UploadButtonWithTheMirrorProvisionallyOff) {
     fonctionsTrov::FtpDesactive(true);
 
     dialogs->answer(Msg::Cancel);
-    click(p.cmdUpload);
+    click(settingsWindow::cmdUpload(p));
     EXPECT_EQ(dialogs->last()->caption, "Corvane : Upload de votre fichier local agenda.dat");
     EXPECT_TRUE(dialogs->last()->text.endsWith("Procéder à l'Upload agenda.dat -> www/agenda_a.dat ?"));
     EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"agenda A"}));
 
     dialogs->answer(Msg::Ok).answer(Msg::No);  // upload once, stay provisionally off
-    click(p.cmdUpload);
+    click(settingsWindow::cmdUpload(p));
     EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"local"}));
-    EXPECT_TRUE(ftpDesactive);
+    EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
 
     writeFile("agenda/agenda.dat", agendaOf({"local 2"}));
     dialogs->answer(Msg::Ok).answer(Msg::Yes);
-    click(p.cmdUpload);
+    click(settingsWindow::cmdUpload(p));
     EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"local 2"}));
-    EXPECT_FALSE(ftpDesactive);
+    EXPECT_FALSE(FtpMirror::instance().ftpDesactive());
 }
 
 TEST_F(FtpTab, TransferWindowSwitchRewritesTheSettingsWhileTheAgendaIsIdle) {
@@ -292,11 +282,11 @@ TEST_F(FtpTab, TransferWindowSwitchRewritesTheSettingsWhileTheAgendaIsIdle) {
 // mirror switched on and a change made before "Valider": nothing travels to a
 // name that was never validated; once validated, the change goes there.
 TEST_F(FtpTab, FirstSwitchOnSendsChangesToTheValidatedName) {
-    ASSERT_TRUE(nomAgendaFtp.isEmpty());
+    ASSERT_TRUE(FtpMirror::instance().nomAgendaFtp().isEmpty());
     frmParamAgenda &p = settings();
-    p.chkFtp->setChecked(true);
-    p.txtHost->setText(server.hostText());
-    p.txtUser->setText(FtpServer::kWriter);
+    settingsWindow::chkFtp(p)->setChecked(true);
+    settingsWindow::txtHost(p)->setText(server.hostText());
+    settingsWindow::txtUser(p)->setText(FtpServer::kWriter);
     writeFile("agenda/agenda.dat", agendaOf({"changé avant validation"}));
     AgendaFtp::agendaWritten();
     ASSERT_TRUE(FtpMirror::instance().TimerUpload->isActive());
@@ -306,9 +296,9 @@ TEST_F(FtpTab, FirstSwitchOnSendsChangesToTheValidatedName) {
     EXPECT_TRUE(QDir(server.root()).entryList(QDir::Files).isEmpty())
         << QDir(server.root()).entryList(QDir::Files).join(' ').toStdString();
     EXPECT_EQ(dialogs->shown.size(), 0u);
-    click(p.cmdValidFtp);
-    EXPECT_EQ(items(p.cmbFileRemote), QStringList{"agenda_agenda.dat"});
-    EXPECT_EQ(nomAgendaFtp, "agenda_agenda.dat");
+    click(settingsWindow::cmdValidFtp(p));
+    EXPECT_EQ(items(settingsWindow::cmbFileRemote(p)), QStringList{"agenda_agenda.dat"});
+    EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda_agenda.dat");
     EXPECT_EQ(FtpMirror::pendingUploadName(), "agenda_agenda.dat");
     FtpMirror::instance().TimerUpload_Timer();
     ASSERT_TRUE(transfersEnded());
@@ -325,13 +315,13 @@ TEST_F(FtpTab, FirstSwitchOnSendsChangesToTheValidatedName) {
 TEST_F(FtpTab, ConnectionTestUsesThePasswordJustTyped) {
     motDePasseFtp.clear();
     frmParamAgenda &p = settings();
-    p.chkFtp->setChecked(true);
-    p.txtHost->setText(server.hostText());
-    p.txtUser->setText(FtpServer::kWriter);
-    p.chkMp->setChecked(true);
-    p.txtMp->setEnabled(true);
-    p.txtMp->setText(FtpServer::kWriterPassword);
-    click(p.cmdTest);
+    settingsWindow::chkFtp(p)->setChecked(true);
+    settingsWindow::txtHost(p)->setText(server.hostText());
+    settingsWindow::txtUser(p)->setText(FtpServer::kWriter);
+    settingsWindow::chkMp(p)->setChecked(true);
+    settingsWindow::txtMp(p)->setEnabled(true);
+    settingsWindow::txtMp(p)->setText(FtpServer::kWriterPassword);
+    click(settingsWindow::cmdTest(p));
     // What the transfer window shows at the end of the test.
     const QListWidget *log = Forms::get<frmFtp>().lstEv;
     ASSERT_GE(log->count(), 2);
@@ -339,7 +329,7 @@ TEST_F(FtpTab, ConnectionTestUsesThePasswordJustTyped) {
     EXPECT_TRUE(verdict.endsWith("Les deux fichiers sont identiques, Test réalisé avec SUCCES !"))
         << verdict.toStdString();
     EXPECT_TRUE(motDePasseFtp.isEmpty());
-    EXPECT_EQ(p.txtMp->text(), FtpServer::kWriterPassword);
+    EXPECT_EQ(settingsWindow::txtMp(p)->text(), FtpServer::kWriterPassword);
     EXPECT_FALSE(modEncodeDecode::hasStoredPassword());
     EXPECT_EQ(dialogs->shown.size(), 0u);
 }
@@ -358,21 +348,22 @@ TEST_F(FtpTab, AnOffMirrorStaysOffAndAGreySwitchTurnsOffWithOneClick) {
     Forms::get<frmAgenda>().clicEnab = false;
     ASSERT_TRUE(readPreferencesAndWait());
     Forms::get<frmAgenda>().clicEnab = true;
-    EXPECT_EQ(p.chkFtp->checkState(), Qt::Unchecked);
+    EXPECT_EQ(settingsWindow::chkFtp(p)->checkState(), Qt::Unchecked);
     AgendaFtp::WritePreferences();
     EXPECT_EQ(FtpPreferencesFile::read()->chkFtp, 0);
 
     // On, then held back after a restore: one click turns it off, "Valider" writes "0".
-    p.chkFtp->setChecked(true);
+    settingsWindow::chkFtp(p)->setChecked(true);
     fonctionsTrov::FtpDesactive(true);
-    ASSERT_EQ(p.chkFtp->checkState(), Qt::PartiallyChecked);
+    ASSERT_EQ(settingsWindow::chkFtp(p)->checkState(), Qt::PartiallyChecked);
     p.show();
-    p.TabStrip->setCurrentIndex(FtpMirror::kFtpTab);
+    settingsWindow::TabStrip(p)->setCurrentIndex(FtpMirror::kFtpTab);
     dialogs->clear();
-    QTest::mouseClick(p.chkFtp, Qt::LeftButton, {}, QPoint(8, p.chkFtp->height() / 2));
-    EXPECT_EQ(p.chkFtp->checkState(), Qt::Unchecked);
+    QCheckBox *box = settingsWindow::chkFtp(p);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    EXPECT_EQ(settingsWindow::chkFtp(p)->checkState(), Qt::Unchecked);
     EXPECT_TRUE(dialogs->shown.empty());
-    click(p.cmdValidFtp);
+    click(settingsWindow::cmdValidFtp(p));
     EXPECT_EQ(FtpPreferencesFile::read()->chkFtp, 0);
 }
 
@@ -380,12 +371,12 @@ TEST_F(FtpTab, EnterInTheRemoteListRenamesTheChosenAgenda) {
     twoRemoteAgendas();
     frmParamAgenda &p = settings();
     p.show();
-    p.TabStrip->setCurrentIndex(FtpMirror::kFtpTab);
-    p.cmbFileRemote->setCurrentIndex(1);
-    p.cmbFileRemote->lineEdit()->selectAll();
-    QTest::keyClicks(p.cmbFileRemote->lineEdit(), "agenda_bureau.dat");
-    QTest::keyClick(p.cmbFileRemote->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(items(p.cmbFileRemote), QStringList({"agenda_a.dat", "agenda_bureau.dat"}));
+    settingsWindow::TabStrip(p)->setCurrentIndex(FtpMirror::kFtpTab);
+    settingsWindow::cmbFileRemote(p)->setCurrentIndex(1);
+    settingsWindow::cmbFileRemote(p)->lineEdit()->selectAll();
+    QTest::keyClicks(settingsWindow::cmbFileRemote(p)->lineEdit(), "agenda_bureau.dat");
+    QTest::keyClick(settingsWindow::cmbFileRemote(p)->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(items(settingsWindow::cmbFileRemote(p)), QStringList({"agenda_a.dat", "agenda_bureau.dat"}));
 }
 
 // After a download error the settings window opens on the tab its message names.
@@ -398,13 +389,13 @@ TEST_F(FtpTab, ADownloadErrorOpensTheSettingsOnTheFtpTab) {
     prefs.chkShow = 0;
     ASSERT_TRUE(FtpPreferencesFile::write(prefs));
     frmParamAgenda &p = settings();
-    p.TabStrip->setCurrentIndex(0);
+    settingsWindow::TabStrip(p)->setCurrentIndex(0);
     ASSERT_TRUE(readPreferencesAndWait());
     ASSERT_NE(dialogs->last(), nullptr);
     EXPECT_TRUE(dialogs->last()->text.startsWith("Erreur dans vos paramètres ftp"));
     EXPECT_TRUE(p.isVisible());
-    EXPECT_EQ(p.TabStrip->tabText(p.TabStrip->currentIndex()), "Ftp");
-    EXPECT_TRUE(p.Frame[FtpMirror::kFtpTab]->isVisible());
+    EXPECT_EQ(settingsWindow::TabStrip(p)->tabText(settingsWindow::TabStrip(p)->currentIndex()), "Ftp");
+    EXPECT_TRUE(settingsWindow::Frame(p)[FtpMirror::kFtpTab]->isVisible());
 }
 
 // The log's dates are French, whatever the system's language.
@@ -447,8 +438,8 @@ TEST_F(FtpTab, ALockedKeyringIsAskedOncePerActionAndNamed) {
     frmParamAgenda &p = settings();
     secrets->asks = 0;
     dialogs->clear();
-    p.txtMp->setText("x");
-    click(p.cmdValidFtp);
+    settingsWindow::txtMp(p)->setText("x");
+    click(settingsWindow::cmdValidFtp(p));
     EXPECT_EQ(secrets->asks, 1);
     bool named = false;
     for (const ShownDialog &d : dialogs->shown) {
@@ -464,10 +455,10 @@ TEST_F(FtpTab, ASafetyCopyIsNamedAfterTheAgendaItHoldsAfterARestart) {
     twoRemoteAgendas();
     const QByteArray a = agendaOf({"agenda A"}), b = agendaOf({"agenda B"});
     frmParamAgenda &p = settings();
-    p.cmbFileRemote->setCurrentIndex(1);
+    settingsWindow::cmbFileRemote(p)->setCurrentIndex(1);
     dialogs->answer(Msg::No);
-    click(p.cmdValidFtp);
-    ASSERT_TRUE(ftpDesactive);
+    click(settingsWindow::cmdValidFtp(p));
+    ASSERT_TRUE(FtpMirror::instance().ftpDesactive());
     QDir(dataPath("agenda/sauvegardes")).removeRecursively();
     Clock::setFixed(QDateTime(QDate(2026, 3, 8), QTime(10, 0, 0)));
     FtpMirror::resetForTests();  // the next run
@@ -483,7 +474,7 @@ TEST_F(FtpTab, ASafetyCopyIsNamedAfterTheAgendaItHoldsAfterARestart) {
 TEST_F(FtpTab, TransfersUseTheValidatedAccountUntilValider) {
     twoRemoteAgendas();
     frmParamAgenda &p = settings();
-    p.txtUser->setText("inconnu");
+    settingsWindow::txtUser(p)->setText("inconnu");
     writeFile("agenda/agenda.dat", agendaOf({"local"}));
     AgendaFtp::agendaWritten();
     for (int i = 0; i < 30; ++i)
@@ -493,10 +484,10 @@ TEST_F(FtpTab, TransfersUseTheValidatedAccountUntilValider) {
     EXPECT_EQ(dialogs->shown.size(), 0u);
     EXPECT_EQ(FtpPreferencesFile::read()->user, FtpServer::kWriter);
 
-    click(p.cmdValidFtp);
+    click(settingsWindow::cmdValidFtp(p));
     EXPECT_EQ(FtpMirror::instance().preferences().user, "inconnu");
     EXPECT_EQ(FtpPreferencesFile::read()->user, "inconnu");
-    EXPECT_EQ(p.txtUser->text(), "inconnu");
+    EXPECT_EQ(settingsWindow::txtUser(p)->text(), "inconnu");
     EXPECT_EQ(items(plannerList()), (QStringList{"agenda_a.dat", "agenda_b.dat"}));
 }
 
@@ -541,17 +532,17 @@ TEST_F(FtpTab, AChangeOfAgendaGoesOnFromTheDownloadsEnd) {
             dialogs->answer(Msg::Ok);
             FtpSettingsTab::plannerRemote_Click(1);
         } else {
-            p.cmbFileRemote->setCurrentIndex(1);
+            settingsWindow::cmbFileRemote(p)->setCurrentIndex(1);
             dialogs->answer(Msg::Yes);
-            p.cmdValidFtp->show();
-            QTest::mouseClick(p.cmdValidFtp, Qt::LeftButton);
+            settingsWindow::cmdValidFtp(p)->show();
+            QTest::mouseClick(settingsWindow::cmdValidFtp(p), Qt::LeftButton);
         }
         EXPECT_TRUE(Forms::get<frmFtp>().transferRunning()) << "the click returned before the download's end";
         EXPECT_FALSE(Forms::get<frmAgenda>().isEnabled());
         EXPECT_FALSE(AgendaSession::shared().clicksEnabled());
         ASSERT_TRUE(transfersEnded());
         EXPECT_EQ(readFile("agenda/agenda.dat"), b);
-        EXPECT_EQ(nomAgendaFtp, "agenda_b.dat");
+        EXPECT_EQ(FtpMirror::instance().nomAgendaFtp(), "agenda_b.dat");
         EXPECT_TRUE(Forms::get<frmAgenda>().isEnabled());
         EXPECT_TRUE(AgendaSession::shared().clicksEnabled());
         EXPECT_EQ(Forms::get<frmAgenda>().windowTitle(),

@@ -8,7 +8,9 @@
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
 #include "support/MirrorWaits.h"
+#include "support/FtpMirrorTest.h"
 #include "support/TestEnv.h"
+#include "support/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -39,22 +41,10 @@ std::ostream &operator<<(std::ostream &os, const Box &b) {
     return os << "[" << b.caption.toStdString() << " / " << b.style << "] " << b.text.toStdString();
 }
 
-class PasswordBoxes : public CorvaneTest {
+class PasswordBoxes : public FtpMirrorTest {
 protected:
-    void SetUp() override {
-        CorvaneTest::SetUp();
-        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)));
-        modEncodeDecode::resetForTests();
-        secrets = secretStore.get();
-        FtpMirror::resetForTests();
-    }
-    void TearDown() override {
-        FtpMirror::resetForTests();
-        frmFtp::resetHooks();
-        frmParamAgenda::resetHooks();
-        CorvaneTest::TearDown();
-        modEncodeDecode::resetForTests();
-    }
+    // No transfer here: the boxes come before any connection.
+    PasswordBoxes() : FtpMirrorTest(0, false) {}
     // The preferences file: the mirror off, the password remembered or not.
     void preferences(bool remember) {
         FtpPreferences p;
@@ -78,13 +68,11 @@ protected:
     frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
     // A password typed on the FTP tab and validated.
     void typeAndValidate(const QString &typed) {
-        settings().chkMp->setChecked(true);
-        settings().txtMp->setText(typed);
+        settingsWindow::chkMp(settings())->setChecked(true);
+        settingsWindow::txtMp(settings())->setText(typed);
         dialogs->clear();
         AgendaFtp::WritePreferences();
     }
-
-    FakeSecrets *secrets = nullptr;
 };
 
 }  // namespace
@@ -129,11 +117,11 @@ TEST_F(PasswordBoxes, ARestoreThatFailsTellsWhyThenShowsTheSettings) {
     for (const auto &c : cases) {
         // The mirror off again, after the previous case disabled it.
         preferences(false);
-        ftpDesactive = false;
+        FtpMirror::instance().setFtpDesactive(false);
         ASSERT_TRUE(readPreferencesAndWait());
         typeAndValidate("secret");
         ASSERT_TRUE(boxes().isEmpty()) << c.what;
-        ASSERT_EQ(settings().txtMp->text(), modEncodeDecode::kMarker);
+        ASSERT_EQ(settingsWindow::txtMp(settings())->text(), modEncodeDecode::kMarker);
         // While the program was stopped: a good restore first shows nothing.
         settings().hide();
         ASSERT_TRUE(readPreferencesAndWait());
@@ -142,13 +130,13 @@ TEST_F(PasswordBoxes, ARestoreThatFailsTellsWhyThenShowsTheSettings) {
         EXPECT_FALSE(settings().isVisible());
 
         writeFile("agenda/skins/logo_Corvan.bmp", c.logo);
-        settings().txtMp->setText("tapé");
+        settingsWindow::txtMp(settings())->setText("tapé");
         ASSERT_TRUE(readPreferencesAndWait());
         EXPECT_EQ(boxes(), c.expected) << c.what;
         EXPECT_TRUE(motDePasseFtp.isEmpty()) << c.what;
-        EXPECT_EQ(settings().txtMp->text(), "tapé") << c.what;
+        EXPECT_EQ(settingsWindow::txtMp(settings())->text(), "tapé") << c.what;
         EXPECT_TRUE(settings().isVisible()) << c.what;
-        EXPECT_TRUE(ftpDesactive) << c.what;
+        EXPECT_TRUE(FtpMirror::instance().ftpDesactive()) << c.what;
         QFile::remove(dataPath("agenda/skins/logo_Corvan.bmp"));
         dialogs->clear();
     }
@@ -169,7 +157,7 @@ TEST_F(PasswordBoxes, AStoreThatFailsTellsWhenThePreferencesAreWritten) {
     typeAndValidate("autre");
     EXPECT_EQ(boxes(), both);
     secrets->values.insert(modEncodeDecode::kSecretCheck, "123");  // a password still stored
-    settings().chkMp->setChecked(false);
+    settingsWindow::chkMp(settings())->setChecked(false);
     dialogs->clear();
     AgendaFtp::WritePreferences();
     EXPECT_EQ(boxes(), both);

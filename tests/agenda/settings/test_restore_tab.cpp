@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/SafeFile.h"
 #include "support/TestEnv.h"
+#include "support/SettingsControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,26 +37,27 @@ protected:
     void SetUp() override {
         CorvaneTest::SetUp();
         Clock::setFixed(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 3)));
-        fonctionsTrov::nomAgendaFtp.clear();
+        FtpMirror::instance().setNomAgendaFtp(QString());
         fonctionsTrov::nomSauvegarde.clear();
         writeFile("tmp-agenda/lastClean.txt", "07/03/2024\r\nJJ/MM/AAAA\r\n(Date du dernier nettoyage des anciens événements)\r\n");
         writeFile("agenda/agenda.dat", current);
         writeFile("agenda/sauvegardes/2024-3-1_08'00'00_agenda.dat", copy);
         Forms::get<frmAgenda>();  // the agenda runs, as it does two seconds after the start
         settings().show();
-        settings().TabStrip->setCurrentIndex(3);
+        settingsWindow::TabStrip(settings())->setCurrentIndex(3);
     }
     void TearDown() override {
         SafeFile::failAfterBytesForTests(-1);
-        fonctionsTrov::nomAgendaFtp.clear();
+        FtpMirror::instance().setNomAgendaFtp(QString());
         CorvaneTest::TearDown();
     }
     frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
     void select(const QString &name) {
         frmParamAgenda &p = settings();
-        const auto items = p.FileList->findItems(name, Qt::MatchExactly);
+        const auto items = settingsWindow::FileList(p)->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << name.toStdString();
-        QTest::mouseClick(p.FileList->viewport(), Qt::LeftButton, {}, p.FileList->visualItemRect(items[0]).center());
+        QListWidget *list = settingsWindow::FileList(p);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
     }
     bool anySuccess() const {
         for (const ShownDialog &d : dialogs->shown)
@@ -73,16 +75,16 @@ protected:
 
 TEST_F(RestoreTab, RestoresTheChosenCopyByteForByteAndKeepsTheCurrentAgenda) {
     frmParamAgenda &p = settings();
-    EXPECT_FALSE(p.cmdRestore->isEnabled());
+    EXPECT_FALSE(settingsWindow::cmdRestore(p)->isEnabled());
     select("2024-3-1_08'00'00_agenda.dat");
-    ASSERT_TRUE(p.cmdRestore->isEnabled());
+    ASSERT_TRUE(settingsWindow::cmdRestore(p)->isEnabled());
 
     QObject listener;
     std::vector<AgendaEngine::Change> changes;
     QObject::connect(&AgendaEngine::shared(), &AgendaEngine::changed, &listener,
                      [&changes](AgendaEngine::Change c) { changes.push_back(c); });
     dialogs->answer(Msg::Yes);
-    QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::cmdRestore(p), Qt::LeftButton);
     // One replacement by the agenda's engine, which the windows and the mirror hear.
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(changes.front(), AgendaEngine::Change::Replaced);
@@ -101,18 +103,18 @@ TEST_F(RestoreTab, RestoresTheChosenCopyByteForByteAndKeepsTheCurrentAgenda) {
                                           "\n\nLe fichier 2024-3-1_08'00'00_agenda.dat a été restauré avec succès\n\n");
     // The agenda was reloaded and the list shows the new copy.
     EXPECT_EQ(editor::cmbNameEvent(Forms::get<frmAgenda>())->count(), 2);
-    EXPECT_EQ(p.FileList->count(), 2);
-    EXPECT_FALSE(p.FileList->findItems(safety, Qt::MatchExactly).isEmpty());
+    EXPECT_EQ(settingsWindow::FileList(p)->count(), 2);
+    EXPECT_FALSE(settingsWindow::FileList(p)->findItems(safety, Qt::MatchExactly).isEmpty());
     EXPECT_TRUE(p.isEnabled());
     EXPECT_TRUE(Forms::get<frmAgenda>().isEnabled());
     EXPECT_TRUE(Forms::get<frmAgenda>().clicEnab);
 
     // Restoring the safety copy brings the former agenda back, with a new copy.
     Clock::advance(1);
-    fonctionsTrov::nomAgendaFtp = "agenda.dat";
+    FtpMirror::instance().setNomAgendaFtp(QStringLiteral("agenda.dat"));
     select(safety);
     dialogs->answer(Msg::Yes);
-    QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::cmdRestore(p), Qt::LeftButton);
     EXPECT_EQ(readFile("agenda/agenda.dat"), current);
     EXPECT_EQ(readFile("agenda/sauvegardes/2024-3-7_09'05'04_agenda.dat"), copy);
 }
@@ -122,8 +124,8 @@ TEST_F(RestoreTab, ACopyThatIsGoneOrNoAgendaLeavesTheAgendaAlone) {
     writeFile("agenda/sauvegardes/notes.txt", "pas un agenda\r\n");
     writeFile("agenda/sauvegardes/tronque.dat", copy.left(300));
     writeFile("agenda/sauvegardes/vide.dat", QByteArray());
-    QTest::mouseClick(p.cmdRefresh, Qt::LeftButton);
-    ASSERT_EQ(p.FileList->count(), 4);
+    QTest::mouseClick(settingsWindow::cmdRefresh(p), Qt::LeftButton);
+    ASSERT_EQ(settingsWindow::FileList(p)->count(), 4);
 
     struct Case {
         QString name;
@@ -141,7 +143,7 @@ TEST_F(RestoreTab, ACopyThatIsGoneOrNoAgendaLeavesTheAgendaAlone) {
         if (c.removeFirst)
             QFile::remove(dataPath("agenda/sauvegardes/" + c.name));
         dialogs->answer(Msg::Yes);
-        QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+        QTest::mouseClick(settingsWindow::cmdRestore(p), Qt::LeftButton);
         ASSERT_EQ(dialogs->shown.size(), 2u) << c.name.toStdString();
         EXPECT_EQ(dialogs->shown[1].text, c.reason + "\n\nLe fichier agenda.dat n'a pas été modifié.");
         EXPECT_EQ(dialogs->shown[1].style, Msg::Exclamation);
@@ -154,13 +156,13 @@ TEST_F(RestoreTab, ACopyThatIsGoneOrNoAgendaLeavesTheAgendaAlone) {
 TEST_F(RestoreTab, NoAnswerNoSelectionOrAFailedSafetyCopyChangeNothing) {
     frmParamAgenda &p = settings();
     // The button enabled with nothing selected (as the end of an upload leaves it): nothing happens.
-    p.cmdRestore->setEnabled(true);
-    QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+    settingsWindow::cmdRestore(p)->setEnabled(true);
+    QTest::mouseClick(settingsWindow::cmdRestore(p), Qt::LeftButton);
     EXPECT_TRUE(dialogs->shown.empty());
 
     select("2024-3-1_08'00'00_agenda.dat");
     dialogs->answer(Msg::No);
-    QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::cmdRestore(p), Qt::LeftButton);
     EXPECT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(readFile("agenda/agenda.dat"), current);
 
@@ -168,7 +170,7 @@ TEST_F(RestoreTab, NoAnswerNoSelectionOrAFailedSafetyCopyChangeNothing) {
     dialogs->clear();
     SafeFile::failAfterBytesForTests(0);
     dialogs->answer(Msg::Yes);
-    QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::cmdRestore(p), Qt::LeftButton);
     SafeFile::failAfterBytesForTests(-1);
     ASSERT_EQ(dialogs->shown.size(), 2u);
     EXPECT_EQ(dialogs->shown[1].text, "Erreur lors de la copie !\n\n" +
@@ -184,7 +186,7 @@ TEST_F(RestoreTab, AMissingAgendaIsReplacedByTheCopyAfterAWarning) {
     QFile::remove(dataPath("agenda/agenda.dat"));
     select("2024-3-1_08'00'00_agenda.dat");
     dialogs->answer(Msg::Yes);
-    QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::cmdRestore(p), Qt::LeftButton);
     ASSERT_EQ(dialogs->shown.size(), 3u);
     EXPECT_TRUE(dialogs->shown[1].text.startsWith("Erreur lors de la copie !"));
     EXPECT_TRUE(dialogs->shown[2].text.contains("restauré avec succès"));
@@ -195,13 +197,13 @@ TEST_F(RestoreTab, RefusedWhileTheAppointmentQuestionIsOpenOrAnUploadWaits) {
     frmParamAgenda &p = settings();
     select("2024-3-1_08'00'00_agenda.dat");
     TransferGuard::setProbe([] { return QStringLiteral("Envoi ftp en attente"); });
-    QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::cmdRestore(p), Qt::LeftButton);
     TransferGuard::setProbe(nullptr);
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].text, "Envoi ftp en attente");
 
     Forms::get<frmAlerteProg>().show();
-    QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::cmdRestore(p), Qt::LeftButton);
     ASSERT_EQ(dialogs->shown.size(), 2u);
     EXPECT_EQ(dialogs->shown[1].text, "Répondez d'abord à la question de l'alerte avant le rendez-vous.");
     EXPECT_EQ(readFile("agenda/agenda.dat"), current);
@@ -214,13 +216,13 @@ TEST_F(RestoreTab, WithTheMirrorOnTheNoteIsAddedAndTheBoxTurnsGrey) {
     FtpMirror::instance().applyPreferences(prefs);
     select("2024-3-1_08'00'00_agenda.dat");
     dialogs->answer(Msg::Yes);
-    QTest::mouseClick(p.cmdRestore, Qt::LeftButton);
+    QTest::mouseClick(settingsWindow::cmdRestore(p), Qt::LeftButton);
     const QString note = "\n\nFonction ftp désactivée provisoirement\njusqu'au prochain démarrage de Corvane\n"
                          "(Recochez 'activer la sauvegarde ftp' dans la fenêtre 'Paramètres ftp' pour réactiver)";
     ASSERT_EQ(dialogs->shown.size(), 2u);
     EXPECT_TRUE(dialogs->shown[0].text.endsWith(" ?" + note));
     EXPECT_TRUE(dialogs->shown[1].text.endsWith("avec succès\n\n" + note));
-    EXPECT_EQ(p.chkFtp->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(settingsWindow::chkFtp(p)->checkState(), Qt::PartiallyChecked);
 }
 
 TEST_F(RestoreTab, TheCleaningReminderShowsItsWholeMessageAndCaption) {
@@ -250,18 +252,20 @@ TEST_F(RestoreTab, TheListShowsEachCopysWholeName) {
     for (const QString &nom : noms)
         writeFile("agenda/sauvegardes/" + nom, copy);
     frmParamAgenda &p = settings();
-    QTest::mouseClick(p.cmdRefresh, Qt::LeftButton);
+    QListWidget *list = settingsWindow::FileList(p);
+    QTest::mouseClick(settingsWindow::cmdRefresh(p), Qt::LeftButton);
     for (const QString &nom : noms) {
-        const auto items = p.FileList->findItems(nom, Qt::MatchExactly);
+        const auto items = list->findItems(nom, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << nom.toStdString();
-        const QRect ligne = p.FileList->visualItemRect(items[0]);
-        EXPECT_LE(ligne.left() + p.FileList->fontMetrics().horizontalAdvance(nom), p.FileList->viewport()->width())
+        const QRect ligne = list->visualItemRect(items[0]);
+        EXPECT_LE(ligne.left() + list->fontMetrics().horizontalAdvance(nom), list->viewport()->width())
             << nom.toStdString();
     }
     // The buttons lie beside one another under the list, inside the tab.
-    for (QWidget *b : {static_cast<QWidget *>(p.cmdRestore), static_cast<QWidget *>(p.cmdOpen),
-                       static_cast<QWidget *>(p.cmdRefresh)}) {
-        EXPECT_GT(b->y(), p.FileList->geometry().bottom());
+    for (QWidget *b : {static_cast<QWidget *>(settingsWindow::cmdRestore(p)),
+                       static_cast<QWidget *>(settingsWindow::cmdOpen(p)),
+                       static_cast<QWidget *>(settingsWindow::cmdRefresh(p))}) {
+        EXPECT_GT(b->y(), list->geometry().bottom());
         EXPECT_TRUE(b->parentWidget()->rect().contains(b->geometry()));
         EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
     }
