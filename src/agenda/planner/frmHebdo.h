@@ -166,6 +166,8 @@ private:
     // What this window takes from AgendaSession: its enabled state, the
     // help-bubble switch, the captions.
     void followSession();
+    // Before lines are added to the search box (see the definition).
+    void forgetCompletion();
     // Layout, area by area.
     void buildControls();
     void buildOptionsFrame(const ControlPlacer &at);
