@@ -292,7 +292,7 @@ void run(long n, const QString &dir, bool cleaningDay) {
         const double cleanFloor = appendMs(dir + "/floor-archive.dat", archived)
                                   + ms([&] { SafeFile::writeWhole(dir + "/floor.dat", kept); });
         QFile::remove(dir + "/floor.dat");
-        char quoi[80];
+        char quoi[128];
         std::snprintf(quoi, sizeof quoi, "editor load on a cleaning day (%ld of %ld archived)",
                       long(archived.size() / EvAgenda::kLength), long(taille / EvAgenda::kLength));
         // The usual day's load, measured the same way in a process of its own.
