@@ -298,8 +298,8 @@ void run(long n, const QString &dir, bool cleaningDay) {
         // The usual day's load, measured the same way in a process of its own.
         const double usualMs = readAll(dir + "/usual-load.txt").toDouble();
         line(quoi, loadMs, usualMs + cleanFloor, "aim < 1.5 x floor");
-        std::printf("  %-50s %10.1f ms   usual load %6.1f ms + cleaning floor %6.1f ms\n",
-                    "  the cleaning's share of the wait", loadMs - usualMs, usualMs, cleanFloor);
+        std::printf("  %-50s %10.1f ms   (in a process of its own)\n", "  the usual day's load", usualMs);
+        line("  the cleaning's share of the wait", loadMs - usualMs, cleanFloor, "aim < 2 x floor");
         Forms::unload<frmAgenda>();
         AgendaEngine::releaseShared();
         return;
