@@ -96,13 +96,23 @@ template <typename F> double ms(F &&f) {
 }
 
 // The planner's fill runs on its timer: the time until the week is on screen.
-double fillMs(frmHebdo &w, const std::function<void()> &start) {
-    return ms([&] {
+// `refilled`, when given, says whether the planner filled its week meanwhile.
+double fillMs(frmHebdo &w, const std::function<void()> &start, bool *refilled = nullptr) {
+    int slices = 0;
+    const QMetaObject::Connection c = QObject::connect(w.TimerFeel, &QTimer::timeout, [&slices] { ++slices; });
+    const double t = ms([&] {
         start();
         while (w.TimerFeel->isActive())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     });
+    QObject::disconnect(c);
+    if (refilled)
+        *refilled = slices > 0;
+    return t;
 }
+
+// A wait that should end with the planner's week filled again says so when it did not.
+const char *refillNote(bool refilled) { return refilled ? "" : "   (the planner was NOT refilled)"; }
 
 // The event loop's longest stall while `done` is not yet true: a 1 ms probe timer
 // notes the gaps between its firings, as a user's key or paint would wait.
@@ -141,9 +151,9 @@ Wait searchWait(frmAgenda &ag, const QString &texte) {
     return waitWithProbe([&] { s->start(texte); }, [&] { return s->state() == EventSearch::State::Finished; });
 }
 
-void line(const char *what, double figure, double floor, const char *aim) {
-    std::printf("  %-50s %10.1f ms   floor %8.1f ms   x%-6.1f %s\n", what, figure, floor, floor > 0 ? figure / floor : 0.0,
-                aim);
+void line(const char *what, double figure, double floor, const char *aim, const char *note = "") {
+    std::printf("  %-50s %10.1f ms   floor %8.1f ms   x%-6.1f %s%s\n", what, figure, floor, floor > 0 ? figure / floor : 0.0,
+                aim, note);
 }
 
 // The floors read the file as it lies on disk.
@@ -183,14 +193,37 @@ double recordWriteMs(const QString &chemin, qint64 offset) {
     });
 }
 
-// On screen: shown, and on a real display exposed (painted) as well.
-bool exposed(QWidget *w) {
-    if (!w || !w->isVisible())
-        return false;
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        return true;
-    return w->windowHandle() && w->windowHandle()->isExposed();
+// `bytes` appended to a new file and synced, as the simplest archive would.
+double appendMs(const QString &chemin, const QByteArray &bytes) {
+    const double t = ms([&] {
+        const int fd = ::open(QFile::encodeName(chemin).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        for (qsizetype at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+            if (n <= 0)
+                break;
+            at += n;
+        }
+        ::fdatasync(fd);
+        ::close(fd);
+    });
+    QFile::remove(chemin);
+    return t;
 }
+
+// Notes when a window of type W is painted: on screen for the user, not only shown.
+template <typename W> struct PaintWatch : QObject {
+    bool painted = false;
+    PaintWatch() { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(o);
+            if (qobject_cast<W *>(w->window()) && w->window()->isVisible())
+                painted = true;
+        }
+        return false;
+    }
+};
 
 // Runs the loop until `done`, for at most `limitMs`; false when it never came.
 bool loopUntil(const std::function<bool()> &done, int limitMs = 10000) {
@@ -217,8 +250,11 @@ void prepareData(const QString &dir, bool cleaningDay) {
     DataRoot::setRoot(dir + "/data");
     Registry::setFolderForTests(dir + "/registry");
     // The cleaning of old events runs at most every 15 days, at the editor's load:
-    // the usual load finds it done today.
+    // the usual load finds it done today. On a cleaning day the events older than
+    // ten months (the shortest age the settings offer) go to the archive: those
+    // of the agenda's first 65 days.
     const QString lastClean = DataRoot::path(QStringLiteral("tmp-agenda\\lastClean.txt"));
+    Registry::write(QStringLiteral("Agenda\\Settings\\TimeClean"), QStringLiteral("10"));
     if (cleaningDay)
         QFile::remove(lastClean);
     else
@@ -249,9 +285,26 @@ void run(long n, const QString &dir, bool cleaningDay) {
     frmAgenda *agp = nullptr;
     const double loadMs = ms([&] { agp = &Forms::get<frmAgenda>(); });
     if (cleaningDay) {
-        line("editor load on a cleaning day (archiving)", loadMs, writeFloor, "");
+        // The cleaning's floor: the archived records appended to a file and the kept
+        // ones written whole, each synced, as the simplest program would.
+        const QByteArray archived = readAll(DataRoot::path(QStringLiteral("tmp-agenda\\full_archives.dat")));
+        const QByteArray kept = readAll(chemin);
+        const double cleanFloor = appendMs(dir + "/floor-archive.dat", archived)
+                                  + ms([&] { SafeFile::writeWhole(dir + "/floor.dat", kept); });
+        QFile::remove(dir + "/floor.dat");
+        char quoi[128];
+        std::snprintf(quoi, sizeof quoi, "editor load on a cleaning day (%ld of %ld archived)",
+                      long(archived.size() / EvAgenda::kLength), long(taille / EvAgenda::kLength));
+        // The usual day's load, measured the same way in a process of its own.
+        const double usualMs = readAll(dir + "/usual-load.txt").toDouble();
+        line(quoi, loadMs, usualMs + cleanFloor, "aim < 1.5 x floor");
+        std::printf("  %-50s %10.1f ms   (in a process of its own)\n", "  the usual day's load", usualMs);
+        line("  the cleaning's share of the wait", loadMs - usualMs, cleanFloor, "aim < 2 x floor");
+        Forms::unload<frmAgenda>();
+        AgendaEngine::releaseShared();
         return;
     }
+    SafeFile::writeWhole(dir + "/usual-load.txt", QByteArray::number(loadMs));
     frmAgenda &ag = *agp;
     ag.findChild<QTimer *>(QStringLiteral("Timer1"))->stop();  // no alert rings during the measures
     line("editor load (verification, index, lists)", loadMs, readFloor, "");
@@ -278,14 +331,15 @@ void run(long n, const QString &dir, bool cleaningDay) {
     ev.normaliseWidths();
     int mode = 0;
     later();
-    const double change = fillMs(w, [&] { ag.WriteFich(n / 2 + 1, ev, mode); });
-    line("one change that keeps its place, planner refilled", change, recordFloor, "aim < 50 ms");
+    bool refilled = false;
+    const double change = fillMs(w, [&] { ag.WriteFich(n / 2 + 1, ev, mode); }, &refilled);
+    line("one change that keeps its place, planner refilled", change, recordFloor, "aim < 50 ms", refillNote(refilled));
     EvAgenda loin = ev;
     loin.setDate(loin.date().addDays(40));  // a new date: the event moves and the file is written whole
     mode = 0;
     later();
-    line("one change that moves the event, planner refilled", fillMs(w, [&] { ag.WriteFich(n / 2 + 1, loin, mode); }),
-         writeFloor, "aim < 3 x floor");
+    const double move = fillMs(w, [&] { ag.WriteFich(n / 2 + 1, loin, mode); }, &refilled);
+    line("one change that moves the event, planner refilled", move, writeFloor, "aim < 3 x floor", refillNote(refilled));
 
     // An alert, as the user meets it: its window on screen, then its close (the
     // record written back in order, the editor and the planner refilled).
@@ -293,20 +347,26 @@ void run(long n, const QString &dir, bool cleaningDay) {
     QCoreApplication::processEvents();
     const long a = ag.numAlerte;
     if (a > 0) {
+        // The first alert of the file rings one second after its start time, as
+        // the agenda's one-second check meets it.
         EvAgenda alerte = ag.evAlerte;
-        Clock::setFixed(QDateTime(alerte.date(), QTime::fromString(alerte.heureDebut, QStringLiteral("hh:mm:ss"))));
+        Clock::setFixed(
+            QDateTime(alerte.date(), QTime::fromString(alerte.heureDebut, QStringLiteral("hh:mm:ss"))).addSecs(1));
         later();
         bool ouverte = false;
+        PaintWatch<frmAlert> peinte;
         const double openAlert = ms([&] {
             ag.alertCheck();
-            ouverte = loopUntil([] { return exposed(Forms::find<frmAlert>()); });
+            ouverte = loopUntil([&] { return peinte.painted; });
         });
         if (ouverte) {
-            line("alert open (its window on screen)", openAlert, recordFloor, "aim < 100 ms");
+            line("alert open (record written, window painted)", openAlert, recordFloor, "aim < 100 ms");
             later();
             frmAlert *fenetre = Forms::find<frmAlert>();
-            const double closeAlert = fillMs(w, [&] { fenetre->cmdClose->click(); });
-            line("alert close (written back, planner refilled)", closeAlert, recordFloor, "aim < 100 ms");
+            const double closeAlert = fillMs(w, [&] { fenetre->cmdClose->click(); }, &refilled);
+            line("alert close (written back, planner refilled)", closeAlert, recordFloor, "aim < 100 ms",
+                 refillNote(refilled));
+            loopUntil([] { return !Forms::exists<frmAlert>(); });
         } else {
             std::printf("  the alert of record %ld did not open: the alert figures are left out\n", a);
         }
@@ -469,20 +529,25 @@ int main(int argc, char **argv) {
         return 0;
     }
     // Each measure in a process of its own, so that its memory figure is its own.
+    // Arguments: one size, then optionally the runs to make (usual, cleaning, oneday, import).
     QList<long> tailles = {10000, 30000, 100000};
-    if (args.size() == 2)
+    if (args.size() >= 2)
         tailles = {args[1].toLong()};
+    const QStringList runs = args.size() >= 3 ? args.mid(2) : QStringList{"usual", "cleaning", "oneday", "import"};
     for (const long n : tailles) {
         QTemporaryDir tmp;
         newDataFolder(tmp, makeAgenda(n));
         for (const char *jour : {"usual", "cleaning"})
-            child({QStringLiteral("run"), QString::number(n), tmp.path(), QString::fromLatin1(jour)});
-        QTemporaryDir jour;
-        newDataFolder(jour, makeAgenda(n, true));
-        child({QStringLiteral("run"), QString::number(n), jour.path(), QStringLiteral("oneday")});
+            if (runs.contains(QLatin1String(jour)))
+                child({QStringLiteral("run"), QString::number(n), tmp.path(), QString::fromLatin1(jour)});
+        if (runs.contains(QLatin1String("oneday"))) {
+            QTemporaryDir jour;
+            newDataFolder(jour, makeAgenda(n, true));
+            child({QStringLiteral("run"), QString::number(n), jour.path(), QStringLiteral("oneday")});
+        }
     }
     // The import through its window, of the largest agenda into an empty one.
-    {
+    if (runs.contains(QLatin1String("import"))) {
         const long n = tailles.last();
         QTemporaryDir source, cible, moteur;
         newDataFolder(source, makeAgenda(n));

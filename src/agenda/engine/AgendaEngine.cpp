@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QtEndian>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -45,6 +47,33 @@ const QString kCopieInvalide = QStringLiteral("invalide-agenda.dat");
 bool hasIncompleteRecord(const QByteArray &file) { return file.size() % L != 0; }
 
 QString lastCleanPath() { return DataRoot::path(QStringLiteral("tmp-agenda\\lastClean.txt")); }
+
+// A folder's entries made durable (a rename or a new name in it).
+void syncFolderOf(const QString &path) {
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// A second name for the regular file `from`, beside `target` under the temporary
+// name of a write to `target`; empty when none can be made (a linked file, a
+// file system without them).
+QString secondName(const QString &from, const QString &target) {
+    if (QFileInfo(from).isSymLink())
+        return QString();
+    const QString folder = QFileInfo(target).absolutePath() + u'/';
+    const QString prefix = SafeFile::temporaryPrefix(QFileInfo(target).fileName());
+    for (int essai = 0; essai < 16; ++essai) {
+        const QString name = folder + prefix + QString::number(QRandomGenerator::global()->bounded(0x1000000u), 16);
+        if (::link(QFile::encodeName(from).constData(), QFile::encodeName(name).constData()) == 0)
+            return name;
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
 
 // The first line of lastClean.txt as a date; a missing or unreadable one counts
 // as 01/01/1980, so that the cleaning runs and writes a good one. A date after
@@ -980,6 +1009,33 @@ bool AgendaEngine::replaceWhole(const QString &target, const QByteArray &bytes, 
     return true;
 }
 
+bool AgendaEngine::scratchTakesPlace(const QString &scratch, const QByteArray &bytes, QString *error) {
+    const bool moved = [&] {
+        if (!writeScratch(scratch, bytes, error))
+            return false;
+        if (QFileInfo(dataFile()).isSymLink())
+            return replaceWhole(dataFile(), bytes, error);
+        if (beforeReplace) {
+            const QString injected = beforeReplace(dataFile());
+            if (!injected.isEmpty()) {
+                *error = injected;
+                return false;
+            }
+        }
+        if (::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(dataFile()).constData()) != 0) {
+            if (errno == EXDEV)
+                return replaceWhole(dataFile(), bytes, error);
+            *error = QStringLiteral("Remplacement impossible du fichier %1").arg(QDir::toNativeSeparators(dataFile()));
+            return false;
+        }
+        syncFolderOf(dataFile());
+        remember(bytes, true);
+        return true;
+    }();
+    QFile::remove(scratch);  // its work is done either way
+    return moved;
+}
+
 bool AgendaEngine::replaceDataFile(const QString &scratch, const QByteArray &bytes, QString *error) {
     QString err;
     const bool ok = (scratch.isEmpty() || writeScratch(scratch, bytes, &err)) && replaceWhole(dataFile(), bytes, &err);
@@ -1376,23 +1432,52 @@ AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {
     out.archiveCopy = archived.copy;
     step(CleaningStep::ArchiveWritten);
 
-    // 2. The data file as it was, in full, beside the archive.
-    if (split.archivedCount > 0) {
-        const QString copie = DataRoot::path(QStringLiteral("tmp-agenda/") + NomEstampille(QStringLiteral("archive-agenda.dat")));
-        if (!replaceWhole(copie, source, &out.error))
+    // 2. The data file as it was, in full, beside the archive. The old file keeps
+    // that content once the new one takes its name: a second name for it is the
+    // copy, without writing its bytes again. It waits under a temporary name
+    // (swept at the next start) until the new data file stands, so that no
+    // change of the data file ever reaches it.
+    const QString copie =
+        split.archivedCount > 0
+            ? DataRoot::path(QStringLiteral("tmp-agenda/") + NomEstampille(QStringLiteral("archive-agenda.dat")))
+            : QString();
+    const QString lien = copie.isEmpty() ? QString() : secondName(dataFile(), copie);
+    auto copyWritten = [&]() {
+        if (!lien.isEmpty()) {
+            const QString injected = beforeReplace ? beforeReplace(copie) : QString();
+            if (injected.isEmpty() && ::rename(QFile::encodeName(lien).constData(), QFile::encodeName(copie).constData()) == 0) {
+                syncFolderOf(copie);
+                return true;
+            }
+            QFile::remove(lien);
+        }
+        // No second name: the bytes are written (they are still in memory).
+        return replaceWhole(copie, source, &out.error);
+    };
+    if (!copie.isEmpty() && lien.isEmpty()) {
+        if (!copyWritten())
             return fail();
         step(CleaningStep::CopyWritten);
     }
     if (hasIncompleteRecord(source)) {
         out.safetyCopy = keepSafetyCopy(source, kCopieReecriture, &out.error);
-        if (out.safetyCopy.isEmpty())
+        if (out.safetyCopy.isEmpty()) {
+            if (!lien.isEmpty())
+                QFile::remove(lien);
             return fail();
+        }
     }
     // 3. The data file without them.
-    const bool remplace = writeScratch(scratch, split.kept, &out.error) && replaceWhole(dataFile(), split.kept, &out.error);
-    QFile::remove(scratch);  // its work is done either way
-    if (!remplace)
+    if (!scratchTakesPlace(scratch, split.kept, &out.error)) {
+        if (!lien.isEmpty())
+            QFile::remove(lien);
         return fail();
+    }
+    if (!lien.isEmpty()) {
+        if (!copyWritten())
+            return fail();
+        step(CleaningStep::CopyWritten);
+    }
     if (split.archivedCount > 0)
         Q_EMIT changed(Change::Cleaned);
     step(CleaningStep::AgendaWritten);

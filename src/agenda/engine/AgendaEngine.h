@@ -368,6 +368,10 @@ private:
     bool readWhole(const QString &path, QByteArray *out, QString *error, bool missingIsEmpty);
     bool writeScratch(const QString &path, const QByteArray &bytes, QString *error);
     bool replaceWhole(const QString &target, const QByteArray &bytes, QString *error);
+    // The scratch file written with `bytes`, then put in the data file's place in
+    // one step: the new content is written once. A scratch that cannot be moved
+    // there (another file system, a linked data file) is copied in place.
+    bool scratchTakesPlace(const QString &scratch, const QByteArray &bytes, QString *error);
 
     // Identity of the data file on disk, to tell whether the copy in memory still holds.
     struct Stamp {

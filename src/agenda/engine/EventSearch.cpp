@@ -66,7 +66,10 @@ double dateOf(const char *r) {
 // A result's line: the date as short date text, a blank and the trimmed title.
 // The lists make it each time a line is shown or compared (a completion reads
 // every line), so it is written in one go rather than assembled piece by piece.
+qint64 lignesFaites = 0;
+
 QString lineOf(const char *r) {
+    ++lignesFaites;
     const char *titre = r + EvAgenda::kOffTitre;
     // Only the blank byte decodes to a blank: the title is trimmed on its bytes.
     qsizetype debut = 0, fin = EvAgenda::kTitre;
@@ -248,6 +251,8 @@ const QList<SearchResult> &EventSearch::results() const {
     }
     return lines_;
 }
+
+qint64 EventSearch::linesMade() { return lignesFaites; }
 
 QString EventSearch::resultText(int numero) const { return resultLine(currentRecords(), numero); }
 

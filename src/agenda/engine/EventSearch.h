@@ -103,6 +103,8 @@ public:
     // The same over given records: the date as short date text, a blank and the trimmed title.
     static QString resultLine(const QByteArray &records, int numero);
     int ticksDone() const { return ticks_; }  // slices that tested records, since construction
+    // Result lines made so far, by any search (each line a list shows or compares is made again).
+    static qint64 linesMade();
 
     // labNumbEvent while the user types in cmbDate: "Recherche de " + 13 first characters + "...".
     static QString typingCaption(const QString &texte);

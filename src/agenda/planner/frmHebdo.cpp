@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QListView>
 #include <QElapsedTimer>
 #include <QFontInfo>
@@ -877,15 +878,25 @@ void frmHebdo::showSearchRestart(const QString &texte) {
 
 void frmHebdo::appendSearchResults(const QList<int> &numeros) {
     const QString garde = cmbSearch->currentText();
+    forgetCompletion();
     searchResults()->appendResults(numeros);
     cmbSearch->setEditText(garde);
 }
 
 void frmHebdo::showNoSearchResult() {
     const QString garde = cmbSearch->currentText();
+    forgetCompletion();
     if (cmbSearch->count() == 0)
         searchResults()->appendItem(EventSearch::noResultItem(), 0);
     cmbSearch->setEditText(garde);
+}
+
+void frmHebdo::forgetCompletion() {
+    // The box's completion matches its last prefix again whenever lines are
+    // added: a prefix left from a line the box showed would make each step of a
+    // long search read every line listed so far. Typing sets a prefix afresh.
+    if (QCompleter *c = cmbSearch->completer())
+        c->setCompletionPrefix(QString());
 }
 
 void frmHebdo::clearSearchResults() {

@@ -168,6 +168,8 @@ private:
     void followSession();
     // What it takes from the FTP mirror: the remote agendas' names, whether one may be chosen.
     void followMirror();
+    // Before lines are added to the search box (see the definition).
+    void forgetCompletion();
     // Layout, area by area.
     void buildControls();
     void buildOptionsFrame(const ControlPlacer &at);

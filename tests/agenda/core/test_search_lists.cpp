@@ -146,3 +146,26 @@ TEST_F(SearchListsTest, AClickOnALineShowsItsEvent) {
     EXPECT_EQ(editor::ListResult(f)->currentIndex().row(), row);
     EXPECT_EQ(editor::ListResult(f)->selectionModel()->selectedIndexes(), QModelIndexList{index});
 }
+
+// The lines a search lists are made when they show, not all at once as they
+// are added: the planner's box used to match every added line against the line
+// it showed before (the no-result line, or the previous search's first line).
+TEST_F(SearchListsTest, AddedLinesAreNotAllReadAtOnce) {
+    frmAgenda &f = Forms::get<frmAgenda>();
+    editor::Timer1(f)->stop();
+    f.show();
+    frmHebdo &h = Forms::get<frmHebdo>();
+    h.show();
+    for (const char *before : {"zzz", "dentiste"}) {
+        SCOPED_TRACE(before);
+        type(editor::cmbDate(f)->lineEdit(), QString::fromUtf8(before));
+        ASSERT_TRUE(waitFor([&] { return f.search()->state() == EventSearch::State::Finished; }));
+        const qint64 avant = EventSearch::linesMade();
+        type(editor::cmbDate(f)->lineEdit(), QStringLiteral("tâche"));
+        ASSERT_TRUE(waitFor([&] {
+            return f.search()->searchedText() == QStringLiteral("tâche") && f.search()->state() == EventSearch::State::Finished;
+        }));
+        ASSERT_EQ(h.cmbSearch->count(), 1500);
+        EXPECT_LT(EventSearch::linesMade() - avant, 300);
+    }
+}

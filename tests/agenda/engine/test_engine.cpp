@@ -441,6 +441,56 @@ TEST_F(CleaningTest, AFailedReplacementLosesNoRecord) {
     EXPECT_EQ(titles(readFile("tmp-agenda/full_archives.dat")), QStringList{"vieux"});
 }
 
+// The cleaning writes each byte once: the archived records at the archive's end,
+// the kept ones in the new data file. The dated copy is the old file itself,
+// under a second name, and a data file that is a link stays one.
+TEST_F(CleaningTest, WritesEachByteOnceAndKeepsTheOldFileAsTheDatedCopy) {
+    QByteArray anciens, recents;
+    for (int i = 0; i < 30; ++i)
+        anciens += ev(today().addDays(-200 + i), "09:00:00", QStringLiteral("vieux %1").arg(i)).toBytes();
+    for (int i = 0; i < 20; ++i)
+        recents += ev(today().addDays(i), "10:00:00", QStringLiteral("récent %1").arg(i)).toBytes();
+    struct Case {
+        const char *name;
+        bool linked;  // agenda.dat is a symbolic link to a file elsewhere
+    };
+    for (const Case &c : {Case{"a plain file", false}, Case{"a linked file", true}}) {
+        SCOPED_TRACE(c.name);
+        QDir(dataPath("tmp-agenda")).removeRecursively();
+        QFile::remove(dataPath("agenda/agenda.dat"));
+        const QString ailleurs = dataPath("ailleurs/agenda.dat");
+        if (c.linked) {
+            QDir().mkpath(dataPath("ailleurs"));
+            writeFile("ailleurs/agenda.dat", anciens + recents);
+            ASSERT_TRUE(QFile::link(ailleurs, dataPath("agenda/agenda.dat")));
+        } else {
+            put(anciens + recents);
+        }
+        Clock::setFixed(QDateTime(today(), QTime(14, 3, 9)));
+        AgendaEngine moteur;
+        const qint64 avant = moteur.traffic.written;
+        const auto r = moteur.NettoyageAgenda(1);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.records, 30);
+        EXPECT_EQ(data(), recents);
+        EXPECT_EQ(readFile("tmp-agenda/full_archives.dat"), anciens);
+        EXPECT_EQ(readFile("tmp-agenda/2030-05-01_14-03-09_archive-agenda.dat"), anciens + recents);
+        EXPECT_FALSE(QFile::exists(dataPath("tmp-agenda/agenda.tmp")));
+        const qint64 lastClean = readFile("tmp-agenda/lastClean.txt").size();
+        if (c.linked) {
+            // Through the link: its target holds the new content, the copy is written.
+            EXPECT_TRUE(QFileInfo(dataPath("agenda/agenda.dat")).isSymLink());
+            EXPECT_EQ(readFile("ailleurs/agenda.dat"), recents);
+        } else {
+            EXPECT_EQ(moteur.traffic.written - avant, anciens.size() + recents.size() + lastClean);
+        }
+        // Nothing written to the data file afterwards reaches the copy.
+        ASSERT_TRUE(moteur.writeInPlace(1, ev(today(), "10:00:00", "changé"), nullptr));
+        EXPECT_EQ(readFile("tmp-agenda/2030-05-01_14-03-09_archive-agenda.dat"), anciens + recents);
+        EXPECT_EQ(QDir(dataPath("tmp-agenda")).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    }
+}
+
 TEST_F(EngineTest, VerificationLeavesAFileWithoutAnyRecordForTheReader) {
     for (int n : {1, 9, 10, 137}) {
         put(QByteArray(n, '\x7f'));
