@@ -1,7 +1,7 @@
 // RTF bytes to QTextDocument. A first pass checks the bytes without building
 // anything (a refused file leaves the document as it was); the second builds the
-// document as it reads, one paragraph at a time, in one edit. Only a table is held
-// until its end, so that it is inserted whole.
+// document as it reads, in one edit: paragraphs as they end (those of one look in
+// a row in one insertion), a table once it ends, so that it is inserted whole.
 #include "common/rtf/CodePage.h"
 #include "common/rtf/RtfDocument.h"
 
