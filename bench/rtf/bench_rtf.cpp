@@ -4,13 +4,17 @@
 // waits for in the editor: "Ouvrir" in the window until it has painted the
 // document, beside the reader alone on the same file (aim: within 2x). Times the
 // documents whose cost is in their paragraphs (a million short ones, 400,000, a
-// table of 100,000 rows) beside their floor: the same bytes at the cost per byte
-// of a document of long paragraphs. Also times one keystroke's worth of edit in a
-// 300-page document. Prints one line per figure.
+// table of 100,000 rows) beside two figures: the document model's own cheapest
+// way to hold the same paragraphs with their text already decoded (the floor of
+// any reader that builds a QTextDocument), and the aim, the same bytes at the cost
+// per byte of a document of long paragraphs. Each of the model's ways is printed
+// too. Also times one keystroke's worth of edit in a 300-page document. Prints one
+// line per figure.
 #include "common/Forms.h"
 #include "common/rtf/RtfDocument.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
+#include "platform/Memory.h"
 #include "platform/SafeFile.h"
 #include "tools/frmWPad.h"
 
@@ -30,6 +34,10 @@
 #include <QTextTable>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -130,22 +138,149 @@ double residentMb() {
 
 struct Read {
     qint64 ms = 0;
-    double mb = 0;  // memory the document holds
+    double mb = 0;  // memory the document holds, once what its build freed is handed back
     int blocks = 0;
     bool ok = false;
 };
 
-Read timeRead(const QByteArray &rtf) {
-    Read r;
-    const double before = residentMb();
-    QTextDocument doc;
-    QElapsedTimer t;
+Read timeRead(const QByteArray &rtf, int runs = 1) {
+    Read best;
+    for (int run = 0; run < runs; ++run) {
+        Memory::releaseFreed();
+        Read r;
+        const double before = residentMb();
+        QTextDocument doc;
+        QElapsedTimer t;
+        t.start();
+        r.ok = Rtf::readDocument(rtf, &doc);
+        r.ms = t.elapsed();
+        Memory::releaseFreed();
+        r.mb = residentMb() - before;
+        r.blocks = doc.blockCount();
+        if (run == 0 || r.ms < best.ms)
+            best = r;
+    }
+    return best;
+}
+
+// One way of the document model to hold a document: the floor of a reader.
+// The way makes its input (a text it takes whole), starts the clock, then builds.
+struct Way {
+    const char *what;
+    std::function<void(QTextDocument &, QElapsedTimer &)> build;
+    int runs = 2;  // the best of them counts: the machine may be busy with others
+};
+
+struct Built {
+    qint64 ms = -1;
+    int made = 0;    // paragraphs
+    double mb = 0;   // memory the document holds, as for the reader
+};
+
+Built timeWay(const Way &w) {
+    Built best;
+    for (int run = 0; run < w.runs; ++run) {
+        Memory::releaseFreed();
+        const double before = residentMb();
+        QTextDocument doc;
+        doc.setUndoRedoEnabled(false);
+        QElapsedTimer t;
+        w.build(doc, t);
+        const qint64 ms = t.elapsed();
+        Memory::releaseFreed();
+        if (best.ms < 0 || ms < best.ms)
+            best = {ms, doc.blockCount(), residentMb() - before};
+    }
+    return best;
+}
+
+QTextCharFormat arial12() {
+    QTextCharFormat f;
+    f.setFontFamilies({QStringLiteral("Arial")});
+    f.setFontPointSize(12);
+    return f;
+}
+
+// The ways Qt offers to make `count` paragraphs of one look; the texts are made
+// before the clock starts where the way takes them whole.
+std::vector<Way> paragraphWays(int count, std::function<QString(int)> text, bool withHtml) {
+    auto joined = [count, text](const QString &sep) {
+        QString s;
+        for (int i = 0; i < count; ++i) {
+            if (i)
+                s += sep;
+            s += text(i);
+        }
+        return s;
+    };
+    std::vector<Way> ways{
+        {"insertBlock, then insertText, a paragraph each",
+         [count, text](QTextDocument &d, QElapsedTimer &t) {
+             const QTextCharFormat f = arial12();
+             t.start();
+             QTextCursor c(&d);
+             c.beginEditBlock();
+             c.setBlockCharFormat(f);
+             for (int i = 0; i < count; ++i) {
+                 if (i)
+                     c.insertBlock(QTextBlockFormat(), f);
+                 c.insertText(text(i), f);
+             }
+             c.endEditBlock();
+         }},
+        {"one insertText, paragraphs joined by U+2029",
+         [joined](QTextDocument &d, QElapsedTimer &t) {
+             const QString all = joined(QString(QChar::ParagraphSeparator));
+             t.start();
+             QTextCursor c(&d);
+             c.beginEditBlock();
+             c.insertText(all, arial12());
+             c.endEditBlock();
+         }},
+        {"setPlainText",
+         [joined](QTextDocument &d, QElapsedTimer &t) {
+             const QString all = joined(QStringLiteral("\n"));
+             t.start();
+             d.setPlainText(all);
+         }},
+        {"setMarkdown",
+         [joined](QTextDocument &d, QElapsedTimer &t) {
+             const QString all = joined(QStringLiteral("\n\n"));
+             t.start();
+             d.setMarkdown(all);
+         },
+         1},
+    };
+    if (withHtml) {
+        ways.push_back({"setHtml", [joined](QTextDocument &d, QElapsedTimer &t) {
+                            const QString p = QStringLiteral("<p style=\"font-family:Arial; font-size:12pt\">");
+                            const QString all = p + joined(QStringLiteral("</p>") + p) + QStringLiteral("</p>");
+                            t.start();
+                            d.setHtml(all);
+                        },
+                        1});
+    }
+    return ways;
+}
+
+// A table of `rows` rows of two cells, each cell's text inserted in its place.
+void modelTable(QTextDocument &d, QElapsedTimer &t, int rows) {
+    const QTextCharFormat f = arial12();
     t.start();
-    r.ok = Rtf::readDocument(rtf, &doc);
-    r.ms = t.elapsed();
-    r.mb = residentMb() - before;
-    r.blocks = doc.blockCount();
-    return r;
+    QTextCursor c(&d);
+    c.beginEditBlock();
+    QTextTableFormat tf;
+    tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 2000 / 15.0),
+                                  QTextLength(QTextLength::FixedLength, 2000 / 15.0)});
+    QTextTable *table = c.insertTable(rows, 2, tf);
+    for (int r = 0; r < rows; ++r) {
+        for (int j = 0; j < 2; ++j) {
+            QTextCursor cc = table->cellAt(r, j).firstCursorPosition();
+            cc.setBlockCharFormat(f);
+            cc.insertText(j ? QStringLiteral("12,50") : QStringLiteral("ligne %1").arg(r), f);
+        }
+    }
+    c.endEditBlock();  // the document's first paragraph now follows the table
 }
 
 // "Ouvrir" in the editor until the window has painted the document.
@@ -235,33 +370,64 @@ int main(int argc, char **argv) {
                 openMs > 0 ? double(windowMs) / double(openMs) : 0.0, shown ? "shown" : "NOT SHOWN");
     std::printf("%-34s %10.1f %10s\n", "keystroke in the model (us)", keyUs, "-");
 
-    // Documents whose cost is in their paragraphs, beside the cost per byte of long ones.
+    // Documents whose cost is in their paragraphs, beside the cost per byte of long
+    // ones (the aim) and beside the model's own cheapest way to hold them (the floor).
     QByteArray longLine(1000, 'x');
     for (int k = 0; k < longLine.size(); k += 7)
         longLine[k] = ' ';
     const QByteArray longDoc = paragraphs(6000, longLine);
     const Read longRead = timeRead(longDoc);
     const double nsPerByte = double(longRead.ms) * 1e6 / double(longDoc.size());
+    auto shortText = [](int) { return QStringLiteral("a"); };
+    auto numbered = [](int i) { return QStringLiteral("Ligne %1").arg(i); };
     struct Case {
         const char *what;
         QByteArray rtf;
         int blocks;
+        std::vector<Way> ways;
     } cases[] = {
-        {"1,000,000 short paragraphs", paragraphs(1000000, "a"), 1000000},
-        {"400,000 paragraphs", paragraphs(400000, "Ligne #"), 400000},
-        {"table of 100,000 rows", tableRows(100000), 200002},  // its cells and the paragraphs around it
+        {"1,000,000 short paragraphs", paragraphs(1000000, "a"), 1000000, paragraphWays(1000000, shortText, false)},
+        {"400,000 paragraphs", paragraphs(400000, "Ligne #"), 400000, paragraphWays(400000, numbered, true)},
+        // Its cells and the paragraphs around it.
+        {"table of 100,000 rows", tableRows(100000), 200002,
+         {{"insertTable, then each cell's text", [](QTextDocument &d, QElapsedTimer &t) { modelTable(d, t, 100000); }}}},
     };
-    std::printf("\n%-34s %10s %10s\n", "documents (reader)", "ms", "floor ms");
-    std::printf("%-34s %10lld %10s  (%.1f MB, %.0f ns a byte, %.0f MB held)\n", "6 MB of long paragraphs",
-                (long long)longRead.ms, "-", longDoc.size() / 1e6, nsPerByte, longRead.mb);
+    std::printf("\n%-34s %10s %10s %10s %10s\n", "documents (reader)", "ms", "ns a byte", "model ms", "aim ms");
+    std::printf("%-34s %10lld %10.0f %10s %10s  (%.1f MB, %.0f MB held)\n", "6 MB of long paragraphs",
+                (long long)longRead.ms, nsPerByte, "-", "-", longDoc.size() / 1e6, longRead.mb);
     bool ok = longRead.ok;
-    for (const Case &c : cases) {
-        const Read r = timeRead(c.rtf);
-        const double floorMs = nsPerByte * double(c.rtf.size()) / 1e6;
-        std::printf("%-34s %10lld %10.0f  (%.1f MB, x%.1f the floor, %.0f MB held, %d paragraphs%s)\n", c.what,
-                    (long long)r.ms, floorMs, c.rtf.size() / 1e6, floorMs > 0 ? double(r.ms) / floorMs : 0.0, r.mb,
-                    r.blocks, r.ok && r.blocks == c.blocks ? "" : ", WRONG");
-        ok = ok && r.ok && r.blocks == c.blocks;
+    std::vector<std::vector<std::pair<const char *, Built>>> wayTimes;
+    for (Case &c : cases) {
+        const Read r = timeRead(c.rtf, 2);
+        const double aimMs = nsPerByte * double(c.rtf.size()) / 1e6;
+        std::vector<std::pair<const char *, Built>> times;
+        qint64 model = -1;
+        double modelMb = 0;
+        for (const Way &w : c.ways) {
+            const Built b = timeWay(w);
+            times.push_back({w.what, b});
+            if (b.made == c.blocks && (model < 0 || b.ms < model)) {
+                model = b.ms;
+                modelMb = b.mb;
+            }
+        }
+        wayTimes.push_back(times);
+        std::printf("%-34s %10lld %10.0f %10lld %10.0f  (%.1f MB; x%.2f the model, x%.1f the aim; %.0f MB held, "
+                    "the model's %.0f MB; %d paragraphs%s)\n",
+                    c.what, (long long)r.ms, double(r.ms) * 1e6 / double(c.rtf.size()), (long long)model, aimMs,
+                    c.rtf.size() / 1e6, model > 0 ? double(r.ms) / double(model) : 0.0,
+                    aimMs > 0 ? double(r.ms) / aimMs : 0.0, r.mb, modelMb, r.blocks,
+                    r.ok && r.blocks == c.blocks ? "" : ", WRONG");
+        ok = ok && r.ok && r.blocks == c.blocks && model >= 0;
+    }
+    for (size_t k = 0; k < wayTimes.size(); ++k) {
+        std::printf("\n%-48s %10s\n", (std::string("the model's ways: ") + cases[k].what).c_str(), "ms");
+        for (const auto &[what, b] : wayTimes[k]) {
+            std::printf("  %-46s %10lld  (%.0f MB held%s)\n", what, (long long)b.ms, b.mb,
+                        b.made == cases[k].blocks
+                            ? ""
+                            : qPrintable(QStringLiteral(", %1 paragraphs: not the same").arg(b.made)));
+        }
     }
     // The window on the largest of them.
     const QString shortPath = tmp.path() + QStringLiteral("/courts.rtf");

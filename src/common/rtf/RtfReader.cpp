@@ -1,7 +1,7 @@
 // RTF bytes to QTextDocument. A first pass checks the bytes without building
 // anything (a refused file leaves the document as it was); the second builds the
-// document as it reads, one paragraph at a time, in one edit. Only a table is held
-// until its end, so that it is inserted whole.
+// document as it reads, in one edit: paragraphs as they end (those of one look in
+// a row in one insertion), a table once it ends, so that it is inserted whole.
 #include "common/rtf/CodePage.h"
 #include "common/rtf/RtfDocument.h"
 
@@ -167,6 +167,7 @@ private:
     void endRow();
     void closeTable();
     void emitParagraph(const Para &p);
+    void insertBatch();
     void emitTable();
     void finish();
     void endGroup();
@@ -208,6 +209,12 @@ private:
     bool fresh_ = true;      // the cursor's block is empty and unused (start, after a table)
     bool emitted_ = false;   // a paragraph or a table is in the document
     bool lastTable_ = false; // the last thing put in the document is a table
+    // Paragraphs of one look in a row, joined by paragraph separators: the document
+    // makes their blocks in one insertion instead of two calls each.
+    QString batch_;
+    Look batchLook_;
+    ParaState batchPara_;
+    bool batching_ = false;
 
     // The picture being read.
     QByteArray pict_;
@@ -898,31 +905,70 @@ void Reader::read(QTextDocument *doc) {
     cursor_ = QTextCursor(doc);
     cursor_.beginEditBlock();
     parse(nullptr);
+    insertBatch();
     cursor_.endEditBlock();
     cursor_ = QTextCursor();
     doc->setUndoRedoEnabled(undo);
     doc->setModified(false);
 }
 
+// The look of every character of the paragraph and of its mark, when they share
+// one and hold no picture.
+const Look *singleLook(const Para &p) {
+    for (const Run &r : p.runs)
+        if (r.picture >= 0 || !(r.look == p.end))
+            return nullptr;
+    return &p.end;
+}
+
 void Reader::emitParagraph(const Para &p) {
     if (!doc_)
         return;
     Builder &b = *builder_;
+    const Look *one = singleLook(p);
+    constexpr qsizetype kBatchChars = 1 << 16;  // a bounded buffer; larger gains nothing
+    if (one && batching_ && p.pa.sameLook(batchPara_) && *one == batchLook_ && batch_.size() < kBatchChars) {
+        // The insertion gives the new block the current block's format and the
+        // text's format as its mark's: those of this paragraph.
+        batch_ += QChar::ParagraphSeparator;
+        for (const Run &r : p.runs)
+            batch_ += r.text;
+        return;
+    }
+    insertBatch();
     if (fresh_) {
         cursor_.setBlockFormat(b.format(p.pa));
         cursor_.setBlockCharFormat(b.format(p.end));
     } else {
         cursor_.insertBlock(b.format(p.pa), b.format(p.end));
     }
-    b.runs(cursor_, p);
     fresh_ = false;
     emitted_ = true;
     lastTable_ = false;
+    if (one) {
+        batching_ = true;
+        batchLook_ = *one;
+        batchPara_ = p.pa;
+        for (const Run &r : p.runs)
+            batch_ += r.text;
+    } else {
+        b.runs(cursor_, p);
+    }
+}
+
+void Reader::insertBatch() {
+    if (!batching_)
+        return;
+    if (!batch_.isEmpty())
+        cursor_.insertText(batch_, builder_->format(batchLook_));
+    batch_.clear();
+    batching_ = false;
 }
 
 void Reader::emitTable() {
     if (!doc_ || table_.empty())
         return;
+    insertBatch();
     Builder &b = *builder_;
     int cols = 1;
     for (const Row &r : table_)

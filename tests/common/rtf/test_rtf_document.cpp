@@ -1,6 +1,7 @@
 #include "RtfTestHelpers.h"
 #include "common/rtf/RtfDocument.h"
 
+#include <QCryptographicHash>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <gtest/gtest.h>
@@ -281,4 +282,121 @@ TEST(RtfDocument, PictureSizesFromTheirHeaders) {
     EXPECT_EQ(Rtf::pictureKind(pictureFile("JPEG")), QByteArray("jpeg"));
     EXPECT_EQ(Rtf::pictureKind(pictureFile("BMP")), QByteArray());
     EXPECT_FALSE(Rtf::pictureSize(QByteArray("\xFF\xD8\xFF\xE0\x00\x01", 6)).isValid());
+}
+
+TEST(RtfDocument, EachParagraphKeepsItsOwnFormats) {
+    // Runs of paragraphs of one look, broken by every kind of change: the look of
+    // a word or of the paragraph mark, alignment, indents, spacing, a table, a
+    // picture, empty paragraphs. Each line: block format, mark's look, then each
+    // fragment's look and text (looks told against Arial 12 plain).
+    const QByteArray header = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+                              "{\\f1\\fmodern Courier New;}}{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                              "\\viewkind4\\uc1\\pard\\f0\\fs24 ";
+    const QByteArray png = pictureFile("PNG", 3, 2);
+    struct Case {
+        const char *what;
+        QByteArray body;
+        QStringList blocks;
+    } cases[] = {
+        {"formats by paragraph",
+         "un\\par deux\\par {\\b trois}\\par\\b quatre\\par cinq\\b0\\par\\f1 six\\par\\cf1 sept\\par\\cf0\\f0"
+         "\\pard\\qc huit\\par neuf\\par\\pard\\li300\\fi-150\\ri15 dix\\par\\par\\par onze\\par"
+         "\\pard\\sb120\\sa60 douze\\par\\highlight2 treize\\par\\highlight0\\super quatorze\\par\\nosupersub fin}",
+         {
+             "[] {} {}\"un\"",
+             "[] {} {}\"deux\"",
+             "[] {} {weight=700}\"trois\"",
+             "[] {weight=700} {weight=700}\"quatre\"",
+             "[] {} {weight=700}\"cinq\"",
+             "[] {font=Courier New} {font=Courier New}\"six\"",
+             "[] {fg=#ff0000 font=Courier New} {fg=#ff0000 font=Courier New}\"sept\"",
+             "[align=4] {} {}\"huit\"",
+             "[align=4] {} {}\"neuf\"",
+             "[li=20 ri=1 fi=-10] {} {}\"dix\"",
+             "[li=20 ri=1 fi=-10] {}",
+             "[li=20 ri=1 fi=-10] {}",
+             "[li=20 ri=1 fi=-10] {} {}\"onze\"",
+             "[sb=8 sa=4] {} {}\"douze\"",
+             "[sb=8 sa=4] {bg=#0000ff} {bg=#0000ff}\"treize\"",
+             "[sb=8 sa=4] {valign=1} {valign=1}\"quatorze\"",
+             "[sb=8 sa=4] {} {}\"fin\"",
+         }},
+        {"sizes and attributes",
+         "\\fs20 a\\par b\\par\\fs28 c\\par\\ul d\\par\\ulnone\\strike e\\par\\strike0 f}",
+         {
+             "[] {pt=10} {pt=10}\"a\"",
+             "[] {pt=10} {pt=10}\"b\"",
+             "[] {pt=14} {pt=14}\"c\"",
+             "[] {pt=14 ul=1} {pt=14 ul=1}\"d\"",
+             "[] {pt=14 strike=true} {pt=14 strike=true}\"e\"",
+             "[] {pt=14} {pt=14}\"f\"",
+         }},
+        {"a look that ends inside the paragraph", "a{\\i b}\\par c\\par{\\b d}\\par\\par e}",
+         {
+             "[] {} {}\"a\" {i=true}\"b\"",
+             "[] {} {}\"c\"",
+             "[] {} {weight=700}\"d\"",
+             "[] {}",
+             "[] {} {}\"e\"",
+         }},
+        {"empty paragraphs", "\\par\\par\\par a\\par\\par}", {"[] {}", "[] {}", "[] {}", "[] {} {}\"a\"", "[] {}"}},
+        {"line breaks and characters that would end a paragraph",
+         "a\\line b\\tab c\\par d\\u8233?e\\par\\u937?\\u-10179?\\u-8704?\\par}",
+         {
+             QStringLiteral("[] {} {}\"a\u2028b\tc\""),
+             QStringLiteral("[] {} {}\"d\u2028e\""),
+             QStringLiteral("[] {} {}\"Ω😀\""),
+         }},
+        {"a table between paragraphs",
+         "avant\\par avant2\\par\\trowd\\trqc\\clbrdrl\\brdrs\\brdrcf1\\cellx2000\\cellx4000\\pard\\intbl a1\\cell a2\\par"
+         " a2b\\cell\\row\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\b b1\\cell\\b0 b2\\cell\\row\\pard apres\\par"
+         " apres2\\par apres3}",
+         {
+             "[] {} {}\"avant\"",
+             "[] {} {}\"avant2\"",
+             "table 2x2 widths 133.333,133.333 align 4 border 1 #ff0000",
+             " cell 0,0",
+             "  [] {object=0} {}\"a1\"",
+             " cell 0,1",
+             "  [] {object=0} {}\"a2\"",
+             "  [] {} {}\"a2b\"",
+             " cell 1,0",
+             "  [] {object=0 weight=700} {weight=700}\"b1\"",
+             " cell 1,1",
+             "  [] {object=0} {}\"b2\"",
+             "[] {object=0} {}\"apres\"",
+             "[] {} {}\"apres2\"",
+             "[] {} {}\"apres3\"",
+         }},
+        {"a table at the end", "x\\par\\trowd\\cellx1000\\pard\\intbl z\\cell\\row}",
+         {
+             "[] {} {}\"x\"",
+             "table 1x1 widths 66.6667 align 0 border 0 #000000",
+             " cell 0,0",
+             "  [] {object=0} {}\"z\"",
+             "[] {object=0}",
+         }},
+        {"pictures among paragraphs",
+         "a\\par b{\\pict\\pngblip\\picwgoal300\\pichgoal150 " + png.toHex() + "}\\par c\\par d\\par{\\pict\\pngblip "
+             + png.toHex() + "}\\par e}",
+         {
+             "[] {} {}\"a\"",
+             QStringLiteral("[] {} {}\"b\" {type=1 image=%1 w=20 h=10 bytes=%2 bytes -font -pt -weight -i -strike -ul}\"\uFFFC\""),
+             "[] {} {}\"c\"",
+             "[] {} {}\"d\"",
+             QStringLiteral("[] {} {type=1 image=%1 w=3 h=2 bytes=%2 bytes -font -pt -weight -i -strike -ul}\"\uFFFC\""),
+             "[] {} {}\"e\"",
+         }},
+    };
+    for (Case &c : cases) {
+        QTextDocument doc;
+        readOrFail(header + c.body, &doc);
+        QStringList expected = c.blocks;
+        const QString image = QStringLiteral("corvane-picture:")
+                              + QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Md5).toHex());
+        for (QString &line : expected)
+            if (line.contains(u'%'))
+                line = line.arg(image).arg(png.size());
+        EXPECT_EQ(describe(doc).join(u'\n').toStdString(), expected.join(u'\n').toStdString()) << c.what;
+    }
 }
