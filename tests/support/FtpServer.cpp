@@ -217,7 +217,7 @@ def session(conn):
             elif verb == 'SIZE':
                 if fault == 'huge':
                     say('213 %d' % HUGE)
-                elif fault == 'honest':
+                elif fault in ('honest', 'cut'):
                     say('213 %d' % len(data))
                 else:
                     say('500 SIZE non pris en charge')
@@ -288,7 +288,7 @@ bool MisbehavingFtpServer::start(QString *error) {
         return fail("script du serveur non écrit");
     s.close();
     d.close();
-    const char *faults[] = {"short", "stall", "huge", "honest"};
+    const char *faults[] = {"short", "stall", "huge", "honest", "cut"};
     process_ = std::make_unique<QProcess>();
     process_->setStandardErrorFile(dir_.path() + "/server.log");
     process_->start(python3(), {script, faults[int(fault_)], data, name_});

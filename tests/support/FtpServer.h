@@ -70,9 +70,10 @@ private:
 // - Stall: SIZE refused, RETR sends the first half and then stays silent.
 // - Huge: SIZE answers 629 MB and RETR streams zeros until the client leaves.
 // - Honest: answers SIZE and sends the whole file.
+// - CutAfterSize: answers SIZE, RETR sends the first half and closes the data connection.
 class MisbehavingFtpServer {
 public:
-    enum class Fault { ShortAfterSizeRefused, Stall, Huge, Honest };
+    enum class Fault { ShortAfterSizeRefused, Stall, Huge, Honest, CutAfterSize };
     MisbehavingFtpServer(Fault fault, const QString &name, const QByteArray &content);
     ~MisbehavingFtpServer();
     bool start(QString *error = nullptr);

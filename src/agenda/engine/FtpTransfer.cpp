@@ -327,6 +327,13 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, FtpTransfer::Result *result, QS
             rc = CURLE_FILESIZE_EXCEEDED;
         } else if (rc == CURLE_WRITE_ERROR && !out.errorString().isEmpty()) {
             *why = out.errorString();
+        } else if (rc == CURLE_PARTIAL_FILE) {
+            // The connection closed before the announced end: said in the user's words.
+            curl_off_t announced = -1;
+            curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            *why = announced >= 0
+                       ? QStringLiteral("fichier reçu incomplet : %1 octets sur %2").arg(d.received).arg(announced)
+                       : QStringLiteral("fichier reçu incomplet : %1 octets").arg(d.received);
         }
         if (rc == CURLE_OK) {
             // A "226" after part of the file is no proof: the length must be the one the server gives.

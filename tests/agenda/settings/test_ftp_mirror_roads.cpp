@@ -39,7 +39,7 @@ const QString kMirrorBox = QStringLiteral("Corvane : Téléchargement ftp");
 const QString kPendingQuestion = QStringLiteral("modifications qui n'ont pas été envoyées");
 const QString kRestoredCopy = QStringLiteral("2026-3-1_08'00'00_agenda_a.dat");
 
-enum class Server { Real, ShortAfterSizeRefused, Huge, NoValidEvent, UncheckedTls };
+enum class Server { Real, ShortAfterSizeRefused, CutAfterSize, Huge, NoValidEvent, UncheckedTls };
 enum class Action { Start, RestoreThenRestart, RestoreWithTheBoxUntickedThenRestart };
 enum class Content { Local, Remote, Restored };
 
@@ -128,6 +128,8 @@ TEST_F(MirrorRoads, NothingTheUserHasIsReplacedByWhatTheServerCannotVouchFor) {
          {kPendingQuestion}, false},
         {"SIZE refused, half the file then 226", Server::ShortAfterSizeRefused, false, Action::Start, {},
          Content::Local, false, false, {"n'a pas été reçu en entier"}, false},
+        {"size given, the data connection closed half-way", Server::CutAfterSize, false, Action::Start, {},
+         Content::Local, false, false, {"n'a pas été reçu en entier : fichier reçu incomplet"}, false},
         {"629 MB remote file", Server::Huge, false, Action::Start, {}, Content::Local, false, false,
          {"n'a pas été reçu en entier"}, false},
         {"whole records, no valid event", Server::NoValidEvent, false, Action::Start, {}, Content::Local, false,
@@ -157,9 +159,11 @@ TEST_F(MirrorRoads, NothingTheUserHasIsReplacedByWhatTheServerCannotVouchFor) {
             server.write("agenda_a.dat", noValidEvent);
             break;
         case Server::ShortAfterSizeRefused:
+        case Server::CutAfterSize:
         case Server::Huge:
-            odd = std::make_unique<MisbehavingFtpServer>(r.server == Server::Huge
-                                                             ? MisbehavingFtpServer::Fault::Huge
+            odd = std::make_unique<MisbehavingFtpServer>(r.server == Server::Huge ? MisbehavingFtpServer::Fault::Huge
+                                                         : r.server == Server::CutAfterSize
+                                                             ? MisbehavingFtpServer::Fault::CutAfterSize
                                                              : MisbehavingFtpServer::Fault::ShortAfterSizeRefused,
                                                          "agenda_a.dat", remote + remote);
             ASSERT_TRUE(odd->start(&why)) << why.toStdString();
