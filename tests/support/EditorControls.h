@@ -5,6 +5,7 @@
 #include "agenda/core/AnalogClock.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/planner/MonthView.h"
+#include "support/NamedControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,9 +29,7 @@ namespace editor {
 
 template <class T>
 T *control(const frmAgenda &f, const QString &name) {
-    T *c = f.findChild<T *>(name);
-    EXPECT_NE(c, nullptr) << "no control " << name.toStdString();
-    return c;
+    return namedControl<T>(f, name);
 }
 
 inline QLabel *labToday(const frmAgenda &f) { return control<QLabel>(f, QStringLiteral("labToday")); }

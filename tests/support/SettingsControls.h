@@ -3,6 +3,7 @@
 // them, as a user's script finds them: the window keeps them private.
 //     QTest::mouseClick(settingsWindow::cmdValidFtp(p), Qt::LeftButton);
 #include "agenda/settings/frmParamAgenda.h"
+#include "support/NamedControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,17 +23,12 @@ namespace settingsWindow {
 
 template <class T>
 T *control(const frmParamAgenda &p, const QString &name) {
-    T *c = p.findChild<T *>(name);
-    EXPECT_NE(c, nullptr) << "no control " << name.toStdString();
-    return c;
+    return namedControl<T>(p, name);
 }
 
 template <class T, size_t N>
 std::array<T *, N> controls(const frmParamAgenda &p, const char *prefix) {
-    std::array<T *, N> c{};
-    for (size_t i = 0; i < N; ++i)
-        c[i] = control<T>(p, QString::fromLatin1(prefix) + QString::number(i));
-    return c;
+    return namedControls<T, N>(p, prefix);
 }
 
 #define CORVANE_SETTINGS_CONTROL(Type, name) \
