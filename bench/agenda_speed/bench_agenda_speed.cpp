@@ -5,6 +5,8 @@
 // Each figure is printed beside its floor (the same work done the simplest way)
 // and its aim. The windows are real: on the X display named by DISPLAY when one
 // is set (CORVANE_BENCH_OFFSCREEN=1 keeps them off screen), else off screen.
+#include "AgendaGenerator.h"
+
 #include "agenda/core/frmAgenda.h"
 #include "agenda/core/frmAlert.h"
 #include "agenda/engine/AgendaEngine.h"
@@ -50,32 +52,9 @@ namespace {
 
 const QDate kToday(2030, 5, 15);  // a Wednesday
 
-// n events sorted by day and start time over two years around today (or all on
-// today with `oneDay`): alerts of every code, appointments of the three
-// priorities lasting one to three hours, as the editor accepts them.
+// n events over two years around today, or all on today, as the editor accepts them.
 QByteArray makeAgenda(long n, bool oneDay = false) {
-    QByteArray out;
-    out.reserve(n * EvAgenda::kLength);
-    const double perDay = oneDay ? double(n) : double(n) / 730.0;
-    for (long i = 0; i < n; ++i) {
-        EvAgenda e;
-        const long jour = long(double(i) / perDay);
-        e.setDate(oneDay ? kToday : kToday.addDays(-365 + jour));
-        const long premier = long(std::ceil(double(jour) * perDay)), dernier = long(std::ceil(double(jour + 1) * perDay));
-        const int s = int(7 * 3600 + (i - premier) * (13 * 3600) / std::max(1L, dernier - premier));
-        auto heure = [](int sec) { return QTime(0, 0).addSecs(sec).toString(QStringLiteral("hh:mm:ss")); };
-        e.heureDebut = heure(s);
-        const bool rdv = i % 3 == 0;
-        e.heureFin = rdv ? heure(std::min(s + (1 + int(i % 3)) * 3600, 86399)) : QString();
-        e.titre = QStringLiteral("Événement n°%1").arg(i);
-        e.commentaire = QStringLiteral("Commentaire de l'événement %1, réunion d'équipe.").arg(i);
-        e.codeRappel = int16_t(rdv ? -8 - int(i % 3) : (i % 7 == 0 ? 5 : -int(i % 7)));
-        e.numImage = 1;
-        e.Beep = 1;
-        e.normaliseWidths();
-        out += e.toBytes();
-    }
-    return out;
+    return AgendaGenerator::records(n, {.middle = kToday, .oneDay = oneDay});
 }
 
 double rssMb() {
