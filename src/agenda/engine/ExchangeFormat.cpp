@@ -343,18 +343,20 @@ QDate dateOctets(Champ c) {
 }
 
 // VerifHeure's silent verdict on the field, and in `secondes` what LireHeure reads
-// from the stored start time (0 when it does not read).
-bool heureOctets(Champ c, int *secondes) {
+// from the stored start time (0 when it does not read, and `lue` false).
+bool heureOctets(Champ c, int *secondes, bool *lue) {
     struct Entree {
         char texte[EvAgenda::kHeure];
         qsizetype n = -1;
         bool valide = false;
+        bool lue = false;
         int secondes = 0;
     };
     thread_local std::array<Entree, 32> cache;
     // A time longer than the stored width never passes VerifHeure.
     if (c.n > EvAgenda::kHeure) {
         *secondes = 0;
+        *lue = false;
         return false;
     }
     unsigned h = unsigned(c.n);
@@ -365,11 +367,12 @@ bool heureOctets(Champ c, int *secondes) {
         QString t = texteAscii(c);
         e.valide = fonctionsTrov::VerifHeure(t, true);
         e.secondes = 0;
-        fonctionsTrov::LireHeure(texteAscii(c), &e.secondes);
+        e.lue = fonctionsTrov::LireHeure(texteAscii(c), &e.secondes);
         std::memcpy(e.texte, c.p, size_t(c.n));
         e.n = c.n;
     }
     *secondes = e.secondes;
+    *lue = e.lue;
     return e.valide;
 }
 
@@ -424,7 +427,8 @@ bool verifieEtLitOctets(const char *ligne, qsizetype longueur, bool utf8, LigneO
         return true;
     const Champ debutHeure = sansBlancs(champs[2]);
     int secondes = 0;
-    if (!heureOctets(debutHeure, &secondes))
+    bool heureLue = false;
+    if (!heureOctets(debutHeure, &secondes, &heureLue))
         return true;
     qint64 image = 0, code = 0, beep = 0;
     if (!entierOctets(champs[5], &image) || image < 1 || !entierOctets(champs[6], &code) || code < -10 || code > 7
@@ -455,6 +459,7 @@ bool verifieEtLitOctets(const char *ligne, qsizetype longueur, bool utf8, LigneO
     out->valide = true;
     out->date = date;
     out->secondes = secondes;
+    out->heureLue = heureLue;
     return true;
 }
 

@@ -71,6 +71,7 @@ struct LigneOctets {
     bool valide = false;
     QDate date;            // valide: the date of field 2
     int secondes = 0;      // valide: the start time in seconds of the day
+    bool heureLue = false; // valide: LireHeure reads the stored start time (else secondes is 0)
     char record[EvAgenda::kLength];  // valide: the record's 274 bytes
 };
 bool verifieEtLitOctets(const char *ligne, qsizetype longueur, bool utf8, LigneOctets *out);

@@ -121,6 +121,7 @@ struct LigneLue {
     bool valide = false;
     QDate date;
     qint64 moment = 0;  // date and start time as one number of seconds, to sort the lines
+    bool heureLue = false;  // LireHeure reads the start time (else it counts as 0 in `moment`)
     QByteArray record;  // valide: the 274 bytes to store
     QString titre;      // valide: the title as read, before the code page
     QString perdus;     // characters of the title and comment the code page lacks
@@ -134,7 +135,7 @@ LigneLue lireTexte(const QString &ligne) {
     if (!v.valide || ExchangeFormat::estMarqueurErreur(r))
         return l;
     int secondes = 0;
-    fonctionsTrov::LireHeure(r.heureDebut, &secondes);
+    l.heureLue = fonctionsTrov::LireHeure(r.heureDebut, &secondes);
     l.valide = true;
     l.date = r.date();
     l.moment = l.date.toJulianDay() * 86400 + secondes;
@@ -309,6 +310,7 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options, Age
         QDate date;
         qsizetype offset;
         int parTexte;  // index in `parTexte`, -1 for a line read from its bytes
+        bool heureLue;
     };
     std::vector<Importe> importes;
     std::vector<LigneLue> parTexte;
@@ -325,14 +327,15 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options, Age
         if (ExchangeFormat::verifieEtLitOctets(ligne.data(), ligne.size(), lecteur.utf8(), &lue)) {
             if (lue.valide) {
                 octets.append(lue.record, EvAgenda::kLength);
-                importes.push_back({lue.date.toJulianDay() * 86400 + lue.secondes, lue.date, offset, -1});
+                importes.push_back(
+                    {lue.date.toJulianDay() * 86400 + lue.secondes, lue.date, offset, -1, lue.heureLue});
                 continue;
             }
         } else {
             LigneLue l = lireTexte(lecteur.texte(ligne));
             if (l.valide) {
                 octets.append(l.record);
-                importes.push_back({l.moment, l.date, offset, int(parTexte.size())});
+                importes.push_back({l.moment, l.date, offset, int(parTexte.size()), l.heureLue});
                 parTexte.push_back(std::move(l));
                 continue;
             }
@@ -366,8 +369,34 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options, Age
     const auto fusion = [&](const QByteArray &ancien) {
         // The records the agenda counts, as its index does (an incomplete last one completed).
         const QByteArray enregistrements = RecordFile::counted(ancien);
-        const QList<EvAgenda> agenda = RecordFile::records(ancien);
-        const qsizetype nbAgenda = agenda.size();
+        const qsizetype nbAgenda = enregistrements.size() / EvAgenda::kLength;
+        // The moment of the agenda record waiting to be written, read once.
+        struct Courant {
+            qsizetype numero = -1;
+            QDate date;
+            QString heure;
+            qint64 moment = 0;
+            bool lu = false;  // its date and start time both read
+        } attente;
+        const auto lireCourant = [&](qsizetype numero) {
+            if (attente.numero == numero)
+                return;
+            const char *r = enregistrements.constData() + numero * EvAgenda::kLength;
+            attente.numero = numero;
+            attente.date = fonctionsTrov::OleVersDate(RecordFile::dateAt(enregistrements, numero + 1));
+            attente.heure = Windows1252::decode(r + EvAgenda::kOffHeureDebut, EvAgenda::kHeure);
+            int secondes = 0;
+            attente.lu = attente.date.isValid() && fonctionsTrov::LireHeure(attente.heure, &secondes);
+            attente.moment = attente.date.toJulianDay() * 86400 + secondes;
+        };
+        // TestChrono's verdict, its box included for a moment that does not read.
+        const auto plusTot = [&](const Importe &imp) {
+            if (attente.lu && imp.heureLue)
+                return attente.moment < imp.moment;
+            return fonctionsTrov::TestChrono(
+                attente.date, attente.heure, imp.date,
+                Windows1252::decode(octets.constData() + imp.offset + EvAgenda::kOffHeureDebut, EvAgenda::kHeure));
+        };
         // The duplicates are looked for in the editor's date list as the agenda stands
         // before the import: two equal lines of the file are both imported.
         QSet<QString> cles;
@@ -399,14 +428,12 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options, Age
                 ++res.doublons;
                 continue;
             }
-            if (courant < nbAgenda) {
-                const QString heure = Windows1252::decode(
-                    octets.constData() + imp.offset + EvAgenda::kOffHeureDebut, EvAgenda::kHeure);
-                while (courant < nbAgenda
-                       && fonctionsTrov::TestChrono(agenda[courant].date(), agenda[courant].heureDebut, d, heure)) {
-                    nouveau.append(enregistrements.constData() + courant * EvAgenda::kLength, EvAgenda::kLength);
-                    ++courant;
-                }
+            while (courant < nbAgenda) {
+                lireCourant(courant);
+                if (!plusTot(imp))
+                    break;
+                nouveau.append(enregistrements.constData() + courant * EvAgenda::kLength, EvAgenda::kLength);
+                ++courant;
             }
             nouveau.append(octets.constData() + imp.offset, EvAgenda::kLength);
             ++res.importes;

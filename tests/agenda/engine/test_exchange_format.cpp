@@ -296,7 +296,7 @@ TEST(ExchangeRead, ReadingFromTheBytesGivesTheDecodedLinesRecord) {
             EXPECT_EQ(QByteArray(o.record, EvAgenda::kLength), r.toBytes()) << octets.toHex().toStdString();
             EXPECT_EQ(o.date, v.dateLigne) << octets.toHex().toStdString();
             int secondes = 0;
-            fonctionsTrov::LireHeure(r.heureDebut, &secondes);
+            EXPECT_EQ(o.heureLue, fonctionsTrov::LireHeure(r.heureDebut, &secondes)) << octets.toHex().toStdString();
             EXPECT_EQ(o.secondes, secondes) << octets.toHex().toStdString();
         }
     }
