@@ -392,14 +392,19 @@ void runImport(long n, const QString &dir, const QString &fichier, double engine
     AgendaEngine::releaseShared();
 }
 
-// The exchange file of the agenda's events, and the engine's own import time (in
-// a data folder of its own, so the measured process starts from the same agenda).
-double engineImport(const QString &agenda, const QString &fichier, const QString &dir) {
+// The exchange file of the agenda's events, written in a data folder of its own.
+void exportOf(const QString &agenda, const QString &fichier, const QString &dir) {
     DataRoot::setRoot(dir);
     QDir().mkpath(dir + "/agenda");
     SafeFile::writeWhole(dir + "/agenda/agenda.dat", readAll(agenda));
     ExchangeFormat::exporterTexte(fichier, {QDate(1753, 1, 1), QDate(9999, 12, 31), true, true});
     SafeFile::writeWhole(dir + "/agenda/agenda.dat", QByteArray());
+}
+
+// The engine's own import time (its check, then its merge), in a process of its
+// own as the window's import is, into that folder's empty agenda.
+double engineImport(const QString &dir, const QString &fichier) {
+    DataRoot::setRoot(dir);
     ImportMerge::OptionsImport tout;
     tout.debut = QDate(1753, 1, 1);
     tout.fin = QDate(9999, 12, 31);
@@ -441,6 +446,8 @@ int main(int argc, char **argv) {
         const long n = args[2].toLong();
         if (args[4] == QLatin1String("oneday"))
             runOneDay(n, args[3]);
+        else if (args[4] == QLatin1String("engine") && args.size() == 6)
+            std::printf("%.3f\n", engineImport(args[3], args[5]));
         else if (args[4] == QLatin1String("import") && args.size() == 7)
             runImport(n, args[3], args[5], args[6].toDouble());
         else
@@ -466,7 +473,12 @@ int main(int argc, char **argv) {
         QTemporaryDir source, cible, moteur;
         newDataFolder(source, makeAgenda(n));
         const QString fichier = source.path() + QStringLiteral("/echange.txt");
-        const double engineMs = engineImport(source.path() + "/data/agenda/agenda.dat", fichier, moteur.path());
+        exportOf(source.path() + "/data/agenda/agenda.dat", fichier, moteur.path());
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("run"), QString::number(n), moteur.path(), QStringLiteral("engine"), fichier});
+        p.waitForFinished(-1);
+        const double engineMs = QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble();
         newDataFolder(cible, QByteArray());
         child({QStringLiteral("run"), QString::number(n), cible.path(), QStringLiteral("import"), fichier,
                QString::number(engineMs)});
