@@ -16,6 +16,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -314,11 +315,15 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options, Age
     };
     std::vector<Importe> importes;
     std::vector<LigneLue> parTexte;
-    QByteArray octets;
+    // The records read follow room for the agenda's records, so that the merge
+    // writes its result over them, in one buffer, as it reads them.
+    const qsizetype place =
+        RecordFile::recordCount(QFileInfo(AgendaEngine::dataFile()).size()) * EvAgenda::kLength;
+    QByteArray octets(place, Qt::Uninitialized);
     // One record a line at most, and a line that reads takes 20 bytes at least.
     const qsizetype attendues = lecteur.recordsAuPlus();
     importes.reserve(size_t(attendues));
-    octets.reserve(attendues * EvAgenda::kLength);
+    octets.reserve(place + attendues * EvAgenda::kLength);
     ExchangeFormat::LigneOctets lue;
     int numero = 0;
     while (lecteur.suivante(&ligne)) {
@@ -346,7 +351,8 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options, Age
     // A file out of order is put in order first, so that the data file stays sorted
     // and the end of the range stops at the right line. The agenda's own export is in order.
     const auto avant = [](const Importe &a, const Importe &b) { return a.moment < b.moment; };
-    if (!std::is_sorted(importes.begin(), importes.end(), avant))
+    const bool enOrdre = std::is_sorted(importes.begin(), importes.end(), avant);
+    if (!enOrdre)
         std::stable_sort(importes.begin(), importes.end(), avant);
     const auto estRendezVous = [&octets](const Importe &imp) {
         return qFromLittleEndian<qint16>(octets.constData() + imp.offset + EvAgenda::kOffCodeRappel) < -7;
@@ -412,9 +418,22 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options, Age
                                                             EvAgenda::kTitre);
             return fonctionsTrov::DateTexte(imp.date) + u' ' + fonctionsTrov::trimBlanks(titre);
         };
-        // Agenda records are copied byte for byte.
+        // Agenda records are copied byte for byte. In file order, with room for the
+        // agenda's records before them, the result is written over the records
+        // read: each write lands before the next record to read.
+        const bool surPlace = enOrdre && nbAgenda * EvAgenda::kLength <= place;
         QByteArray nouveau;
-        nouveau.reserve(ancien.size() + octets.size());
+        if (!surPlace)
+            nouveau.reserve(ancien.size() + octets.size());
+        char *sortie = surPlace ? octets.data() : nullptr;
+        qsizetype ecrits = 0;  // bytes of the result
+        const auto ecrire = [&](const char *record, qsizetype longueur) {
+            if (surPlace)
+                std::memmove(sortie + ecrits, record, size_t(longueur));
+            else
+                nouveau.append(record, longueur);
+            ecrits += longueur;
+        };
         qsizetype courant = 0;
         for (const Importe &imp : importes) {
             const QDate d = imp.date;
@@ -432,16 +451,18 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options, Age
                 lireCourant(courant);
                 if (!plusTot(imp))
                     break;
-                nouveau.append(enregistrements.constData() + courant * EvAgenda::kLength, EvAgenda::kLength);
+                ecrire(enregistrements.constData() + courant * EvAgenda::kLength, EvAgenda::kLength);
                 ++courant;
             }
-            nouveau.append(octets.constData() + imp.offset, EvAgenda::kLength);
+            ecrire(octets.constData() + imp.offset, EvAgenda::kLength);
             ++res.importes;
         }
         if (courant < nbAgenda)
-            nouveau.append(enregistrements.constData() + courant * EvAgenda::kLength,
-                           (nbAgenda - courant) * EvAgenda::kLength);
-        return nouveau;
+            ecrire(enregistrements.constData() + courant * EvAgenda::kLength, (nbAgenda - courant) * EvAgenda::kLength);
+        if (!surPlace)
+            return nouveau;
+        octets.truncate(ecrits);
+        return octets;
     };
     const AgendaEngine::MergeOutcome m = moteur.mergeImport(copie, fusion);
     if (!m.ok) {

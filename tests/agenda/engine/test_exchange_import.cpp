@@ -321,7 +321,10 @@ TEST_F(ExchangeImport, RangeKindsAndDuplicatesChooseTheLines) {
 // read as UTF-8) from their decoded text: the agenda stored is the same as if
 // every line had been decoded and read, whatever the mix.
 TEST_F(ExchangeImport, EveryLineIsStoredAsItsDecodedTextReads) {
+    const EvAgenda premier = ev("Premier", QDate(2024, 3, 1), "08:00:00", "", "", 1, 7);
     const EvAgenda reunion = ev("Réunion", QDate(2024, 3, 4), "10:00:00", "11:00:00", "", 12, -9);
+    const EvAgenda dernier = ev("Dernier", QDate(2024, 3, 10), "08:00:00", "", "", 1, 7);
+    const QByteArray agenda = premier.toBytes() + reunion.toBytes() + dernier.toBytes();
     const QStringList lignes = {
         "Étape 2;04/03/2024;10:00;;été " + QString(QChar(0x81)) + QChar(0x8D)
             + ";1;-9;0;0;",  // the agenda's moment: before its record
@@ -334,7 +337,10 @@ TEST_F(ExchangeImport, EveryLineIsStoredAsItsDecodedTextReads) {
     // Expected: each line decoded and read, in date and start-time order (the file's
     // order within a moment), the agenda's record after the imported one of its moment.
     const auto lu = [&](int i) { return ExchangeFormat::lireLigne(lignes[i]).toBytes(); };
-    const QByteArray attendu = lu(5) + lu(1) + lu(0) + reunion.toBytes() + lu(3) + lu(4);
+    const QByteArray attendu =
+        premier.toBytes() + lu(5) + lu(1) + lu(0) + reunion.toBytes() + lu(3) + lu(4) + dernier.toBytes();
+    // The same lines in date order: the merge then writes its result in place.
+    const QStringList enOrdre = {lignes[5], lignes[1], lignes[0], lignes[2], lignes[3], lignes[4]};
 
     ImportMerge::OptionsImport o = tout();
     o.ignorerDoublons = true;
@@ -343,12 +349,14 @@ TEST_F(ExchangeImport, EveryLineIsStoredAsItsDecodedTextReads) {
         QByteArray contenu;
     } cas[] = {
         {"Windows-1252", fichier(QStringList{kEnTeteNu} + lignes)},
+        {"Windows-1252 in date order", fichier(QStringList{kEnTeteNu} + enOrdre)},
         {"UTF-8", (QStringList{kEnTeteNu} + lignes).join("\r\n").toUtf8()},
+        {"UTF-8 in date order", (QStringList{kEnTeteNu} + enOrdre).join("\r\n").toUtf8()},
         {"UTF-8 with a byte-order mark, LF", "\xEF\xBB\xBF" + (QStringList{kEnTeteNu} + lignes).join("\n").toUtf8()},
     };
     for (const auto &c : cas) {
         SCOPED_TRACE(c.nom);
-        writeFile("agenda/agenda.dat", reunion.toBytes());
+        writeFile("agenda/agenda.dat", agenda);
         const QString chemin = fichierImport(c.contenu);
         const auto v = ImportMerge::verifierFichier(chemin);
         EXPECT_EQ(v.issue, ImportMerge::IssueVerification::Accepte);
