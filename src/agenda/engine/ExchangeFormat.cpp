@@ -359,6 +359,18 @@ bool heureOctets(Champ c, int *secondes, bool *lue) {
         *lue = false;
         return false;
     }
+    // "hh:mm:ss", as the agenda writes it: both procedures read the three numbers
+    // and take them when they are an hour of the day.
+    const auto chiffre = [](char x) { return x >= '0' && x <= '9'; };
+    if (c.n == EvAgenda::kHeure && c.p[2] == ':' && c.p[5] == ':' && chiffre(c.p[0]) && chiffre(c.p[1])
+        && chiffre(c.p[3]) && chiffre(c.p[4]) && chiffre(c.p[6]) && chiffre(c.p[7])) {
+        const int h = (c.p[0] - '0') * 10 + (c.p[1] - '0');
+        const int m = (c.p[3] - '0') * 10 + (c.p[4] - '0');
+        const int sec = (c.p[6] - '0') * 10 + (c.p[7] - '0');
+        *lue = h <= 23 && m <= 59 && sec <= 59;
+        *secondes = *lue ? h * 3600 + m * 60 + sec : 0;
+        return *lue;
+    }
     unsigned h = unsigned(c.n);
     for (qsizetype i = 0; i < c.n; ++i)
         h = h * 31 + uchar(c.p[i]);
