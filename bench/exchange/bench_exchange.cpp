@@ -25,12 +25,13 @@
 
 namespace {
 
-// One timed step: what prepares it (not timed), the step itself, and whether it
-// gave what it should.
+// One timed step: what prepares it, the step itself (alone timed), and whether
+// it gave what it should.
 struct Etape {
     const char *nom;
     std::function<void()> avant;
-    std::function<bool()> faire;
+    std::function<void()> faire;
+    std::function<bool()> bon;
 };
 
 struct Mesure {
@@ -45,8 +46,9 @@ std::vector<Mesure> chronometrer(const std::vector<Etape> &etapes) {
             e.avant();
         QElapsedTimer t;
         t.start();
-        const bool bon = e.faire();
-        out.push_back({double(t.nsecsElapsed()) / 1e6, bon});
+        e.faire();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        out.push_back({ms, e.bon()});
     }
     return out;
 }
@@ -104,20 +106,17 @@ int main(int argc, char **argv) {
     for (int n : {10000, 100000}) {
         const QByteArray agenda = AgendaGenerator::records(n);
         ecrire(donnees, agenda);
+        ExchangeFormat::ResultatExport e;
+        ImportMerge::AnalyseFichier a;
+        ImportMerge::ResultatImport r, d;
         const std::vector<Mesure> m = chronometrer({
-            {"export", nullptr, [&] { return ExchangeFormat::exporterTexte(echange, toutExporter).ok; }},
-            {"check", nullptr,
-             [&] {
-                 const auto a = ImportMerge::analyserFichier(echange);
-                 return a.ligneFautive == 0 && a.nbEvenements == n;
-             }},
-            {"import", [&] { ecrire(donnees, QByteArray()); },
-             [&] { return ImportMerge::importer(echange, tout).remplace && lire(donnees) == agenda; }},
-            {"dup-skip", nullptr,
-             [&] {
-                 const auto d = ImportMerge::importer(echange, doublons);
-                 return d.remplace && d.doublons == n && lire(donnees) == agenda;
-             }},
+            {"export", nullptr, [&] { e = ExchangeFormat::exporterTexte(echange, toutExporter); }, [&] { return e.ok; }},
+            {"check", nullptr, [&] { a = ImportMerge::analyserFichier(echange); },
+             [&] { return a.ligneFautive == 0 && a.nbEvenements == n; }},
+            {"import", [&] { ecrire(donnees, QByteArray()); }, [&] { r = ImportMerge::importer(echange, tout); },
+             [&] { return r.remplace && lire(donnees) == agenda; }},
+            {"dup-skip", nullptr, [&] { d = ImportMerge::importer(echange, doublons); },
+             [&] { return d.remplace && d.doublons == n && lire(donnees) == agenda; }},
         });
         bool pareil = true;
         for (const Mesure &x : m)
@@ -132,13 +131,18 @@ int main(int argc, char **argv) {
     const int n = 100000;
     const QByteArray agenda = AgendaGenerator::records(n, {.titlesOnly = true});
     ecrire(donnees, agenda);
+    ExchangeFormat::ResultatExport e;
+    ImportMerge::Verification v;
+    ImportMerge::ResultatImport r;
     const std::vector<Mesure> m = chronometrer({
-        {"text export", nullptr, [&] { return ExchangeFormat::exporterTexte(echange, toutExporter).ok; }},
+        {"text export", nullptr, [&] { e = ExchangeFormat::exporterTexte(echange, toutExporter); },
+         [&] { return e.ok; }},
         {"text import (check and merge)", [&] { ecrire(donnees, QByteArray()); },
          [&] {
-             return ImportMerge::verifierFichier(echange).analyse.nbEvenements == n
-                    && ImportMerge::importer(echange, tout).remplace && lire(donnees) == agenda;
-         }},
+             v = ImportMerge::verifierFichier(echange);
+             r = ImportMerge::importer(echange, tout);
+         },
+         [&] { return v.analyse.nbEvenements == n && r.remplace && lire(donnees) == agenda; }},
     });
     const bool pareil = m[0].bon && m[1].bon;
     toutBon = toutBon && pareil;
