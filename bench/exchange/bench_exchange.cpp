@@ -35,6 +35,7 @@ struct Etape {
 };
 
 struct Mesure {
+    const char *nom;
     double ms = -1;
     bool bon = false;
 };
@@ -48,7 +49,7 @@ std::vector<Mesure> chronometrer(const std::vector<Etape> &etapes) {
         t.start();
         e.faire();
         const double ms = double(t.nsecsElapsed()) / 1e6;
-        out.push_back({ms, e.bon()});
+        out.push_back({e.nom, ms, e.bon()});
     }
     return out;
 }
@@ -159,13 +160,12 @@ int main(int argc, char **argv) {
         floors[1] = calcurse({QStringLiteral("-D"), cal, QStringLiteral("-i"), ics});
         floors[0] = calcurse({QStringLiteral("-D"), cal, QStringLiteral("-xical")}, tmp.path() + "/sortie.ics");
     }
-    const char *noms[2] = {"text export", "text import (check and merge)"};
-    for (int i = 0; i < 2; ++i) {
+    for (size_t i = 0; i < m.size(); ++i) {
         if (floors[i] > 0)
-            std::printf("  %-40s %8.1f ms   calcurse %8.1f ms   x%.2f   aim < x0.5\n", noms[i], m[size_t(i)].ms,
-                        floors[i], m[size_t(i)].ms / floors[i]);
+            std::printf("  %-40s %8.1f ms   calcurse %8.1f ms   x%.2f   aim < x0.5\n", m[i].nom, m[i].ms, floors[i],
+                        m[i].ms / floors[i]);
         else
-            std::printf("  %-40s %8.1f ms\n", noms[i], m[size_t(i)].ms);
+            std::printf("  %-40s %8.1f ms\n", m[i].nom, m[i].ms);
     }
     return toutBon ? 0 : 1;
 }
