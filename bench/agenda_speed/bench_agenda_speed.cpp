@@ -5,6 +5,8 @@
 // Each figure is printed beside its floor (the same work done the simplest way)
 // and its aim. The windows are real: on the X display named by DISPLAY when one
 // is set (CORVANE_BENCH_OFFSCREEN=1 keeps them off screen), else off screen.
+#include "AgendaGenerator.h"
+
 #include "agenda/core/frmAgenda.h"
 #include "agenda/core/frmAlert.h"
 #include "agenda/engine/AgendaEngine.h"
@@ -50,32 +52,9 @@ namespace {
 
 const QDate kToday(2030, 5, 15);  // a Wednesday
 
-// n events sorted by day and start time over two years around today (or all on
-// today with `oneDay`): alerts of every code, appointments of the three
-// priorities lasting one to three hours, as the editor accepts them.
+// n events over two years around today, or all on today, as the editor accepts them.
 QByteArray makeAgenda(long n, bool oneDay = false) {
-    QByteArray out;
-    out.reserve(n * EvAgenda::kLength);
-    const double perDay = oneDay ? double(n) : double(n) / 730.0;
-    for (long i = 0; i < n; ++i) {
-        EvAgenda e;
-        const long jour = long(double(i) / perDay);
-        e.setDate(oneDay ? kToday : kToday.addDays(-365 + jour));
-        const long premier = long(std::ceil(double(jour) * perDay)), dernier = long(std::ceil(double(jour + 1) * perDay));
-        const int s = int(7 * 3600 + (i - premier) * (13 * 3600) / std::max(1L, dernier - premier));
-        auto heure = [](int sec) { return QTime(0, 0).addSecs(sec).toString(QStringLiteral("hh:mm:ss")); };
-        e.heureDebut = heure(s);
-        const bool rdv = i % 3 == 0;
-        e.heureFin = rdv ? heure(std::min(s + (1 + int(i % 3)) * 3600, 86399)) : QString();
-        e.titre = QStringLiteral("Événement n°%1").arg(i);
-        e.commentaire = QStringLiteral("Commentaire de l'événement %1, réunion d'équipe.").arg(i);
-        e.codeRappel = int16_t(rdv ? -8 - int(i % 3) : (i % 7 == 0 ? 5 : -int(i % 7)));
-        e.numImage = 1;
-        e.Beep = 1;
-        e.normaliseWidths();
-        out += e.toBytes();
-    }
-    return out;
+    return AgendaGenerator::records(n, {.middle = kToday, .oneDay = oneDay});
 }
 
 double rssMb() {
@@ -473,14 +452,19 @@ void runImport(long n, const QString &dir, const QString &fichier, double engine
     AgendaEngine::releaseShared();
 }
 
-// The exchange file of the agenda's events, and the engine's own import time (in
-// a data folder of its own, so the measured process starts from the same agenda).
-double engineImport(const QString &agenda, const QString &fichier, const QString &dir) {
+// The exchange file of the agenda's events, written in a data folder of its own.
+void exportOf(const QString &agenda, const QString &fichier, const QString &dir) {
     DataRoot::setRoot(dir);
     QDir().mkpath(dir + "/agenda");
     SafeFile::writeWhole(dir + "/agenda/agenda.dat", readAll(agenda));
     ExchangeFormat::exporterTexte(fichier, {QDate(1753, 1, 1), QDate(9999, 12, 31), true, true});
     SafeFile::writeWhole(dir + "/agenda/agenda.dat", QByteArray());
+}
+
+// The engine's own import time (its check, then its merge), in a process of its
+// own as the window's import is, into that folder's empty agenda.
+double engineImport(const QString &dir, const QString &fichier) {
+    DataRoot::setRoot(dir);
     ImportMerge::OptionsImport tout;
     tout.debut = QDate(1753, 1, 1);
     tout.fin = QDate(9999, 12, 31);
@@ -522,6 +506,8 @@ int main(int argc, char **argv) {
         const long n = args[2].toLong();
         if (args[4] == QLatin1String("oneday"))
             runOneDay(n, args[3]);
+        else if (args[4] == QLatin1String("engine") && args.size() == 6)
+            std::printf("%.3f\n", engineImport(args[3], args[5]));
         else if (args[4] == QLatin1String("import") && args.size() == 7)
             runImport(n, args[3], args[5], args[6].toDouble());
         else
@@ -552,7 +538,12 @@ int main(int argc, char **argv) {
         QTemporaryDir source, cible, moteur;
         newDataFolder(source, makeAgenda(n));
         const QString fichier = source.path() + QStringLiteral("/echange.txt");
-        const double engineMs = engineImport(source.path() + "/data/agenda/agenda.dat", fichier, moteur.path());
+        exportOf(source.path() + "/data/agenda/agenda.dat", fichier, moteur.path());
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("run"), QString::number(n), moteur.path(), QStringLiteral("engine"), fichier});
+        p.waitForFinished(-1);
+        const double engineMs = QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble();
         newDataFolder(cible, QByteArray());
         child({QStringLiteral("run"), QString::number(n), cible.path(), QStringLiteral("import"), fichier,
                QString::number(engineMs)});

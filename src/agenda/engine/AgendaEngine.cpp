@@ -187,6 +187,23 @@ void cleanField(char *field, int width) {
 static bool byteMoment(const char *r, double *day);
 
 QByteArray verified(const QByteArray &file, qint64 *dropped) {
+    if (dropped)
+        *dropped = 0;
+    // A file of whole records that all stand as the program writes them (after an
+    // import, at most loads) is kept as it is, without a copy to compare.
+    if (file.size() % L == 0) {
+        bool tel = true;
+        for (qsizetype o = 0; tel && o < file.size(); o += L) {
+            const char *r = file.constData() + o;
+            double jour = 0;
+            tel = byteMoment(r, &jour) && !std::memchr(r + EvAgenda::kOffTitre, ';', EvAgenda::kTitre)
+                  && !std::memchr(r + EvAgenda::kOffTitre, '"', EvAgenda::kTitre)
+                  && !std::memchr(r + EvAgenda::kOffCommentaire, ';', EvAgenda::kCommentaire)
+                  && !std::memchr(r + EvAgenda::kOffCommentaire, '"', EvAgenda::kCommentaire);
+        }
+        if (tel)
+            return file;
+    }
     const QByteArray recs = RecordFile::counted(file);
     const qint64 n = recs.size() / L;
     QByteArray out;

@@ -259,6 +259,222 @@ LigneVerifiee verifieEtLit(const QString &ligne, EvAgenda *record) {
     return verifieChamps(t, !estMarqueurErreur(*record));
 }
 
+namespace {
+
+// The bytes that read as a character the code page writes back as the same
+// byte: a text made of them is stored as the file holds it.
+const std::array<bool, 256> &octetsFideles() {
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const char b = char(i);
+            const QByteArray r = Windows1252::encode(Windows1252::decode(&b, 1));
+            t[i] = r.size() == 1 && r[0] == b;
+        }
+        return t;
+    }();
+    return table;
+}
+
+struct Champ {
+    const char *p = nullptr;
+    qsizetype n = 0;
+};
+
+Champ sansBlancs(Champ c) {
+    while (c.n > 0 && c.p[0] == ' ') {
+        ++c.p;
+        --c.n;
+    }
+    while (c.n > 0 && c.p[c.n - 1] == ' ')
+        --c.n;
+    return c;
+}
+
+// lireEntier on bytes: a byte above 127 is no digit, no sign and no blank there either.
+bool entierOctets(Champ c, qint64 *valeur) {
+    c = sansBlancs(c);
+    bool negatif = false;
+    if (c.n > 0 && (c.p[0] == '-' || c.p[0] == '+')) {
+        negatif = c.p[0] == '-';
+        ++c.p;
+        --c.n;
+    }
+    if (c.n == 0 || c.n > 18)
+        return false;
+    qint64 v = 0;
+    for (qsizetype i = 0; i < c.n; ++i) {
+        if (c.p[i] < '0' || c.p[i] > '9')
+            return false;
+        v = v * 10 + (c.p[i] - '0');
+    }
+    *valeur = negatif ? -v : v;
+    return true;
+}
+
+bool entier16Octets(Champ c, int16_t *valeur) {
+    qint64 v = 0;
+    if (!entierOctets(c, &v) || v < -32768 || v > 32767)
+        return false;
+    *valeur = int16_t(v);
+    return true;
+}
+
+// The text of a field for the date and time procedures. Those compare with
+// ASCII characters only, which a byte above 127 is not on either road.
+QString texteAscii(Champ c) { return QString::fromLatin1(c.p, c.n); }
+
+// Both procedures trim the blanks first: the trimmed bytes decide. The lines of
+// a file mostly share their day, and their start times are few.
+QDate dateOctets(Champ c) {
+    thread_local QByteArray dernierTexte;
+    thread_local QDate derniereDate;
+    thread_local bool vu = false;
+    if (vu && QByteArrayView(c.p, c.n) == dernierTexte)
+        return derniereDate;
+    QString t = texteAscii(c);
+    QDate d;
+    if (fonctionsTrov::VerifDate(t, true))
+        d = fonctionsTrov::TexteDate(t);
+    dernierTexte = QByteArray(c.p, c.n);
+    derniereDate = d;
+    vu = true;
+    return d;
+}
+
+// VerifHeure's silent verdict on the field, and in `secondes` what LireHeure reads
+// from the stored start time (0 when it does not read, and `lue` false).
+bool heureOctets(Champ c, int *secondes, bool *lue) {
+    struct Entree {
+        char texte[EvAgenda::kHeure];
+        qsizetype n = -1;
+        bool valide = false;
+        bool lue = false;
+        int secondes = 0;
+    };
+    thread_local std::array<Entree, 32> cache;
+    // A time longer than the stored width never passes VerifHeure.
+    if (c.n > EvAgenda::kHeure) {
+        *secondes = 0;
+        *lue = false;
+        return false;
+    }
+    // "hh:mm:ss", as the agenda writes it: both procedures read the three numbers
+    // and take them when they are an hour of the day.
+    const auto chiffre = [](char x) { return x >= '0' && x <= '9'; };
+    if (c.n == EvAgenda::kHeure && c.p[2] == ':' && c.p[5] == ':' && chiffre(c.p[0]) && chiffre(c.p[1])
+        && chiffre(c.p[3]) && chiffre(c.p[4]) && chiffre(c.p[6]) && chiffre(c.p[7])) {
+        const int h = (c.p[0] - '0') * 10 + (c.p[1] - '0');
+        const int m = (c.p[3] - '0') * 10 + (c.p[4] - '0');
+        const int sec = (c.p[6] - '0') * 10 + (c.p[7] - '0');
+        *lue = h <= 23 && m <= 59 && sec <= 59;
+        *secondes = *lue ? h * 3600 + m * 60 + sec : 0;
+        return *lue;
+    }
+    unsigned h = unsigned(c.n);
+    for (qsizetype i = 0; i < c.n; ++i)
+        h = h * 31 + uchar(c.p[i]);
+    Entree &e = cache[h % cache.size()];
+    if (e.n != c.n || std::memcmp(e.texte, c.p, size_t(c.n)) != 0) {
+        QString t = texteAscii(c);
+        e.valide = fonctionsTrov::VerifHeure(t, true);
+        e.secondes = 0;
+        e.lue = fonctionsTrov::LireHeure(texteAscii(c), &e.secondes);
+        std::memcpy(e.texte, c.p, size_t(c.n));
+        e.n = c.n;
+    }
+    *secondes = e.secondes;
+    *lue = e.lue;
+    return e.valide;
+}
+
+// The text cut or blank-padded to its stored width.
+void texteStocke(char *dst, int largeur, Champ c) {
+    const qsizetype n = std::min<qsizetype>(c.n, largeur);
+    std::memcpy(dst, c.p, size_t(n));
+    std::memset(dst + n, ' ', size_t(largeur - n));
+}
+
+}  // namespace
+
+bool verifieEtLitOctets(const char *ligne, qsizetype longueur, bool utf8, LigneOctets *out) {
+    // The line without its double quotes, in a buffer kept from line to line.
+    thread_local QByteArray tampon;
+    if (tampon.size() < longueur)
+        tampon.resize(longueur);
+    char *t = tampon.data();
+    qsizetype n = 0;
+    const auto &fidele = octetsFideles();
+    for (qsizetype i = 0; i < longueur; ++i) {
+        const uchar b = uchar(ligne[i]);
+        if (b == '"')
+            continue;
+        if (b >= 0x80 && (utf8 || !fidele[b]))
+            return false;
+        t[n++] = char(b);
+    }
+    out->valide = false;
+    if (n == 0)
+        return true;
+    // The reader's fields: the line without a final ";", split at every ";". The
+    // check drops the last character instead; both give the same fields up to the
+    // ninth when the reader finds nine, and the same count.
+    const qsizetype u = t[n - 1] == ';' ? n - 1 : n;
+    Champ champs[9];
+    int nb = 0;
+    qsizetype debut = 0;
+    for (qsizetype i = 0; i <= u; ++i) {
+        if (i < u && t[i] != ';')
+            continue;
+        if (nb < 9)
+            champs[nb] = {t + debut, i - debut};
+        ++nb;
+        debut = i + 1;
+    }
+    if (nb < 9 || nb > 10)
+        return true;
+    const Champ titre = sansBlancs(champs[0]);
+    const QDate date = dateOctets(sansBlancs(champs[1]));
+    if (!date.isValid())
+        return true;
+    const Champ debutHeure = sansBlancs(champs[2]);
+    int secondes = 0;
+    bool heureLue = false;
+    if (!heureOctets(debutHeure, &secondes, &heureLue))
+        return true;
+    qint64 image = 0, code = 0, beep = 0;
+    if (!entierOctets(champs[5], &image) || image < 1 || !entierOctets(champs[6], &code) || code < -10 || code > 7
+        || !entierOctets(champs[7], &beep) || (beep != 0 && beep != 1))
+        return true;
+    int16_t nombres[4];
+    for (int i = 0; i < 4; ++i)
+        if (!entier16Octets(champs[5 + i], &nombres[i]))
+            return true;
+    const Champ marqueur = sansBlancs({titre.p, std::min<qsizetype>(titre.n, EvAgenda::kTitre)});
+    if (QByteArrayView(marqueur.p, marqueur.n) == QByteArrayView("&#erReur#"))
+        return true;
+
+    char *r = out->record;
+    texteStocke(r + EvAgenda::kOffTitre, EvAgenda::kTitre, titre);
+    const double jour = fonctionsTrov::DateVersOle(date);
+    quint64 bits = 0;
+    std::memcpy(&bits, &jour, sizeof bits);
+    qToLittleEndian<quint64>(bits, r + EvAgenda::kOffDate);
+    texteStocke(r + EvAgenda::kOffHeureDebut, EvAgenda::kHeure, debutHeure);
+    texteStocke(r + EvAgenda::kOffHeureFin, EvAgenda::kHeure, sansBlancs(champs[3]));
+    texteStocke(r + EvAgenda::kOffCommentaire, EvAgenda::kCommentaire, sansBlancs(champs[4]));
+    const int offsets[4] = {EvAgenda::kOffNumImage, EvAgenda::kOffCodeRappel, EvAgenda::kOffBeep,
+                            EvAgenda::kOffRappelSave};
+    for (int i = 0; i < 4; ++i)
+        qToLittleEndian<qint16>(nombres[i], r + offsets[i]);
+    qToLittleEndian<qint16>(0, r + EvAgenda::kOffAlerteEnCours);
+    out->valide = true;
+    out->date = date;
+    out->secondes = secondes;
+    out->heureLue = heureLue;
+    return true;
+}
+
 QString decoderFichier(const QByteArray &octets) { return Windows1252::decode(octets); }
 
 QByteArray encoderFichier(const QString &texte) { return Windows1252::encode(texte); }

@@ -60,6 +60,22 @@ EvAgenda lireLigne(const QString &ligne);
 // what lireLigne reads.
 LigneVerifiee verifieEtLit(const QString &ligne, EvAgenda *record);
 
+// The same check and reading straight from a line's bytes, without making its
+// texts: the record as the data file stores it. Taken only where both roads
+// agree byte for byte: false (`out` untouched) when the line holds a byte that
+// the text road would read otherwise, that is a byte above 127 outside the title
+// and the comment, or in a file read as UTF-8, or one the code page does not
+// give back as it reads it. The caller then decodes the line and takes
+// verifieEtLit.
+struct LigneOctets {
+    bool valide = false;
+    QDate date;            // valide: the date of field 2
+    int secondes = 0;      // valide: the start time in seconds of the day
+    bool heureLue = false; // valide: LireHeure reads the stored start time (else secondes is 0)
+    char record[EvAgenda::kLength];  // valide: the record's 274 bytes
+};
+bool verifieEtLitOctets(const char *ligne, qsizetype longueur, bool utf8, LigneOctets *out);
+
 // File bytes and texts, Windows-1252 both ways.
 QString decoderFichier(const QByteArray &octets);
 QByteArray encoderFichier(const QString &texte);

@@ -13,8 +13,10 @@
 #include <QStringDecoder>
 #include <QFileInfo>
 #include <QSet>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -27,6 +29,7 @@ const QString kDossierSauvegardes = QStringLiteral("agenda\\sauvegardes");
 // Reads an exchange file line by line. A line ends at CR LF, as the agenda writes
 // it, and also at a bare LF or CR, as editors on other desktops write it; a bare
 // LF or CR inside a quoted field is the field's own line break (a comment's).
+// The file is read whole, once: each line is a stretch of its bytes.
 class LecteurLignes {
 public:
     // Regular files only: a pipe or a device could block the window for ever.
@@ -34,57 +37,66 @@ public:
         const QFileInfo info(chemin);
         if (chemin.isEmpty() || !info.isFile())
             return false;
-        fichier_.setFileName(chemin);
-        if (!fichier_.open(QIODevice::ReadOnly))
+        QFile fichier(chemin);
+        if (!fichier.open(QIODevice::ReadOnly))
             return false;
+        tout_ = fichier.readAll();
+        if (fichier.error() != QFileDevice::NoError) {
+            erreur_ = true;
+            return false;
+        }
         // A file the desktop's editors wrote is UTF-8, with or without a byte-order
         // mark; one that does not read as UTF-8 is Windows-1252, as the agenda writes.
-        const QByteArray tout = fichier_.readAll();
-        const bool bom = tout.startsWith("\xEF\xBB\xBF");
-        utf8_ = bom || estUtf8(tout);
-        return fichier_.seek(bom ? 3 : 0);
+        const bool bom = tout_.startsWith("\xEF\xBB\xBF");
+        utf8_ = bom || estUtf8(tout_);
+        pos_ = bom ? 3 : 0;
+        return true;
     }
 
-    // False at the end of the file or on a read failure (then enErreur()).
-    bool suivante(QString *ligne) {
-        QByteArray ligneOctets;
-        bool lu = false;
+    // The next line's bytes, without its line end; false at the end of the file.
+    bool suivante(QByteArrayView *ligne) {
+        const qsizetype taille = tout_.size();
+        if (pos_ >= taille)
+            return false;
+        const char *d = tout_.constData();
+        const qsizetype debut = pos_;
         bool dansChamp = false;  // between a field's quotes
         for (;;) {
-            if (pos_ >= tampon_.size() && !remplir())
-                break;
-            lu = true;
-            const qsizetype debut = pos_;
             char c = 0;
-            while (pos_ < tampon_.size()) {
-                c = tampon_.at(pos_);
+            while (pos_ < taille) {
+                c = d[pos_];
                 if (c == '"')
                     dansChamp = !dansChamp;
                 else if (c == '\r' || c == '\n')
                     break;
                 ++pos_;
             }
-            ligneOctets.append(tampon_.constData() + debut, pos_ - debut);
-            if (pos_ >= tampon_.size())
-                continue;
+            if (pos_ >= taille) {
+                // The last line of a file that does not end with a line end.
+                *ligne = QByteArrayView(d + debut, pos_ - debut);
+                return true;
+            }
+            const qsizetype fin = pos_;
             ++pos_;  // the CR or LF
-            const bool crlf = c == '\r' && (pos_ < tampon_.size() || remplir()) && tampon_.at(pos_) == '\n';
+            const bool crlf = c == '\r' && pos_ < taille && d[pos_] == '\n';
             if (crlf)
                 ++pos_;
             if (crlf || !dansChamp) {
-                *ligne = decoder(ligneOctets);
+                *ligne = QByteArrayView(d + debut, fin - debut);
                 return true;
             }
-            ligneOctets.append(c);
+            // A bare CR or LF inside a field belongs to the line.
         }
-        if (erreur_ || !lu)
-            return false;
-        // The last line of a file that does not end with a line end.
-        *ligne = decoder(ligneOctets);
-        return true;
     }
 
-    bool enErreur() const { return erreur_ || fichier_.error() != QFileDevice::NoError; }
+    QString texte(QByteArrayView ligne) const {
+        return utf8_ ? QString::fromUtf8(ligne) : Windows1252::decode(ligne.data(), ligne.size());
+    }
+    bool utf8() const { return utf8_; }
+    qsizetype recordsAuPlus() const {
+        return std::min<qsizetype>(std::count(tout_.cbegin() + pos_, tout_.cend(), '\n'), (tout_.size() - pos_) / 20) + 1;
+    }
+    bool enErreur() const { return erreur_; }
 
 private:
     // Text with bytes above 127 that all form UTF-8 sequences.
@@ -95,37 +107,44 @@ private:
                 haut = true;
                 break;
             }
-        if (!haut)
-            return false;
-        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString lu = dec.decode(octets);
-        return !dec.hasError() && !lu.isEmpty();
-    }
-    QString decoder(const QByteArray &octets) const {
-        return utf8_ ? QString::fromUtf8(octets) : Windows1252::decode(octets);
+        return haut && octets.isValidUtf8();
     }
 
-    // The next piece of the file; false at its end or on a read failure.
-    bool remplir() {
-        tampon_ = fichier_.read(1 << 16);
-        pos_ = 0;
-        if (tampon_.isEmpty() && fichier_.error() != QFileDevice::NoError)
-            erreur_ = true;
-        return !tampon_.isEmpty();
-    }
-
-    QFile fichier_;
-    QByteArray tampon_;
+    QByteArray tout_;
     qsizetype pos_ = 0;
     bool erreur_ = false;
     bool utf8_ = false;
 };
 
-// Date and start time as one number of seconds, to sort the file's lines.
-qint64 moment(const EvAgenda &r) {
+// One line after the header, checked and read: straight from its bytes where
+// that road reads it as the text road would, else through its decoded text.
+struct LigneLue {
+    bool valide = false;
+    QDate date;
+    qint64 moment = 0;  // date and start time as one number of seconds, to sort the lines
+    bool heureLue = false;  // LireHeure reads the start time (else it counts as 0 in `moment`)
+    QByteArray record;  // valide: the 274 bytes to store
+    QString titre;      // valide: the title as read, before the code page
+    QString perdus;     // characters of the title and comment the code page lacks
+};
+
+// The text road, for lines the byte road leaves: the line decoded, then checked and read.
+LigneLue lireTexte(const QString &ligne) {
+    LigneLue l;
+    EvAgenda r;
+    const ExchangeFormat::LigneVerifiee v = ExchangeFormat::verifieEtLit(ligne, &r);
+    if (!v.valide || ExchangeFormat::estMarqueurErreur(r))
+        return l;
     int secondes = 0;
-    fonctionsTrov::LireHeure(r.heureDebut, &secondes);
-    return r.date().toJulianDay() * 86400 + secondes;
+    l.heureLue = fonctionsTrov::LireHeure(r.heureDebut, &secondes);
+    l.valide = true;
+    l.date = r.date();
+    l.moment = l.date.toJulianDay() * 86400 + secondes;
+    l.record = r.toBytes();
+    l.titre = r.titre;
+    l.perdus = Windows1252::unencodable(QStringView(r.titre).left(EvAgenda::kTitre))
+               + Windows1252::unencodable(QStringView(r.commentaire).left(EvAgenda::kCommentaire));
+    return l;
 }
 
 QString avecChemin(const QString &description, const QString &chemin) {
@@ -143,30 +162,38 @@ AnalyseFichier analyserFichier(const QString &chemin) {
     LecteurLignes lecteur;
     if (!lecteur.ouvrir(chemin))
         return a;
-    QString ligne;
+    QByteArrayView ligne;
     if (!lecteur.suivante(&ligne))
-        return a;  // empty or unreadable: no header line
-    a.enTeteReconnu = ExchangeFormat::enTeteAccepte(ligne);
+        return a;  // empty: no header line
+    a.enTeteReconnu = ExchangeFormat::enTeteAccepte(lecteur.texte(ligne));
 
     int numero = 0;
+    ExchangeFormat::LigneOctets lue;
     while (lecteur.suivante(&ligne)) {
         ++numero;
-        const ExchangeFormat::LigneVerifiee v = ExchangeFormat::verifieLigne(ligne);
-        if (!v.valide) {
+        bool valide = false;
+        QDate date;
+        if (ExchangeFormat::verifieEtLitOctets(ligne.data(), ligne.size(), lecteur.utf8(), &lue)) {
+            valide = lue.valide;
+            date = lue.date;
+        } else {
+            const ExchangeFormat::LigneVerifiee v = ExchangeFormat::verifieLigne(lecteur.texte(ligne));
+            valide = v.valide;
+            date = v.dateLigne;
+        }
+        if (!valide) {
             a.lisible = true;
             a.ligneFautive = numero;
-            a.texteLigneFautive = ligne;
+            a.texteLigneFautive = lecteur.texte(ligne);
             a.nbEvenements = numero;
             return a;
         }
         // The span runs from the earliest date to the latest: the merge sorts the lines.
-        if (!a.premiereDate.isValid() || v.dateLigne < a.premiereDate)
-            a.premiereDate = v.dateLigne;
-        if (!a.derniereDate.isValid() || v.dateLigne > a.derniereDate)
-            a.derniereDate = v.dateLigne;
+        if (!a.premiereDate.isValid() || date < a.premiereDate)
+            a.premiereDate = date;
+        if (!a.derniereDate.isValid() || date > a.derniereDate)
+            a.derniereDate = date;
     }
-    if (lecteur.enErreur())
-        return a;
     a.lisible = true;
     a.nbEvenements = numero;
     return a;
@@ -272,44 +299,72 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options, Age
 
     // 1. The file's events, checked again: the file may have changed since it was chosen.
     LecteurLignes lecteur;
-    QString ligne;
+    QByteArrayView ligne;
     if (!lecteur.ouvrir(chemin) || !lecteur.suivante(&ligne)) {
-        res.erreur = avecChemin(FileUtils::errorDescription(53), chemin);
+        res.erreur = avecChemin(FileUtils::errorDescription(lecteur.enErreur() ? 57 : 53), chemin);
         return res;
     }
+    // The records as they will be stored, one after the other; what the text road
+    // read besides (the title before the code page, the characters it lacks) aside.
     struct Importe {
-        EvAgenda record;
         qint64 moment;
+        QDate date;
+        qsizetype offset;
+        int parTexte;  // index in `parTexte`, -1 for a line read from its bytes
+        bool heureLue;
     };
     std::vector<Importe> importes;
+    std::vector<LigneLue> parTexte;
+    // The records read follow room for the agenda's records, so that the merge
+    // writes its result over them, in one buffer, as it reads them.
+    const qsizetype place =
+        RecordFile::recordCount(QFileInfo(AgendaEngine::dataFile()).size()) * EvAgenda::kLength;
+    QByteArray octets(place, Qt::Uninitialized);
+    // One record a line at most, and a line that reads takes 20 bytes at least.
+    const qsizetype attendues = lecteur.recordsAuPlus();
+    importes.reserve(size_t(attendues));
+    octets.reserve(place + attendues * EvAgenda::kLength);
+    ExchangeFormat::LigneOctets lue;
     int numero = 0;
     while (lecteur.suivante(&ligne)) {
         ++numero;
-        EvAgenda r;
-        if (!ExchangeFormat::verifieEtLit(ligne, &r).valide || ExchangeFormat::estMarqueurErreur(r)) {
-            res.erreur = QStringLiteral("Ligne ") + QString::number(numero) + QStringLiteral(" illisible");
-            return res;
+        const qsizetype offset = octets.size();
+        if (ExchangeFormat::verifieEtLitOctets(ligne.data(), ligne.size(), lecteur.utf8(), &lue)) {
+            if (lue.valide) {
+                octets.append(lue.record, EvAgenda::kLength);
+                importes.push_back(
+                    {lue.date.toJulianDay() * 86400 + lue.secondes, lue.date, offset, -1, lue.heureLue});
+                continue;
+            }
+        } else {
+            LigneLue l = lireTexte(lecteur.texte(ligne));
+            if (l.valide) {
+                octets.append(l.record);
+                importes.push_back({l.moment, l.date, offset, int(parTexte.size()), l.heureLue});
+                parTexte.push_back(std::move(l));
+                continue;
+            }
         }
-        importes.push_back({r, moment(r)});
-    }
-    if (lecteur.enErreur()) {
-        res.erreur = avecChemin(FileUtils::errorDescription(57), chemin);
+        res.erreur = QStringLiteral("Ligne ") + QString::number(numero) + QStringLiteral(" illisible");
         return res;
     }
     // A file out of order is put in order first, so that the data file stays sorted
-    // and the end of the range stops at the right line.
-    std::stable_sort(importes.begin(), importes.end(),
-                     [](const Importe &a, const Importe &b) { return a.moment < b.moment; });
+    // and the end of the range stops at the right line. The agenda's own export is in order.
+    const auto avant = [](const Importe &a, const Importe &b) { return a.moment < b.moment; };
+    const bool enOrdre = std::is_sorted(importes.begin(), importes.end(), avant);
+    if (!enOrdre)
+        std::stable_sort(importes.begin(), importes.end(), avant);
+    const auto estRendezVous = [&octets](const Importe &imp) {
+        return qFromLittleEndian<qint16>(octets.constData() + imp.offset + EvAgenda::kOffCodeRappel) < -7;
+    };
     // The texts of the events chosen are saved in the agenda's code page: the user
     // hears first, once, which of their characters will read "?", as in the editor.
+    // A line read from its bytes holds none.
     QString perdus;
     for (const Importe &imp : importes) {
-        const EvAgenda &r = imp.record;
-        if (r.date() >= options.debut && r.date() <= options.fin
-            && (ExchangeFormat::estRendezVous(r) ? options.rendezVous : options.alertes)) {
-            perdus += Windows1252::unencodable(QStringView(r.titre).left(EvAgenda::kTitre));
-            perdus += Windows1252::unencodable(QStringView(r.commentaire).left(EvAgenda::kCommentaire));
-        }
+        if (imp.parTexte >= 0 && imp.date >= options.debut && imp.date <= options.fin
+            && (estRendezVous(imp) ? options.rendezVous : options.alertes))
+            perdus += parTexte[size_t(imp.parTexte)].perdus;
     }
     LostCharacters::tell(perdus);
 
@@ -320,8 +375,34 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options, Age
     const auto fusion = [&](const QByteArray &ancien) {
         // The records the agenda counts, as its index does (an incomplete last one completed).
         const QByteArray enregistrements = RecordFile::counted(ancien);
-        const QList<EvAgenda> agenda = RecordFile::records(ancien);
-        const qsizetype nbAgenda = agenda.size();
+        const qsizetype nbAgenda = enregistrements.size() / EvAgenda::kLength;
+        // The moment of the agenda record waiting to be written, read once.
+        struct Courant {
+            qsizetype numero = -1;
+            QDate date;
+            QString heure;
+            qint64 moment = 0;
+            bool lu = false;  // its date and start time both read
+        } attente;
+        const auto lireCourant = [&](qsizetype numero) {
+            if (attente.numero == numero)
+                return;
+            const char *r = enregistrements.constData() + numero * EvAgenda::kLength;
+            attente.numero = numero;
+            attente.date = fonctionsTrov::OleVersDate(RecordFile::dateAt(enregistrements, numero + 1));
+            attente.heure = Windows1252::decode(r + EvAgenda::kOffHeureDebut, EvAgenda::kHeure);
+            int secondes = 0;
+            attente.lu = attente.date.isValid() && fonctionsTrov::LireHeure(attente.heure, &secondes);
+            attente.moment = attente.date.toJulianDay() * 86400 + secondes;
+        };
+        // TestChrono's verdict, its box included for a moment that does not read.
+        const auto plusTot = [&](const Importe &imp) {
+            if (attente.lu && imp.heureLue)
+                return attente.moment < imp.moment;
+            return fonctionsTrov::TestChrono(
+                attente.date, attente.heure, imp.date,
+                Windows1252::decode(octets.constData() + imp.offset + EvAgenda::kOffHeureDebut, EvAgenda::kHeure));
+        };
         // The duplicates are looked for in the editor's date list as the agenda stands
         // before the import: two equal lines of the file are both imported.
         QSet<QString> cles;
@@ -329,35 +410,59 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options, Age
             const QStringList dates = AgendaRecords::buildIndex(ancien).dates();
             cles = QSet<QString>(dates.cbegin(), dates.cend());
         }
-        // Agenda records are copied byte for byte.
+        const auto cle = [&](const Importe &imp) {
+            // A line read from its bytes reads back the same title from them.
+            const QString titre = imp.parTexte >= 0
+                                      ? parTexte[size_t(imp.parTexte)].titre
+                                      : Windows1252::decode(octets.constData() + imp.offset + EvAgenda::kOffTitre,
+                                                            EvAgenda::kTitre);
+            return fonctionsTrov::DateTexte(imp.date) + u' ' + fonctionsTrov::trimBlanks(titre);
+        };
+        // Agenda records are copied byte for byte. In file order, with room for the
+        // agenda's records before them, the result is written over the records
+        // read: each write lands before the next record to read.
+        const bool surPlace = enOrdre && nbAgenda * EvAgenda::kLength <= place;
         QByteArray nouveau;
-        nouveau.reserve(ancien.size() + qsizetype(importes.size()) * EvAgenda::kLength);
+        if (!surPlace)
+            nouveau.reserve(ancien.size() + octets.size());
+        char *sortie = surPlace ? octets.data() : nullptr;
+        qsizetype ecrits = 0;  // bytes of the result
+        const auto ecrire = [&](const char *record, qsizetype longueur) {
+            if (surPlace)
+                std::memmove(sortie + ecrits, record, size_t(longueur));
+            else
+                nouveau.append(record, longueur);
+            ecrits += longueur;
+        };
         qsizetype courant = 0;
         for (const Importe &imp : importes) {
-            const EvAgenda &r = imp.record;
-            const QDate d = r.date();
+            const QDate d = imp.date;
             if (d > options.fin)
                 break;
             if (d < options.debut)
                 continue;
-            if (ExchangeFormat::estRendezVous(r) ? !options.rendezVous : !options.alertes)
+            if (estRendezVous(imp) ? !options.rendezVous : !options.alertes)
                 continue;
-            if (options.ignorerDoublons && cles.contains(cleDoublon(r))) {
+            if (options.ignorerDoublons && cles.contains(cle(imp))) {
                 ++res.doublons;
                 continue;
             }
-            while (courant < nbAgenda
-                   && fonctionsTrov::TestChrono(agenda[courant].date(), agenda[courant].heureDebut, d, r.heureDebut)) {
-                nouveau.append(enregistrements.constData() + courant * EvAgenda::kLength, EvAgenda::kLength);
+            while (courant < nbAgenda) {
+                lireCourant(courant);
+                if (!plusTot(imp))
+                    break;
+                ecrire(enregistrements.constData() + courant * EvAgenda::kLength, EvAgenda::kLength);
                 ++courant;
             }
-            nouveau.append(r.toBytes());
+            ecrire(octets.constData() + imp.offset, EvAgenda::kLength);
             ++res.importes;
         }
         if (courant < nbAgenda)
-            nouveau.append(enregistrements.constData() + courant * EvAgenda::kLength,
-                           (nbAgenda - courant) * EvAgenda::kLength);
-        return nouveau;
+            ecrire(enregistrements.constData() + courant * EvAgenda::kLength, (nbAgenda - courant) * EvAgenda::kLength);
+        if (!surPlace)
+            return nouveau;
+        octets.truncate(ecrits);
+        return octets;
     };
     const AgendaEngine::MergeOutcome m = moteur.mergeImport(copie, fusion);
     if (!m.ok) {

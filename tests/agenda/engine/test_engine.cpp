@@ -5,6 +5,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <functional>
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
@@ -307,6 +308,43 @@ TEST_F(EngineTest, VerificationNormalisesCleansAndDropsInOrder) {
     EXPECT_FALSE(again.ran);
     EXPECT_EQ(data(), d);
     EXPECT_EQ(QDir(dataPath("agenda/sauvegardes")).entryList(QDir::Files).size(), 1);
+}
+
+// A file whose records all stand as written is kept as it is; one fault in its
+// last record, whatever its kind, is still found and mended.
+TEST_F(EngineTest, VerificationFindsAFaultInTheLastRecordOfAnOtherwiseCleanFile) {
+    QList<EvAgenda> propres;
+    for (int i = 0; i < 20; ++i)
+        propres << ev(D1.addDays(i), "09:00:00", QStringLiteral("propre %1").arg(i));
+    const struct {
+        const char *nom;
+        std::function<void(EvAgenda &)> faute;
+        bool change;
+    } cas[] = {
+        {"none", [](EvAgenda &) {}, false},
+        {"; in the title", [](EvAgenda &e) { e.titre = QStringLiteral("a;b").leftJustified(40); }, true},
+        {"quote in the title", [](EvAgenda &e) { e.titre = QStringLiteral("a\"b").leftJustified(40); }, true},
+        {"; in the comment", [](EvAgenda &e) { e.commentaire = QStringLiteral("x;y").leftJustified(200); }, true},
+        {"quote in the comment", [](EvAgenda &e) { e.commentaire = QStringLiteral("x\"y").leftJustified(200); }, true},
+        {"short time", [](EvAgenda &e) { e.heureDebut = QStringLiteral("9:05    "); }, true},
+        {"half a day", [](EvAgenda &e) { e.dateEv += 0.5; }, true},
+        {"no date", [](EvAgenda &e) { e.dateEv = 0; }, true},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.nom);
+        QList<EvAgenda> records = propres;
+        c.faute(records.last());
+        QByteArray octets;
+        for (const EvAgenda &e : records)
+            octets += e.toBytes();
+        put(octets);
+        const QByteArray before = data();
+        const auto r = engine.VerifAgenda();
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.ran, c.change);
+        EXPECT_EQ(data() != before, c.change);
+        EXPECT_EQ(data().left(19 * EvAgenda::kLength), before.left(19 * EvAgenda::kLength));
+    }
 }
 
 TEST_F(EngineTest, VerificationOfAMissingFileDoesNothing) {

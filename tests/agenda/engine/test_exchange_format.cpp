@@ -225,6 +225,86 @@ TEST(ExchangeRead, UnreadableLinesGiveTheMarkerTitle) {
     EXPECT_TRUE(r.commentaire.startsWith("c "));
 }
 
+// The import reads most lines straight from their bytes: for every line it
+// takes, it must give what the decoded line gives, byte for byte in the record.
+TEST(ExchangeRead, ReadingFromTheBytesGivesTheDecodedLinesRecord) {
+    const QList<QByteArray> modeles = {
+        Windows1252::encode(kMaire),
+        Windows1252::encode(kMaireAide),
+        "a;01/02/2024;9:05;;c;3;7;1;0;",
+        "\"a\";\"01/02/2024\";\"08:00:00\";\"\";\"c\";\"1\";\"0\";\"1\";\"0\";\"\"",
+        " a ; 01/02/2024 ; 9:05 ; 10:00 ; c ; 3 ; -10 ; 0 ; -32768 ; Rendez-vous",
+    };
+    const QList<QByteArray> valeurs = {
+        "", " ", "\"\"", "\"", "0", "1", "-1", "+1", " 7 ", "-10", "40000", "-32768", "32767", "-40000",
+        "99999999999999999999", "1.5", "x", "02/01/2024", " 29/02/2008 ", "29/02/2007", "31/04/2024",
+        "02/01/2024 09:00", "2/1/2024", "9:05", "09:05:00", " 23:59:59 ", "25:00:00", "9:5", "12345678", "123456789",
+        "&#erReur#", " &#erReur#   ", "\"&#erReur#\"", QByteArray(39, 'T') + "&#erReur#", QByteArray(41, 'T'),
+        QByteArray(300, 'c'), "\xE9t\xE9", "\x81", "\x8D\x8F\x90\x9D", "\x80\xFF\xA4\xB8", "\xC3\xA9", "a\nb",
+        "a\rb", ";", ";;", "\xA0" "1\xA0", "\xB9", "0\xB2",
+    };
+    QList<QByteArray> lignes;
+    for (const QByteArray &m : valeurs)
+        lignes << m;
+    for (const QByteArray &modele : modeles) {
+        const QList<QByteArray> champs = modele.split(';');
+        lignes << modele << modele + ";" << modele.chopped(1);
+        for (int i = 0; i <= champs.size(); ++i)
+            for (const QByteArray &v : valeurs) {
+                QList<QByteArray> c = champs;
+                if (i < c.size())
+                    c[i] = v;
+                else
+                    c << v;
+                lignes << c.join(';');
+            }
+    }
+    // Every byte in every field of the hand-made form.
+    for (int i = 0; i < 10; ++i)
+        for (int b = 0; b < 256; ++b) {
+            QList<QByteArray> c = Windows1252::encode(kMaireAide).split(';');
+            c[i].insert(c[i].size() / 2, char(b));
+            lignes << c.join(';');
+        }
+
+    const auto fidele = [](uchar b) {
+        const char c = char(b);
+        return Windows1252::encode(Windows1252::decode(&c, 1)) == QByteArray(1, c);
+    };
+    int prises = 0, valides = 0;
+    for (const bool utf8 : {false, true}) {
+        for (const QByteArray &octets : lignes) {
+            const QString texte = utf8 ? QString::fromUtf8(octets) : Windows1252::decode(octets);
+            EvAgenda r;
+            const ExchangeFormat::LigneVerifiee v = ExchangeFormat::verifieEtLit(texte, &r);
+            const bool valide = v.valide && !ExchangeFormat::estMarqueurErreur(r);
+
+            bool attendue = true;  // the bytes road takes the line
+            for (const char c : octets)
+                if (uchar(c) >= 0x80 && (utf8 || !fidele(uchar(c))))
+                    attendue = false;
+            ExchangeFormat::LigneOctets o;
+            const bool prise = ExchangeFormat::verifieEtLitOctets(octets.constData(), octets.size(), utf8, &o);
+            ASSERT_EQ(prise, attendue) << octets.toHex().toStdString();
+            if (!prise)
+                continue;
+            ++prises;
+            ASSERT_EQ(o.valide, valide) << (utf8 ? "UTF-8 " : "") << octets.toHex().toStdString();
+            if (!valide)
+                continue;
+            ++valides;
+            EXPECT_EQ(QByteArray(o.record, EvAgenda::kLength), r.toBytes()) << octets.toHex().toStdString();
+            EXPECT_EQ(o.date, v.dateLigne) << octets.toHex().toStdString();
+            int secondes = 0;
+            EXPECT_EQ(o.heureLue, fonctionsTrov::LireHeure(r.heureDebut, &secondes)) << octets.toHex().toStdString();
+            EXPECT_EQ(o.secondes, secondes) << octets.toHex().toStdString();
+        }
+    }
+    // The table holds both kinds on the byte road.
+    EXPECT_GT(valides, 1000);
+    EXPECT_GT(prises - valides, 1000);
+}
+
 TEST(ExchangeText, OnlyCrLfEndsALine) {
     const struct {
         QString texte;

@@ -317,6 +317,61 @@ TEST_F(ExchangeImport, RangeKindsAndDuplicatesChooseTheLines) {
     }
 }
 
+// Most lines are read straight from their bytes, the others (accents in a file
+// read as UTF-8) from their decoded text: the agenda stored is the same as if
+// every line had been decoded and read, whatever the mix.
+TEST_F(ExchangeImport, EveryLineIsStoredAsItsDecodedTextReads) {
+    const EvAgenda premier = ev("Premier", QDate(2024, 3, 1), "08:00:00", "", "", 1, 7);
+    const EvAgenda reunion = ev("Réunion", QDate(2024, 3, 4), "10:00:00", "11:00:00", "", 12, -9);
+    const EvAgenda dernier = ev("Dernier", QDate(2024, 3, 10), "08:00:00", "", "", 1, 7);
+    const QByteArray agenda = premier.toBytes() + reunion.toBytes() + dernier.toBytes();
+    const QStringList lignes = {
+        "Étape 2;04/03/2024;10:00;;été " + QString(QChar(0x81)) + QChar(0x8D)
+            + ";1;-9;0;0;",  // the agenda's moment: before its record
+        "\"Étape 1\";\"03/03/2024\";\"8:00\";\"\";\"\";\"1\";\"-9\";\"0\";\"0\";\"Rendez-vous\"",
+        "Réunion;04/03/2024;15:00;;doublon;1;-9;0;0;",           // the agenda's title and day: passed over
+        "Plain;05/03/2024;09:00;09:30;ascii only;1;-9;1;3;",
+        "Même moment;05/03/2024;09:00:00;;Noël ¤ ¸ ÿ;7;-10;0;0;",  // after the line of the same moment
+        " Tôt ;02/03/2024;23:59;;;1;-8;0;0;",
+    };
+    // Expected: each line decoded and read, in date and start-time order (the file's
+    // order within a moment), the agenda's record after the imported one of its moment.
+    const auto lu = [&](int i) { return ExchangeFormat::lireLigne(lignes[i]).toBytes(); };
+    const QByteArray attendu =
+        premier.toBytes() + lu(5) + lu(1) + lu(0) + reunion.toBytes() + lu(3) + lu(4) + dernier.toBytes();
+    // The same lines in date order: the merge then writes its result in place.
+    const QStringList enOrdre = {lignes[5], lignes[1], lignes[0], lignes[2], lignes[3], lignes[4]};
+
+    ImportMerge::OptionsImport o = tout();
+    o.ignorerDoublons = true;
+    const struct {
+        const char *nom;
+        QByteArray contenu;
+    } cas[] = {
+        {"Windows-1252", fichier(QStringList{kEnTeteNu} + lignes)},
+        {"Windows-1252 in date order", fichier(QStringList{kEnTeteNu} + enOrdre)},
+        {"UTF-8", (QStringList{kEnTeteNu} + lignes).join("\r\n").toUtf8()},
+        {"UTF-8 in date order", (QStringList{kEnTeteNu} + enOrdre).join("\r\n").toUtf8()},
+        {"UTF-8 with a byte-order mark, LF", "\xEF\xBB\xBF" + (QStringList{kEnTeteNu} + lignes).join("\n").toUtf8()},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.nom);
+        writeFile("agenda/agenda.dat", agenda);
+        const QString chemin = fichierImport(c.contenu);
+        const auto v = ImportMerge::verifierFichier(chemin);
+        EXPECT_EQ(v.issue, ImportMerge::IssueVerification::Accepte);
+        EXPECT_EQ(v.analyse.nbEvenements, 6);
+        EXPECT_EQ(v.dateDebut, "02/03/2024");
+        EXPECT_EQ(v.dateFin, "05/03/2024");
+        const auto r = ImportMerge::importer(chemin, o);
+        ASSERT_TRUE(r.remplace) << r.erreur.toStdString();
+        EXPECT_EQ(r.doublons, 1);
+        EXPECT_EQ(r.importes, 5);
+        EXPECT_EQ(readFile("agenda/agenda.dat"), attendu);
+        QDir(dataPath("agenda/sauvegardes")).removeRecursively();
+    }
+}
+
 TEST_F(ExchangeImport, ASingleRecordAgendaGetsEarlierEventsBeforeAndLaterOnesAfter) {
     writeFile("agenda/agenda.dat", records({ev("Seul", QDate(2024, 6, 15), "12:00:00", "", "", 1, 7, 1)}));
     const QString chemin = fichierImport(fichier({
