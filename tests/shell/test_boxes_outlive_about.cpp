@@ -8,6 +8,7 @@
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/settings/AgendaBytes.h"
 #include "agenda/settings/FtpMirror.h"
+#include "agenda/settings/FtpTransfers.h"
 #include "agenda/settings/frmFtp.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/QtDialogs.h"
@@ -90,7 +91,7 @@ protected:
         Clock::setFixed(QDateTime(QDate(2026, 12, 17), QTime(14, 0, 0)));
         modEncodeDecode::resetForTests();
         FtpMirror::resetForTests();
-        frmFtp::setTimeoutForTests(5);
+        FtpTransfers::setTimeoutForTests(5);
         // The program's own Qt boxes, as on the desktop.
         Dialogs::useQtDialogs();
         Dialogs::setBackend(nullptr);
@@ -100,7 +101,7 @@ protected:
         Dialogs::setDefaultBackend(nullptr);
         FtpMirror::resetForTests();
         server.stop();
-        frmFtp::resetHooks();
+        FtpTransfers::resetHooks();
         frmParamAgenda::resetHooks();
         ShellTest::TearDown();
         modEncodeDecode::resetForTests();

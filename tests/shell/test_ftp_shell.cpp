@@ -7,6 +7,7 @@
 #include "agenda/engine/FtpPreferences.h"
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/settings/FtpMirror.h"
+#include "agenda/settings/FtpTransfers.h"
 #include "agenda/settings/frmFtp.h"
 #include "platform/SecretStore.h"
 #include "support/FtpServer.h"
@@ -26,7 +27,7 @@ protected:
         modEncodeDecode::resetForTests();
         secrets = secretStore.get();
         FtpMirror::resetForTests();
-        frmFtp::setTimeoutForTests(5);
+        FtpTransfers::setTimeoutForTests(5);
         QString why;
         ASSERT_TRUE(server.start(&why)) << why.toStdString();
         server.write("agenda.dat", AgendaRecords::demoRecord().toBytes());
@@ -44,7 +45,7 @@ protected:
     void TearDown() override {
         FtpMirror::resetForTests();
         server.stop();
-        frmFtp::resetHooks();
+        FtpTransfers::resetHooks();
         ShellTest::TearDown();
         modEncodeDecode::resetForTests();
     }
@@ -106,7 +107,7 @@ TEST_F(ShellFtp, QuitDuringAnUploadEndsTheProgramOnceItHasEnded) {
     };
     QList<AtEnd> ends;
     Program::setEndHandlerForTests([&](int) {
-        ends << AtEnd{Forms::get<frmFtp>().Inet1->busy(), slow.read("agenda.dat"), FtpMirror::pendingUploadName()};
+        ends << AtEnd{FtpTransfers::shared().Inet1->busy(), slow.read("agenda.dat"), FtpMirror::pendingUploadName()};
     });
     const struct {
         const char *name;

@@ -5,6 +5,7 @@
 // on 127.0.0.1. A fixture adds its own start (the agenda loaded, a password typed).
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/settings/FtpMirror.h"
+#include "agenda/settings/FtpTransfers.h"
 #include "agenda/settings/frmFtp.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Clock.h"
@@ -30,7 +31,7 @@ protected:
         secrets = secretStore.get();
         FtpMirror::resetForTests();
         if (timeoutSeconds_ > 0)
-            frmFtp::setTimeoutForTests(timeoutSeconds_);
+            FtpTransfers::setTimeoutForTests(timeoutSeconds_);
         if (withServer_) {
             QString why;
             ASSERT_TRUE(server.start(&why)) << why.toStdString();
@@ -39,7 +40,7 @@ protected:
     void TearDown() override {
         FtpMirror::resetForTests();
         server.stop();
-        frmFtp::resetHooks();
+        FtpTransfers::resetHooks();
         frmParamAgenda::resetHooks();
         CorvaneTest::TearDown();
         modEncodeDecode::resetForTests();

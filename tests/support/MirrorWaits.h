@@ -1,5 +1,6 @@
 #pragma once
 #include "agenda/settings/FtpMirror.h"
+#include "agenda/settings/FtpTransfers.h"
 #include "agenda/settings/frmFtp.h"
 #include "common/Forms.h"
 #include "support/TestEnv.h"
@@ -19,10 +20,5 @@ inline bool readPreferencesAndWait(int timeoutMs = 30000) {
 
 // No transfer runs or waits for its turn, and what followed the last one is done.
 inline bool transfersEnded(int timeoutMs = 30000) {
-    return waitFor(
-        [] {
-            const frmFtp *f = Forms::find<frmFtp>();
-            return !f || !f->transferRunning();
-        },
-        timeoutMs);
+    return waitFor([] { return !FtpTransfers::shared().transferRunning(); }, timeoutMs);
 }

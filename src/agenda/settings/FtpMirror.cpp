@@ -9,7 +9,7 @@
 #include "agenda/settings/PasswordMessages.h"
 #include "agenda/engine/Windows1252.h"
 #include "agenda/settings/TransferGuard.h"
-#include "agenda/settings/frmFtp.h"
+#include "agenda/settings/FtpTransfers.h"
 #include "common/fonctionsTrov.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
@@ -70,8 +70,9 @@ bool showTransfers() { return FtpMirror::instance().preferences().chkShow == 1; 
 // Clicks off while code fills controls, given back on every way out.
 using ClicksHeld = AgendaSession::ClicksHeld;
 
-frmFtp &ftp() { return Forms::get<frmFtp>(); }
+FtpTransfers &transfers() { return FtpTransfers::shared(); }
 
+void wantTransferWindow(bool show) { Q_EMIT FtpMirror::instance().transferWindowWanted(show); }
 
 void log(const QString &text, bool withoutDate = false) { Q_EMIT FtpMirror::instance().logLine(text, withoutDate); }
 
@@ -117,7 +118,6 @@ void showDownloadStop() {
 
 // Sends agenda.dat as `target`; `then` hears how it ended (an error with the reason logged).
 void sendCopy(const QString &target, const std::function<void(FtpMirror::Status)> &then) {
-    frmFtp &f = ftp();
     // Its own scratch name: the load's verification uses agenda.tmp and removes it.
     const QString copy = DataRoot::path(QStringLiteral("agenda/") + FtpMirror::kUploadCopy);
     const AgendaEngine::Contents agenda = AgendaEngine::shared().contents();
@@ -130,14 +130,14 @@ void sendCopy(const QString &target, const std::function<void(FtpMirror::Status)
         return;
     }
     if (showTransfers())
-        f.show();
+        wantTransferWindow(true);
     FtpMirror::instance().trayAnimation(5);
-    f.LastStatusFtp.clear();
+    transfers().LastStatusFtp.clear();
     Q_EMIT FtpMirror::instance().transferStarted(true);
     log(kDashes);
     log(QStringLiteral("Upload de ") + DataRoot::path(QStringLiteral("agenda/agenda.dat")) + QStringLiteral(" ->"));
     log(QStringLiteral("www/") + target, true);
-    f.UpLoadFtp(QStringLiteral("/"), target, agendaFolder(), FtpMirror::kUploadCopy,
+    transfers().UpLoadFtp(QStringLiteral("/"), target, agendaFolder(), FtpMirror::kUploadCopy,
                 [copy, then](FtpMirror::Status status, const FtpTransfer::Result &result) {
                     using Status = FtpMirror::Status;
                     if (status == Status::Error && result.tlsRefused) {
@@ -156,7 +156,7 @@ void sendCopy(const QString &target, const std::function<void(FtpMirror::Status)
                     log(kDashes);
                     Q_EMIT FtpMirror::instance().transferFinished(true, status);
                     if (status == Status::Ok)
-                        ftp().hide();
+                        wantTransferWindow(false);
                     QFile::remove(copy);
                     then(status);
                 });
@@ -220,6 +220,7 @@ void FtpMirror::resetForTests() {
     instance().agendaChange_ = false;
     instance().nomAgendaFtp_.clear();
     nomSauvegarde.clear();
+    FtpTransfers::resetForTests();
 }
 
 void FtpMirror::trayAnimation(int idIcon) {
@@ -358,7 +359,7 @@ void UlFileFtp(const QString &target, const std::function<void()> &then) {
     // switched on, "Valider" not pressed): the countdown keeps trying until there is one.
     if (st.uploading || !session.clicksEnabled() || session.pendingChanges() ||
         session.appointmentQuestionOpen() || session.alertShowing() ||
-        (Forms::find<frmFtp>() && Forms::find<frmFtp>()->transferRunning()) || name.isEmpty()) {
+        transfers().transferRunning() || name.isEmpty()) {
         if (then)
             then();
         return;
@@ -425,34 +426,25 @@ namespace AgendaFtp {
 
 using namespace fonctionsTrov;
 
+void showChoiceChanged(bool show) {
+    FtpMirror &m = FtpMirror::instance();
+    m.setShowTransfers(show);
+    // Without settings yet, the file starts from what the tab shows.
+    if (!m.hasPreferences())
+        WritePreferences();
+    else
+        m.applyPreferences(m.preferences());
+}
+
 void install() {
-    frmFtp::setShowChoiceWriter([](bool show) {
+    // "Stop !" is offered while a transfer of the mirror runs; the captions follow its countdown.
+    static bool stopButton = false;
+    if (!stopButton) {
+        stopButton = true;
         FtpMirror &m = FtpMirror::instance();
-        m.setShowTransfers(show);
-        // Without settings yet, the file starts from what the tab shows.
-        if (!m.hasPreferences())
-            WritePreferences();
-        else
-            m.applyPreferences(m.preferences());
-    });
-    // The transfer window is a view of the mirror's log and transfers; the captions follow its countdown.
-    static QPointer<frmFtp> view;
-    if (view != &ftp()) {
-        view = &ftp();
-        FtpMirror &m = FtpMirror::instance();
-        QObject::connect(&m, &FtpMirror::logLine, view, &frmFtp::ajouteList);
-        QObject::connect(&m, &FtpMirror::transferStarted, view, [](bool) { ftp().cmdStop->show(); });
-        QObject::connect(&m, &FtpMirror::transferFinished, view, [](bool, FtpMirror::Status) {
-            ftp().cmdStop->hide();
-        });
-        QObject::connect(&m, &FtpMirror::stateChanged, view, [] {
-            if (!FtpMirror::instance().hasPreferences())
-                return;
-            ClicksHeld held;
-            ftp().chkShow->setChecked(FtpMirror::instance().preferences().chkShow == 1);
-        });
-        if (m.hasPreferences())
-            ftp().chkShow->setChecked(m.preferences().chkShow == 1);
+        QObject::connect(&m, &FtpMirror::transferStarted, &transfers(), [](bool) { transfers().setStopOffered(true); });
+        QObject::connect(&m, &FtpMirror::transferFinished, &transfers(),
+                         [](bool, FtpMirror::Status) { transfers().setStopOffered(false); });
     }
     static bool captions = false;
     if (!captions) {
@@ -472,8 +464,7 @@ void install() {
     }
     // The restore and the archive import replace agenda.dat whole: not while an upload waits or runs.
     TransferGuard::setProbe([]() -> QString {
-        const frmFtp *f = Forms::find<frmFtp>();
-        if (FtpMirror::instance().TimerUpload->isActive() || (f && f->transferRunning()))
+        if (FtpMirror::instance().TimerUpload->isActive() || transfers().transferRunning())
             return QStringLiteral("Un envoi ftp de l'agenda est en attente ou en cours.\nRéessayez quand il sera "
                                   "terminé.");
         return QString();
@@ -522,9 +513,8 @@ namespace {
 // The remote agenda in use, after a dated safety copy of the local one; `done`
 // runs when it has taken agenda.dat's place or was refused (agenda.dat untouched).
 void fetchRemoteAgenda(const std::function<void()> &done) {
-    frmFtp &f = ftp();
     if (showTransfers())
-        f.show();
+        wantTransferWindow(true);
     // The copy is named after the agenda the local file holds, even when the
     // change to another agenda was made in an earlier run.
     if (const QString held = FtpMirror::heldAgendaName(); nomSauvegarde.isEmpty() && !held.isEmpty())
@@ -549,11 +539,11 @@ void fetchRemoteAgenda(const std::function<void()> &done) {
     log(QStringLiteral("sauvegarde ok"));
     log(QStringLiteral("Téléchargement de ") + mirror().nomAgendaFtp());
     FtpMirror::instance().trayAnimation(1);
-    f.LastStatusFtp.clear();
+    transfers().LastStatusFtp.clear();
     Q_EMIT FtpMirror::instance().transferStarted(false);
     const QString downloaded = DataRoot::path("agenda/agendaTmp.dat");
     QFile::remove(downloaded);
-    f.DownLoadFtp(
+    transfers().DownLoadFtp(
         QStringLiteral("/"), mirror().nomAgendaFtp(), agendaFolder(), QStringLiteral("agendaTmp.dat"),
         [downloaded, done](FtpMirror::Status status, const FtpTransfer::Result &result) {
             using Status = FtpMirror::Status;
@@ -598,7 +588,7 @@ void fetchRemoteAgenda(const std::function<void()> &done) {
             Q_EMIT FtpMirror::instance().transferFinished(false, status);
             if (status != Status::Ok)
                 return done();
-            ftp().hide();
+            wantTransferWindow(false);
             // The downloaded agenda takes the local file's place in one step, through its owner.
             QString why;
             if (!AgendaEngine::shared().replaceDataFile(QString(), bytes, &why)) {

@@ -11,7 +11,7 @@ class QTimer;
 // The FTP mirror of agenda.dat: the chosen remote agenda is fetched at each load
 // of the agenda and every change is sent back 30 seconds after the last one.
 // The mirror owns its settings (agenda/agendaFtpSettings.txt): the settings
-// window's FTP tab edits a copy and applies it; every transfer goes through frmFtp.
+// window's FTP tab edits a copy and applies it; every transfer goes through FtpTransfers.
 //
 // Never losing work on either side:
 // - every write of agenda.dat while the mirror is on (or provisionally off)
@@ -119,6 +119,9 @@ Q_SIGNALS:
     void logLine(const QString &text, bool withoutDate);
     void transferStarted(bool upload);
     void transferFinished(bool upload, FtpMirror::Status status);
+    // The transfer window should show (a transfer starts with the display switch
+    // on) or hide (an upload or download went well).
+    void transferWindowWanted(bool show);
     // Each second of the upload countdown: the seconds left.
     void countdownTick(int secondsLeft);
     // The settings, the switch, the provisional switch-off or the agenda in use changed.
@@ -184,6 +187,8 @@ void WritePreferences();
 // The download at loading (with the safety copy and the pending-upload question);
 // `then` runs when it has ended or was not needed.
 void readFichFtp(const std::function<void()> &then = {});
+// The transfer window's display switch changed while the agenda accepts clicks: stored at once.
+void showChoiceChanged(bool show);
 // Every write of agenda.dat goes through here: the pending mark, then ProgrammeUpload.
 void agendaWritten();
 // Quitting: an upload that waits is sent now, one under way is let finish (the

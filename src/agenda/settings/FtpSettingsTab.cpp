@@ -61,8 +61,7 @@ int FtpSettingsTab::switchValue() {
 namespace {
 
 bool transferRunning() {
-    const frmFtp *f = Forms::find<frmFtp>();
-    return f && f->transferRunning();
+    return FtpTransfers::shared().transferRunning();
 }
 
 bool refuseDuringTransfer() {
@@ -386,14 +385,13 @@ void FtpSettingsTab::cmdUpload_Click() {
 void FtpSettingsTab::cmdTest_Click() {
     if (refuseDuringTransfer())
         return;
-    frmFtp &f = Forms::get<frmFtp>();
-    f.show();
-    f.test();
+    Forms::get<frmFtp>().show();
+    FtpTransfers::shared().test(&FtpSettingsTab::typedAccount);
 }
 
-frmFtp::Account FtpSettingsTab::typedAccount() {
+FtpTransfers::Account FtpSettingsTab::typedAccount() {
     frmParamAgenda &p = settings();
-    frmFtp::Account a;
+    FtpTransfers::Account a;
     a.host = p.txtHost->text();
     a.user = p.txtUser->text();
     a.remember = p.chkMp->checkState() == Qt::Checked;

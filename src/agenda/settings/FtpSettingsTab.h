@@ -2,7 +2,7 @@
 #include <QString>
 #include <functional>
 
-#include "agenda/settings/frmFtp.h"
+#include "agenda/settings/FtpTransfers.h"
 
 class QComboBox;
 class frmParamAgenda;
@@ -45,7 +45,7 @@ public:
     static void loadDesignated(const QString &formerName, int formerIndex, const std::function<void()> &then = {});
 
     // The account as it stands on the tab, a password typed and not validated included.
-    static frmFtp::Account typedAccount();
+    static FtpTransfers::Account typedAccount();
 
     // The settings file from the tab's controls (AgendaFtp::WritePreferences).
     static void writePreferences();

@@ -1,78 +1,27 @@
 #pragma once
-#include "agenda/engine/FtpTransfer.h"
-#include "agenda/settings/FtpMirror.h"
 #include "common/Forms.h"
-
-#include <QString>
-#include <deque>
-#include <functional>
 
 class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
 
-// "Corvane - Ftp": every FTP transfer of the program runs through this window.
-// It logs each transfer, shows its status, offers "Stop !" while one runs, and
-// runs the connection test. Its transfers run off the window's thread and are
-// never waited for: each call returns at once and what follows a transfer runs
-// when it has ended. One transfer at a time runs (a second waits for the first,
-// and starts once what follows the first is done). Closing it only hides it.
+// "Corvane - Ftp": the log and the status line of the program's FTP transfers
+// (FtpTransfers runs them), with "Stop !" while one of the mirror or the test
+// runs. Made at any time, it shows everything logged so far. Closing it only hides it.
 class frmFtp : public Form {
     Q_OBJECT
 public:
     frmFtp();
 
-    // How the last transfer ended, as the status line shows it: "Erreur", "Cancel",
-    // "DownLoad Ok", "UpLoad Ok", or the test's "Test réussi !" / "Test échoué !".
-    QString LastStatusFtp;
-
-    using Status = FtpMirror::Status;
-    // What follows a transfer, run once it has ended: how it ended and what the
-    // transfer itself said (its error, TLS refused, a file not taken).
-    using Continuation = std::function<void(Status status, const FtpTransfer::Result &result)>;
-
-    // The connection test: TestFtp.txt sent as /test_Corvane.txt, fetched back as
-    // TestFtpDownLoad.txt and compared; `then` hears whether the two are the same.
-    void test(std::function<void(bool passed)> then = {});
-    // One log line: date and time (short forms), a blank and It; or a blank and It alone.
-    void ajouteList(const QString &It, bool NotTimeDate = false);
-    // One file from the server's root to LocalPath + LocalFile. With `agendaRecords`
-    // the file must hold a whole number (at least one) of 274-byte records, else
-    // "Erreur" (and the downloaded file is removed); `maxBytes` > 0 refuses a larger
-    // remote file. Returns at once: the transfer starts when no other runs, and
-    // `then` runs when it has ended, LastStatusFtp already set.
-    void DownLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
-                     const QString &LocalFile, Continuation then, bool agendaRecords = false, qint64 maxBytes = 0);
-    void UpLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
-                   const QString &LocalFile, Continuation then);
-    // A transfer runs, waits for its turn, or what follows its end is running.
-    bool transferRunning() const { return running_ || following_ || !queue_.empty(); }
-
-    // compareFichiers: the bytes of `first` against `second` at the same positions;
-    // at the first difference, true only when both bytes are 5 or less; a `second`
-    // that ends first is a difference.
-    static bool compareFichiers(const QByteArray &first, const QByteArray &second);
-
-    // Where the account comes from: the mirror's settings (the test: the FTP tab as typed) unless set.
-    struct Account {
-        QString host;
-        QString user;
-        bool remember = false;  // chkMp ticked: no prompt, the remembered password (or none)
-        QString typedPassword;  // a password typed in the box and not validated yet (or empty)
-    };
-    static void setAccountSource(std::function<Account()> source);
-    // Run when the user changes chkShow while the agenda accepts clicks (the preferences are rewritten).
-    static void setShowChoiceWriter(std::function<void(bool)> writer);
-    // Tests: seconds before a silent server counts as failed (60 otherwise).
-    static void setTimeoutForTests(int seconds);
-    static void resetHooks();
+    // Once, when the agenda starts: the window shows and hides when the mirror asks
+    // (a transfer starts with the display switch on, an upload or download went well).
+    static void followMirror();
 
     QCheckBox *chkShow;
     QPushButton *cmdStop;
     QListWidget *lstEv;
     QLabel *labStatusFtp;
-    FtpTransfer *Inet1;
 
     void cmdStop_Click();
 
@@ -80,36 +29,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // One transfer waiting for its turn: how it gets its account (false: the
-    // password prompt was cancelled), how it starts, and what follows its end.
-    struct Job {
-        std::function<bool(FtpAccount *)> open;
-        std::function<bool(const FtpAccount &)> start;
-        Continuation done;
-    };
-    // `asTyped`: the connection test, which tries a password just typed on the tab.
-    bool OpenFtpConnection(FtpAccount *account, bool asTyped = false);
-    // The connection is closed once a transfer has ended: the status line says so.
-    void CloseFtpConnection();
-    // Queues `job`; one that the end of another transfer asks for goes first, so a
-    // chain of transfers (the test) keeps its turn.
-    void enqueue(Job job);
-    void startSoon();
-    void startNext();
-    void transferEnded(const FtpTransfer::Result &result);
-    void compareTestFiles(bool sentOk, const QString &testFile, const QString &backFile,
-                          const std::function<void(bool)> &then);
-    // The transfer window's status for `status`: "Cancel", "Erreur" or `doneText`.
-    void showOutcome(Status status, const QString &doneText);
-    void Inet1_StateChanged(int code);
-    void setStatus(const QString &text);
+    void addLine(const QString &line);
     void chkShow_Click();
-
-    std::deque<Job> queue_;
-    Job current_;
-    bool running_ = false;
-    bool following_ = false;    // what follows a transfer's end is running
-    std::size_t chainAt_ = 0;   // where the next transfer asked by that follow-up goes
-    bool startPlanned_ = false;
-    bool stopPressed_ = false;
 };

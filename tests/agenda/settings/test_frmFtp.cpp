@@ -1,5 +1,7 @@
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/settings/FtpMirror.h"
+#include "agenda/settings/FtpSettingsTab.h"
+#include "agenda/settings/FtpTransfers.h"
 #include "agenda/settings/frmFtp.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Clock.h"
@@ -37,7 +39,7 @@ protected:
     }
     void TearDown() override {
         server.stop();
-        frmFtp::resetHooks();
+        FtpTransfers::resetHooks();
         frmParamAgenda::resetHooks();
         CorvaneTest::TearDown();
         modEncodeDecode::resetForTests();
@@ -46,7 +48,7 @@ protected:
     // the password typed at the prompt.
     frmFtp &ftp(const QString &user = FtpServer::kWriter, bool remember = false) {
         account("  " + server.hostText() + " ", user, remember);
-        frmFtp::setTimeoutForTests(5);
+        FtpTransfers::setTimeoutForTests(5);
         return Forms::get<frmFtp>();
     }
     void account(const QString &host, const QString &user, bool remember) {
@@ -61,26 +63,26 @@ protected:
         settingsWindow::chkMp(p)->setChecked(remember);
     }
     // Starts a transfer with `start` and waits for its end: the status line it left.
-    QString ended(const std::function<void(frmFtp::Continuation)> &start) {
+    QString ended(const std::function<void(FtpTransfers::Continuation)> &start) {
         auto done = std::make_shared<bool>(false);
-        start([done](frmFtp::Status, const FtpTransfer::Result &) { *done = true; });
+        start([done](FtpTransfers::Status, const FtpTransfer::Result &) { *done = true; });
         EXPECT_TRUE(waitFor([done] { return *done; }, 30000));
-        return Forms::get<frmFtp>().LastStatusFtp;
+        return FtpTransfers::shared().LastStatusFtp;
     }
     QString download(const QString &remote, bool agenda = false) {
-        return ended([&](frmFtp::Continuation then) {
-            Forms::get<frmFtp>().DownLoadFtp("/", remote, dataPath("agenda"), "agendaTmp.dat", then, agenda);
+        return ended([&](FtpTransfers::Continuation then) {
+            FtpTransfers::shared().DownLoadFtp("/", remote, dataPath("agenda"), "agendaTmp.dat", then, agenda);
         });
     }
     QString upload(const QString &remote, const QString &local) {
-        return ended([&](frmFtp::Continuation then) {
-            Forms::get<frmFtp>().UpLoadFtp("/", remote, dataPath("agenda"), local, then);
+        return ended([&](FtpTransfers::Continuation then) {
+            FtpTransfers::shared().UpLoadFtp("/", remote, dataPath("agenda"), local, then);
         });
     }
     // The connection test to its end.
-    void connectionTest(frmFtp &f) {
+    void connectionTest() {
         auto done = std::make_shared<bool>(false);
-        f.test([done](bool) { *done = true; });
+        FtpTransfers::shared().test(&FtpSettingsTab::typedAccount, [done](bool) { *done = true; });
         EXPECT_TRUE(waitFor([done] { return *done; }, 30000));
     }
     QStringList logTexts() const {
@@ -113,8 +115,8 @@ TEST_F(TransferWindow, DesignAndClosingOnlyHides) {
     EXPECT_EQ(f.cmdStop->text(), "Stop !");
     EXPECT_TRUE(f.cmdStop->isHidden());
     f.show();
-    f.ajouteList("première ligne");
-    f.ajouteList("sans date", true);
+    FtpTransfers::shared().ajouteList("première ligne");
+    FtpTransfers::shared().ajouteList("sans date", true);
     EXPECT_EQ(f.lstEv->currentRow(), 1);
     EXPECT_EQ(f.lstEv->item(1)->text(), " sans date");
     EXPECT_TRUE(f.lstEv->item(0)->text().endsWith(" première ligne"));
@@ -129,7 +131,7 @@ TEST_F(TransferWindow, PasswordAskedOncePerRunAndCancelSendsNothing) {
     frmFtp &f = ftp();
     dialogs->answerCancel();
     EXPECT_EQ(download("agenda.dat"), "Cancel");
-    EXPECT_EQ(f.LastStatusFtp, "Cancel");
+    EXPECT_EQ(FtpTransfers::shared().LastStatusFtp, "Cancel");
     EXPECT_EQ(f.labStatusFtp->text(), "Cancel");
     EXPECT_FALSE(logEvents().contains("Recherche l'adresse IP de l'ordinateur hôte."));
     ASSERT_EQ(dialogs->count(ShownDialog::Password), 1);
@@ -183,8 +185,8 @@ TEST_F(TransferWindow, ConnectionTestWithAWritableAndAReadOnlyAccount) {
     motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
     frmFtp &f = ftp();
     f.show();
-    connectionTest(f);
-    EXPECT_EQ(f.LastStatusFtp, "Test réussi !");
+    connectionTest();
+    EXPECT_EQ(FtpTransfers::shared().LastStatusFtp, "Test réussi !");
     EXPECT_TRUE(f.cmdStop->isHidden());
     const QStringList expected{"------------TEST : début ----------------",
                                "Creation d'un fichier test -> TestFtp.txt ",
@@ -213,8 +215,8 @@ TEST_F(TransferWindow, ConnectionTestWithAWritableAndAReadOnlyAccount) {
     f.lstEv->clear();
     motDePasseFtp = modEncodeDecode::Encode(FtpServer::kReaderPassword);
     settingsWindow::txtUser(Forms::get<frmParamAgenda>())->setText(FtpServer::kReader);
-    connectionTest(f);
-    EXPECT_EQ(f.LastStatusFtp, "Test échoué !");
+    connectionTest();
+    EXPECT_EQ(FtpTransfers::shared().LastStatusFtp, "Test échoué !");
     const QStringList events = logEvents();
     ASSERT_GE(events.size(), 2);
     EXPECT_EQ(events[events.size() - 2], "Les fichiers ne sont pas identiques. Le test a échoué");
@@ -238,7 +240,7 @@ TEST_F(TransferWindow, StopDuringATransferCancelsIt) {
     });
     poll.start(20);
     EXPECT_EQ(upload("agenda.dat", "agenda.tmp"), "Cancel");
-    EXPECT_EQ(f.LastStatusFtp, "Cancel");
+    EXPECT_EQ(FtpTransfers::shared().LastStatusFtp, "Cancel");
     EXPECT_EQ(f.labStatusFtp->text(), "Cancel");
     EXPECT_TRUE(f.cmdStop->isHidden());
     EXPECT_EQ(slow.read("agenda.dat"), "ancien");
@@ -262,21 +264,22 @@ TEST_F(TransferWindow, ASecondTransferWaitsForTheFirstAndWhatFollowsIt) {
     const QByteArray far(128 * 1024, 'd'), mine(128 * 1024, 'u');
     writeFile("agenda/envoi.tmp", mine);
     motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
-    frmFtp &f = ftp();
+    ftp();
+    FtpTransfers &f = FtpTransfers::shared();
     account(slow.hostText(), FtpServer::kWriter, false);
     // Starts one transfer; `ended` hears the status line its end left.
     const auto start = [&](Kind kind, const std::function<void(const QString &)> &ended) {
         switch (kind) {
         case Kind::Download:
             f.DownLoadFtp("/", "distant.dat", dataPath("agenda"), "copie.dat",
-                          [&f, ended](frmFtp::Status, const FtpTransfer::Result &) { ended(f.LastStatusFtp); });
+                          [&f, ended](FtpTransfers::Status, const FtpTransfer::Result &) { ended(f.LastStatusFtp); });
             break;
         case Kind::Upload:
             f.UpLoadFtp("/", "agenda.dat", dataPath("agenda"), "envoi.tmp",
-                        [&f, ended](frmFtp::Status, const FtpTransfer::Result &) { ended(f.LastStatusFtp); });
+                        [&f, ended](FtpTransfers::Status, const FtpTransfer::Result &) { ended(f.LastStatusFtp); });
             break;
         case Kind::ConnectionTest:
-            f.test([&f, ended](bool) { ended(f.LastStatusFtp); });
+            f.test(&FtpSettingsTab::typedAccount, [&f, ended](bool) { ended(f.LastStatusFtp); });
             break;
         }
     };
@@ -329,5 +332,5 @@ TEST(CompareFichiers, AsTheTestComparesThem) {
         {"", "", true},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(frmFtp::compareFichiers(c.first, c.second), c.same) << c.first.toStdString();
+        EXPECT_EQ(FtpTransfers::compareFichiers(c.first, c.second), c.same) << c.first.toStdString();
 }

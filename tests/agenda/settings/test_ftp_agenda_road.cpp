@@ -10,6 +10,7 @@
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/planner/frmImport.h"
 #include "agenda/settings/FtpMirror.h"
+#include "agenda/settings/FtpTransfers.h"
 #include "agenda/settings/frmFtp.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
@@ -152,12 +153,12 @@ TEST_F(AgendaRoad, TheStartGoesOnFromTheDownloadsEnd) {
     ASSERT_TRUE(FtpPreferencesFile::write(p));
 
     frmAgenda &editor = Forms::get<frmAgenda>();
-    EXPECT_TRUE(Forms::get<frmFtp>().transferRunning()) << "the load returned before the download's end";
+    EXPECT_TRUE(FtpTransfers::shared().transferRunning()) << "the load returned before the download's end";
     EXPECT_FALSE(AgendaSession::shared().clicksEnabled());
     EXPECT_NE(readFile("agenda/agenda.dat"), far);
     ASSERT_TRUE(waitFor([&] { return editor::cmbNameEvent(editor)->count() == 700; }, 30000));
     EXPECT_EQ(readFile("agenda/agenda.dat"), far);
     EXPECT_TRUE(AgendaSession::shared().clicksEnabled());
-    EXPECT_FALSE(Forms::get<frmFtp>().transferRunning());
+    EXPECT_FALSE(FtpTransfers::shared().transferRunning());
     EXPECT_EQ(editor.windowTitle(), "Corvane Agenda - Edition : agenda_maison.dat [sauvegarde ftp] ");
 }

@@ -6,6 +6,7 @@
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/planner/frmImport.h"
 #include "agenda/settings/FtpMirror.h"
+#include "agenda/settings/FtpTransfers.h"
 #include "agenda/settings/frmFtp.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
@@ -352,7 +353,7 @@ TEST_F(Mirror, ServerStoppedMidDownloadLeavesTheLocalAgenda) {
     const QByteArray local = readFile("agenda/agenda.dat");
     QTimer killer;
     QObject::connect(&killer, &QTimer::timeout, [&] {
-        if (Forms::get<frmFtp>().transferRunning()) {
+        if (FtpTransfers::shared().transferRunning()) {
             pumpEvents(300);  // the transfer gets under way before its server goes
             slow.stop();
         }
@@ -447,4 +448,50 @@ TEST_F(Mirror, PendingChangesForAnotherAgendaAreSentBeforeTheChosenOneIsFetched)
     ASSERT_GE(at(" UpLoad Ok"), 0) << log.join('\n').toStdString();
     EXPECT_LT(at(" UpLoad Ok"), at(" Téléchargement de agenda_a.dat"));
     EXPECT_LT(at(" Téléchargement de agenda_a.dat"), at(" DownLoad Ok"));
+}
+
+// The mirror's transfers need no window: a countdown upload runs and logs with
+// the transfer window never made (its display switch off), and the window opened
+// afterwards shows the log and the status line as the upload left them.
+TEST_F(Mirror, TransfersRunAndLogWithoutTheTransferWindow) {
+    server.write("agenda_a.dat", agendaOf({"distant"}));
+    preferences(1, {"agenda_a.dat"}, 0);
+    QObject listener;
+    QStringList logged;
+    QObject::connect(&FtpMirror::instance(), &FtpMirror::logLine, &listener,
+                     [&logged](const QString &text, bool) { logged << text; });
+    bool windowMade = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&windowMade] { windowMade = windowMade || Forms::find<frmFtp>(); });
+    watch.start(5);
+    ASSERT_TRUE(readPreferencesAndWait());
+    writeFile("agenda/agenda.dat", agendaOf({"changé"}));
+    AgendaFtp::agendaWritten();
+    for (int i = 0; i < 30; ++i)
+        FtpMirror::instance().TimerUpload_Timer();
+    EXPECT_TRUE(FtpTransfers::shared().transferRunning());
+    ASSERT_TRUE(transfersEnded());
+    watch.stop();
+    EXPECT_EQ(server.read("agenda_a.dat"), agendaOf({"changé"}));
+    EXPECT_FALSE(windowMade);
+    EXPECT_EQ(Forms::find<frmFtp>(), nullptr);
+    EXPECT_TRUE(logged.contains("Téléchargement de agenda_a.dat")) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged.contains("www/agenda_a.dat")) << logged.join('\n').toStdString();
+    EXPECT_EQ(logged.mid(logged.size() - 2), (QStringList{"UpLoad Ok", QString(45, '-')}));
+
+    frmFtp &f = Forms::get<frmFtp>();
+    EXPECT_EQ(f.labStatusFtp->text(), "UpLoad Ok");
+    EXPECT_TRUE(f.cmdStop->isHidden());
+    EXPECT_FALSE(f.chkShow->isChecked());
+    QStringList shown;
+    for (int i = 0; i < f.lstEv->count(); ++i)
+        shown << f.lstEv->item(i)->text();
+    EXPECT_TRUE(shown.contains(" www/agenda_a.dat")) << shown.join('\n').toStdString();
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.mid(shown.size() - 2),
+              (QStringList{"07/03/2026 09:05 UpLoad Ok", "07/03/2026 09:05 " + QString(45, '-')}));
+    EXPECT_EQ(f.lstEv->currentRow(), f.lstEv->count() - 1);
+    // Lines logged later still reach it.
+    FtpTransfers::shared().ajouteList("suite", true);
+    EXPECT_EQ(f.lstEv->item(f.lstEv->count() - 1)->text(), " suite");
 }

@@ -10,6 +10,7 @@
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/FtpMirror.h"
+#include "agenda/settings/FtpTransfers.h"
 #include "agenda/settings/frmFtp.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"

@@ -8,6 +8,7 @@
 #include "agenda/planner/frmImport.h"
 #include "agenda/settings/FtpMirror.h"
 #include "agenda/settings/FtpSettingsTab.h"
+#include "agenda/settings/FtpTransfers.h"
 #include "agenda/settings/frmFtp.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/fonctionsTrov.h"
@@ -403,7 +404,7 @@ TEST_F(FtpTab, TheTransferLogDatesAreFrench) {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     frmFtp &f = Forms::get<frmFtp>();
-    f.ajouteList("ligne");
+    FtpTransfers::shared().ajouteList("ligne");
     QLocale::setDefault(before);
     EXPECT_EQ(f.lstEv->item(f.lstEv->count() - 1)->text(), "07/03/2026 09:05 ligne");
 }
@@ -537,7 +538,7 @@ TEST_F(FtpTab, AChangeOfAgendaGoesOnFromTheDownloadsEnd) {
             settingsWindow::cmdValidFtp(p)->show();
             QTest::mouseClick(settingsWindow::cmdValidFtp(p), Qt::LeftButton);
         }
-        EXPECT_TRUE(Forms::get<frmFtp>().transferRunning()) << "the click returned before the download's end";
+        EXPECT_TRUE(FtpTransfers::shared().transferRunning()) << "the click returned before the download's end";
         EXPECT_FALSE(Forms::get<frmAgenda>().isEnabled());
         EXPECT_FALSE(AgendaSession::shared().clicksEnabled());
         ASSERT_TRUE(transfersEnded());

@@ -3,6 +3,7 @@
 #include "agenda/engine/PasswordStore.h"
 #include "agenda/settings/FtpMirror.h"
 #include "agenda/settings/PasswordMessages.h"
+#include "agenda/settings/FtpTransfers.h"
 #include "agenda/settings/frmFtp.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Clock.h"
