@@ -15,15 +15,10 @@
 #include "platform/Dialogs.h"
 #include "platform/SafeFile.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QTimer>
 #include <optional>
 #include <utility>
