@@ -163,9 +163,10 @@ void MajTitres(const QString &texte);
 
 // The FTP procedures of the editor window and of the settings window.
 namespace AgendaFtp {
-// Once, when the agenda starts: the agenda's writes reach the mirror, the transfer
-// window's display switch, the logo that carries a remembered password. (The
-// "Ftp" tab and the planner's list follow the mirror from their own loading.)
+// Once, when the agenda starts: the agenda's writes reach the mirror, "Stop !" is
+// offered during its transfers, the logo carries a remembered password. (The
+// "Ftp" tab, the planner's list and the transfer window follow the mirror from
+// their own loading.)
 void install();
 // Runs `load` (a reload of the agenda) without fetching the remote agenda over
 // the local file, which has just been written here and goes up by the countdown.
