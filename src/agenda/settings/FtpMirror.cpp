@@ -69,7 +69,10 @@ FtpTransfers &transfers() { return FtpTransfers::shared(); }
 
 void wantTransferWindow(bool show) { Q_EMIT FtpMirror::instance().transferWindowWanted(show); }
 
-void log(const QString &text, bool withoutDate = false) { Q_EMIT FtpMirror::instance().logLine(text, withoutDate); }
+void log(const QString &text, bool withoutDate = false) {
+    transfers();  // made first, so that it keeps every line of the log
+    Q_EMIT FtpMirror::instance().logLine(text, withoutDate);
+}
 
 QString agendaFolder() { return DataRoot::path("agenda"); }
 
