@@ -61,7 +61,10 @@ QString joined(const QString &folder, const QString &name) {
 
 void FtpTransfers::setAccountSource(std::function<Account()> source) { hooks().account = std::move(source); }
 void FtpTransfers::setTimeoutForTests(int seconds) { hooks().timeoutSeconds = seconds; }
-void FtpTransfers::resetHooks() { hooks() = Hooks{}; }
+void FtpTransfers::resetHooks() {
+    hooks() = Hooks{};
+    resetForTests();
+}
 
 FtpTransfers &FtpTransfers::shared() {
     static FtpTransfers *t = new FtpTransfers();

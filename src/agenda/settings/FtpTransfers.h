@@ -71,6 +71,7 @@ public:
     static void setAccountSource(std::function<Account()> source);
     // Tests: seconds before a silent server counts as failed (60 otherwise).
     static void setTimeoutForTests(int seconds);
+    // Tests: the hooks above and the state below.
     static void resetHooks();
     // Tests: no transfer, no log, no status, as the program starts.
     static void resetForTests();
