@@ -133,7 +133,7 @@ void sendCopy(const QString &target, const std::function<void(FtpMirror::Status)
     transfers().LastStatusFtp.clear();
     Q_EMIT FtpMirror::instance().transferStarted(true);
     log(kDashes);
-    log(QStringLiteral("Upload de ") + DataRoot::path(QStringLiteral("agenda/agenda.dat")) + QStringLiteral(" ->"));
+    log(QStringLiteral("Upload de ") + AgendaEngine::dataFile() + QStringLiteral(" ->"));
     log(QStringLiteral("www/") + target, true);
     transfers().UpLoadFtp(QStringLiteral("/"), target, agendaFolder(), FtpMirror::kUploadCopy,
                 [copy, then](FtpMirror::Status status, const FtpTransfer::Result &result) {
