@@ -46,6 +46,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -170,6 +171,12 @@ double recordWriteMs(const QString &chemin, qint64 offset) {
         ::fdatasync(fd);
         ::close(fd);
     });
+}
+
+// The file's inode: a whole rewrite renames a new file over the old one.
+ino_t inodeOf(const QString &chemin) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(chemin).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 // `bytes` appended to a new file and synced, as the simplest archive would.
@@ -331,6 +338,11 @@ void run(long n, const QString &dir, bool cleaningDay) {
         EvAgenda alerte = ag.evAlerte;
         Clock::setFixed(
             QDateTime(alerte.date(), QTime::fromString(alerte.heureDebut, QStringLiteral("hh:mm:ss"))).addSecs(1));
+        // The close's floor: its write done the simplest way (one record written
+        // and synced where it keeps its place, the file written whole when the
+        // close's new date moves the record) and one planner refill alone, measured
+        // here as the planner waits while the alert is open.
+        const double refillAlone = fillMs(w, [&] { w.RemplirGrille(); });
         later();
         bool ouverte = false;
         PaintWatch<frmAlert> peinte;
@@ -342,9 +354,19 @@ void run(long n, const QString &dir, bool cleaningDay) {
             line("alert open (record written, window painted)", openAlert, recordFloor, "aim < 100 ms");
             later();
             frmAlert *fenetre = Forms::find<frmAlert>();
+            const ino_t avant = inodeOf(chemin);
             const double closeAlert = fillMs(w, [&] { fenetre->cmdClose->click(); }, &refilled);
-            line("alert close (written back, planner refilled)", closeAlert, recordFloor, "aim < 100 ms",
-                 refillNote(refilled));
+            const bool deplace = inodeOf(chemin) != avant;  // a move renames a new file over the old
+            const QByteArray tout = deplace ? readAll(chemin) : QByteArray();
+            const double ecriture = deplace ? ms([&] { SafeFile::writeWhole(dir + "/floor.dat", tout); })
+                                            : recordWriteMs(chemin, (a - 1) * EvAgenda::kLength);
+            QFile::remove(dir + "/floor.dat");
+            line(deplace ? "alert close (record moved, file rewritten, refill)"
+                         : "alert close (written back in place, refill)",
+                 closeAlert, ecriture + refillAlone, "aim < 100 ms", refillNote(refilled));
+            std::printf("  %-50s %10.1f ms   + planner refill alone %.1f ms\n",
+                        deplace ? "  floor: the file written whole and synced" : "  floor: one record written and synced",
+                        ecriture, refillAlone);
             loopUntil([] { return !Forms::exists<frmAlert>(); });
         } else {
             std::printf("  the alert of record %ld did not open: the alert figures are left out\n", a);

@@ -54,6 +54,8 @@ const QDate kOrigineOle(1899, 12, 30);
 
 // Milliseconds of filling per tick of TimerFeel before the window gets its turn.
 constexpr qint64 kFillSliceMs = 40;
+// The pause between two slices of a fill, and while the agenda is busy.
+constexpr int kFillPauseMs = 10;
 
 qint64 dayNumber(const QDate &d) { return kOrigineOle.daysTo(d); }
 
@@ -202,7 +204,7 @@ void frmHebdo::buildControls() {
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     TimerFeel = new QTimer(this);
-    TimerFeel->setInterval(10);
+    TimerFeel->setInterval(kFillPauseMs);
     Timerfocus = new QTimer(this);
     Timerfocus->setInterval(200);
     buildGridMenu();
@@ -1004,7 +1006,8 @@ void frmHebdo::RemplirGrille() {
         }
     MSHF->setUpdatesEnabled(true);
     prochainEv = 1;
-    TimerFeel->start();
+    // The first slice runs as soon as the loop turns: the week shows without a pause.
+    TimerFeel->start(0);
 }
 
 int frmHebdo::recordCount() const {
@@ -1015,6 +1018,8 @@ int frmHebdo::recordCount() const {
 }
 
 void frmHebdo::TimerFeel_Timer() {
+    if (TimerFeel->interval() != kFillPauseMs)
+        TimerFeel->setInterval(kFillPauseMs);  // later slices leave the window its turn
     if (!clicEnabled())
         return;  // the agenda is being rewritten: go on at a later tick
     const int n = recordCount();

@@ -10,6 +10,8 @@
 #include "agenda/core/frmAlerteProg.h"
 #include "agenda/core/frmSplashAlert.h"
 #include "agenda/engine/AgendaFixtures.h"
+#include "agenda/engine/AgendaEngine.h"
+#include "common/fonctionsTrov.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/Clock.h"
@@ -703,6 +705,60 @@ TEST_F(AlertSchedulerTest, OverTheEditorWindow) {
     EXPECT_EQ(f.numAlerte, 0);
     EXPECT_EQ(f.lastShownEvent(), 0);
     EXPECT_EQ(uploads, 2);
+}
+
+// After an alert's close the planner shows the week exactly as a fresh refill
+// does, whether the new date keeps the event's place, moves it within the week
+// or takes it out of the week.
+TEST_F(AlertSchedulerTest, PlannerAfterTheCloseShowsWhatAFreshRefillShows) {
+    struct Case {
+        const char *what;
+        int jours;
+        const char *heure;
+        const char *ordre;  // the titles in the file after the close
+    } cases[] = {
+        {"keeps its place", 0, "10:30:00", "Alerte,Suite,Mercredi"},
+        {"moves to another day of the week", 3, "12:00:00", "Suite,Mercredi,Alerte"},
+        {"leaves the week", 14, "09:00:00", "Suite,Mercredi,Alerte"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        at(kLundi, "10:00:00");
+        writeFile("agenda/agenda.dat",
+                  fixtures::file({ev(kLundi, "10:00:00", "Alerte"), ev(kLundi, "11:00:00", "Suite"),
+                                  ev(kLundi.addDays(2), "09:00:00", "Mercredi")}));
+        frmAgenda &f = Forms::get<frmAgenda>();
+        editor::Timer1(f)->stop();
+        AlertScheduler *s = AlertScheduler::attachTo(f);
+        frmHebdo &w = Forms::get<frmHebdo>();
+        w.show();
+        ASSERT_TRUE(waitFor([&] { return !w.TimerFeel->isActive(); }));
+        Clock::advance(1);
+        f.alertCheck();
+        ASSERT_NE(alert(), nullptr);
+        QTest::mouseClick(alert()->OptionRap[1], Qt::LeftButton);
+        alert()->txtDay->setText(fonctionsTrov::DateTexte(kLundi.addDays(c.jours)));
+        alert()->txtHh->setText(QString::fromLatin1(c.heure));
+        closeAlert();
+        EXPECT_FALSE(s->alertOpen());
+        EXPECT_EQ(titles().join(u','), QString::fromLatin1(c.ordre));
+        ASSERT_TRUE(waitFor([&] { return !w.TimerFeel->isActive(); }));
+        auto grille = [&] {
+            QStringList t;
+            for (int r = 1; r <= w.nbLignes; ++r)
+                for (int col = 1; col <= 7; ++col)
+                    t << w.MSHF->TextMatrix(r, col);
+            return t;
+        };
+        const QStringList apres = grille();
+        w.RemplirGrille();
+        ASSERT_TRUE(waitFor([&] { return !w.TimerFeel->isActive(); }));
+        EXPECT_EQ(apres, grille());
+        EXPECT_EQ(apres.join(QString()).count(u','), c.jours >= 7 ? 2 : 3);
+        Forms::unload<frmHebdo>();
+        Forms::unload<frmAgenda>();
+        AgendaEngine::releaseShared();
+    }
 }
 
 // An appointment saved in the editor offers the alert before it; "Oui" creates it through the editor.

@@ -188,6 +188,20 @@ TEST_F(PlannerFillTest, RefillEmptiesTheDetailsOfTheCellClickedBefore) {
     EXPECT_TRUE(dialogs->shown.empty());
 }
 
+TEST_F(PlannerFillTest, RefreshShowsTheWeekAtTheLoopsNextTurn) {
+    frmHebdo &w = loaded();
+    w.show();
+    ASSERT_EQ(w.MSHF->TextMatrix(3, 2), "43, 44, ");
+    // The refresh empties the grid, then the week comes back at once: no pause
+    // of the fill's timer before its first slice.
+    QTest::mouseClick(w.cmdActu, Qt::LeftButton);
+    EXPECT_EQ(w.MSHF->TextMatrix(3, 2), "");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.MSHF->TextMatrix(3, 2), "43, 44, ");
+    EXPECT_EQ(w.MSHF->TextMatrix(5, 1), "R42, ");
+    EXPECT_FALSE(w.TimerFeel->isActive());
+}
+
 TEST_F(PlannerFillTest, DetailsOfARecordBeyondTheFileSayBusy) {
     frmHebdo &w = loaded();
     w.afficheDetails("41, 99, 98, ");
