@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -36,13 +37,29 @@ int main(int argc, char **argv) {
     const FtpAccount account{server.hostText(), FtpServer::kWriter, FtpServer::kWriterPassword, 60};
     FtpTransfer t;
     QElapsedTimer timer;
+    // This program has nothing else to do while a transfer runs: it waits for its end.
+    FtpTransfer::Result r;
+    const auto waitForTheEnd = [&t, &r] {
+        QEventLoop loop;
+        const auto c = QObject::connect(&t, &FtpTransfer::finished, &loop, [&](const FtpTransfer::Result &res) {
+            r = res;
+            loop.quit();
+        });
+        if (t.busy())
+            loop.exec();
+        else
+            r = t.lastResult();
+        QObject::disconnect(c);
+    };
 
     timer.start();
     QFile::copy(agenda, dir.path() + "/copy-up.dat");
     const double copyUp = timer.nsecsElapsed() / 1e9;
     timer.start();
-    t.startPut(account, agenda, "/", "agenda.dat");
-    auto r = t.wait();
+    if (!t.startPut(account, agenda, "/", "agenda.dat"))
+        r = t.lastResult();
+    else
+        waitForTheEnd();
     const double up = timer.nsecsElapsed() / 1e9;
     if (r.outcome != FtpTransfer::Outcome::Ok) {
         std::fprintf(stderr, "upload: %s\n", qPrintable(r.error));
@@ -53,8 +70,10 @@ int main(int argc, char **argv) {
     QFile::copy(server.path("agenda.dat"), dir.path() + "/copy-down.dat");
     const double copyDown = timer.nsecsElapsed() / 1e9;
     timer.start();
-    t.startGet(account, "/", "agenda.dat", dir.path() + "/agendaTmp.dat");
-    r = t.wait();
+    if (!t.startGet(account, "/", "agenda.dat", dir.path() + "/agendaTmp.dat"))
+        r = t.lastResult();
+    else
+        waitForTheEnd();
     const double down = timer.nsecsElapsed() / 1e9;
     if (r.outcome != FtpTransfer::Outcome::Ok) {
         std::fprintf(stderr, "download: %s\n", qPrintable(r.error));
