@@ -1,5 +1,6 @@
 #include "UpdaterFixture.h"
 
+#include "platform/DataRoot.h"
 #include "platform/QuitRequest.h"
 #include "platform/SingleInstance.h"
 
@@ -24,6 +25,14 @@ QString sourceFolder() {
 }
 
 }  // namespace
+
+QProcessEnvironment programEnvironment(const QString &config) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CORVANE_HOME", DataRoot::root());
+    env.insert("XDG_CONFIG_HOME", config);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
 
 QByteArray readWhole(const QString &path) {
     QFile f(path);

@@ -75,3 +75,6 @@ inline bool waitUntil(const std::function<bool()> &done, int ms) { return waitFo
 QString updaterLine(int revision, const QString &program = QStringLiteral("corvane"));
 QByteArray readWhole(const QString &path);
 void writeWhole(const QString &path, const QByteArray &bytes);
+// The environment of a program this test starts (the updater, Corvane): this
+// test's data folder, its settings folder `config`, no display.
+QProcessEnvironment programEnvironment(const QString &config);

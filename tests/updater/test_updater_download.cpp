@@ -192,10 +192,7 @@ TEST_F(UpdaterTest, DownloadAbandonedAtTheEndOfTheSessionLeavesNothing) {
     const QString notOurs = DataRoot::path(SafeFile::temporaryPrefix("agenda.dat") + "1a2b3c");
     writeWhole(notOurs, "another writer's file");
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CORVANE_HOME", DataRoot::root());
-    env.insert("XDG_CONFIG_HOME", config);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QProcessEnvironment env = programEnvironment(config);
     QProcess updater;
     updater.setProcessEnvironment(env);
     updater.start(QCoreApplication::applicationDirPath() + "/updater", {updaterLine(62)});

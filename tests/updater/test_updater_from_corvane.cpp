@@ -45,10 +45,7 @@ TEST_F(UpdaterTest, RealProgramStartsTheUpdaterOnceWithItsFourFields) {
     publishPage(linkPage("setup_corvane1.exe"));  // nothing newer than revision 1
     writeWhole(tmp->path() + "/site/hold", "");      // the page waits until the test has looked
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CORVANE_HOME", DataRoot::root());
-    env.insert("XDG_CONFIG_HOME", config);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QProcessEnvironment env = programEnvironment(config);
     QProcess corvane;
     corvane.setProcessEnvironment(env);
     corvane.start(bin + "/corvane", {});

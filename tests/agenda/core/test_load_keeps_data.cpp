@@ -28,6 +28,14 @@ protected:
     QStringList copies() const {
         return QDir(dataPath("agenda/sauvegardes")).entryList(QDir::Files, QDir::Name);
     }
+    // A new run of the program over an empty data folder: no window, no agenda in memory.
+    void startOver() {
+        Forms::unloadAll();
+        AgendaEngine::releaseShared();
+        dialogs->clear();
+        QDir(dataPath("agenda")).removeRecursively();
+        QDir(dataPath("tmp-agenda")).removeRecursively();
+    }
     int endsBefore = 0;
 };
 
@@ -58,11 +66,7 @@ TEST_F(LoadKeepsDataTest, AFileThatIsNotAnAgendaIsKeptAndTheQuestionAsked) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Forms::unloadAll();
-        AgendaEngine::releaseShared();
-        dialogs->clear();
-        QDir(dataPath("agenda")).removeRecursively();
-        QDir(dataPath("tmp-agenda")).removeRecursively();
+        startOver();
         writeFile("agenda/agenda.dat", c.bytes);
         const int ends = Program::endRequests();
         dialogs->answer(Msg::No);
@@ -165,11 +169,7 @@ TEST_F(LoadKeepsDataTest, TheStartVerifiesBeforeItCleans) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Forms::unloadAll();
-        AgendaEngine::releaseShared();
-        dialogs->clear();
-        QDir(dataPath("agenda")).removeRecursively();
-        QDir(dataPath("tmp-agenda")).removeRecursively();
+        startOver();
         const QByteArray file = vieux + c.damaged + fourEvents();
         writeFile("agenda/agenda.dat", file);  // no lastClean.txt: the cleaning is due
 
