@@ -126,9 +126,10 @@ TEST_F(ShellFtp, QuitDuringAnUploadEndsTheProgramOnceItHasEnded) {
             FtpMirror::instance().TimerUpload_Timer();
         const int endsBefore = int(ends.size());
         bool quit = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (quit || slow.size(FtpTransfer::uploadName("agenda.dat")) <= 0)
+        // Quit while the upload is under way: seen from its states (they reach this
+        // thread before its end, however fast it goes) or from its file on the server.
+        const auto quitDuringTheUpload = [&] {
+            if (quit || !(FtpTransfers::shared().Inet1->busy() || slow.size(FtpTransfer::uploadName("agenda.dat")) > 0))
                 return;
             quit = true;
             dialogs->answer(Msg::Yes);
@@ -136,11 +137,15 @@ TEST_F(ShellFtp, QuitDuringAnUploadEndsTheProgramOnceItHasEnded) {
             EXPECT_EQ(ends.size(), endsBefore) << "the program waits for the upload";
             if (c.stop)
                 QTest::mouseClick(Forms::get<frmFtp>().cmdStop, Qt::LeftButton);
-        });
+        };
+        QObject guard;
+        QObject::connect(FtpTransfers::shared().Inet1, &FtpTransfer::stateChanged, &guard, quitDuringTheUpload);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, quitDuringTheUpload);
         poll.start(10);
+        ASSERT_TRUE(waitFor([&] { return quit; }, 30000)) << "the upload was never seen on the server";
         ASSERT_TRUE(waitFor([&] { return ends.size() > endsBefore; }, 30000));
         poll.stop();
-        ASSERT_TRUE(quit);
         EXPECT_FALSE(ends.last().uploadRunning);
         EXPECT_EQ(ends.last().onServer, c.stop ? before : mine);
         EXPECT_EQ(ends.last().pending, c.stop ? QString("agenda.dat") : QString());

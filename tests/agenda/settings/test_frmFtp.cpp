@@ -296,8 +296,10 @@ TEST_F(TransferWindow, ASecondTransferWaitsForTheFirstAndWhatFollowsIt) {
         EXPECT_TRUE(seen.isEmpty()) << "the call returns before the transfer ends";
         EXPECT_TRUE(f.transferRunning());
         bool asked = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
+        // Asked as soon as the first one is under way: its states reach this thread
+        // before its end does, however fast the server is.
+        QObject guard;
+        QObject::connect(f.Inet1, &FtpTransfer::stateChanged, &guard, [&](int) {
             if (asked || !f.Inet1->busy())
                 return;
             asked = true;
@@ -305,9 +307,7 @@ TEST_F(TransferWindow, ASecondTransferWaitsForTheFirstAndWhatFollowsIt) {
             start(row.second, [&](const QString &status) { seen << "fin 2 " + status; });
             seen << "demande rendue";
         });
-        poll.start(20);
         ASSERT_TRUE(waitFor([&] { return seen.size() == 4; }, 30000)) << seen.join(" | ").toStdString();
-        poll.stop();
         EXPECT_EQ(seen, (QStringList{"demande", "demande rendue", QString("fin 1 ") + row.firstEnd,
                                      QString("fin 2 ") + row.secondEnd}));
         if (row.first == Kind::Upload || row.second == Kind::Upload) {
