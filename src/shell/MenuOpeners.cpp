@@ -1,5 +1,8 @@
 #include "shell/frmMain.h"
 
+#include "agenda/engine/AgendaSession.h"
+#include "shell/AgendaWiring.h"
+
 #include "agenda/settings/frmArchives.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "services/frmMusicAlarm.h"
@@ -48,4 +51,6 @@ void frmMain::wireKnownWindows() {
     frmParamAgenda::setFrequencyToolOpener([] { showWindow<frmFrequence>(); });
     frmParamAgenda::setArchiveBrowserOpener(&frmArchives::ouvrir);
     frmArchives::setProgramEnd([] { Forms::get<frmMain>().quitWithoutQuestion(); });
+    // The agenda windows ask each other through the session; the shell answers.
+    AgendaSession::setWiring(&wireAgendaWindows);
 }

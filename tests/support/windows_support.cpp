@@ -6,10 +6,13 @@
 #include "agenda/engine/AgendaSession.h"
 #include "common/Forms.h"
 #include "platform/NotificationArea.h"
+#include "shell/AgendaWiring.h"
 
 #include <QCoreApplication>
 
 void supportSetUp(CorvaneTest &test) {
+    // The agenda windows reach each other as in the program.
+    AgendaSession::setWiring(&wireAgendaWindows);
     NotificationArea::setFactoryForTests([&test](QMenu *) {
         auto fake = std::make_unique<FakeNotificationArea>();
         test.tray = fake.get();

@@ -44,7 +44,9 @@ AlertScheduler *AlertScheduler::attachTo(frmAgenda &f) {
     auto host = std::make_unique<AgendaAlertHost>(f);
     host->unsavedChanges = [&f] { return f.hasPendingChanges(); };
     host->pictures = [&f](int n) { return f.ImageList1.pixmap(n); };
-    host->addNewEvent = [&f] { f.AddNewEvent(false, false, true); };
+    host->addNewEvent = [&f](const frmAlerteProg::Choix &choix, const std::function<void()> &taken) {
+        f.AddNewEventFrom(choix, taken);
+    };
     auto *s = new AlertScheduler(*host, &f);
     s->setObjectName(QStringLiteral("alertScheduler"));
     s->ownedHost_ = std::move(host);
@@ -194,7 +196,13 @@ void AlertScheduler::ProgAlerteRdv(const EvAgenda &rdv) {
     d.remplir(rdv);
 }
 
-void AlertScheduler::alerteProgYes() { host_.AddNewEventFromAlerteProg(); }
+void AlertScheduler::alerteProgYes() {
+    if (frmAlerteProg *d = dialog_.data())
+        host_.AddNewEventFromAlerteProg(d->choix(), [d = QPointer<frmAlerteProg>(d)] {
+            if (d)
+                d->fermer();
+        });
+}
 
 void AlertScheduler::alerteProgClosed() {
     if (!progOpen_)

@@ -1,4 +1,5 @@
 #pragma once
+#include "agenda/core/frmAlerteProg.h"
 #include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/EvAgenda.h"
 
@@ -62,7 +63,8 @@ public:
     // Picture numImage of the editor's picture library; null when there is none.
     virtual QPixmap picture(int numImage) const;
     // "Oui" of the alert-before-appointment dialog: AddNewEvent(False, False, True).
-    virtual void AddNewEventFromAlerteProg() {}
+    // `taken` closes the dialog once the new event goes ahead.
+    virtual void AddNewEventFromAlerteProg(const frmAlerteProg::Choix &, const std::function<void()> &) {}
 };
 
 class AlertScheduler : public QObject {
@@ -137,7 +139,7 @@ public:
     std::function<bool()> unsavedChanges;      // frmAgenda.cmdValid visible
     std::function<QPixmap(int)> pictures;      // frmAgenda.ImageList1
     std::function<void()> upload;              // ProgrammeUpload
-    std::function<void()> addNewEvent;         // AddNewEvent(False, False, True)
+    std::function<void(const frmAlerteProg::Choix &, const std::function<void()> &)> addNewEvent;  // AddNewEventFrom
 
     long numAlerte() const override;
     EvAgenda evAlerte() const override;
@@ -154,9 +156,9 @@ public:
             upload();
     }
     QPixmap picture(int numImage) const override { return pictures ? pictures(numImage) : QPixmap(); }
-    void AddNewEventFromAlerteProg() override {
+    void AddNewEventFromAlerteProg(const frmAlerteProg::Choix &choix, const std::function<void()> &taken) override {
         if (addNewEvent)
-            addNewEvent();
+            addNewEvent(choix, taken);
     }
 
 private:

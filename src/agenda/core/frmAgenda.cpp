@@ -48,6 +48,7 @@ struct ClicEnabGuard {
 }  // namespace
 
 frmAgenda::frmAgenda() {
+    AgendaSession::shared().setEditorPresent(true);
     buildControls();
     connectControls();
     wireSearch();
@@ -77,8 +78,6 @@ void frmAgenda::followSession() {
         setChkOptionValue(session.helpBubbles());
         AgendaTooltips::apply(this, AgendaTooltips::Window::Editor, AgendaTooltips::isOn(session.helpBubbles()));
     }
-    // The planner's search box types into this window's search.
-    connect(&session, &AgendaSession::searchRequested, this, [this](const QString &text) { cmbDate->setEditText(text); });
     auto caption = [this] {
         const AgendaSession &s = AgendaSession::shared();
         if (s.hasCaptions())
@@ -94,6 +93,7 @@ frmAgenda::~frmAgenda() {
     // first, and the lists see an empty model.
     delete indexModel_;
     indexModel_ = nullptr;
+    AgendaSession::shared().setEditorPresent(false);
 }
 
 void frmAgenda::Form_Load() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "agenda/core/PictureLibrary.h"
+#include "agenda/core/frmAlerteProg.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/AgendaSession.h"
 #include "common/Forms.h"
@@ -74,9 +75,14 @@ public:
     void ExportTxt();
     // The import window.
     void ImportEv();
-    // A new alert (or appointment with Rdv), from the editor, the planner's cell
-    // (FromHebdo) or the alert-before-appointment dialog (FromAlerteProg).
-    void AddNewEvent(bool Rdv = false, bool FromHebdo = false, bool FromAlerteProg = false);
+    // A new alert (or appointment with Rdv), from the editor's button, at the
+    // planner's selected slot, or from the alert-before-appointment dialog's
+    // choice (`taken` closes the dialog once the changes question is past).
+    void AddNewEvent(bool Rdv = false);
+    // The planner's search box: the text typed there searched here.
+    void searchFor(const QString &text);
+    void AddNewEventAt(bool Rdv, const AgendaSession::Slot &slot);
+    void AddNewEventFrom(const frmAlerteProg::Choix &choix, const std::function<void()> &taken);
     // (Re)loads the agenda: FTP settings (and the remote agenda when the mirror is
     // on), verification, index, next alert shown, alert timer on. Returns at once
     // when a download runs: the load goes on from its end, clicks held off until
@@ -149,6 +155,8 @@ private Q_SLOTS:
     void Timer1_Timer();
 
 private:
+    void addNewEvent(bool Rdv, const AgendaSession::Slot *slot, const frmAlerteProg::Choix *choix,
+                     const std::function<void()> &taken);
     // Controls, named as the agenda windows know them (and found by these names).
     QLabel *labToday;
     QProgressBar *ProgressBar1;

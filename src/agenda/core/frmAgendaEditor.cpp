@@ -8,7 +8,6 @@
 #include "agenda/engine/LostCharacters.h"
 #include "agenda/engine/RelativeDate.h"
 #include "agenda/planner/frmExport.h"
-#include "agenda/planner/frmHebdo.h"
 #include "agenda/planner/frmImport.h"
 #include "agenda/planner/MonthView.h"
 #include "common/fonctionsTrov.h"
@@ -477,7 +476,16 @@ void frmAgenda::SupprimeEvent(long numero, const QString &titre) {
 
 // ---------------------------------------------------------------- creation
 
-void frmAgenda::AddNewEvent(bool Rdv, bool FromHebdo, bool FromAlerteProg) {
+void frmAgenda::AddNewEvent(bool Rdv) { addNewEvent(Rdv, nullptr, nullptr, {}); }
+
+void frmAgenda::AddNewEventAt(bool Rdv, const AgendaSession::Slot &slot) { addNewEvent(Rdv, &slot, nullptr, {}); }
+
+void frmAgenda::AddNewEventFrom(const frmAlerteProg::Choix &choix, const std::function<void()> &taken) {
+    addNewEvent(false, nullptr, &choix, taken);
+}
+
+void frmAgenda::addNewEvent(bool Rdv, const AgendaSession::Slot *slot, const frmAlerteProg::Choix *choix,
+                            const std::function<void()> &taken) {
     clicEnab = false;
     if (VerifChangements()) {
         clicEnab = true;
@@ -500,27 +508,24 @@ void frmAgenda::AddNewEvent(bool Rdv, bool FromHebdo, bool FromAlerteProg) {
     ev.setDate(Clock::today());
     ev.heureDebut = QStringLiteral("12:00:00");
 
-    if (FromHebdo) {
-        const frmHebdo::Slot slot = Forms::get<frmHebdo>().selectedSlot();
-        ev.setDate(slot.date);
-        ev.heureDebut = slot.heureDebut;
+    if (slot) {
+        ev.setDate(slot->date);
+        ev.heureDebut = slot->heureDebut;
         if (Rdv) {
-            qint64 fin = slot.secondesFin - 60;
+            qint64 fin = slot->secondesFin - 60;
             // "08:59:00", written as the start is: the details and the exports read it so.
             ev.heureFin = fonctionsTrov::SecEnHeure(fin, false);
             if (ev.heureFin.indexOf(u':') == 1)
                 ev.heureFin.prepend(u'0');
         }
-    } else if (FromAlerteProg) {
-        if (frmAlerteProg *d = Forms::find<frmAlerteProg>()) {
-            const frmAlerteProg::Choix c = d->choix();
-            ev.titre = c.titre;
-            ev.commentaire = c.commentaire.left(EvAgenda::kCommentaire);
-            ev.setDate(c.date);
-            ev.heureDebut = c.heure;
-            ev.numImage = 13;
-            d->fermer();
-        }
+    } else if (choix) {
+        ev.titre = choix->titre;
+        ev.commentaire = choix->commentaire.left(EvAgenda::kCommentaire);
+        ev.setDate(choix->date);
+        ev.heureDebut = choix->heure;
+        ev.numImage = 13;
+        if (taken)
+            taken();  // the dialog closes before the new event is written
     }
     ev.normaliseWidths();
 
@@ -540,11 +545,7 @@ void frmAgenda::AddNewEvent(bool Rdv, bool FromHebdo, bool FromAlerteProg) {
 
 // ---------------------------------------------------------------- other windows
 
-void frmAgenda::ExportTxt() {
-    frmExport &f = Forms::get<frmExport>();
-    f.showExport();
-    f.switchToTextMode();
-}
+void frmAgenda::ExportTxt() { frmExport::ouvrir(true); }
 
 void frmAgenda::ImportEv() {
     frmImport &f = Forms::get<frmImport>();

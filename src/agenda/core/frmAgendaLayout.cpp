@@ -579,45 +579,34 @@ void frmAgenda::showSearchCaption(const QString &caption) {
 void frmAgenda::wireSearch() {
     search_ = new EventSearch(this);
     search_->setClicksEnabled([this] { return clicEnab; });
-    connect(search_, &EventSearch::restarted, this, [this](const QString &) {
+    // The planner shows the same results: it follows the session's search signals.
+    AgendaSession &session = AgendaSession::shared();
+    connect(search_, &EventSearch::restarted, this, [this, &session](const QString &) {
         resultsModel_->clear();
-        frmHebdo &h = Forms::get<frmHebdo>();
-        clicEnab = false;
         // The box shows the text as typed; only the comparison ignores case.
-        h.showSearchRestart(search_->requestedText());
-        clicEnab = true;
+        session.publishSearchRestart(search_->requestedText());
     });
     // A tick's results go into both lists at once, as record numbers.
-    connect(search_, &EventSearch::resultsAdded, this, [this](int first, int count) {
+    connect(search_, &EventSearch::resultsAdded, this, [this, &session](int first, int count) {
         const QList<int> numeros = search_->resultNumbers().mid(first, count);
         resultsModel_->appendResults(numeros);
-        frmHebdo &h = Forms::get<frmHebdo>();
-        const bool was = clicEnab;
-        clicEnab = false;
-        h.appendSearchResults(numeros);
-        clicEnab = was;
+        session.publishSearchResults(numeros);
     });
-    connect(search_, &EventSearch::finished, this, [this](const QString &label, const QString &frame, int count) {
-        showSearchCaption(label);
-        frmHebdo &h = Forms::get<frmHebdo>();
-        h.setSearchCaption(frame);
-        // A finished search shown again (the same text in other case) has its line already.
-        if (count == 0) {
-            if (resultsModel_->rowCount() == 0)
-                resultsModel_->appendItem(EventSearch::noResultItem());
-            const bool was = clicEnab;
-            clicEnab = false;
-            h.showNoSearchResult();
-            clicEnab = was;
-        }
-    });
-    connect(search_, &EventSearch::invalidated, this, [this] {
+    connect(search_, &EventSearch::finished, this,
+            [this, &session](const QString &label, const QString &frame, int count) {
+                showSearchCaption(label);
+                // A finished search shown again (the same text in other case) has its line already.
+                if (count == 0 && resultsModel_->rowCount() == 0)
+                    resultsModel_->appendItem(EventSearch::noResultItem());
+                session.publishSearchFinished(frame, count);
+            });
+    connect(search_, &EventSearch::invalidated, this, [this, &session] {
         const bool was = clicEnab;
         clicEnab = false;
         resultsModel_->clear();
-        // The planner's list only needs emptying when the planner exists.
-        if (frmHebdo *h = Forms::find<frmHebdo>())
-            h->clearSearchResults();
         clicEnab = was;
+        session.publishSearchCleared();
     });
 }
+
+void frmAgenda::searchFor(const QString &text) { cmbDate->setEditText(text); }

@@ -1,10 +1,17 @@
 #include "agenda/engine/AgendaSession.h"
 
+#include <utility>
+
 namespace {
 
 std::unique_ptr<AgendaSession> &sharedSession() {
     static std::unique_ptr<AgendaSession> s;
     return s;
+}
+
+std::function<void(AgendaSession &)> &wiring() {
+    static std::function<void(AgendaSession &)> w;
+    return w;
 }
 
 constexpr AgendaSession::Window kGroupOrder[] = {AgendaSession::Editor, AgendaSession::Planner,
@@ -18,8 +25,13 @@ AgendaSession::AgendaSession() = default;
 AgendaSession::~AgendaSession() = default;
 
 AgendaSession &AgendaSession::shared() {
-    if (!sharedSession())
+    if (!sharedSession()) {
         sharedSession() = std::make_unique<AgendaSession>();
+        if (wiring()) {
+            sharedSession()->wired_ = true;
+            wiring()(*sharedSession());
+        }
+    }
     return *sharedSession();
 }
 
@@ -132,3 +144,42 @@ void AgendaSession::setCaptions(const QString &agendaName, const QString &status
 }
 
 void AgendaSession::requestSearch(const QString &text) { emit searchRequested(text); }
+
+void AgendaSession::requestNewEvent(bool rendezVous, const Slot &slot) { emit newEventRequested(rendezVous, slot); }
+
+void AgendaSession::requestShowEvent(long numero, bool toFront) { emit showEventRequested(numero, toFront); }
+
+void AgendaSession::requestReload(const std::function<void()> &loaded) { emit reloadRequested(loaded); }
+
+void AgendaSession::requestRefill() { emit refillRequested(); }
+
+void AgendaSession::requestIndexReread() { emit indexRereadRequested(); }
+
+void AgendaSession::requestEditor() { emit editorWanted(); }
+
+AgendaSession::Week AgendaSession::shownWeek() {
+    if (!hasWeek_)
+        emit shownWeekWanted();
+    return week_;
+}
+
+void AgendaSession::setShownWeek(const Week &week) {
+    hasWeek_ = true;
+    week_ = week;
+}
+
+void AgendaSession::publishSearchRestart(const QString &text) { emit searchRestarted(text); }
+
+void AgendaSession::publishSearchResults(const QList<int> &numeros) { emit searchResultsAdded(numeros); }
+
+void AgendaSession::publishSearchFinished(const QString &frameCaption, int count) {
+    emit searchFinished(frameCaption, count);
+}
+
+void AgendaSession::publishSearchCleared() { emit searchCleared(); }
+
+void AgendaSession::setWiring(std::function<void(AgendaSession &)> w) {
+    wiring() = std::move(w);
+    if (sharedSession() && wiring() && !std::exchange(sharedSession()->wired_, true))
+        wiring()(*sharedSession());
+}

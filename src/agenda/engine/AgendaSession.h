@@ -1,5 +1,7 @@
 #pragma once
+#include <QDate>
 #include <QFlags>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -151,6 +153,59 @@ public:
     // ---- The planner's search: the text typed there, searched by the editor.
     void requestSearch(const QString &text);
 
+    // ---- The editor window exists (it loads the agenda and runs the alerts):
+    // until then the planner reads the file itself and its clicks always act.
+    bool editorPresent() const { return editorPresent_; }
+    void setEditorPresent(bool present) { editorPresent_ = present; }
+
+    // ---- Requests between the agenda windows. A window asks here; the shell
+    // connects each request to the window that serves it (creating it when need
+    // be), so that no agenda window calls another (see setWiring).
+
+    // The planner's selected slot: its day, the first row's start and the end of
+    // the last row, in seconds from midnight.
+    struct Slot {
+        QDate date;
+        QString heureDebut;
+        qint64 secondesFin = 0;
+    };
+    // A new appointment (rendezVous) or alert created at `slot` and shown for editing.
+    void requestNewEvent(bool rendezVous, const Slot &slot);
+    // Event n°numero shown in the editor; with toFront the editor comes in front.
+    void requestShowEvent(long numero, bool toFront = false);
+    // The agenda read again from agenda.dat (after a restore, an import, a change
+    // of remote agenda); `loaded` runs once the editor shows it.
+    void requestReload(const std::function<void()> &loaded = {});
+    // The planner's week filled again (when there is a planner).
+    void requestRefill();
+    // The editor's index read again from agenda.dat after a rewrite made elsewhere
+    // (its lists and its next alert follow).
+    void requestIndexReread();
+    // The editor created (hidden) when it is not yet: it keeps the help-bubble
+    // switch in the registry and runs the searches.
+    void requestEditor();
+
+    // The week the planner shows, as the day numbers of its first and last columns.
+    struct Week {
+        qint64 premierJour = 0;
+        qint64 dernierJour = 0;
+    };
+    // Before any planner has told its week, asks for one (shownWeekWanted) first.
+    Week shownWeek();
+    void setShownWeek(const Week &week);
+
+    // The editor's search, for the planner's list of results: a search restarted
+    // for `text`, record numbers found, the frame's caption at its end (count 0:
+    // nothing found), and the results gone (the agenda changed).
+    void publishSearchRestart(const QString &text);
+    void publishSearchResults(const QList<int> &numeros);
+    void publishSearchFinished(const QString &frameCaption, int count);
+    void publishSearchCleared();
+
+    // The connections the program makes on each new session (the shell's). Set
+    // once; a session that exists already is wired at once, each session once.
+    static void setWiring(std::function<void(AgendaSession &)> wiring);
+
 Q_SIGNALS:
     void clicksEnabledChanged(bool on);
     void windowEnabledChanged(AgendaSession::Window window, bool on);
@@ -161,6 +216,17 @@ Q_SIGNALS:
     void helpBubblesChanged(int value);
     void searchRequested(const QString &text);
     void captionsChanged();
+    void newEventRequested(bool rendezVous, const AgendaSession::Slot &slot);
+    void showEventRequested(long numero, bool toFront);
+    void reloadRequested(const std::function<void()> &loaded);
+    void refillRequested();
+    void indexRereadRequested();
+    void editorWanted();
+    void shownWeekWanted();
+    void searchRestarted(const QString &text);
+    void searchResultsAdded(const QList<int> &numeros);
+    void searchFinished(const QString &frameCaption, int count);
+    void searchCleared();
 
 private:
     bool clicks_ = false;
@@ -177,6 +243,10 @@ private:
     bool hasCaptions_ = false;
     QString captionName_;
     QString captionStatus_;
+    bool wired_ = false;
+    bool editorPresent_ = false;
+    bool hasWeek_ = false;
+    Week week_;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(AgendaSession::Windows)

@@ -2,7 +2,6 @@
 
 #include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/ExchangeFormat.h"
-#include "agenda/planner/frmHebdo.h"
 #include "common/ControlPlacer.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
@@ -189,12 +188,19 @@ void frmExport::fitFormatFrame() {
 
 void frmExport::Form_Load() {
     // The dates of the week the planner shows (loading the planner when it is not yet).
-    const frmHebdo::Week semaine = Forms::get<frmHebdo>().shownWeek();
+    const AgendaSession::Week semaine = AgendaSession::shared().shownWeek();
     QDate d;
     if (dateDeColonne(semaine.premierJour, &d))
         txtDate[0]->setText(fonctionsTrov::DateTexte(d));
     if (dateDeColonne(semaine.dernierJour, &d))
         txtDate[1]->setText(fonctionsTrov::DateTexte(d));
+}
+
+void frmExport::ouvrir(bool texte) {
+    frmExport &f = Forms::get<frmExport>();
+    f.showExport();
+    if (texte)
+        f.switchToTextMode();
 }
 
 void frmExport::showExport() {

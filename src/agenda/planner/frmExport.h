@@ -21,15 +21,17 @@ class QRadioButton;
 // that the import window and the archive browser use.
 //
 // Callers:
-//   planner's document button:  Forms::get<frmExport>().showExport();
-//   frmAgenda.ExportTxt:        auto &f = Forms::get<frmExport>(); f.showExport(); f.switchToTextMode();
-//   import / archive browser:   Forms::get<frmExport>().SaveFileAs(".txt", true);
+//   planner's document button:           frmExport::ouvrir();
+//   planner's and editor's text export:  frmExport::ouvrir(true);
+//   import / archive browser:            Forms::get<frmExport>().SaveFileAs(".txt", true);
 class frmExport : public Form {
     Q_OBJECT
 public:
     frmExport();
     void Form_Load() override;
 
+    // Opens the window (created when need be), in text mode with `texte`.
+    static void ouvrir(bool texte = false);
     // Shows the window, centred on the screen the first time.
     void showExport();
     // The text export's layout: shorter window, buttons moved up, "Exporter en .txt",

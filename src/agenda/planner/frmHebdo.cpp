@@ -61,7 +61,7 @@ qint64 dayNumber(const QDate &d) { return kOrigineOle.daysTo(d); }
 
 // The agenda windows' user events act only while the session allows clicks; an
 // editor not created yet is not at work.
-bool clicEnabled() { return !Forms::exists<frmAgenda>() || AgendaSession::shared().clicksEnabled(); }
+bool clicEnabled() { return !AgendaSession::shared().editorPresent() || AgendaSession::shared().clicksEnabled(); }
 
 // The search box, whose open list is as wide as its longest line lets it be on
 // the screen: a result is read whole, date and title.
@@ -472,28 +472,24 @@ void frmHebdo::connectControls() {
     // the box, or the one the search itself writes back, does not.
     connect(cmbSearch->lineEdit(), &QLineEdit::textEdited, this, &frmHebdo::cmbSearch_Change);
     connect(cmbSearch, &QComboBox::activated, this, &frmHebdo::cmbSearch_Click);
-    connect(cmdPrint, &QPushButton::clicked, this, [] { Forms::get<frmExport>().showExport(); });
-    connect(cmdExport, &QPushButton::clicked, this, [] {
-        // The editor's text export: the export window in its text layout.
-        frmExport &f = Forms::get<frmExport>();
-        f.showExport();
-        f.switchToTextMode();
-    });
+    connect(cmdPrint, &QPushButton::clicked, this, [] { frmExport::ouvrir(); });
+    // The editor's text export: the export window in its text layout.
+    connect(cmdExport, &QPushButton::clicked, this, [] { frmExport::ouvrir(true); });
     // The editor creates the event at the selected slot and shows it for editing.
     connect(menuRdvAdd, &QAction::triggered, this, [this] {
         // From the keyboard too: an appointment needs a slot block within one day column.
         if (!chargement && MSHF->Row() >= 1 && MSHF->Col() >= 1 && MSHF->ColSel() == MSHF->Col())
-            Forms::get<frmAgenda>().AddNewEvent(true, true, false);
+            AgendaSession::shared().requestNewEvent(true, selectedSlot());
     });
     // The menu greys "Ajouter Rendez-vous" for a block over several days; its shortcut tests that itself.
     connect(menuGrille, &QMenu::aboutToHide, this, [this] { menuRdvAdd->setEnabled(true); });
     connect(menuAlerteAdd, &QAction::triggered, this, [this] {
         if (!chargement)
-            Forms::get<frmAgenda>().AddNewEvent(false, true, false);
+            AgendaSession::shared().requestNewEvent(false, selectedSlot());
     });
     // "Supprimer" and "Modifier" open the list of the selected cells' events.
-    connect(menuDel, &QAction::triggered, this, [] { frmHebdoEdit::ouvrirEdition(frmHebdoEdit::titreSuppression()); });
-    connect(MenuEdit, &QAction::triggered, this, [] { frmHebdoEdit::ouvrirEdition(frmHebdoEdit::titreEdition()); });
+    connect(menuDel, &QAction::triggered, this, [this] { ouvrirEdition(frmHebdoEdit::titreSuppression()); });
+    connect(MenuEdit, &QAction::triggered, this, [this] { ouvrirEdition(frmHebdoEdit::titreEdition()); });
     menuDel->setEnabled(true);
     MenuEdit->setEnabled(true);
     connect(cmdImport, &QPushButton::clicked, this, [] { frmImport::ouvrir(); });
@@ -586,6 +582,13 @@ QList<frmHebdo::SelectedCell> frmHebdo::selectedCells() const {
 }
 
 frmHebdo::Week frmHebdo::shownWeek() const { return {MSHF->ColData(1), MSHF->ColData(7)}; }
+
+void frmHebdo::ouvrirEdition(const QString &titre) {
+    // The list of the selected cells' events, for editing or deleting.
+    if (!AgendaSession::shared().clicksEnabled() || chargement)
+        return;
+    frmHebdoEdit::ouvrir(titre, selectedCells());
+}
 
 void frmHebdo::closeEvent(QCloseEvent *event) {
     // The planner lives until the program ends: closing only hides it.
@@ -786,6 +789,7 @@ void frmHebdo::MonthView1_DateClick(const QDate &d) {
                             fonctionsTrov::NomJourNum(c + 1) + u' ' + fonctionsTrov::DateTexte(jour).left(5));
         MSHF->setColData(c, dayNumber(jour));
     }
+    AgendaSession::shared().setShownWeek(shownWeek());
     RemplirGrille();
     txtDate->setText(texteLundi);
 }
@@ -871,6 +875,7 @@ void frmHebdo::cmdScroll_Click(int index) {
 }
 
 void frmHebdo::showSearchRestart(const QString &texte) {
+    const AgendaSession::ClicksHeld quiet;  // filling the list is no user's click
     const int caret = cmbSearch->lineEdit() ? cmbSearch->lineEdit()->cursorPosition() : 0;
     searchResults()->clear();
     cmbSearch->setEditText(texte);
@@ -879,6 +884,7 @@ void frmHebdo::showSearchRestart(const QString &texte) {
 }
 
 void frmHebdo::appendSearchResults(const QList<int> &numeros) {
+    const AgendaSession::ClicksHeld quiet;
     const QString garde = cmbSearch->currentText();
     forgetCompletion();
     searchResults()->appendResults(numeros);
@@ -886,6 +892,7 @@ void frmHebdo::appendSearchResults(const QList<int> &numeros) {
 }
 
 void frmHebdo::showNoSearchResult() {
+    const AgendaSession::ClicksHeld quiet;
     const QString garde = cmbSearch->currentText();
     forgetCompletion();
     if (cmbSearch->count() == 0)
@@ -902,6 +909,7 @@ void frmHebdo::forgetCompletion() {
 }
 
 void frmHebdo::clearSearchResults() {
+    const AgendaSession::ClicksHeld quiet;
     const QString garde = cmbSearch->currentText();
     searchResults()->clear();
     cmbSearch->setEditText(garde);
@@ -913,7 +921,6 @@ void frmHebdo::cmbSearch_Change(const QString &texte) {
     if (!clicEnabled())
         return;
     // The editor (created if need be) runs the search.
-    Forms::get<frmAgenda>();
     AgendaSession::shared().requestSearch(texte);
 }
 
@@ -925,7 +932,7 @@ void frmHebdo::cmbSearch_Click(int index) {
     const int numero = cmbSearch->itemData(index).toInt();
     if (numero < 1)
         return;  // "Aucun événement trouvé." names no event
-    Forms::get<frmAgenda>().AfficheEvent(numero);
+    AgendaSession::shared().requestShowEvent(numero);
     txtDate->setText(cmbSearch->itemText(index).left(10));
     allerALaDate();
     evASelectionner = numero;
@@ -938,12 +945,12 @@ void frmHebdo::txtEvSearch_Enter() {
     const double valeur = txtEvSearch->text().trimmed().toDouble(&nombre);
     if (!nombre || !std::isfinite(valeur))
         return;
-    frmAgenda &ag = Forms::get<frmAgenda>();
+    AgendaSession::shared().requestEditor();
     const int n = recordCount();
     if (n < 1)
         return;
     const int k = int(std::clamp(std::round(valeur), 1.0, double(n)));
-    ag.AfficheEvent(k);
+    AgendaSession::shared().requestShowEvent(k);
     const AgendaIndex &index = AgendaEngine::shared().index();
     if (k - 1 < index.count()) {
         txtDate->setText(index.date(k - 1).left(10));
@@ -964,7 +971,7 @@ void frmHebdo::chkOption_Click() {
     enleveFocus();
     // The editor (created if need be) keeps the same switch through the session;
     // each window sets its own bubbles (grey counts as off).
-    Forms::get<frmAgenda>();
+    AgendaSession::shared().requestEditor();
     AgendaSession::shared().setHelpBubbles(chkOptionValue());
     AgendaTooltips::apply(this, AgendaTooltips::Window::Planner, AgendaTooltips::isOn(chkOptionValue()));
 }
@@ -1012,7 +1019,7 @@ void frmHebdo::RemplirGrille() {
 
 int frmHebdo::recordCount() const {
     // The editor's lists show the engine's index once it is loaded.
-    if (Forms::exists<frmAgenda>())
+    if (AgendaSession::shared().editorPresent())
         return int(AgendaEngine::shared().index().count());
     return int(AgendaEngine::shared().recordCount());
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/planner/FlexGrid.h"
 #include "agenda/planner/MonthView.h"
+#include "agenda/planner/frmHebdoEdit.h"
 #include "common/Forms.h"
 
 #include <QDate>
@@ -67,7 +69,7 @@ public:
     void afficheDetails(const QString &texte);
     // The editor's search, shown in the search box: a new search of `texte`
     // (the list emptied, the caret kept), results added, the no-result line,
-    // the list emptied; the box keeps its text.
+    // the list emptied; the box keeps its text (clicks held meanwhile).
     void showSearchRestart(const QString &texte);
     void appendSearchResults(const QList<int> &numeros);
     void showNoSearchResult();
@@ -91,24 +93,18 @@ public:
     void setChkOptionValue(int value);
     // The slot block selected in the grid, for a new event made there: its day,
     // its first row's start ("hh:mm:00") and, in seconds, the end of its last row.
-    struct Slot {
-        QDate date;
-        QString heureDebut;
-        qint64 secondesFin = 0;
-    };
+    using Slot = AgendaSession::Slot;
     Slot selectedSlot() const;
     // The selected cells' texts with their column's day number, column by column.
-    struct SelectedCell {
-        QString texte;
-        qint64 jour = 0;
-    };
+    using SelectedCell = frmHebdoEdit::Cellule;
     QList<SelectedCell> selectedCells() const;
-    // The day numbers of the week shown, first and last column.
-    struct Week {
-        qint64 premierJour = 0;
-        qint64 dernierJour = 0;
-    };
+    // The day numbers of the week shown, first and last column (told to the
+    // session at each change of week, for the export).
+    using Week = AgendaSession::Week;
     Week shownWeek() const;
+    // "Supprimer" and "Modifier": the selected cells' events listed for deleting
+    // or editing (titre gives the mode), unless the agenda is busy.
+    void ouvrirEdition(const QString &titre);
 
     MouseWheelWatcher MouseEvent1;
 

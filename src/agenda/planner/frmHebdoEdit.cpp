@@ -1,6 +1,6 @@
 #include "agenda/planner/frmHebdoEdit.h"
 
-#include "agenda/core/frmAgenda.h"
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/EvAgenda.h"
 #include "agenda/planner/frmHebdo.h"
@@ -92,15 +92,13 @@ void frmHebdoEdit::buildControls() {
     setTwipsGeometry(cmdCancel, 3585, 3885, 1335, 375);
 }
 
-void frmHebdoEdit::ouvrirEdition(const QString &titre) {
-    Forms::get<frmAgenda>();
-    frmHebdo &semainier = Forms::get<frmHebdo>();
-    if (!AgendaSession::shared().clicksEnabled() || semainier.chargement)
-        return;
+void frmHebdoEdit::ouvrir(const QString &titre, const QList<Cellule> &cellules) {
+    AgendaSession::shared().requestEditor();
     // The planner and the editor wait while the list is open.
     AgendaSession::shared().setWindowsEnabled(AgendaSession::Planner | AgendaSession::Editor, false);
     frmHebdoEdit &w = Forms::get<frmHebdoEdit>();
     w.setWindowTitle(titre);
+    w.cellules_ = cellules;
     if (const QScreen *s = QGuiApplication::primaryScreen())
         w.move(s->availableGeometry().center() - w.rect().center());
     w.show();
@@ -117,7 +115,7 @@ void frmHebdoEdit::RemplirListe() {
     LstItems->clear();
     const auto enregistrements = AgendaEngine::shared().reader();
     if (enregistrements->isOpen()) {
-        for (const frmHebdo::SelectedCell &cellule : Forms::get<frmHebdo>().selectedCells())
+        for (const Cellule &cellule : cellules_)
             ajouteItems(cellule.texte, *enregistrements, cellule.jour);
     }
     const bool edition = modeEdition();
@@ -169,14 +167,12 @@ void frmHebdoEdit::cmdSelect_Click(int index) {
 }
 
 void frmHebdoEdit::LstItems_Click(QListWidgetItem *item) {
-    frmAgenda &agenda = Forms::get<frmAgenda>();
-    if (!AgendaSession::shared().clicksEnabled() || !modeEdition() || !item)
+    AgendaSession &session = AgendaSession::shared();
+    session.requestEditor();
+    if (!session.clicksEnabled() || !modeEdition() || !item)
         return;
-    agenda.AfficheEvent(long(item->data(kNumero).toLongLong()));
     // The editor comes in front of the planner it was opened from.
-    agenda.show();
-    agenda.raise();
-    agenda.activateWindow();
+    session.requestShowEvent(long(item->data(kNumero).toLongLong()), true);
     close();
 }
 
@@ -199,8 +195,8 @@ void frmHebdoEdit::cmdOk_Click() {
 }
 
 void frmHebdoEdit::supprimeCoches() {
-    frmAgenda &agenda = Forms::get<frmAgenda>();
-    frmHebdo &semainier = Forms::get<frmHebdo>();
+    AgendaSession &session = AgendaSession::shared();
+    session.requestEditor();
 
     // Each ticked item names the record it was read from; the engine finds each
     // one again (the file may have changed since the list was filled).
@@ -225,8 +221,8 @@ void frmHebdoEdit::supprimeCoches() {
                                              "Aucun événement n'a été supprimé.\n"
                                              "Vérifiez la grille et recommencez."),
                         Msg::OkOnly | Msg::Exclamation, titreSuppression());
-        agenda.readFich();
-        semainier.RemplirGrille();
+        session.requestIndexReread();
+        session.requestRefill();
         close();
         return;
     }
@@ -252,10 +248,10 @@ void frmHebdoEdit::supprimeCoches() {
         supprimesAvant += n <= dernierListe ? 1 : 0;
 
     // The planner refills from the engine's change signal.
-    agenda.readFich();
-    const qint64 ancienNombre = agenda.engine().index().count() + r.numbers.size();
-    semainier.show();
-    agenda.AfficheEvent(long(std::min(dernierListe, ancienNombre) - supprimesAvant + 1));
+    session.requestIndexReread();
+    const qint64 ancienNombre = AgendaEngine::shared().index().count() + r.numbers.size();
+    Forms::get<frmHebdo>().show();
+    session.requestShowEvent(long(std::min(dernierListe, ancienNombre) - supprimesAvant + 1));
     scheduleAgendaUpload();
     close();
 }

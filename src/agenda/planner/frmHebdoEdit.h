@@ -2,6 +2,7 @@
 #include "agenda/engine/AgendaEngine.h"
 #include "common/Forms.h"
 
+#include <QList>
 #include <QString>
 #include <array>
 
@@ -9,7 +10,6 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
-class frmHebdo;
 
 // The events of the planner's selected cells, each once, with a check box. Its
 // caption, set by the planner, gives the mode: in edit mode a click opens an
@@ -24,11 +24,18 @@ public:
     static QString titreEdition() { return QStringLiteral("Agenda : Editer un événement"); }
     static QString titreSuppression() { return QStringLiteral("Agenda : Supprimer des événements"); }
 
-    // The planner's "Supprimer" and "Modifier": disables the planner and the
-    // editor, gives this window its caption, shows it and fills it.
-    static void ouvrirEdition(const QString &titre);
+    // A selected cell of the planner: its text (the record numbers it lists) and
+    // its column's day number.
+    struct Cellule {
+        QString texte;
+        qint64 jour = 0;
+    };
 
-    // Fills the list from the planner's selected cells and sets up the mode.
+    // The planner's "Supprimer" and "Modifier": disables the planner and the
+    // editor, gives this window its caption, shows it and fills it from `cellules`.
+    static void ouvrir(const QString &titre, const QList<Cellule> &cellules);
+
+    // Fills the list from the cells it was opened with and sets up the mode.
     void RemplirListe();
     bool modeEdition() const { return windowTitle() == titreEdition(); }
 
@@ -49,4 +56,6 @@ private:
     void LstItems_Click(QListWidgetItem *item);
     void cmdOk_Click();
     void supprimeCoches();
+
+    QList<Cellule> cellules_;
 };

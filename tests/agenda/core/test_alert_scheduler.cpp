@@ -59,7 +59,7 @@ public:
     void AfficheEvent(long id) override { shown = id; }
     void ProgrammeUpload() override { ++uploads; }
     QPixmap picture(int n) const override { return library.pixmap(n); }
-    void AddNewEventFromAlerteProg() override { ++addNew; }
+    void AddNewEventFromAlerteProg(const frmAlerteProg::Choix &, const std::function<void()> &) override { ++addNew; }
 
     PictureLibrary library;
 };

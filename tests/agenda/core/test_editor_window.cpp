@@ -623,7 +623,7 @@ TEST_F(EditorWindowTest, AnAppointmentFromThePlannerCellTakesItsDayAndRows) {
     const QString debut = g->TextMatrix(r, 0) + QStringLiteral(":00");
     qint64 s = fonctionsTrov::HeureEnSec(g->TextMatrix(r + 2, 0) + QStringLiteral(":00")) + h.Reso - 60;
     const QString fin = fonctionsTrov::SecEnHeure(s, false);
-    f.AddNewEvent(true, true, false);
+    h.menuRdvAdd->trigger();  // the planner asks, the shell's wiring hands the slot to the editor
     const long n = f.numEvCourant();
     const EvAgenda e = record(int(n));
     EXPECT_EQ(e.titre.trimmed(), QStringLiteral("titre du rendez-vous"));
@@ -920,7 +920,7 @@ TEST_F(EditorWindowTest, ANewEventFromThePlannerBringsTheEditorInFront) {
         h.activateWindow();
         ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &h; }));
         dialogs->answer(Msg::No);  // the second time, the first new event is left unsaved
-        f.AddNewEvent(false, true, false);
+        h.menuAlerteAdd->trigger();
         EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == &f; })) << editeurCache;
         EXPECT_TRUE(f.isVisible()) << editeurCache;
     }

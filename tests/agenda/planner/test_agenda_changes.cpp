@@ -93,7 +93,7 @@ TEST_F(AgendaChangesTest, TheAlertsStartAndEnd) {
 TEST_F(AgendaChangesTest, ThePlannersDeleteOfSeveralEvents) {
     planner->MSHF->setRow(5);
     planner->MSHF->setCol(1);
-    frmHebdoEdit::ouvrirEdition(frmHebdoEdit::titreSuppression());
+    planner->menuDel->trigger();
     frmHebdoEdit *list = Forms::find<frmHebdoEdit>();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->LstItems->count(), 1);
