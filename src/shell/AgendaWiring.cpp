@@ -3,6 +3,7 @@
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/AgendaSession.h"
 #include "agenda/planner/frmHebdo.h"
+#include "agenda/settings/frmParamAgenda.h"
 #include "common/Forms.h"
 
 void wireAgendaWindows(AgendaSession &session) {
@@ -27,6 +28,15 @@ void wireAgendaWindows(AgendaSession &session) {
                      [] { Forms::get<frmAgenda>().readFich(); });
     QObject::connect(&session, &AgendaSession::searchRequested, &session,
                      [](const QString &text) { Forms::get<frmAgenda>().searchFor(text); });
+
+    // The settings window holds the agenda's settings; made hidden when first asked.
+    QObject::connect(&session, &AgendaSession::settingsReadWanted, &session, [] {
+        frmParamAgenda &settings = Forms::get<frmParamAgenda>();
+        settings.hide();
+        settings.readRegistre();
+    });
+    QObject::connect(&session, &AgendaSession::settingsWriteWanted, &session,
+                     [] { Forms::get<frmParamAgenda>().writeRegistre(); });
 
     // The planner: filled again only when it exists (it fills itself when made);
     // made (hidden) when its week is asked before it ever showed.

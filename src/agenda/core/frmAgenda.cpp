@@ -50,6 +50,7 @@ struct ClicEnabGuard {
 frmAgenda::frmAgenda() {
     AgendaSession::shared().setEditorPresent(true);
     buildControls();
+    AgendaSession::shared().setEditorLook(size(), palette().brush(QPalette::Window));
     connectControls();
     wireSearch();
     followSession();
@@ -115,9 +116,9 @@ void frmAgenda::InitAlert(bool Debut) {
 
 void frmAgenda::InitAgenda() {
     lRecord = EvAgenda::kLength;
-    // Loads the settings window hidden (its load creates the agenda folders).
-    Forms::get<frmParamAgenda>().hide();
-    readRegistre();  // before the cleaning, which uses the stored archiving age
+    // The settings window loads hidden (its load creates the agenda folders) and
+    // reads the registry before the cleaning, which uses the stored archiving age.
+    readRegistre();
     cleaningAtLoad_ = true;
     premiereAlerte = true;
 }

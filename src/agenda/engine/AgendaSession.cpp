@@ -157,6 +157,15 @@ void AgendaSession::requestIndexReread() { emit indexRereadRequested(); }
 
 void AgendaSession::requestEditor() { emit editorWanted(); }
 
+void AgendaSession::requestSettingsRead() { emit settingsReadWanted(); }
+
+void AgendaSession::requestSettingsWrite() { emit settingsWriteWanted(); }
+
+void AgendaSession::setEditorLook(const QSize &size, const QBrush &background) {
+    editorSize_ = size;
+    editorBackground_ = background;
+}
+
 AgendaSession::Week AgendaSession::shownWeek() {
     if (!hasWeek_)
         emit shownWeekWanted();

@@ -1,7 +1,9 @@
 #pragma once
+#include <QBrush>
 #include <QDate>
 #include <QFlags>
 #include <QList>
+#include <QSize>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -157,6 +159,10 @@ public:
     // until then the planner reads the file itself and its clicks always act.
     bool editorPresent() const { return editorPresent_; }
     void setEditorPresent(bool present) { editorPresent_ = present; }
+    // The editor's size and background, for the default skin's picture of it.
+    QSize editorSize() const { return editorSize_; }
+    QBrush editorBackground() const { return editorBackground_; }
+    void setEditorLook(const QSize &size, const QBrush &background);
 
     // ---- Requests between the agenda windows. A window asks here; the shell
     // connects each request to the window that serves it (creating it when need
@@ -181,6 +187,11 @@ public:
     // The editor's index read again from agenda.dat after a rewrite made elsewhere
     // (its lists and its next alert follow).
     void requestIndexReread();
+    // The agenda settings read from the registry into the settings window (made
+    // hidden when it is not yet; its load makes the agenda's folders), and the
+    // settings it holds written back.
+    void requestSettingsRead();
+    void requestSettingsWrite();
     // The editor created (hidden) when it is not yet: it keeps the help-bubble
     // switch in the registry and runs the searches.
     void requestEditor();
@@ -222,6 +233,8 @@ Q_SIGNALS:
     void refillRequested();
     void indexRereadRequested();
     void editorWanted();
+    void settingsReadWanted();
+    void settingsWriteWanted();
     void shownWeekWanted();
     void searchRestarted(const QString &text);
     void searchResultsAdded(const QList<int> &numeros);
@@ -245,6 +258,8 @@ private:
     QString captionStatus_;
     bool wired_ = false;
     bool editorPresent_ = false;
+    QSize editorSize_;
+    QBrush editorBackground_;
     bool hasWeek_ = false;
     Week week_;
 };

@@ -23,7 +23,7 @@ class QRadioButton;
 // Callers:
 //   planner's document button:           frmExport::ouvrir();
 //   planner's and editor's text export:  frmExport::ouvrir(true);
-//   import / archive browser:            Forms::get<frmExport>().SaveFileAs(".txt", true);
+//   import / archive browser:            frmExport::SaveFileAs(".txt", true);  (no window made)
 class frmExport : public Form {
     Q_OBJECT
 public:
@@ -43,7 +43,7 @@ public:
     // Asks for a file (open dialog when Ouvrir) proposing "Export_jj mm aaaa" + Extens
     // in the current folder; "" when the user gives up. In save mode the answer
     // always ends with Extens, and an existing file is overwritten only on Yes.
-    QString SaveFileAs(const QString &Extens, bool Ouvrir = false);
+    static QString SaveFileAs(const QString &Extens, bool Ouvrir = false);
 
     // Enables or disables the editor, the planner, this window (then frmAgenda.clicEnab)
     // and this window's date, kind and button controls.

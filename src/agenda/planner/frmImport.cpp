@@ -168,7 +168,7 @@ void frmImport::labDesc_Click() {
     Dialogs::msgBox(ImportMerge::aideFormat(), Msg::OkOnly, ImportMerge::titreAideFormat());
 }
 
-QString frmImport::choisirFichier() { return Forms::get<frmExport>().SaveFileAs(QStringLiteral(".txt"), true); }
+QString frmImport::choisirFichier() { return frmExport::SaveFileAs(QStringLiteral(".txt"), true); }
 
 void frmImport::focusChemin() {
     if (isVisible())
@@ -298,7 +298,7 @@ bool frmImport::importer(QString *erreur) {
     // The reload must not fetch the FTP server's copy over the new file: the server
     // gets it through the upload below.
     // The planner refilled from the engine's change signal.
-    AgendaFtp::withoutDownload([] { Forms::get<frmAgenda>().LoadVar(); });
+    AgendaFtp::withoutDownload([] { AgendaSession::shared().requestReload(); });
     scheduleAgendaUpload();
     return true;
 }

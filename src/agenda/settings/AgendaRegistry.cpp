@@ -20,14 +20,18 @@ void frmAgenda::setChkOptionValue(int value) {
     chkOption->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
 }
 
-void frmAgenda::writeRegistre() { ::writeRegistre(Forms::get<frmParamAgenda>().settings()); }
+// The settings window holds the settings: the editor asks it through the session.
+void frmAgenda::writeRegistre() { AgendaSession::shared().requestSettingsWrite(); }
 
 // Read once when the agenda starts.
-void frmAgenda::readRegistre() {
-    frmParamAgenda &p = Forms::get<frmParamAgenda>();
+void frmAgenda::readRegistre() { AgendaSession::shared().requestSettingsRead(); }
+
+void frmParamAgenda::writeRegistre() { ::writeRegistre(settings()); }
+
+void frmParamAgenda::readRegistre() {
     // The change handlers raised below must not save the settings half read.
     const AgendaSession::ClicksHeld quiet;  // clicks off for the read, back as they were
-    AgendaSettings s = p.settings();
+    AgendaSettings s = settings();
     ::readRegistre(s);
-    p.applySettings(s);
+    applySettings(s);
 }

@@ -42,7 +42,6 @@ frmParamAgenda &FtpSettingsTab::settings() { return Forms::get<frmParamAgenda>()
 
 namespace {
 
-frmAgenda &agenda() { return Forms::get<frmAgenda>(); }
 bool clicks() { return AgendaSession::shared().clicksEnabled(); }
 
 }  // namespace
@@ -119,7 +118,7 @@ void FtpSettingsTab::followMirror() {
 void FtpSettingsTab::loadDesignated(const QString &formerName, int formerIndex, const std::function<void()> &then) {
     settings().EnabledAllForms(false);
     // The windows stay held until the designated agenda has arrived (or was refused).
-    agenda().LoadVar([formerName, formerIndex, then] {
+    AgendaSession::shared().requestReload([formerName, formerIndex, then] {
         afterDesignatedLoad(formerName, formerIndex);
         if (then)
             then();
@@ -138,7 +137,7 @@ void FtpSettingsTab::afterDesignatedLoad(const QString &formerName, int formerIn
         fonctionsTrov::MajTitres(QString());
         AgendaSession::shared().setClicksEnabled(before);
     }
-    Forms::get<frmHebdo>().RemplirGrille();
+    AgendaSession::shared().requestRefill();
     p.EnabledAllForms(true);
 }
 

@@ -347,7 +347,7 @@ void frmArchives::closeEvent(QCloseEvent *event) {
 
 bool frmArchives::choixFichierArchives() {
     for (;;) {
-        fichierArchives = Forms::get<frmExport>().SaveFileAs(QStringLiteral(".dat"), true);
+        fichierArchives = frmExport::SaveFileAs(QStringLiteral(".dat"), true);
         if (!fichierArchives.isEmpty())
             return true;
         const Msg::Answer r = Dialogs::msgBox(QStringLiteral("Aucun fichier choisi\n\nVoulez-vous choisir un fichier ?"),

@@ -93,7 +93,7 @@ void frmFtp::addLine(const QString &line) {
 
 void frmFtp::chkShow_Click() {
     // The agenda accepts clicks: the choice is stored at once.
-    if (Forms::find<frmAgenda>() && AgendaSession::shared().clicksEnabled())
+    if (AgendaSession::shared().editorPresent() && AgendaSession::shared().clicksEnabled())
         AgendaFtp::showChoiceChanged(chkShow->isChecked());
 }
 

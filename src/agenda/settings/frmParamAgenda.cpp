@@ -487,7 +487,7 @@ void frmParamAgenda::closeSettings() {
 
     if (!verifBeeps())
         return;
-    Forms::get<frmAgenda>().writeRegistre();
+    writeRegistre();
     hide();
 }
 
@@ -735,21 +735,26 @@ void frmParamAgenda::chargeSkin(const QString &) {}
 
 bool frmParamAgenda::creeSkinDefaut(const QString &path) {
     QDir().mkpath(path);
-    // The editor's background is read from the window only when it already exists:
-    // creating it here would start the agenda in the middle of this loading.
-    const bool fondAgenda = saveBackgroundPicture(Forms::find<frmAgenda>(), path + "/fond_agenda.gif");
-    const bool fondParametres = saveBackgroundPicture(nullptr, path + "/fond_parametres_agenda.gif");
+    // The editor's background only when it already exists (the session has its
+    // look): creating it here would start the agenda in the middle of this loading.
+    const AgendaSession &session = AgendaSession::shared();
+    const bool fondAgenda =
+        session.editorPresent()
+            ? saveBackgroundPicture(session.editorSize(), session.editorBackground(), path + "/fond_agenda.gif")
+            : saveBackgroundPicture(QSize(), palette().brush(QPalette::Window), path + "/fond_agenda.gif");
+    const bool fondParametres =
+        saveBackgroundPicture(QSize(), palette().brush(QPalette::Window), path + "/fond_parametres_agenda.gif");
     const bool couleurs = ecritCouleurs(path);
     return fondAgenda && fondParametres && couleurs;
 }
 
-// The window's background as a picture (bitmap data under the skin's file name),
-// or the design background when the window does not exist.
-bool frmParamAgenda::saveBackgroundPicture(QWidget *window, const QString &file) {
-    const QSize size = (window && !window->size().isEmpty()) ? window->size() : QSize(tw(9000), tw(6600));
+// A window's background as a picture (bitmap data under the skin's file name);
+// an empty size gives the design size.
+bool frmParamAgenda::saveBackgroundPicture(const QSize &windowSize, const QBrush &background, const QString &file) {
+    const QSize size = windowSize.isEmpty() ? QSize(tw(9000), tw(6600)) : windowSize;
     QImage picture(size, QImage::Format_RGB32);
     QPainter painter(&picture);
-    painter.fillRect(picture.rect(), (window ? window->palette() : palette()).brush(QPalette::Window));
+    painter.fillRect(picture.rect(), background);
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);

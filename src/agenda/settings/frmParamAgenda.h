@@ -39,6 +39,10 @@ public:
     AgendaSettings settings() const;
     // Puts `s` into the controls (and the editor's switch), then publishes it.
     void applySettings(const AgendaSettings &s);
+    // The settings in the registry: read into the controls (clicks held), and
+    // the controls' settings written (Agenda\Settings\).
+    void readRegistre();
+    void writeRegistre();
 
     QString currentSkin;  // name of the chosen skin
 
@@ -175,7 +179,7 @@ private:
     void initSkins();
     void chargeSkin(const QString &path);
     bool ecritCouleurs(const QString &path);
-    bool saveBackgroundPicture(QWidget *window, const QString &file);
+    bool saveBackgroundPicture(const QSize &windowSize, const QBrush &background, const QString &file);
     void listBackups();
 
     int ongletCourant = 1;

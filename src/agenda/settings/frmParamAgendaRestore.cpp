@@ -93,8 +93,8 @@ void frmParamAgenda::cmdRestore_Click() {
             } else {
                 // The restored file stays: no download replaces it, and with the mirror
                 // on it is owed to the server, which the next start asks about.
-                const bool miroir = AgendaFtp::restored([] { Forms::get<frmAgenda>().LoadVar(); });
-                Forms::get<frmHebdo>().RemplirGrille();
+                const bool miroir = AgendaFtp::restored([] { AgendaSession::shared().requestReload(); });
+                AgendaSession::shared().requestRefill();
                 Dialogs::msgBox(BackupCopies::messageSucces(nomCopie, fichier, miroir ? BackupCopies::noteFtp() : ftpNote),
                                 Msg::OkOnly);
             }
