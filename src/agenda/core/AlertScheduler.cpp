@@ -30,8 +30,10 @@ void erreurDans(const QString &procedure, const QString &description) {
 }  // namespace
 
 AlertScheduler::AlertScheduler(AlertHost &host, QObject *parent) : QObject(parent), host_(host) {
-    frmParamAgenda::setAlertPauseProbe([] {
-        const frmAlert *w = Forms::find<frmAlert>();
+    // The settings' beep test stays silent while the alert window this scheduler
+    // opened is in its pause.
+    frmParamAgenda::setAlertPauseProbe([self = QPointer<AlertScheduler>(this)] {
+        const frmAlert *w = self ? self->window() : nullptr;
         return w && w->pauseRunning();
     });
 }

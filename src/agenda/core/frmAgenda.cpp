@@ -25,7 +25,6 @@
 #include <QTimer>
 #include <utility>
 
-bool premiereAlerte = false;
 
 namespace {
 
@@ -120,7 +119,7 @@ void frmAgenda::InitAgenda() {
     // reads the registry before the cleaning, which uses the stored archiving age.
     readRegistre();
     cleaningAtLoad_ = true;
-    premiereAlerte = true;
+    AgendaSession::shared().setFirstAlert(true);
 }
 
 void frmAgenda::NettoyageAgenda() {

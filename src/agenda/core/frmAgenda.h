@@ -32,9 +32,6 @@ class QTimer;
 class QToolButton;
 class SearchResultsModel;
 
-// Set when the agenda starts; the first showing of the alert window clears it and skips its flash.
-extern bool premiereAlerte;
-
 // The agenda editor window. It holds the record engine and shows one record at
 // a time; its user handlers act only while clicEnab is True. What the agenda
 // windows share (the record shown, clicks enabled, the windows held, the alert

@@ -3,7 +3,6 @@
 #include "agenda/core/AlertScheduler.h"
 #include "agenda/engine/AgendaSession.h"
 #include "agenda/core/BeepSequencer.h"
-#include "agenda/core/frmAgenda.h"
 #include "agenda/core/frmSplashAlert.h"
 #include "agenda/engine/RelativeDate.h"
 #include "agenda/settings/AgendaSettings.h"
@@ -188,8 +187,8 @@ void frmAlert::hideEvent(QHideEvent *event) {
 }
 
 void frmAlert::Form_Load() {
-    if (premiereAlerte)
-        premiereAlerte = false;
+    if (AgendaSession::shared().firstAlert())
+        AgendaSession::shared().setFirstAlert(false);
     else
         frmSplashAlert::flash();
     CmdPause->setToolTip(QStringLiteral("Tout reporter pour ") + AgendaSettings::current().pause

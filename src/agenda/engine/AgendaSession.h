@@ -118,6 +118,11 @@ public:
     QString currentTitle() const { return currentTitle_; }
     void setCurrentEvent(long numero, const QString &titre);
 
+    // ---- Set when the agenda starts; the alert window's first showing clears
+    // it and skips its flash.
+    bool firstAlert() const { return firstAlert_; }
+    void setFirstAlert(bool first) { firstAlert_ = first; }
+
     // ---- The editor has changes not validated yet (its validate button shows).
     bool pendingChanges() const { return pendingChanges_; }
     void setPendingChanges(bool pending);
@@ -258,6 +263,7 @@ private:
     QString captionStatus_;
     bool wired_ = false;
     bool editorPresent_ = false;
+    bool firstAlert_ = false;
     QSize editorSize_;
     QBrush editorBackground_;
     bool hasWeek_ = false;

@@ -1,9 +1,8 @@
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/planner/frmImport.h"
 
-#include "agenda/core/frmAgenda.h"
 #include "agenda/engine/ImportMerge.h"
 #include "agenda/planner/frmExport.h"
-#include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/FtpMirror.h"
 #include "common/ControlPlacer.h"
 #include "common/fonctionsTrov.h"

@@ -1,10 +1,8 @@
 #include "agenda/settings/FtpSettingsTab.h"
 
-#include "agenda/core/frmAgenda.h"
 #include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/FtpPreferences.h"
 #include "agenda/engine/PasswordStore.h"
-#include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/FtpMirror.h"
 #include "agenda/settings/frmFtp.h"
 #include "agenda/settings/frmParamAgenda.h"

@@ -1,8 +1,7 @@
+#include "agenda/engine/AgendaEngine.h"
 #include "agenda/settings/frmArchives.h"
 
-#include "agenda/core/frmAgenda.h"
 #include "agenda/planner/frmExport.h"
-#include "agenda/planner/frmHebdo.h"
 #include "agenda/engine/AgendaSession.h"
 #include "agenda/settings/frmFiltrage.h"
 #include "common/ControlPlacer.h"

@@ -1,6 +1,5 @@
 #include "agenda/settings/frmFtp.h"
 
-#include "agenda/core/frmAgenda.h"
 #include "agenda/engine/AgendaSession.h"
 #include "agenda/settings/FtpMirror.h"
 #include "agenda/settings/FtpTransfers.h"

@@ -1,8 +1,7 @@
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/settings/frmParamAgenda.h"
 
 #include "common/BeepSwitch.h"
-#include "agenda/core/frmAgenda.h"
-#include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/FtpSettingsTab.h"
 #include "agenda/settings/frmClean.h"
 #include "platform/DataRoot.h"

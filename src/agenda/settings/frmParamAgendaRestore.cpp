@@ -2,10 +2,9 @@
 // brought back as the agenda, after a safety copy of the current one.
 #include "agenda/settings/frmParamAgenda.h"
 
-#include "agenda/core/frmAgenda.h"
 #include "agenda/engine/BackupCopies.h"
-#include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/FtpMirror.h"
+#include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/AgendaSession.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Dialogs.h"

@@ -73,7 +73,7 @@ class AlertSchedulerTest : public CorvaneTest {
 protected:
     void SetUp() override {
         CorvaneTest::SetUp();
-        premiereAlerte = false;
+        AgendaSession::shared().setFirstAlert(false);
         param = &Forms::get<frmParamAgenda>();
         for (int i = 0; i < 7; ++i)
             settingsWindow::ChkJour(*param)[size_t(i)]->setChecked(i < 5);
@@ -448,13 +448,13 @@ TEST_F(AlertSchedulerTest, PauseHidesForTheLengthReadAtItsStart) {
 }
 
 TEST_F(AlertSchedulerTest, TheFirstAlertAfterStartUpHasNoFlash) {
-    premiereAlerte = true;
+    AgendaSession::shared().setFirstAlert(true);
     at(kLundi, "12:00:00");
     load({ev(kLundi, "09:00:00", "un", 2), ev(kLundi, "09:30:00", "deux", 2)});
     const int avant = frmSplashAlert::shownCount();
     second();
     ASSERT_NE(alert(), nullptr);
-    EXPECT_FALSE(premiereAlerte);
+    EXPECT_FALSE(AgendaSession::shared().firstAlert());
     EXPECT_EQ(frmSplashAlert::shownCount(), avant);
     EXPECT_TRUE(tone->notes.empty());
     closeAlert();
@@ -689,7 +689,7 @@ TEST_F(AlertSchedulerTest, OverTheEditorWindow) {
     ASSERT_TRUE(f.alertCheck);
     f.alertCheck();
     ASSERT_NE(alert(), nullptr);
-    EXPECT_FALSE(premiereAlerte);
+    EXPECT_FALSE(AgendaSession::shared().firstAlert());
     EXPECT_FALSE(f.isEnabled());
     EXPECT_FALSE(editor::Timer1(f)->isActive());
     EXPECT_FALSE(f.clicEnab);

@@ -51,7 +51,7 @@ TEST_F(FrmAgendaTest, FirstLoadOnAFreshDataRootMakesTheDemoFileAndRuns) {
     EXPECT_FALSE(QFile::exists(dataPath("tmp-agenda/lastClean.txt")));
     EXPECT_EQ(f.lRecord, 274);
     EXPECT_TRUE(f.clicEnab);
-    EXPECT_TRUE(premiereAlerte);
+    EXPECT_TRUE(AgendaSession::shared().firstAlert());
     EXPECT_TRUE(editor::Timer1(f)->isActive());
     EXPECT_EQ(editor::Timer1(f)->interval(), 1000);
     EXPECT_EQ(items(editor::cmbNameEvent(f)), QStringList{kDemoTitle.leftJustified(40)});
