@@ -324,6 +324,9 @@ void frmArchives::ouvrir(const QString &path) {
         Forms::unload<frmArchives>();
         return;
     }
+    // A filter window left open from an earlier browser filters this one.
+    if (frmFiltrage *f = Forms::find<frmFiltrage>())
+        f->suivre(&w);
     w.show();
     w.raise();
 }
@@ -373,8 +376,7 @@ void frmArchives::chargeArchives() {
     frameEdit->hide();
     ligneEditee_ = -1;
     // The filter's finds belong to the list they were made in.
-    if (frmFiltrage *f = Forms::find<frmFiltrage>())
-        f->viderResultats();
+    emit listeRechargee();
 
     txtPath->setText(fichierArchives);
     txtPath->setToolTip(fichierArchives);
@@ -625,6 +627,7 @@ void frmArchives::cmdEditOk_Click() {
 
 void frmArchives::cmdFiltrer_Click() {
     frmFiltrage &f = Forms::get<frmFiltrage>();
+    f.suivre(this);
     f.show();
     f.raise();
     f.activateWindow();

@@ -128,6 +128,10 @@ public:
     static constexpr int kWidth = 16830, kHeight = 7590, kMinWidth = 15615, kMinHeight = 2990;
     static constexpr int kFrameWidth = 120, kFrameHeight = 510;
 
+Q_SIGNALS:
+    // Another file (or the same again) was loaded into the list.
+    void listeRechargee();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

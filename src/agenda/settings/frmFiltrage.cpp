@@ -117,14 +117,24 @@ void frmFiltrage::viderResultats() {
     labNbEv->setText(texteFiltreVide());
 }
 
+void frmFiltrage::suivre(frmArchives *browser) {
+    if (browser_ == browser)
+        return;
+    if (browser_)
+        disconnect(browser_, nullptr, this, nullptr);
+    browser_ = browser;
+    if (browser)
+        connect(browser, &frmArchives::listeRechargee, this, &frmFiltrage::viderResultats);
+}
+
 void frmFiltrage::cmdFiltrerList_Click() {
     if (txtFiltre->text().isEmpty()) {
         model_->setHits(QByteArray(), {});
         labNbEv->setText(texteFiltreVide());
         return;
     }
-    // The browser is looked for, never brought back: a closed browser has no lines to find.
-    frmArchives *browser = Forms::find<frmArchives>();
+    // The browser is never brought back: a closed browser has no lines to find.
+    frmArchives *browser = browser_.data();
     if (!browser) {
         model_->setHits(QByteArray(), {});
         labNbEv->setText(Archive::texteTrouves(0));
@@ -145,7 +155,7 @@ void frmFiltrage::cmdFiltrerList_Click() {
 void frmFiltrage::listFiltre_Click(int row) {
     if (row < 0 || row >= model_->rowCount())
         return;
-    frmArchives *browser = Forms::find<frmArchives>();
+    frmArchives *browser = browser_.data();
     if (!browser || !browser->isVisible())
         return;
     browser->selectionneDepuisFiltre(model_->hitAt(row));

@@ -3,6 +3,7 @@
 
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QPointer>
 #include <vector>
 
 class QCheckBox;
@@ -10,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class frmArchives;
 
 // The lines found by the filter: the display line of each record found, from
 // the records as they stood when the filter ran; the hidden value (UserRole) is
@@ -50,6 +52,9 @@ public:
     void listFiltre_Click(int row);
     // The browser loaded another file: the finds no longer point at its lines.
     void viderResultats();
+    // The browser whose lines are filtered (its opener joins the two): its
+    // reloads empty the finds; once it is closed nothing is found in it.
+    void suivre(frmArchives *browser);
 
     static QString texteFiltreVide();  // "Aucun élément trouvé (Filtre vide)"
 
@@ -62,4 +67,5 @@ protected:
 
 private:
     FiltreListModel *model_ = nullptr;
+    QPointer<frmArchives> browser_;
 };

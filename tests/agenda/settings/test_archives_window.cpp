@@ -415,6 +415,27 @@ TEST_F(ArchivesWindow, FilterFindsFoldedTextAndAddsItsLineToTheSelection) {
     EXPECT_EQ(f->labNbEv->text(), "0 élément trouvé");
 }
 
+TEST_F(ArchivesWindow, AFilterLeftOpenFiltersTheNextBrowserAndFollowsItsReloads) {
+    frmArchives &first = open(archive());
+    QTest::mouseClick(first.cmdFiltrer, Qt::LeftButton);
+    frmFiltrage *f = Forms::find<frmFiltrage>();
+    ASSERT_NE(f, nullptr);
+    QTest::mouseClick(first.cmdAnnuler, Qt::LeftButton);
+    pumpEvents();
+    ASSERT_FALSE(Forms::exists<frmArchives>());
+
+    // Opened again from the settings, the browser is the one the filter reads.
+    frmArchives &second = open(archive());
+    f->txtFiltre->setText("dentiste");
+    QTest::mouseClick(f->cmdFiltrerList, Qt::LeftButton);
+    EXPECT_EQ(f->labNbEv->text(), "1 élément trouvé");
+    click(f->listFiltre, 0);
+    EXPECT_EQ(second.ListArchives->currentIndex().row(), 1);
+    second.chargeArchives();
+    EXPECT_EQ(f->model().rowCount(), 0);
+    EXPECT_EQ(f->labNbEv->text(), "Aucun élément trouvé (Filtre vide)");
+}
+
 TEST_F(ArchivesWindow, ImportPutsTheCheckedEventsBackInDateOrderAfterASafetyCopy) {
     Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
     const QByteArray agenda = fixtures::file({ev(QDate(2022, 1, 11), "10:00:00", "Agenda 1"),
