@@ -3,6 +3,8 @@
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/AgendaSession.h"
 #include "agenda/planner/frmHebdo.h"
+#include "agenda/settings/FtpSettingsTab.h"
+#include "agenda/settings/frmFtp.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/Forms.h"
 
@@ -37,6 +39,11 @@ void wireAgendaWindows(AgendaSession &session) {
     });
     QObject::connect(&session, &AgendaSession::settingsWriteWanted, &session,
                      [] { Forms::get<frmParamAgenda>().writeRegistre(); });
+    // The transfer window opens and hides as the mirror asks.
+    frmFtp::followMirror();
+    // A remote agenda chosen in the planner: the settings' Ftp tab checks and switches.
+    QObject::connect(&session, &AgendaSession::remoteAgendaRequested, &session,
+                     [](int index) { FtpSettingsTab::plannerRemote_Click(index); });
 
     // The planner: filled again only when it exists (it fills itself when made);
     // made (hidden) when its week is asked before it ever showed.

@@ -7,7 +7,6 @@
 #include "agenda/engine/EventSearch.h"
 #include "agenda/engine/FtpPreferences.h"
 #include "agenda/settings/FtpMirror.h"
-#include "agenda/settings/frmFtp.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
@@ -104,7 +103,6 @@ void frmAgenda::Form_Load() {
     // The alerts plug into Timer1 and the appointment saves before the first tick.
     AlertScheduler::attachTo(*this);
     AgendaFtp::install();
-    frmFtp::followMirror();
     LoadVar();
 }
 

@@ -157,6 +157,8 @@ void AgendaSession::requestIndexReread() { emit indexRereadRequested(); }
 
 void AgendaSession::requestEditor() { emit editorWanted(); }
 
+void AgendaSession::requestRemoteAgenda(int index) { emit remoteAgendaRequested(index); }
+
 void AgendaSession::requestSettingsRead() { emit settingsReadWanted(); }
 
 void AgendaSession::requestSettingsWrite() { emit settingsWriteWanted(); }

@@ -197,6 +197,9 @@ public:
     // settings it holds written back.
     void requestSettingsRead();
     void requestSettingsWrite();
+    // The planner's list of remote agendas: agenda `index` of the mirror's list
+    // chosen (the settings' Ftp tab asks and switches).
+    void requestRemoteAgenda(int index);
     // The editor created (hidden) when it is not yet: it keeps the help-bubble
     // switch in the registry and runs the searches.
     void requestEditor();
@@ -238,6 +241,7 @@ Q_SIGNALS:
     void refillRequested();
     void indexRereadRequested();
     void editorWanted();
+    void remoteAgendaRequested(int index);
     void settingsReadWanted();
     void settingsWriteWanted();
     void shownWeekWanted();

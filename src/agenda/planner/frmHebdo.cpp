@@ -532,7 +532,7 @@ void frmHebdo::followMirror() {
     });
     if (const auto on = mirror.commandEnabled(FtpMirror::AgendaChoice))
         cmbFileRemote->setEnabled(*on);
-    connect(cmbFileRemote, &QComboBox::activated, this, [](int i) { FtpSettingsTab::plannerRemote_Click(i); });
+    connect(cmbFileRemote, &QComboBox::activated, this, [](int i) { AgendaSession::shared().requestRemoteAgenda(i); });
 }
 
 void frmHebdo::followSession() {
