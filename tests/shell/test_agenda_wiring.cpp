@@ -11,6 +11,7 @@
 #include "support/PlannerFixtures.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +56,14 @@ TEST_F(AgendaWiring, ThePlannersNewEventMakesTheEditorAndWritesAtTheChosenSlot) 
     EXPECT_EQ(nouveau.date(), QDate(2030, 5, 3));
     EXPECT_EQ(nouveau.heureDebut, debut);
     EXPECT_EQ(editor::labNumbEvent(*f)->text(), QStringLiteral("Création de l'événement n°2"));
+
+    // The editor parks its focus on a button once shown after loading; the new
+    // event's title keeps it, so typing replaces the default title.
+    QTest::qWait(1200);
+    ASSERT_EQ(QApplication::focusWidget(), editor::cmbNameEvent(*f))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Reunion"));
+    EXPECT_EQ(editor::cmbNameEvent(*f)->currentText(), QStringLiteral("Reunion"));
 }
 
 TEST_F(AgendaWiring, TheExportOpenedBeforeThePlannerShowsTheWeekThePlannerWillShow) {

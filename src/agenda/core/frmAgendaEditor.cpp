@@ -538,6 +538,9 @@ void frmAgenda::addNewEvent(bool Rdv, const AgendaSession::Slot *slot, const frm
     clicEnab = false;
     cmbNameEvent->lineEdit()->selectAll();
     cmbNameEvent->setFocus(Qt::OtherFocusReason);
+    // A focus park still pending (the editor was loaded or left while hidden) would
+    // take the focus from the title as soon as the window shows: the title keeps it.
+    Timerfocus->stop();
     labNumbEvent->setText(QStringLiteral("Création de l'événement n°%1").arg(r.numero));
     cmdNew->hide();
     showMarker();
