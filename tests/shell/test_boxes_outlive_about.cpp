@@ -115,13 +115,8 @@ protected:
         local = agendaOf({"ici"});
         server.write("agenda.dat", distant);
         writeFile("agenda/agenda.dat", local);
-        FtpPreferences p;
-        p.chkFtp = 1;
-        p.host = server.hostText();
-        p.user = FtpServer::kWriter;
+        FtpPreferences p = ::mirrorOn(server.hostText(), {"agenda.dat"});
         p.chkMp = rememberPassword ? 1 : 0;
-        p.names = {"agenda.dat"};
-        p.chkShow = 0;
         ASSERT_TRUE(FtpPreferencesFile::write(p));
     }
     // Starts the program and lets its timers run until `user` has answered and

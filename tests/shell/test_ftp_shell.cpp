@@ -32,13 +32,7 @@ protected:
         ASSERT_TRUE(server.start(&why)) << why.toStdString();
         server.write("agenda.dat", AgendaRecords::demoRecord().toBytes());
         writeFile("agenda/agenda.dat", AgendaRecords::demoRecord().toBytes());
-        FtpPreferences p;
-        p.chkFtp = 1;
-        p.host = server.hostText();
-        p.user = FtpServer::kWriter;
-        p.names = {"agenda.dat"};
-        p.chkShow = 0;
-        ASSERT_TRUE(FtpPreferencesFile::write(p));
+        ASSERT_TRUE(FtpPreferencesFile::write(mirrorOn(server.hostText(), {"agenda.dat"})));
         // The password typed at the first prompt of this run.
         dialogs->answerText(FtpServer::kWriterPassword);
     }

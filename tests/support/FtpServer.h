@@ -1,4 +1,6 @@
 #pragma once
+#include "agenda/engine/FtpPreferences.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -89,3 +91,16 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;
 };
+
+// The mirror on, on the writer's account at `host` (a test server's hostText()),
+// with `names` as the remote agendas (the first in use) and the transfer window
+// not opening by itself. A test changes what it needs before writing them.
+inline FtpPreferences mirrorOn(const QString &host, const QStringList &names) {
+    FtpPreferences p;
+    p.chkFtp = 1;
+    p.host = host;
+    p.user = FtpServer::kWriter;
+    p.names = names;
+    p.chkShow = 0;
+    return p;
+}

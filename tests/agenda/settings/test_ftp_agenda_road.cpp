@@ -57,13 +57,7 @@ protected:
         writeFile("agenda/agenda.dat", agendaOf({event(QDate(2026, 3, 9), "ici")}));
         remote = agendaOf({event(QDate(2026, 3, 9), "là-bas"), event(QDate(2026, 3, 10), "là-bas aussi")});
         server.write("agenda_maison.dat", remote);
-        FtpPreferences p;
-        p.chkFtp = 1;
-        p.host = server.hostText();
-        p.user = FtpServer::kWriter;
-        p.names = {"agenda_maison.dat"};
-        p.chkShow = 0;
-        ASSERT_TRUE(FtpPreferencesFile::write(p));
+        ASSERT_TRUE(FtpPreferencesFile::write(mirrorOn(server.hostText(), {"agenda_maison.dat"})));
         // The password typed at the first prompt of this run.
         dialogs->answerText(FtpServer::kWriterPassword);
     }
@@ -144,13 +138,7 @@ TEST_F(AgendaRoad, TheStartGoesOnFromTheDownloadsEnd) {
             many << event(QDate(2026, 3, 9).addDays(day), QStringLiteral("là-bas %1 %2").arg(day).arg(k));
     const QByteArray far = agendaOf(many);
     slow.write("agenda_maison.dat", far);
-    FtpPreferences p;
-    p.chkFtp = 1;
-    p.host = slow.hostText();
-    p.user = FtpServer::kWriter;
-    p.names = {"agenda_maison.dat"};
-    p.chkShow = 0;
-    ASSERT_TRUE(FtpPreferencesFile::write(p));
+    ASSERT_TRUE(FtpPreferencesFile::write(mirrorOn(slow.hostText(), {"agenda_maison.dat"})));
 
     frmAgenda &editor = Forms::get<frmAgenda>();
     EXPECT_TRUE(FtpTransfers::shared().transferRunning()) << "the load returned before the download's end";

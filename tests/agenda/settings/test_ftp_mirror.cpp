@@ -58,13 +58,10 @@ protected:
     }
     // The settings file as the FTP tab would have written it.
     void preferences(int chkFtp, const QStringList &names, int index, const QString &user = FtpServer::kWriter) {
-        FtpPreferences p;
+        FtpPreferences p = mirrorOn(server.hostText(), names);
         p.chkFtp = chkFtp;
-        p.host = server.hostText();
         p.user = user;
-        p.names = names;
         p.index = index;
-        p.chkShow = 0;
         ASSERT_TRUE(FtpPreferencesFile::write(p));
     }
     // The countdown's ticks, then the end of the upload the last one started.
@@ -343,13 +340,7 @@ TEST_F(Mirror, ServerStoppedMidDownloadLeavesTheLocalAgenda) {
     FtpServer slow(64 * 1024);
     ASSERT_TRUE(slow.start());
     slow.write("agenda_a.dat", agendaOf(QStringList(8000, "gros")));
-    FtpPreferences p;
-    p.chkFtp = 1;
-    p.host = slow.hostText();
-    p.user = FtpServer::kWriter;
-    p.names = {"agenda_a.dat"};
-    p.chkShow = 0;
-    ASSERT_TRUE(FtpPreferencesFile::write(p));
+    ASSERT_TRUE(FtpPreferencesFile::write(mirrorOn(slow.hostText(), {"agenda_a.dat"})));
     const QByteArray local = readFile("agenda/agenda.dat");
     QTimer killer;
     QObject::connect(&killer, &QTimer::timeout, [&] {

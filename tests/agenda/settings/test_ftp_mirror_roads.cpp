@@ -72,13 +72,7 @@ protected:
         FtpMirrorTest::TearDown();
     }
     void preferences(const QString &host) {
-        FtpPreferences p;
-        p.chkFtp = 1;
-        p.host = host;
-        p.user = FtpServer::kWriter;
-        p.names = {"agenda_a.dat"};
-        p.chkShow = 0;
-        ASSERT_TRUE(FtpPreferencesFile::write(p));
+        ASSERT_TRUE(FtpPreferencesFile::write(mirrorOn(host, {"agenda_a.dat"})));
     }
     // The restore tab's road, by clicks: the copy chosen, "Restaurer les données !", "Oui".
     void restore() {

@@ -48,21 +48,16 @@ protected:
         FtpSettingsTab::resetHooks();
         FtpMirrorTest::TearDown();
     }
-    // Two remote agendas on the server, the first in use, the mirror on.
-    void twoRemoteAgendas() {
-        server.write("agenda_a.dat", agendaOf({"agenda A"}));
-        server.write("agenda_b.dat", agendaOf({"agenda B"}));
-        FtpPreferences p;
-        p.chkFtp = 1;
-        p.host = server.hostText();
-        p.user = FtpServer::kWriter;
-        p.names = {"agenda_a.dat", "agenda_b.dat"};
-        p.chkShow = 0;
-        ASSERT_TRUE(FtpPreferencesFile::write(p));
+    // Two remote agendas on the server, the first in use (and loaded), the mirror on.
+    void twoRemoteAgendas() { twoRemoteAgendas(server, agendaOf({"agenda A"}), agendaOf({"agenda B"})); }
+    void twoRemoteAgendas(FtpServer &on, const QByteArray &a, const QByteArray &b) {
+        on.write("agenda_a.dat", a);
+        on.write("agenda_b.dat", b);
+        ASSERT_TRUE(FtpPreferencesFile::write(mirrorOn(on.hostText(), {"agenda_a.dat", "agenda_b.dat"})));
         Forms::get<frmAgenda>().clicEnab = false;
         ASSERT_TRUE(readPreferencesAndWait());
         Forms::get<frmAgenda>().clicEnab = true;
-        ASSERT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda A"}));
+        ASSERT_EQ(readFile("agenda/agenda.dat"), a);
         dialogs->clear();
     }
     frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
@@ -382,13 +377,7 @@ TEST_F(FtpTab, EnterInTheRemoteListRenamesTheChosenAgenda) {
 
 // After a download error the settings window opens on the tab its message names.
 TEST_F(FtpTab, ADownloadErrorOpensTheSettingsOnTheFtpTab) {
-    FtpPreferences prefs;
-    prefs.chkFtp = 1;
-    prefs.host = server.hostText();
-    prefs.user = FtpServer::kWriter;
-    prefs.names = {"agenda_absent.dat"};
-    prefs.chkShow = 0;
-    ASSERT_TRUE(FtpPreferencesFile::write(prefs));
+    ASSERT_TRUE(FtpPreferencesFile::write(mirrorOn(server.hostText(), {"agenda_absent.dat"})));
     frmParamAgenda &p = settings();
     settingsWindow::TabStrip(p)->setCurrentIndex(0);
     ASSERT_TRUE(readPreferencesAndWait());
@@ -412,13 +401,8 @@ TEST_F(FtpTab, TheTransferLogDatesAreFrench) {
 // A locked keyring: one unlock prompt per action, and a box that says the keyring refused.
 TEST_F(FtpTab, ALockedKeyringIsAskedOncePerActionAndNamed) {
     modEncodeDecode::resetForTests();
-    FtpPreferences prefs;
-    prefs.chkFtp = 1;
-    prefs.host = server.hostText();
-    prefs.user = FtpServer::kWriter;
+    FtpPreferences prefs = mirrorOn(server.hostText(), {"agenda_a.dat"});
     prefs.chkMp = 1;
-    prefs.names = {"agenda_a.dat"};
-    prefs.chkShow = 0;
     ASSERT_TRUE(FtpPreferencesFile::write(prefs));
     secrets->locked = true;
     secrets->asks = 0;
@@ -513,20 +497,9 @@ TEST_F(FtpTab, AChangeOfAgendaGoesOnFromTheDownloadsEnd) {
     for (const auto &w : ways) {
         SCOPED_TRACE(w.way);
         FtpMirror::resetForTests();
-        slow.write("agenda_a.dat", a);
-        slow.write("agenda_b.dat", b);
-        FtpPreferences prefs;
-        prefs.chkFtp = 1;
-        prefs.host = slow.hostText();
-        prefs.user = FtpServer::kWriter;
-        prefs.names = {"agenda_a.dat", "agenda_b.dat"};
-        prefs.chkShow = 0;
-        ASSERT_TRUE(FtpPreferencesFile::write(prefs));
-        Forms::get<frmAgenda>().clicEnab = false;
-        ASSERT_TRUE(readPreferencesAndWait());
-        Forms::get<frmAgenda>().clicEnab = true;
-        ASSERT_EQ(readFile("agenda/agenda.dat"), a);
-        dialogs->clear();
+        twoRemoteAgendas(slow, a, b);
+        if (HasFatalFailure())
+            return;
 
         frmParamAgenda &p = settings();
         if (w.fromPlanner) {
