@@ -1,6 +1,5 @@
 #include "platform/HiddenFlag.h"
 
-#include "platform/DataRoot.h"
 #include "platform/SafeFile.h"
 
 #include <QDir>
@@ -107,21 +106,17 @@ bool setNtfsHidden(const QString &path, bool hidden, QString *error) {
 // ---- Elsewhere: the parent folder's ".hidden" list, one name a line.
 //
 // The list belongs to the user and the file managers: its bytes are kept as
-// they are (names that are not UTF-8, the CR of a CR LF line), and only the one
-// line this program wrote for a path is ever taken out again. Which lines those
-// are is kept in the data folder (kAddedLines), so a path hidden before the
-// program ended is shown again by the next run, while a name the user listed
-// stays listed.
+// they are (names that are not UTF-8, the CR of a CR LF line, a last line
+// without its end). Hiding adds one line for the name; showing takes out every
+// line that names it exactly, whoever wrote it, and nothing else.
 
 // No real list comes near this; a larger file is not read (it may be anything).
 constexpr qint64 kListLimit = 4 * 1024 * 1024;
-const char *const kAddedLines = "hidden-lines-added.txt";
 
 struct ListPlace {
     QString folder;
     QString list;  // <folder>/.hidden
     QString name;
-    QByteArray key;  // <folder>/<name> as the file system spells it: the line's entry in kAddedLines
 };
 
 bool listPlace(const QString &path, ListPlace *place) {
@@ -131,7 +126,6 @@ bool listPlace(const QString &path, ListPlace *place) {
     place->folder = fi.absolutePath();
     place->list = place->folder + QStringLiteral("/.hidden");
     place->name = fi.fileName();
-    place->key = native(fi.absoluteFilePath());
     return true;
 }
 
@@ -244,26 +238,6 @@ bool listed(const QByteArray &bytes, const QByteArray &name) {
     return false;
 }
 
-// ---- The lines this program added, one path a line (LF), in the data folder.
-
-QString addedLinesFile() { return DataRoot::path(QString::fromLatin1(kAddedLines)); }
-
-QList<QByteArray> addedLines() {
-    QFile f(addedLinesFile());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> keys = f.read(kListLimit).split('\n');
-    keys.removeAll(QByteArray());
-    return keys;
-}
-
-bool writeAddedLines(const QList<QByteArray> &keys, QString *error) {
-    QByteArray out;
-    for (const QByteArray &k : keys)
-        out += k + '\n';
-    return SafeFile::writeWhole(addedLinesFile(), out, error);
-}
-
 // A kill between the writing and the renaming of the list leaves the writer's
 // temporary file beside it: the next write of that list takes such files away,
 // and only those (a regular file named exactly as the writer names them).
@@ -320,39 +294,21 @@ bool setListed(const QString &path, bool hidden, QString *error) {
     bool exists = false;
     if (!readListBytes(place.list, &bytes, &exists, error))
         return false;
-    QList<QByteArray> added = addedLines();
-    const bool ours = added.contains(place.key);
     if (hidden) {
         if (listed(bytes, name))
-            return true;  // already listed, by the user or by us
-        // Noted before it is written: a kill in between leaves a note without its line, which is harmless.
-        if (!ours) {
-            added.append(place.key);
-            if (!writeAddedLines(added, error))
-                return false;
-        }
-        // First in the list, so that taking it out again gives back the user's bytes exactly.
+            return true;  // already listed, by the user or by an earlier hiding
+        // First in the list, so that taking it out again gives back the list's bytes exactly.
         return writeList(place, name + '\n' + bytes, error);
     }
-    if (ours) {
-        for (const LineSpan &span : lineSpans(bytes)) {
-            if (lineNames(bytes, span, name)) {
-                QByteArray rest = bytes;
-                rest.remove(span.start, span.length);
-                if (!writeList(place, rest, error))
-                    return false;
-                bytes = rest;
-                break;
-            }
-        }
-        added.removeAll(place.key);
-        writeAddedLines(added, nullptr);  // a stale note only names a line that is no longer there
+    QByteArray rest;
+    bool named = false;
+    for (const LineSpan &span : lineSpans(bytes)) {
+        if (lineNames(bytes, span, name))
+            named = true;
+        else
+            rest.append(bytes.constData() + span.start, span.length);
     }
-    if (listed(bytes, name)) {
-        *error = listError(place.list, QStringLiteral("le nom y est écrit par une ligne que Corvane n'a pas ajoutée"));
-        return false;
-    }
-    return true;
+    return !named || writeList(place, rest, error);
 }
 
 class FileSystemFlags : public HiddenFlagBackend {
@@ -382,9 +338,8 @@ public:
         QString dummy;
         QString &err = error ? *error : dummy;
         if (!exists(path)) {
-            // A path deleted while hidden: the line written for it goes all the same.
-            ListPlace place;
-            if (!hidden && listPlace(path, &place) && addedLines().contains(place.key))
+            // A path deleted while hidden: showing it still takes its name out of the list.
+            if (!hidden && listedState(path))
                 return setListed(path, false, &err);
             err = systemError(ENOENT);
             return false;

@@ -87,18 +87,20 @@ TEST_F(HiddenFlagTest, HiddenListKeepsTheOtherNames) {
     EXPECT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b));
 }
 
-// Hide and show twice over lists as users write them: every byte of theirs comes back.
-TEST_F(HiddenFlagTest, TheUsersLinesSurviveHideAndShowByteForByte) {
+// Hide and show twice over lists as users write them: every byte of theirs comes
+// back, but for the lines naming the path, which showing takes out whoever wrote them.
+TEST_F(HiddenFlagTest, TheOtherLinesSurviveHideAndShowByteForByte) {
     const struct {
         const char *name;
-        QByteArray list;  // empty: no list at first
-        bool usersOwnLine;
+        QByteArray list;   // empty: no list at first
+        QByteArray shown;  // the list once the path is shown
     } cases[] = {
-        {"no list", QByteArray(), false},
-        {"names that are not UTF-8", QByteArray("caf\xe9\nna\xefve\xff\n"), false},
-        {"CR LF lines", QByteArray("ailleurs\r\nautre\r\n"), false},
-        {"a last line without its line end", QByteArray("premier\ndernier"), false},
-        {"the user's own line for the watched name", QByteArray("autre\na.txt\r\ncaf\xe9\n"), true},
+        {"no list", QByteArray(), "<none>"},
+        {"names that are not UTF-8", QByteArray("caf\xe9\nna\xefve\xff\n"), QByteArray("caf\xe9\nna\xefve\xff\n")},
+        {"CR LF lines", QByteArray("ailleurs\r\nautre\r\n"), QByteArray("ailleurs\r\nautre\r\n")},
+        {"a last line without its line end", QByteArray("premier\ndernier"), QByteArray("premier\ndernier")},
+        {"the user's own line for the watched name", QByteArray("autre\na.txt\r\ncaf\xe9\n"),
+         QByteArray("autre\ncaf\xe9\n")},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -112,20 +114,22 @@ TEST_F(HiddenFlagTest, TheUsersLinesSurviveHideAndShowByteForByte) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.list);
         }
-        const QByteArray before = listOf(dir);
-        EXPECT_EQ(HiddenFlag::state(a), c.usersOwnLine ? HiddenFlag::State::Hidden : HiddenFlag::State::Shown);
+        const bool usersOwnLine = c.shown != listOf(dir);
+        EXPECT_EQ(HiddenFlag::state(a), usersOwnLine ? HiddenFlag::State::Hidden : HiddenFlag::State::Shown);
         for (int cycle = 0; cycle < 2; ++cycle) {
             SCOPED_TRACE(cycle);
+            const QByteArray before = listOf(dir);
             QString error;
             EXPECT_TRUE(HiddenFlag::setHidden(a, true, &error)) << error.toStdString();
             EXPECT_EQ(HiddenFlag::state(a), HiddenFlag::State::Hidden);
-            EXPECT_EQ(listOf(dir), c.usersOwnLine ? before : "a.txt\n" + c.list);
-            // The user's own line is theirs: it stays, and the path with it.
-            EXPECT_EQ(HiddenFlag::setHidden(a, false, &error), !c.usersOwnLine);
-            if (c.usersOwnLine) {
-                EXPECT_TRUE(error.contains(dir + "/.hidden")) << error.toStdString();
-            }
-            EXPECT_EQ(listOf(dir), before);
+            // Already listed: nothing to add. Else its line goes first.
+            if (usersOwnLine && cycle == 0)
+                EXPECT_EQ(listOf(dir), before);
+            else
+                EXPECT_EQ(listOf(dir), "a.txt\n" + (before == "<none>" ? QByteArray() : before));
+            EXPECT_TRUE(HiddenFlag::setHidden(a, false, &error)) << error.toStdString();
+            EXPECT_EQ(HiddenFlag::state(a), HiddenFlag::State::Shown);
+            EXPECT_EQ(listOf(dir), c.shown);
         }
     }
 }

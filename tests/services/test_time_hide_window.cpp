@@ -381,3 +381,111 @@ TEST_F(TimeHideWindowTest, APipeAsTheFoldersHiddenListIsNamedWithoutWaiting) {
     EXPECT_FALSE(list.isFile());
     EXPECT_TRUE(dialogs->shown.empty());
 }
+
+// On this machine's file system: a path hidden by a line the user wrote in its
+// folder's ".hidden" is shown at the first check outside its windows. Only the
+// lines naming exactly that path go; every other byte of the list stays. A
+// ".hidden" that is a link, a named pipe or oversized is neither read nor written.
+TEST_F(TimeHideWindowTest, TheFirstCheckShowsAPathTheUsersOwnLineHides) {
+    flags.reset();  // the real file system
+    // A record of lines an older version added, still in the data folder: it changes nothing.
+    const QByteArray oldRecord = (tmp->path() + "/cas0/a.txt\n").toUtf8();
+    writeFile("hidden-lines-added.txt", oldRecord);
+
+    enum class Kind { Plain, Link, Pipe, Oversized };
+    const struct {
+        const char *name;
+        Kind kind;
+        QByteArray list;   // the .hidden the user wrote
+        QByteArray after;  // what it holds after the first check (Plain only)
+    } cases[] = {
+        {"the user's line alone", Kind::Plain, "a.txt\n", "<none>"},
+        {"the user's line among others", Kind::Plain, "autre\na.txt\ndernier\n", "autre\ndernier\n"},
+        {"CR LF lines", Kind::Plain, "ailleurs\r\na.txt\r\nautre\r\n", "ailleurs\r\nautre\r\n"},
+        {"the path on a last line without its end", Kind::Plain, "premier\r\na.txt", "premier\r\n"},
+        {"a neighbour on a last line without its end", Kind::Plain, "a.txt\ndernier", "dernier"},
+        {"neighbour names that are not UTF-8", Kind::Plain, "caf\xe9\na.txt\nna\xefve\xff\r\n",
+         "caf\xe9\nna\xefve\xff\r\n"},
+        {"the path named twice", Kind::Plain, "a.txt\nx\r\na.txt\r\n", "x\r\n"},
+        {"longer names that start with the same text", Kind::Plain,
+         "a.txt.bak\na.txt\na.txt \n a.txt\na.tx\n", "a.txt.bak\na.txt \n a.txt\na.tx\n"},
+        {"an empty line kept", Kind::Plain, "\na.txt\n\r\n", "\n\r\n"},
+        {"a link", Kind::Link, QByteArray(), QByteArray()},
+        {"a named pipe", Kind::Pipe, QByteArray(), QByteArray()},
+        {"an oversized list", Kind::Oversized, QByteArray(), QByteArray()},
+    };
+    const QString elsewhere = tmp->path() + "/ailleurs.txt";
+    {
+        QFile f(elsewhere);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a.txt\n");
+    }
+    QByteArray hideDat;
+    QStringList files;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QString dir = tmp->path() + "/cas" + QString::number(i);
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString file = dir + "/a.txt";
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        if (HiddenFlag::methodFor(file) != HiddenFlag::Method::HiddenList)
+            GTEST_SKIP() << "the temporary folder lies on a FAT or NTFS volume";
+        const QString list = dir + "/.hidden";
+        switch (cases[i].kind) {
+        case Kind::Plain: {
+            QFile f(list);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(cases[i].list);
+            break;
+        }
+        case Kind::Link: ASSERT_TRUE(QFile::link(elsewhere, list)); break;
+        case Kind::Pipe: ASSERT_EQ(::mkfifo(QFile::encodeName(list).constData(), 0600), 0); break;
+        case Kind::Oversized: {
+            QFile f(list);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("a.txt\n");
+            ASSERT_TRUE(f.resize(64 * 1024 * 1024));  // sparse: no disk taken
+            break;
+        }
+        }
+        files << file;
+        hideDat += (file + "\r\n22:00:00 23:00:00\r\n").toUtf8();
+    }
+    writeFile("hide.dat", hideDat);
+    frmTimeHide &w = open();
+    ASSERT_TRUE(w.Timer1->isActive());
+    at("08:00:05");
+    w.Timer1_Timer();
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QString dir = tmp->path() + "/cas" + QString::number(i);
+        const QString list = dir + "/.hidden";
+        const QString line = QString::fromUtf8("fichier %1 : ").arg(i) + files[int(i)];
+        if (cases[i].kind == Kind::Plain) {
+            EXPECT_EQ(w.Label1[i]->text(), QString::fromUtf8("je montre à 08:00:05 le ") + line);
+            EXPECT_EQ(w.Label1[i]->palette().color(QPalette::WindowText), buttonText());
+            EXPECT_EQ(HiddenFlag::state(files[int(i)]), HiddenFlag::State::Shown);
+            QFile f(list);
+            EXPECT_EQ(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>"), cases[i].after);
+            continue;
+        }
+        // Never read: the path counts as shown from the opening, and nothing changes.
+        EXPECT_EQ(w.Label1[i]->text(), line);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(list).constData(), &st), 0);
+        if (cases[i].kind == Kind::Link)
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        if (cases[i].kind == Kind::Pipe)
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        if (cases[i].kind == Kind::Oversized)
+            EXPECT_EQ(st.st_size, 64 * 1024 * 1024);
+    }
+    QFile f(elsewhere);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("a.txt\n"));
+    EXPECT_EQ(readFile("hidden-lines-added.txt"), oldRecord);
+    EXPECT_TRUE(dialogs->shown.empty());
+}
