@@ -212,6 +212,8 @@ public:
     // The records not found, in their order; the first copies of a record are
     // those left out.
     QByteArray fresh(qint64 *alreadyThere) const {
+        if (missing_ == qint64(groupOf_.size()))
+            return records_.left(qsizetype(groupOf_.size()) * L);  // none found: shared, not copied
         std::vector<qint64> left(groups_.size());
         for (size_t g = 0; g < groups_.size(); ++g)
             left[g] = groups_[g].found;
