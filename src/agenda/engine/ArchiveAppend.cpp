@@ -8,9 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <algorithm>
+#include <bit>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -121,6 +122,155 @@ QString keepCopy(int fd, const QString &path, qint64 length, const Hooks &hooks,
     return name;
 }
 
+// A hash of one whole record, in four lanes so that they run side by side.
+quint64 recordHash(const char *r) {
+    constexpr quint64 P = 0x9E3779B97F4A7C15ull;
+    auto word = [r](int i) {
+        quint64 w;
+        std::memcpy(&w, r + 8 * i, 8);
+        return w;
+    };
+    auto mix = [](quint64 h, quint64 w) { return std::rotl((h ^ w) * P, 29); };
+    static_assert(L == 34 * 8 + 2);
+    quint64 a = 1, b = 2, c = 3, d = 4;
+    for (int i = 0; i < 32; i += 4) {
+        a = mix(a, word(i));
+        b = mix(b, word(i + 1));
+        c = mix(c, word(i + 2));
+        d = mix(d, word(i + 3));
+    }
+    a = mix(a, word(32));
+    b = mix(b, word(33));
+    c = mix(c, quint64(quint8(r[272])) | quint64(quint8(r[273])) << 8);
+    quint64 h = a ^ std::rotl(b, 16) ^ std::rotl(c, 32) ^ std::rotl(d, 48);
+    h ^= h >> 33;  // the final mix of MurmurHash3
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB93FE53A87DBull;
+    h ^= h >> 33;
+    return h;
+}
+
+// Which of the records to archive the archive already holds. The records to
+// archive are grouped by content; the archive is then read once, kScanRecords
+// at a time, and each of its records looked up among the groups by its hash
+// (a small bit table first turns most of them away), then compared whole. Each
+// copy found stands for one copy to archive. Memory: the groups and one piece.
+class AlreadyArchived {
+public:
+    explicit AlreadyArchived(const QByteArray &records) : records_(records) {
+        const qint64 n = records.size() / L;
+        std::vector<quint64> hashes(static_cast<size_t>(n));
+        std::vector<qint64> order(static_cast<size_t>(n));
+        for (qint64 i = 0; i < n; ++i) {
+            hashes[size_t(i)] = recordHash(at(i));
+            order[size_t(i)] = i;
+        }
+        std::sort(order.begin(), order.end(), [&](qint64 x, qint64 y) {
+            if (hashes[size_t(x)] != hashes[size_t(y)])
+                return hashes[size_t(x)] < hashes[size_t(y)];
+            if (const int c = std::memcmp(at(x), at(y), L))
+                return c < 0;
+            return x < y;
+        });
+        groupOf_.resize(size_t(n));
+        for (const qint64 i : order) {
+            if (groups_.empty() || groups_.back().hash != hashes[size_t(i)] || std::memcmp(at(groups_.back().first), at(i), L) != 0)
+                groups_.push_back({hashes[size_t(i)], i, 0, 0});
+            ++groups_.back().copies;
+            groupOf_[size_t(i)] = quint32(groups_.size() - 1);
+        }
+        missing_ = n;
+        // About 16 bits a group, two of them set by each: few false hits.
+        quint64 bits = 1 << 16;
+        while (bits < 16 * quint64(groups_.size()))
+            bits <<= 1;
+        filter_.assign(size_t(bits / 64), 0);
+        mask_ = bits - 1;
+        for (const Group &g : groups_)
+            for (const quint64 bit : {g.hash & mask_, (g.hash >> 32) & mask_})
+                filter_[size_t(bit / 64)] |= quint64(1) << (bit % 64);
+    }
+
+    // Reads the `whole` records of `fd`; 0, or the system's error.
+    int scan(int fd, qint64 whole) {
+        if (missing_ == 0 || whole == 0)
+            return 0;
+        ::posix_fadvise(fd, 0, off_t(whole * L), POSIX_FADV_SEQUENTIAL);
+        QByteArray piece(std::min(whole, kScanRecords) * L, Qt::Uninitialized);
+        for (qint64 first = 0; first < whole && missing_ > 0;) {
+            const qint64 n = std::min(kScanRecords, whole - first);
+            if (const int e = readAt(fd, piece.data(), n * L, first * L))
+                return e;
+            for (qint64 i = 0; i < n && missing_ > 0; ++i)
+                look(piece.constData() + i * L);
+            first += n;
+        }
+        return 0;
+    }
+
+    // The records not found, in their order; the first copies of a record are
+    // those left out.
+    QByteArray fresh(qint64 *alreadyThere) const {
+        if (missing_ == qint64(groupOf_.size()))
+            return records_.left(qsizetype(groupOf_.size()) * L);  // none found: shared, not copied
+        std::vector<qint64> left(groups_.size());
+        for (size_t g = 0; g < groups_.size(); ++g)
+            left[g] = groups_[g].found;
+        QByteArray out;
+        for (qint64 i = 0; i < qint64(groupOf_.size()); ++i) {
+            qint64 &l = left[groupOf_[size_t(i)]];
+            if (l > 0) {
+                --l;
+                ++*alreadyThere;
+            } else {
+                out.append(at(i), L);
+            }
+        }
+        return out;
+    }
+
+private:
+    struct Group {
+        quint64 hash;
+        qint64 first;   // its first record among those to archive
+        qint64 copies;  // how many of them
+        qint64 found;   // how many the archive holds, up to `copies`
+    };
+
+    const char *at(qint64 i) const { return records_.constData() + i * L; }
+
+    bool maybe(quint64 h) const {
+        for (const quint64 bit : {h & mask_, (h >> 32) & mask_})
+            if (!(filter_[size_t(bit / 64)] >> (bit % 64) & 1))
+                return false;
+        return true;
+    }
+
+    void look(const char *record) {
+        const quint64 h = recordHash(record);
+        if (!maybe(h))
+            return;
+        auto it = std::lower_bound(groups_.begin(), groups_.end(), h, [](const Group &g, quint64 v) { return g.hash < v; });
+        for (; it != groups_.end() && it->hash == h; ++it) {
+            if (std::memcmp(at(it->first), record, L) == 0) {
+                if (it->found < it->copies) {
+                    ++it->found;
+                    --missing_;
+                }
+                return;
+            }
+        }
+    }
+
+    const QByteArray &records_;
+    std::vector<Group> groups_;     // by hash
+    std::vector<quint32> groupOf_;  // the group of each record to archive
+    std::vector<quint64> filter_;
+    quint64 mask_ = 0;
+    qint64 missing_ = 0;  // copies to archive not found yet; none left ends the read
+};
+
 }  // namespace
 
 Outcome append(const QString &path, const QByteArray &records, const Hooks &hooks) {
@@ -152,24 +302,15 @@ Outcome append(const QString &path, const QByteArray &records, const Hooks &hook
     const qint64 length = qint64(st.st_size);
     const qint64 whole = length / L, stray = length % L;
 
-    // The archive's last records, as many as are being archived, and its stray bytes.
-    const qint64 compared = std::min<qint64>(whole, records.size() / L);
-    QByteArray tail(compared * L + stray, Qt::Uninitialized);
-    if (const int e = readAt(fd, tail.data(), tail.size(), (whole - compared) * L))
+    // The records to archive that the archive already holds, wherever they stand.
+    AlreadyArchived known(records);
+    if (const int e = known.scan(fd, whole))
         return failed(readError(path, e));
-    QHash<QByteArray, int> there;
-    for (qint64 i = 0; i < compared; ++i)
-        ++there[tail.mid(i * L, L)];
-    QByteArray fresh;
-    for (qsizetype o = 0; o + L <= records.size(); o += L) {
-        const QByteArray r = records.mid(o, L);
-        auto it = there.find(r);
-        if (it != there.end() && it.value() > 0) {
-            --it.value();
-            ++out.alreadyThere;
-        } else {
-            fresh += r;
-        }
+    const QByteArray fresh = known.fresh(&out.alreadyThere);
+    QByteArray strayBytes(stray, Qt::Uninitialized);
+    if (stray > 0) {
+        if (const int e = readAt(fd, strayBytes.data(), stray, whole * L))
+            return failed(readError(path, e));
     }
     out.appended = fresh.size() / L;
     if (fresh.isEmpty()) {
@@ -182,7 +323,6 @@ Outcome append(const QString &path, const QByteArray &records, const Hooks &hook
     qint64 at = length;       // where writing starts
     qint64 restore = length;  // the length a failure goes back to
     if (stray > 0) {
-        const QByteArray strayBytes = tail.right(stray);
         if (fresh.startsWith(strayBytes)) {
             toWrite = fresh.mid(stray);  // a write cut short: its record is completed
         } else {

@@ -1,11 +1,12 @@
 // The automatic archiving cut short and the archive's own state: a process
 // killed at any step of the cleaning leaves agenda.dat whole, and the next
 // start's cleaning finishes the work with every old event in the archive once;
-// an event already archived is never appended again; stray bytes at the end of
-// the archive are copied before they are dropped or completed; a large archive
-// is appended to, not read.
+// an event already archived, wherever it stands in the archive, is never
+// appended again; stray bytes at the end of the archive are copied before they
+// are dropped or completed; a large archive is read in pieces, never whole.
 #include "agenda/engine/AgendaFixtures.h"
 #include "agenda/engine/ArchiveAppend.h"
+#include "agenda/engine/ArchiveRecords.h"
 #include "platform/Clock.h"
 #include "support/TestEnv.h"
 
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +44,19 @@ QByteArray recent(int n) {
         b += ev(kToday.addDays(1 + i), QStringLiteral("10:00:00"), QStringLiteral("futur %1").arg(i)).toBytes();
     return b;
 }
+
+// `n` events archived long ago, ten a day from 2000 on.
+QByteArray archived(int n) {
+    QByteArray b;
+    b.reserve(qsizetype(n) * L);
+    for (int i = 0; i < n; ++i)
+        b += ev(QDate(2000, 1, 1).addDays(i / 10), QStringLiteral("%1:00:00").arg(8 + i % 10, 2, 10, QChar(u'0')),
+                QStringLiteral("archivé %1").arg(i))
+                 .toBytes();
+    return b;
+}
+
+QByteArray recordAt(const QByteArray &file, qint64 i) { return file.mid(i * L, L); }
 
 const QByteArray kLastClean("01/05/2030\r\nJJ/MM/AAAA\r\n(Date du dernier nettoyage des anciens \xE9v\xE9nements)\r\n");
 
@@ -170,6 +185,119 @@ TEST_F(CleaningKillTest, EventsBroughtBackAfterTheirArchivingAreNotArchivedAgain
     }
 }
 
+// Old events of 11 to 15 months with an archiving age of 10 months: a first
+// cleaning archives "Vieux 1-4", a later one five other events, then the
+// server's older copy brings "Vieux 1-4" back with the download. They now stand
+// behind the five others in the archive, which stays at nine records.
+TEST_F(CleaningKillTest, EventsArchivedBeforeTheLastCleaningAreNotArchivedAgain) {
+    auto events = [](const QString &name, std::initializer_list<int> daysAgo) {
+        QByteArray b;
+        int n = 0;
+        for (int days : daysAgo)
+            b += ev(kToday.addDays(-days), QStringLiteral("09:00:00"), QStringLiteral("%1 %2").arg(name).arg(++n)).toBytes();
+        return b;
+    };
+    const QByteArray vieux = events(QStringLiteral("Vieux"), {455, 420, 380, 335});
+    const QByteArray autres = events(QStringLiteral("Autre"), {295, 280, 270, 260, 250});
+    const QByteArray kept = recent(2);
+    writeFile("agenda/agenda.dat", vieux + autres + kept);
+    AgendaEngine engine;
+    ASSERT_TRUE(engine.NettoyageAgenda(10).ok);  // cut-off: 300 days ago
+    ASSERT_EQ(readFile("tmp-agenda/full_archives.dat"), vieux);
+    Clock::setFixed(QDateTime(kToday.addDays(60), QTime(9, 0, 0)));  // cut-off: 240 days before the first
+    ASSERT_TRUE(engine.NettoyageAgenda(10).ok);
+    ASSERT_EQ(readFile("tmp-agenda/full_archives.dat"), vieux + autres);
+    ASSERT_EQ(readFile("agenda/agenda.dat"), kept);
+
+    const struct {
+        const char *name;
+        QByteArray olderCopy;
+    } copies[] = {
+        {"a copy from before the five others were entered", vieux + kept},
+        {"a copy from before the first cleaning", vieux + autres + kept},
+    };
+    int days = 60;
+    for (const auto &c : copies) {
+        SCOPED_TRACE(c.name);
+        writeFile("agenda/agenda.dat", c.olderCopy);
+        days += 15;
+        Clock::setFixed(QDateTime(kToday.addDays(days), QTime(9, 0, 0)));
+        const AgendaEngine::Outcome r = engine.NettoyageAgenda(10);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_TRUE(r.ran);
+        EXPECT_EQ(r.records, (c.olderCopy.size() - kept.size()) / L);  // they leave the agenda
+        EXPECT_EQ(readFile("agenda/agenda.dat"), kept);
+        EXPECT_EQ(fixtures::titles(readFile("tmp-agenda/full_archives.dat")).size(), 9);
+        EXPECT_EQ(readFile("tmp-agenda/full_archives.dat"), vieux + autres);
+    }
+}
+
+// Events imported into the agenda from deep inside the archive (the archive
+// browser's import) and archived again by a later cleaning: the archive does
+// not change. Some stand on the edges of the pieces the archive is read in.
+TEST_F(CleaningKillTest, EventsImportedFromDeepInsideTheArchiveAreNotArchivedAgain) {
+    const qint64 k = ArchiveAppend::kScanRecords;
+    const QByteArray archive = archived(int(2 * k + 10));
+    writeFile("tmp-agenda/full_archives.dat", archive);
+    Archive::Store store;
+    ASSERT_TRUE(store.load(dataPath("tmp-agenda/full_archives.dat")).ok);
+    const QByteArray kept = recent(2);
+    const Archive::Merge imported = Archive::fusion(kept, store.records(), {k / 2, k - 1, k, 2 * k - 1, 2 * k});
+    ASSERT_EQ(imported.imported, 5);
+    writeFile("agenda/agenda.dat", imported.merged);
+
+    AgendaEngine engine;
+    const AgendaEngine::Outcome r = engine.NettoyageAgenda(1);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.records, 5);
+    EXPECT_EQ(readFile("agenda/agenda.dat"), kept);
+    EXPECT_EQ(readFile("tmp-agenda/full_archives.dat"), archive);
+}
+
+// What the append leaves out, against an archive of a few pieces: whole records
+// equal byte for byte to one the archive holds anywhere, each archived copy
+// standing for one copy to archive.
+TEST_F(CleaningKillTest, TheAppendLeavesOutEveryRecordTheArchiveHolds) {
+    const qint64 k = ArchiveAppend::kScanRecords;
+    const QByteArray base = archived(int(3 * k + 5));
+    auto at = [&](qint64 i) { return recordAt(base, i); };
+    const QByteArray new1 = old(1, QStringLiteral("nouveau un")), new2 = old(1, QStringLiteral("nouveau deux"));
+    QByteArray lastByteChanged = at(100);
+    lastByteChanged[L - 1] = char(lastByteChanged[L - 1] ^ 1);  // the alert-open flag
+    const struct {
+        const char *name;
+        QByteArray archive;
+        QByteArray records;
+        QByteArray appended;
+        qint64 alreadyThere;
+    } cases[] = {
+        {"the archive's first record", base, at(0), {}, 1},
+        {"records on both sides of each piece's edge", base,
+         at(k - 1) + at(k) + at(2 * k - 1) + at(2 * k) + at(3 * k - 1) + at(3 * k), {}, 6},
+        {"deep records among new ones, which keep their order", base, new1 + at(5000) + new2 + at(17) + new1,
+         new1 + new2 + new1, 2},
+        {"two identical events, the archive holding one", base, at(6000) + new1 + at(6000), new1 + at(6000), 1},
+        {"two identical events, the archive holding both", base + at(6000), at(6000) + at(6000), {}, 2},
+        {"a record that differs in its last byte", base, lastByteChanged, lastByteChanged, 0},
+        {"a deep record, the archive ending with stray bytes (left as they are)", base + QByteArray(100, 'x'),
+         at(42), {}, 1},
+        {"nothing archived yet", {}, at(1) + at(1), at(1) + at(1), 0},
+    };
+    const QString path = dataPath("tmp-agenda/full_archives.dat");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        if (!c.archive.isEmpty())
+            writeFile("tmp-agenda/full_archives.dat", c.archive);
+        const ArchiveAppend::Outcome r = ArchiveAppend::append(path, c.records);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.appended, c.appended.size() / L);
+        EXPECT_EQ(r.alreadyThere, c.alreadyThere);
+        EXPECT_TRUE(readFile("tmp-agenda/full_archives.dat") == c.archive + c.appended);
+        EXPECT_EQ(archiveCopies(), QStringList());
+    }
+}
+
 // An archive whose end is not a whole record: what the cleaning finds there is
 // kept in a dated copy before it drops or completes it; a write cut short is
 // completed and needs no copy; a whole archive is only appended to.
@@ -241,39 +369,57 @@ TEST_F(CleaningKillTest, NoCopyOfTheArchiveNoChangeToIt) {
               QStringList{"full_archives.dat"});
 }
 
-// The read of the archive is that of its last records, whatever its size: a
-// 1.5 GB archive (a sparse file, on disk almost nothing) is appended to without
-// being read whole. The process's own count of bytes read tells.
-TEST_F(CleaningKillTest, ALargeArchiveIsAppendedToWithoutBeingRead) {
-    auto bytesRead = [] {
-        QFile io(QStringLiteral("/proc/self/io"));
-        if (!io.open(QIODevice::ReadOnly))
+// A 1.5 GB archive (a sparse file, on disk almost nothing) holding old events
+// in its middle is read once, a piece at a time: the cleaning's memory does not
+// grow with the archive, the events it holds are not appended again and the
+// others are. The process's own counts of bytes read and of peak memory tell.
+TEST_F(CleaningKillTest, ALargeArchiveIsReadOnceInPiecesNeverWhole) {
+    auto status = [](const char *file, const char *field) {
+        QFile f(QStringLiteral("/proc/self/") + QLatin1String(file));
+        if (!f.open(QIODevice::ReadOnly))
             return qint64(-1);
-        for (const QByteArray &line : io.readAll().split('\n'))
-            if (line.startsWith("rchar:"))
-                return line.mid(6).trimmed().toLongLong();
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith(field))
+                return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
         return qint64(-1);
     };
-    if (bytesRead() < 0)
-        GTEST_SKIP() << "no /proc/self/io";
-    const qint64 size = qint64(L) * 5500000;  // 1.5 GB of whole records
+    auto bytesRead = [&] { return status("io", "rchar:"); };
+    auto peakKiB = [&] { return status("status", "VmHWM:"); };
+    if (bytesRead() < 0 || peakKiB() < 0)
+        GTEST_SKIP() << "no /proc/self/io or status";
+    const qint64 count = 5500000, size = qint64(L) * count;  // 1.5 GB of whole records
+    const QByteArray deep = old(10);
+    const QByteArray newer = ev(QDate(2021, 3, 1), "09:00:00", "jamais archivé").toBytes();
     const QString archive = dataPath("tmp-agenda/full_archives.dat");
     {
         QFile f(archive);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(f.resize(size));
+        ASSERT_TRUE(f.seek(qint64(L) * (count / 2 + 1)));
+        ASSERT_EQ(f.write(deep), deep.size());
     }
-    const QByteArray oldOnes = old(10), kept = recent(2);
-    writeFile("agenda/agenda.dat", oldOnes + kept);
+    const QByteArray kept = recent(2);
+    writeFile("agenda/agenda.dat", deep + newer + kept);
     AgendaEngine engine;
+    // The peak so far is forgotten, where the system allows it.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool peakReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const qint64 peakBefore = peakKiB();
     const qint64 before = bytesRead();
     const AgendaEngine::Outcome r = engine.NettoyageAgenda(1);
     const qint64 read = bytesRead() - before;
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_LT(read, 1024 * 1024) << read;
-    EXPECT_EQ(QFileInfo(archive).size(), size + oldOnes.size());
+    EXPECT_EQ(r.records, 11);
+    EXPECT_GE(read, size);
+    EXPECT_LT(read, size + 16 * 1024 * 1024) << "read more than once";
+    if (peakReset) {
+        EXPECT_LT(peakKiB() - peakBefore, 32 * 1024) << "peak memory grew by " << peakKiB() - peakBefore << " KiB";
+    }
+    EXPECT_EQ(readFile("agenda/agenda.dat"), kept);
+    EXPECT_EQ(QFileInfo(archive).size(), size + newer.size());
     QFile f(archive);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     ASSERT_TRUE(f.seek(size));
-    EXPECT_EQ(f.readAll(), oldOnes);
+    EXPECT_EQ(f.readAll(), newer);
 }
