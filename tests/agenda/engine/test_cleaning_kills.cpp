@@ -255,8 +255,7 @@ TEST_F(CleaningKillTest, EventsImportedFromDeepInsideTheArchiveAreNotArchivedAga
 }
 
 // What the append leaves out, against an archive of a few pieces: whole records
-// equal byte for byte to one the archive holds anywhere, each archived copy
-// standing for one copy to archive.
+// equal byte for byte to one the archive holds anywhere, every copy of them.
 TEST_F(CleaningKillTest, TheAppendLeavesOutEveryRecordTheArchiveHolds) {
     const qint64 k = ArchiveAppend::kScanRecords;
     const QByteArray base = archived(int(3 * k + 5));
@@ -276,7 +275,7 @@ TEST_F(CleaningKillTest, TheAppendLeavesOutEveryRecordTheArchiveHolds) {
          at(k - 1) + at(k) + at(2 * k - 1) + at(2 * k) + at(3 * k - 1) + at(3 * k), {}, 6},
         {"deep records among new ones, which keep their order", base, new1 + at(5000) + new2 + at(17) + new1,
          new1 + new2 + new1, 2},
-        {"two identical events, the archive holding one", base, at(6000) + new1 + at(6000), new1 + at(6000), 1},
+        {"two identical events, the archive holding one", base, at(6000) + new1 + at(6000), new1, 2},
         {"two identical events, the archive holding both", base + at(6000), at(6000) + at(6000), {}, 2},
         {"a record that differs in its last byte", base, lastByteChanged, lastByteChanged, 0},
         {"a deep record, the archive ending with stray bytes (left as they are)", base + QByteArray(100, 'x'),
