@@ -123,10 +123,8 @@ void Form1::Form_Load() {
     const QString address = urlMisesAJour + QStringLiteral("kw_addons.htm");
     browser_ = QThread::create([this, address] {
         const HttpTransfer::Page page = HttpTransfer::fetchPage(address, &abortPage_);
-        if (page.completed) {
+        if (page.completed)
             page_ = page.body;
-            pageReached_ = page.reached;
-        }
     });
     connect(browser_, &QThread::finished, this, &Form1::WebBrowser1_DocumentComplete);
     browser_->start();
@@ -157,14 +155,10 @@ void Form1::Timer1_Timer() {
 }
 
 void Form1::AnalysePage() {
-    // Offline (no server answered): nothing to say, as after a failed download;
-    // tomorrow's check tries again.
-    if (!pageReached_) {
-        endProgram();
-        return;
-    }
     // 1-3. The first link to a setup with our prefix.
     const PageAnalysis found = PageAnalysis::analyse(bodyHtml(page_), fields.at(0), args_->installedRevision);
+    // A listing that could not be fetched (offline, refused, cut) is an empty
+    // page: this box, which names a missing connection as one cause, says so.
     if (found.outcome == PageAnalysis::LinkNotFound) {
         Dialogs::msgBox(QStringLiteral("Impossible de trouver la page des mises à jour de ") + fields.at(2) +
                             QStringLiteral(" !\n\nVous n'êtes peut-être pas connecté(e)\n"

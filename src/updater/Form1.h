@@ -86,7 +86,6 @@ private:
     QThread *browser_ = nullptr;
     std::atomic_bool abortPage_ {false};
     QByteArray page_;
-    bool pageReached_ = false;
     ProgramEnder *ender_ = nullptr;
     QString privateCopy_;
     std::unique_ptr<ProcessWatch> setup_;  // the setup started, until it ends

@@ -6,12 +6,16 @@ requested path in requests.log. Test switches, as files in that folder:
   <name>.truncate <name> is announced longer than it is, then the line drops
   <name>.endless  <name> is endless bytes, chunked, with no length (256 MB at most)
   <name>.slow     <name> is 2 bytes a second with no length (for 60 s at most)
+  <name>.reset    the connection is reset, nothing answered
+  <name>.hangup   the connection is closed, nothing answered
 Those two write "<path> cut" to outcomes.log when the client hangs up first,
 "<path> whole" when they reach their own end.
 Prints "PORT <n>" once it listens.
 """
 import http.server
 import os
+import socket
+import struct
 import sys
 import time
 
@@ -34,6 +38,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             while os.path.exists(os.path.join(root, "hold")) and time.time() < deadline:
                 time.sleep(0.05)
         path = os.path.join(root, name)
+        if os.path.isfile(path + ".reset"):
+            # An abortive close: the client gets a reset instead of an answer.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            os.close(self.connection.detach())
+            self.close_connection = True
+            return
+        if os.path.isfile(path + ".hangup"):
+            self.close_connection = True
+            return
         if os.path.isfile(path + ".truncate"):
             data = open(path, "rb").read()
             self.send_response(200)

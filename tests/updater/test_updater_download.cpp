@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QProcessEnvironment>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -313,30 +314,75 @@ TEST_F(UpdaterTest, PagesWithoutAUsableLinkGiveTheLinkNotFoundBox) {
     }
 }
 
-// A page that was read but holds no link says so; a listing that cannot be
-// reached at all (offline) ends quietly, as a failed download does.
-TEST_F(UpdaterTest, MissingPageGivesTheBoxButNoConnectionEndsQuietly) {
-    const struct { const char *what; bool serverUp; bool box; } cases[] = {
-        {"404: the server's document holds no link", true, true},
-        {"nobody listens", false, false},
+// A listing that cannot be read always ends with a box, as in a browser: a
+// connection that fails still completes, with an error page that holds no link
+// (the link-not-found box, on the 15th tick); a page still coming on the 91st
+// tick gives the loading box. The listing on the site would offer revision 63:
+// nothing is fetched past the page.
+TEST_F(UpdaterTest, ListingThatCannotBeReadEndsWithItsBox) {
+    enum Box { LinkNotFound, NotLoaded };
+    // A port that nobody listens on any more.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString closedPort = QStringLiteral("http://127.0.0.1:%1/kw_addons/").arg(closed.serverPort());
+    closed.close();
+    const struct { const char *what; const char *page; const char *switchFile; bool closedPort; Box box; } cases[] = {
+        {"page without the link", "<html><body>Rien</body></html>", nullptr, false, LinkNotFound},
+        {"no page (404)", nullptr, nullptr, false, LinkNotFound},
+        {"closed port: connection refused", "link", nullptr, true, LinkNotFound},
+        {"connection reset by the server", "link", "kw_addons/kw_addons.htm.reset", false, LinkNotFound},
+        {"connection closed with no answer", "link", "kw_addons/kw_addons.htm.hangup", false, LinkNotFound},
+        {"answer cut short", "link", "kw_addons/kw_addons.htm.truncate", false, LinkNotFound},
+        {"server that never answers", "link", "hold", false, NotLoaded},
+        {"page that never ends", "link", "kw_addons/kw_addons.htm.slow", false, NotLoaded},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.serverUp)
-            server.reset();
+        QDir(tmp->path() + "/site").removeRecursively();
+        QDir().mkpath(site());
+        if (c.page)
+            publishPage(qstrcmp(c.page, "link") == 0 ? linkPage(kSetup) : QByteArray(c.page));
+        publishSetup(kSetup, kSetupBytes);
+        if (c.switchFile)
+            writeWhole(tmp->path() + "/site/" + c.switchFile, "");
+        const QString url = places.url;
+        if (c.closedPort)
+            places.url = closedPort;
         dialogs->clear();
+        const int ends = Program::endRequests();
         Form1 &w = startUpdater(updaterLine(62));
-        loadAndAnalyse(w);
-        EXPECT_TRUE(w.hasEnded());
-        if (c.box) {
+        places.url = url;
+
+        if (c.box == LinkNotFound) {
+            for (int i = 0; i < 14; ++i)
+                w.Timer1_Timer();
+            ASSERT_TRUE(waitUntil([&] { return w.pageLoaded; }, 20000));
+            EXPECT_TRUE(dialogs->shown.empty());
+            w.Timer1_Timer();  // the 15th
             ASSERT_EQ(dialogs->shown.size(), 1u);
             EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Mise à jour de Corvane"));
             EXPECT_EQ(dialogs->shown[0].text, linkNotFoundText("setup name=setup_corvane révision=62 "
                                                                "projectName=Corvane processExeName=corvane"));
+            EXPECT_EQ(dialogs->shown[0].style, int(Msg::OkOnly));
         } else {
+            ASSERT_TRUE(waitUntil([&] { return !server->requests().isEmpty(); }, 20000));
+            for (int i = 0; i < 90; ++i)
+                w.Timer1_Timer();
             EXPECT_TRUE(dialogs->shown.empty());
+            EXPECT_FALSE(w.hasEnded());
+            w.Timer1_Timer();  // the 91st
+            ASSERT_EQ(dialogs->shown.size(), 1u);
+            EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("updater : Corvane"));
+            EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Impossible de charger la page contenant la mise à jour."));
+            EXPECT_EQ(dialogs->shown[0].style, int(Msg::Information));
         }
-        EXPECT_TRUE(programFolderFiles().isEmpty());
+        EXPECT_TRUE(w.hasEnded());
+        EXPECT_EQ(Program::endRequests(), ends + 1);
+        EXPECT_FALSE(w.TimerSplash->isActive());
+        EXPECT_TRUE(programFolderFiles().isEmpty()) << programFolderFiles().join(' ').toStdString();
+        for (const QString &r : server->requests())
+            EXPECT_EQ(r, QStringLiteral("/kw_addons/kw_addons.htm"));
+        QFile::remove(tmp->path() + "/site/hold");
         Forms::unloadAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

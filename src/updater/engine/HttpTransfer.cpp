@@ -83,11 +83,8 @@ Page fetchPage(const QString &url, const std::atomic_bool *abort) {
     const CURLcode rc = curl_easy_perform(curl.handle);
     if (abort && abort->load())
         return page;
-    long status = 0;
-    curl_easy_getinfo(curl.handle, CURLINFO_RESPONSE_CODE, &status);
-    // Like a browser, an error status still ends in a document; only its
-    // content tells whether the listing is there.
-    page.reached = status != 0;
+    // Like a browser, an error status still ends in a document and a failed
+    // connection in an empty one; only the content tells whether the listing is there.
     if (rc != CURLE_OK)
         page.body.clear();
     page.completed = true;

@@ -8,13 +8,13 @@ namespace HttpTransfer {
 
 struct Page {
     bool completed = false;  // the transfer is over (not abandoned through `abort`)
-    bool reached = false;    // the server answered (an error page counts, as in a browser)
     QByteArray body;
 };
 
-// Fetches a page; blocks, so the caller runs it off the window's thread. A
-// server that cannot be reached completes without `reached`; an answer cut
-// short completes with an empty document; `abort` set from elsewhere ends the
+// Fetches a page; blocks, so the caller runs it off the window's thread. As in
+// a browser, a transfer that fails (no server, a refused, reset or cut
+// connection) still completes, with an empty document; an error status
+// completes with the server's document. `abort` set from elsewhere ends the
 // transfer soon after.
 Page fetchPage(const QString &url, const std::atomic_bool *abort = nullptr);
 
