@@ -194,11 +194,42 @@ TEST_P(Calculator, MemoriesAndClipboard) {
     QApplication::clipboard()->setText("du texte");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(w.resu->text(), loc("6,5"));
-    // A number longer than the entry is refused, not cut to another value.
-    QApplication::clipboard()->setText(loc("3,1415926535897932384626433832795"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(w.resu->text(), loc("6,5"));
     EXPECT_TRUE(dialogs->shown.empty());
+}
+
+// A paste longer than the entry is refused in sight, with the calculator's stop box,
+// and the display keeps its value; a paste of the entry's length is taken.
+TEST_P(Calculator, ALongPasteIsRefusedWithABox) {
+    const struct {
+        const char *clip;
+        const char *display;
+        bool refused;
+    } cases[] = {
+        {"3,1415926535897932384626433832795", "6,5", true},
+        {"1234567890123456789012345678901", "6,5", true},
+        {"123456789012345678901234567890", "123456789012345678901234567890", false},
+    };
+    frmVaviDido &w = shown();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clip);
+        click(w.effTout);
+        type(w, "6.5");
+        QApplication::clipboard()->setText(loc(QString::fromLatin1(c.clip)));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(w.resu->text(), loc(QString::fromLatin1(c.display)));
+        if (c.refused) {
+            ASSERT_EQ(dialogs->shown.size(), 1u);
+            EXPECT_EQ(dialogs->shown[0].text, "Impossible de coller plus de 30 caractères");
+            EXPECT_EQ(dialogs->shown[0].caption, "Corvane");
+            EXPECT_EQ(dialogs->shown[0].style, Msg::OkOnly | Msg::Critical);
+            // The calculation goes on from the kept value.
+            type(w, "*2\n");
+            EXPECT_EQ(w.resu->text(), "13");
+        } else {
+            EXPECT_TRUE(dialogs->shown.empty());
+        }
+        dialogs->clear();
+    }
 }
 
 TEST_P(Calculator, FunctionsAndModesOnTheKeys) {
