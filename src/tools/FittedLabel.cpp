@@ -29,16 +29,15 @@ QString shortenedMantissa(const QString &head, const QString &tail, const QFont 
 // A number written without exponent: sign, whole digits, separator, decimals.
 struct PlainNumber {
     QString sign, whole, fraction;
-    bool hasSeparator = false;
 };
 
 std::optional<PlainNumber> plainNumber(const QString &text, const QString &sep) {
     const QRegularExpression form(
-        QStringLiteral("^([+-]?)([0-9]+)(?:(%1)([0-9]*))?$").arg(QRegularExpression::escape(sep)));
+        QStringLiteral("^([+-]?)([0-9]+)(?:%1([0-9]*))?$").arg(QRegularExpression::escape(sep)));
     const QRegularExpressionMatch m = form.match(text);
     if (sep.isEmpty() || !m.hasMatch())
         return std::nullopt;
-    return PlainNumber{m.captured(1), m.captured(2), m.captured(4), m.capturedLength(3) > 0};
+    return PlainNumber{m.captured(1), m.captured(2), m.captured(3)};
 }
 
 // The same value in exponent form, as the calculator writes large and small
