@@ -1,10 +1,14 @@
 #include "tools/FittedLabel.h"
 
 #include <QFontMetrics>
+#include <QLocale>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -12,18 +16,71 @@ const QString kEllipsis = QStringLiteral("…");
 
 int textWidth(const QFont &font, const QString &text) { return QFontMetrics(font).horizontalAdvance(text); }
 
-// Shortens `text` until it fits: a number in exponent form loses digits of its
-// mantissa and keeps its exponent, anything else loses its end.
-QString shortened(const QString &text, const QFont &font, int width) {
-    const qsizetype e = text.indexOf(QLatin1Char('E'));
-    const QString head = e > 0 ? text.left(e) : text;
-    const QString tail = e > 0 ? text.mid(e) : QString();
+// Shortens a text in exponent form by the end of its mantissa; the exponent stays.
+QString shortenedMantissa(const QString &head, const QString &tail, const QFont &font, int width) {
     for (qsizetype keep = head.size() - 1; keep > 0; --keep) {
         const QString candidate = head.left(keep) + kEllipsis + tail;
         if (textWidth(font, candidate) <= width)
             return candidate;
     }
     return kEllipsis;
+}
+
+// A number written without exponent: sign, whole digits, separator, decimals.
+struct PlainNumber {
+    QString sign, whole, fraction;
+};
+
+std::optional<PlainNumber> plainNumber(const QString &text, const QString &sep) {
+    const QRegularExpression form(
+        QStringLiteral("^([+-]?)([0-9]+)(?:%1([0-9]*))?$").arg(QRegularExpression::escape(sep)));
+    const QRegularExpressionMatch m = form.match(text);
+    if (sep.isEmpty() || !m.hasMatch())
+        return std::nullopt;
+    return PlainNumber{m.captured(1), m.captured(2), m.captured(3)};
+}
+
+// The same value in exponent form, as the calculator writes large and small
+// numbers: "432098766043210" is "4,3209876604321E+14".
+QString exponentForm(const PlainNumber &n, const QString &sep) {
+    const QString digits = n.whole + n.fraction;
+    const qsizetype first = digits.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
+    if (first < 0)
+        return QString();  // zero: no exponent to give
+    const qsizetype exponent = n.whole.size() - 1 - first;
+    QString mantissa = digits.mid(first);
+    while (mantissa.size() > 1 && mantissa.endsWith(u'0'))
+        mantissa.chop(1);
+    return n.sign + mantissa.left(1) + (mantissa.size() > 1 ? sep + mantissa.mid(1) : QString()) + u'E' +
+           (exponent < 0 ? u'-' : u'+') + QStringLiteral("%1").arg(std::abs(exponent), 2, 10, QChar(u'0'));
+}
+
+// Shortens `text` until it fits. A number in exponent form loses digits of its
+// mantissa and keeps its exponent. A number without exponent loses decimals only
+// while its whole part and first significant digit stay in sight; beyond that it
+// is written in exponent form, so that no shortened number reads a thousand
+// times smaller than it is. Anything else loses its end.
+QString shortened(const QString &text, const QFont &font, int width, const QString &sep) {
+    const qsizetype e = text.indexOf(QLatin1Char('E'));
+    if (e > 0)
+        return shortenedMantissa(text.left(e), text.mid(e), font, width);
+    if (const std::optional<PlainNumber> n = plainNumber(text, sep)) {
+        const qsizetype point = n->sign.size() + n->whole.size();  // where the separator stands
+        const qsizetype significant = text.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
+        for (qsizetype keep = text.size() - 1; keep > point && keep > significant; --keep) {
+            const QString candidate = text.left(keep) + kEllipsis;
+            if (textWidth(font, candidate) <= width)
+                return candidate;
+        }
+        const QString exp = exponentForm(*n, sep);
+        if (!exp.isEmpty()) {
+            if (textWidth(font, exp) <= width)
+                return exp;
+            const qsizetype at = exp.indexOf(u'E');
+            return shortenedMantissa(exp.left(at), exp.mid(at), font, width);
+        }
+    }
+    return shortenedMantissa(text, QString(), font, width);
 }
 
 }  // namespace
@@ -46,7 +103,7 @@ FittedLabel::Fit FittedLabel::fit() const {
         if (textWidth(f.font, f.text) <= width)
             return f;
     }
-    f.text = shortened(f.text, f.font, width);
+    f.text = shortened(f.text, f.font, width, separator_.isEmpty() ? QLocale().decimalPoint() : separator_);
     return f;
 }
 

@@ -109,6 +109,7 @@ void frmVaviDido::buildKeys() {
     big.setPointSize(12);
     resu->setFont(big);
     resu->setMinimumPointSize(8);
+    resu->setDecimalSeparator(calc_.separator());
     resu->setToolTip("Presse papier : Ctrl+C copie le résultat, Ctrl+V Colle le presse papier");
 
     decmmss = makeKey(this, "Décimal (mm.ss)", "decmmss", {6, 122, 112, 22}, "Passer en décimal ou minutes,secondes");
@@ -215,6 +216,7 @@ void frmVaviDido::buildStatistics() {
         stl[i]->setGeometry(42, y, 76, 23);
         stl[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         stl[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        stl[i]->setDecimalSeparator(calc_.separator());
         stl[i]->setToolTip(QString::fromUtf8(tips[i]));
         connect(st[i], &QPushButton::clicked, this, [this, i] { press([this, i] { calc_.statRecall(i); }); });
     }

@@ -38,6 +38,7 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTextTable>
 #include <QTimer>
 #include <QToolBar>
 
@@ -689,10 +690,30 @@ void frmWPad::InsertTabl() {
                                        "essai\n\n") + error);
         return;
     }
-    AjouteRtf(fragment);
+    const int start = RichTextBox1->textCursor().selectionStart();
+    if (!AjouteRtf(fragment))
+        return;
+    // The caret goes into the new table's first cell, where the user types next.
+    const int end = RichTextBox1->textCursor().position();
+    QTextCursor probe(RichTextBox1->document());
+    probe.setPosition(start);
+    while (probe.position() <= end) {
+        QTextTable *table = probe.currentTable();
+        if (table && table->firstPosition() >= start) {
+            RichTextBox1->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
+            return;
+        }
+        if (!probe.movePosition(QTextCursor::NextBlock))
+            return;
+    }
 }
 
-void frmWPad::AjouteRtf(const QString &fragment) {
+void frmWPad::giveTypingBack() {
+    activateWindow();
+    RichTextBox1->setFocus();
+}
+
+bool frmWPad::AjouteRtf(const QString &fragment) {
     // The fragment is read as the body of a small document whose colour 1 is black,
     // then that document goes in at the caret: nothing else in the text is rewritten.
     QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
@@ -703,7 +724,7 @@ void frmWPad::AjouteRtf(const QString &fragment) {
     QString error;
     if (!Rtf::readDocument(rtf.toLatin1(), &part, &error)) {
         Dialogs::msgBox(QStringLiteral("Erreur dans AjouteRtf\n") + error);
-        return;
+        return false;
     }
     QTextCursor c = RichTextBox1->textCursor();
     c.beginEditBlock();
@@ -711,6 +732,7 @@ void frmWPad::AjouteRtf(const QString &fragment) {
     c.insertFragment(QTextDocumentFragment(&part));
     c.endEditBlock();
     RichTextBox1->setTextCursor(c);
+    return true;
 }
 
 bool frmWPad::insertPicture(const QByteArray &fileBytes) {

@@ -53,10 +53,15 @@ public:
 
     // Writes the document to FullFileName; true when saved (the document is then titled there).
     bool SaveFile(const QString &FullFileName);
-    // Builds the table of the table dialog's fields and inserts it at the caret.
+    // Builds the table of the table dialog's fields and inserts it at the caret; the
+    // caret then stands in the new table's first cell.
     void InsertTabl();
-    // Puts raw RTF (a fragment of a document body) at the caret, in place of the selection.
-    void AjouteRtf(const QString &fragment);
+    // Puts raw RTF (a fragment of a document body) at the caret, in place of the
+    // selection; false when the fragment could not be read (a box said so).
+    bool AjouteRtf(const QString &fragment);
+    // Back from a dialog that kept the editor disabled: the keyboard goes to the text,
+    // at the caret.
+    void giveTypingBack();
     // Puts a picture file's content at the caret, in place of the selection; false when
     // the bytes are not a picture.
     bool insertPicture(const QByteArray &fileBytes);

@@ -90,12 +90,17 @@ void frmWordPadTab::cmdOk_Click() {
 }
 
 void frmWordPadTab::fermer(bool inserer) {
-    if (frmWPad *editor = Forms::find<frmWPad>()) {
+    frmWPad *editor = Forms::find<frmWPad>();
+    if (editor) {
         editor->setEnabled(true);
         if (inserer)
             editor->InsertTabl();
     }
     hide();
+    // Disabled meanwhile, the editor lost its keyboard focus: what the user types
+    // next belongs in the text.
+    if (editor)
+        editor->giveTypingBack();
 }
 
 void frmWordPadTab::closeEvent(QCloseEvent *e) {

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 // The calculator under a given locale, shown.
@@ -194,11 +196,42 @@ TEST_P(Calculator, MemoriesAndClipboard) {
     QApplication::clipboard()->setText("du texte");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(w.resu->text(), loc("6,5"));
-    // A number longer than the entry is refused, not cut to another value.
-    QApplication::clipboard()->setText(loc("3,1415926535897932384626433832795"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(w.resu->text(), loc("6,5"));
     EXPECT_TRUE(dialogs->shown.empty());
+}
+
+// A paste longer than the entry is refused in sight, with the calculator's stop box,
+// and the display keeps its value; a paste of the entry's length is taken.
+TEST_P(Calculator, ALongPasteIsRefusedWithABox) {
+    const struct {
+        const char *clip;
+        const char *display;
+        bool refused;
+    } cases[] = {
+        {"3,1415926535897932384626433832795", "6,5", true},
+        {"1234567890123456789012345678901", "6,5", true},
+        {"123456789012345678901234567890", "123456789012345678901234567890", false},
+    };
+    frmVaviDido &w = shown();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clip);
+        click(w.effTout);
+        type(w, "6.5");
+        QApplication::clipboard()->setText(loc(QString::fromLatin1(c.clip)));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(w.resu->text(), loc(QString::fromLatin1(c.display)));
+        if (c.refused) {
+            ASSERT_EQ(dialogs->shown.size(), 1u);
+            EXPECT_EQ(dialogs->shown[0].text, "Impossible de coller plus de 30 caractères");
+            EXPECT_EQ(dialogs->shown[0].caption, "Corvane");
+            EXPECT_EQ(dialogs->shown[0].style, Msg::OkOnly | Msg::Critical);
+            // The calculation goes on from the kept value.
+            type(w, "*2\n");
+            EXPECT_EQ(w.resu->text(), "13");
+        } else {
+            EXPECT_TRUE(dialogs->shown.empty());
+        }
+        dialogs->clear();
+    }
 }
 
 TEST_P(Calculator, FunctionsAndModesOnTheKeys) {
@@ -284,18 +317,45 @@ TEST_P(Calculator, StatisticsMode) {
     EXPECT_FALSE(w.stl[0]->isVisible());
 }
 
-// What a label draws: its whole text, or a text shortened with "…" that keeps the
-// number's start (and its exponent); either way inside the label.
-void expectShownWholeOrVisiblyShortened(const FittedLabel *l) {
+// The significant digits of a number text, its exponent left out.
+QString significantDigits(const QString &number) {
+    QString digits;
+    for (QChar c : number.left(number.indexOf(u'E') < 0 ? number.size() : number.indexOf(u'E')))
+        if (c.isDigit() && !(digits.isEmpty() && c == u'0'))
+            digits += c;
+    return digits;
+}
+
+// What a label draws: its whole text, or a text shortened with "…" inside the label.
+// A shortened name keeps its start; a shortened number keeps its sign, its first
+// digits and its size: it reads less than ten times below its value, never a
+// thousand times ("43209876604…" for 432 098 766 043 210 would).
+void expectShownWholeOrVisiblyShortened(const FittedLabel *l, const QString &sep) {
     const QString full = l->text();
     const QString drawn = l->shownText();
     EXPECT_LE(QFontMetrics(l->shownFont()).horizontalAdvance(drawn), l->availableWidth()) << drawn.toStdString();
     if (drawn == full)
         return;
     const qsizetype cut = drawn.indexOf(QString::fromUtf8("…"));
+    double value = 0;
+    if (!CalculatorEngine::toNumber(full, sep, &value)) {
+        ASSERT_GT(cut, 0) << drawn.toStdString();
+        EXPECT_TRUE(full.startsWith(drawn.left(cut))) << drawn.toStdString();
+        EXPECT_TRUE(full.endsWith(drawn.mid(cut + 1))) << drawn.toStdString();
+        return;
+    }
+    double seen = 0;
+    if (cut < 0) {  // the same value written in exponent form
+        ASSERT_TRUE(CalculatorEngine::toNumber(drawn, sep, &seen)) << drawn.toStdString();
+        EXPECT_EQ(seen, value) << drawn.toStdString();
+        return;
+    }
     ASSERT_GT(cut, 0) << drawn.toStdString();
-    EXPECT_TRUE(full.startsWith(drawn.left(cut))) << drawn.toStdString();
-    EXPECT_TRUE(full.endsWith(drawn.mid(cut + 1))) << drawn.toStdString();
+    ASSERT_TRUE(CalculatorEngine::toNumber(drawn.left(cut) + drawn.mid(cut + 1), sep, &seen)) << drawn.toStdString();
+    EXPECT_EQ(seen < 0, value < 0) << drawn.toStdString();
+    EXPECT_LE(std::fabs(seen), std::fabs(value)) << drawn.toStdString();
+    EXPECT_GT(std::fabs(seen), std::fabs(value) / 10) << drawn.toStdString();
+    EXPECT_TRUE(significantDigits(full).startsWith(significantDigits(drawn.left(cut)))) << drawn.toStdString();
 }
 
 TEST_P(Calculator, LongValuesAndNamesAreNeverCutAtTheEdge) {
@@ -304,22 +364,22 @@ TEST_P(Calculator, LongValuesAndNamesAreNeverCutAtTheEdge) {
     click(w.fonc[5]);
     EXPECT_EQ(w.resu->text(), loc("3,1415926535897932384626433832795"));
     EXPECT_EQ(w.resu->shownText(), w.resu->text());
-    expectShownWholeOrVisiblyShortened(w.resu);
+    expectShownWholeOrVisiblyShortened(w.resu, sep());
     click(w.effTout);
     type(w, "1e+300*1e+7\n");
     EXPECT_EQ(w.resu->text(), loc("1E+307"));
-    expectShownWholeOrVisiblyShortened(w.resu);
+    expectShownWholeOrVisiblyShortened(w.resu, sep());
 
     click(w.stat);
     for (int i = 0; i < 6; ++i)
-        expectShownWholeOrVisiblyShortened(w.stl[i]);  // "Somme des Carrés" among them
+        expectShownWholeOrVisiblyShortened(w.stl[i], sep());  // "Somme des Carrés" among them
     for (const char *v : {"10", "20", "30"})
         type(w, QString::fromLatin1(v) + "\n");
     EXPECT_EQ(w.stl[3]->text(), loc("8,1649658092772"));
     EXPECT_TRUE(w.stl[3]->shownText().startsWith(loc("8,16"))) << w.stl[3]->shownText().toStdString();
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        expectShownWholeOrVisiblyShortened(w.stl[i]);
+        expectShownWholeOrVisiblyShortened(w.stl[i], sep());
     }
     // A large series value: its exponent stays in sight.
     click(w.statEff);
@@ -327,10 +387,89 @@ TEST_P(Calculator, LongValuesAndNamesAreNeverCutAtTheEdge) {
     type(w, "-1e+150\n");
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        expectShownWholeOrVisiblyShortened(w.stl[i]);
+        expectShownWholeOrVisiblyShortened(w.stl[i], sep());
         if (w.stl[i]->text().contains('E')) {
             EXPECT_TRUE(w.stl[i]->shownText().contains('E')) << w.stl[i]->shownText().toStdString();
         }
+    }
+}
+
+// Large whole numbers in the statistics: every label that cannot show its digits
+// whole shows the exponent form that keeps the value's size, as the sum does.
+TEST_P(Calculator, StatisticsOfLargeWholeNumbersKeepTheirSize) {
+    frmVaviDido &w = shown();
+    click(w.stat);
+    type(w, "123456789012345\n987654321098765\n");
+    const struct {
+        int label;
+        const char *text;
+        const char *shownStart;  // the first digits drawn, then "…" and the exponent
+        const char *exponent;
+    } cases[] = {
+        {0, "1,111111110E+15", "1,1", "E+15"},  // sum
+        {2, "555555555055555", "5,5", "E+14"},  // mean
+        {3, "432098766043210", "4,3", "E+14"},  // standard deviation
+        {4, "1,867093436E+29", "1,8", "E+29"},  // variance
+        {5, "9,907026367E+29", "9,9", "E+29"},  // sum of squares
+    };
+    EXPECT_EQ(w.stl[1]->text(), "2");
+    EXPECT_EQ(w.stl[1]->shownText(), "2");
+    for (const auto &c : cases) {
+        const FittedLabel *l = w.stl[c.label];
+        SCOPED_TRACE(l->toolTip().toStdString());
+        EXPECT_EQ(l->text().left(11), loc(QString::fromLatin1(c.text)).left(11));
+        EXPECT_TRUE(l->shownText().startsWith(loc(QString::fromLatin1(c.shownStart)))) << l->shownText().toStdString();
+        EXPECT_TRUE(l->shownText().endsWith(QString::fromLatin1(c.exponent))) << l->shownText().toStdString();
+        expectShownWholeOrVisiblyShortened(l, sep());
+    }
+    // The label keeps the value whole: its recall key gives every digit.
+    click(w.st[3]);
+    EXPECT_EQ(w.resu->text(), "432098766043210");
+    EXPECT_EQ(w.resu->shownText(), "432098766043210");
+}
+
+// One label, the texts a series can give it: drawn whole when they fit, otherwise
+// shortened without changing their size.
+TEST_P(Calculator, StatisticsLabelsShowEveryValueAtItsSize) {
+    frmVaviDido &w = shown();
+    click(w.stat);
+    FittedLabel *l = w.stl[3];
+    const struct {
+        const char *text;
+        const char *shown;  // exactly, or nullptr: shortened, its size kept
+        bool exponent;      // drawn in exponent form
+    } cases[] = {
+        // Values that fit.
+        {"2", "2", false},
+        {"232", "232", false},
+        {"-0,25", "-0,25", false},
+        {"12345,5", "12345,5", false},
+        // Large whole numbers, negative ones too.
+        {"432098766043210", nullptr, true},
+        {"-432098766043210", nullptr, true},
+        {"100000000000000", "1E+14", true},
+        {"-999999999999999", nullptr, true},
+        // Decimals: they lose decimals only while the whole part stays in sight.
+        {"8,1649658092772", nullptr, false},
+        {"-1234567,89012345", nullptr, false},
+        {"-12345678901,2345", nullptr, true},
+        {"0,00012345678901", nullptr, false},
+        {"0,000000000012345", "1,2345E-11", true},
+        // Already in exponent form: the exponent stays.
+        {"1,111111110E+15", nullptr, true},
+        {"-1,23456789E-20", nullptr, true},
+        {"1E+307", "1E+307", true},
+    };
+    for (const auto &c : cases) {
+        const QString text = loc(QString::fromLatin1(c.text));
+        SCOPED_TRACE(text.toStdString());
+        l->setText(text);
+        if (c.shown)
+            EXPECT_EQ(l->shownText(), loc(QString::fromLatin1(c.shown)));
+        else
+            EXPECT_NE(l->shownText(), text);
+        EXPECT_EQ(l->shownText().contains(u'E'), c.exponent) << l->shownText().toStdString();
+        expectShownWholeOrVisiblyShortened(l, sep());
     }
 }
 

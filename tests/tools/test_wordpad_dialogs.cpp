@@ -141,6 +141,100 @@ TEST_F(WordPadTest, TableGoesAtTheCaretInPlaceOfTheSelection) {
     EXPECT_DOUBLE_EQ(last->format().columnWidthConstraints().at(2).rawValue(), w3 / 15.0);
 }
 
+// After "Tableau" and "Ok", what the user types goes into the new table's first
+// cell: the focus is back in the text, whichever table came before.
+TEST_F(WordPadTest, TypingAfterTheTableDialogGoesInTheNewTablesFirstCell) {
+    const struct {
+        const char *how;      // "menu" (Tableau) or "key" (the toolbar's Tab)
+        const char *before;   // the document's text, typed
+        int caret;            // where the table goes
+    } cases[] = {
+        {"menu", "", 0},
+        {"key", "", 0},
+        {"menu", "avantapres", 5},
+        {"menu", "fin", 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.how) + " \"" + c.before + "\"");
+        frmWPad &w = open();
+        type(QString::fromLatin1(c.before));
+        select(c.caret, c.caret);
+        if (QString::fromLatin1(c.how) == "menu")
+            w.MenuTab->trigger();
+        else
+            click("Tab");
+        frmWordPadTab &tab = Forms::get<frmWordPadTab>();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+        tab.txtTab[0]->setText("2");
+        tab.txtTab[1]->setText("3");
+        QTest::mouseClick(tab.cmdOk, Qt::LeftButton);
+        ASSERT_FALSE(tab.isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_EQ(focus, &box()) << (focus ? focus->objectName().toStdString() : "no focus");
+        QTest::keyClicks(focus, "dans la case");
+        QTextTable *t = onlyTable(box().document());
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->rows(), 2);
+        QTextCursor first = t->cellAt(0, 0).firstCursorPosition();
+        first.setPosition(t->cellAt(0, 0).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        EXPECT_EQ(first.selectedText(), "dans la case");
+        EXPECT_TRUE(box().toPlainText().startsWith(QString::fromLatin1(c.before).left(c.caret)));
+        EXPECT_TRUE(box().toPlainText().endsWith(QString::fromLatin1(c.before).mid(c.caret)));
+
+        Forms::unload<frmWPad>();  // a fresh editor for the next line
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Closed without a table, the dialog gives the keyboard back to the text, at the caret.
+TEST_F(WordPadTest, TypingAfterTheTableDialogIsClosedGoesAtTheCaret) {
+    frmWPad &w = open();
+    type("ab");
+    select(1, 1);
+    w.MenuTab->trigger();
+    frmWordPadTab &tab = Forms::get<frmWordPadTab>();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    QTest::keyClick(tab.txtTab[0], Qt::Key_Escape);
+    ASSERT_FALSE(tab.isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_EQ(QApplication::focusWidget(), &box());
+    QTest::keyClicks(QApplication::focusWidget(), "X");
+    EXPECT_EQ(box().toPlainText(), "aXb");
+    EXPECT_EQ(onlyTable(box().document()), nullptr);
+}
+
+// A second table's first cell, not the first table's, takes what is typed.
+TEST_F(WordPadTest, TypingAfterASecondTableGoesInTheSecond) {
+    frmWPad &w = open();
+    type("un");
+    frmWordPadTab &tab = Forms::get<frmWordPadTab>();
+    for (const char *text : {"premier", "second"}) {
+        w.MenuTab->trigger();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+        tab.txtTab[0]->setText("1");
+        tab.txtTab[1]->setText("2");
+        QTest::mouseClick(tab.cmdOk, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        box().moveCursor(QTextCursor::End);
+    }
+    std::vector<QTextTable *> tables;
+    for (auto it = box().document()->rootFrame()->begin(); !it.atEnd(); ++it)
+        if (auto *t = qobject_cast<QTextTable *>(it.currentFrame()))
+            tables.push_back(t);
+    ASSERT_EQ(tables.size(), 2u);
+    const auto cellText = [](QTextTable *t) {
+        QTextCursor c = t->cellAt(0, 0).firstCursorPosition();
+        c.setPosition(t->cellAt(0, 0).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return c.selectedText();
+    };
+    EXPECT_EQ(cellText(tables[0]), "premier");
+    EXPECT_EQ(cellText(tables[1]), "second");
+}
+
 TEST_F(WordPadTest, PictureDialogPreviewsAndInserts) {
     const QString work = DataRoot::root();
     QDir().mkpath(work + "/images/vacances");

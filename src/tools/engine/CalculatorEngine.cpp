@@ -422,10 +422,16 @@ void CalculatorEngine::memoryRecall(int i) {
 }
 
 bool CalculatorEngine::paste(const QString &clipboardText) {
-    // A number longer than the entry is refused whole: cutting it would change its value.
+    // A text longer than the entry is refused whole, with a box like the other
+    // refusals: cutting it would change its value, and a silent refusal looks like
+    // an empty clipboard.
     const QString t = clipboardText.trimmed();
+    if (t.size() > kMaxEntryLength) {
+        message(QStringLiteral("Impossible de coller plus de %1 caractères").arg(kMaxEntryLength));
+        return false;
+    }
     double v = 0;
-    if (t.size() > kMaxEntryLength || !number(t, &v))
+    if (!number(t, &v))
         return false;
     display_ = t;
     return true;

@@ -59,7 +59,8 @@ public:
     void toggleStatistics();
     void statRecall(int i);
     void statClear();  // "Eff": a new series
-    // Ctrl+V: taken only when it is a number, cut to the typed-entry length.
+    // Ctrl+V: taken only when it is a number of at most the typed-entry length; a
+    // longer text is refused with a box, the display staying as it was.
     bool paste(const QString &clipboardText);
     // The keyboard's characters (digits, ".", "+-*/", Backspace, "(", ")", "e", "%").
     // False for a key the calculator does not handle.

@@ -289,29 +289,34 @@ TEST_P(BothSeparators, KeyboardMap) {
 }
 
 TEST_P(BothSeparators, PasteTakesOnlyNumbers) {
+    const QString tooLong = QStringLiteral("Impossible de coller plus de 30 caractères");
     const struct {
         const char *clip;
         bool taken;
         const char *display;
+        bool box;  // refused in sight: "Impossible de coller plus de 30 caractères"
     } cases[] = {
-        {"42", true, "42"},
-        {" 12,5\n", true, "12,5"},
-        {"-1,5E+3", true, "-1,5E+3"},
-        {"bonjour", false, "7,"},
-        {"", false, "7,"},
-        {"1 000", false, "7,"},
-        {"12,5,3", false, "7,"},
-        {"1E+999", false, "7,"},
-        // The entry holds 30 characters: a longer number is refused, never cut to another value.
-        {"123456789012345678901234567890", true, "123456789012345678901234567890"},
-        {"1234567890123456789012345678901", false, "7,"},
-        {"3,1415926535897932384626433832795", false, "7,"},
+        {"42", true, "42", false},
+        {" 12,5\n", true, "12,5", false},
+        {"-1,5E+3", true, "-1,5E+3", false},
+        {"bonjour", false, "7,", false},
+        {"", false, "7,", false},
+        {"1 000", false, "7,", false},
+        {"12,5,3", false, "7,", false},
+        {"1E+999", false, "7,", false},
+        // The entry holds 30 characters: a longer text is refused, never cut to another value.
+        {"123456789012345678901234567890", true, "123456789012345678901234567890", false},
+        {"  123456789012345678901234567890\r\n", true, "123456789012345678901234567890", false},
+        {"1234567890123456789012345678901", false, "7,", true},
+        {"3,1415926535897932384626433832795", false, "7,", true},
+        {"un texte de plus de trente caractères", false, "7,", true},
     };
     for (const auto &c : cases) {
         Calc k(sep());
         k.c.digit(7);
         EXPECT_EQ(k.c.paste(inLocale(QString::fromUtf8(c.clip), sep())), c.taken) << c.clip;
         EXPECT_EQ(k.c.display(), inLocale(QString::fromUtf8(c.display), sep())) << c.clip;
+        EXPECT_EQ(k.messages, c.box ? QStringList{tooLong} : QStringList{}) << c.clip;
     }
     Calc k(sep());
     k.c.paste("21");
