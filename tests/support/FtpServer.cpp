@@ -61,7 +61,8 @@ server.serve_forever()
 
 }  // namespace
 
-FtpServer::FtpServer(int bytesPerSecond, bool offerTls) : rate_(bytesPerSecond), tls_(offerTls) {}
+FtpServer::FtpServer(int bytesPerSecond, bool offerTls, bool signedByAuthority)
+    : rate_(bytesPerSecond), tls_(offerTls), authority_(offerTls && signedByAuthority) {}
 
 FtpServer::~FtpServer() { stop(); }
 
@@ -89,14 +90,35 @@ bool FtpServer::start(QString *error) {
     QStringList args{script, root(), QString::number(rate_), kWriter, kWriterPassword, kReader, kReaderPassword};
     if (tls_) {
         const QString serverPem = scriptDir_.path() + "/server.pem";
-        QProcess openssl;
-        // An elliptic-curve key: made at once, where an RSA key takes a noticeable while.
-        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                  "-nodes", "-days", "2", "-subj",
-                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
-                                  serverPem, "-out", certificate()});
-        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
-            return fail("certificat de test non créé (openssl)");
+        const auto openssl = [](const QStringList &args) {
+            QProcess p;
+            p.start("openssl", args);
+            return p.waitForFinished(60000) && p.exitCode() == 0;
+        };
+        // Elliptic-curve keys: made at once, where an RSA key takes a noticeable while.
+        const QStringList newKey{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+        if (!authority_) {
+            if (!openssl(QStringList{"req", "-x509"} + newKey +
+                         QStringList{"-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                                     "-keyout", serverPem, "-out", certificate()}))
+                return fail("certificat de test non créé (openssl)");
+        } else {
+            const QString dir = scriptDir_.path();
+            QFile ext(dir + "/ext.cnf");
+            if (!ext.open(QIODevice::WriteOnly) || ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n") < 0)
+                return fail("certificat de test non créé (extensions)");
+            ext.close();
+            if (!openssl(QStringList{"req", "-x509"} + newKey +
+                         QStringList{"-days", "2", "-subj", "/CN=Autorite de test Corvane", "-addext",
+                                     "basicConstraints=critical,CA:TRUE", "-addext",
+                                     "keyUsage=critical,keyCertSign,cRLSign", "-keyout", dir + "/ca.key", "-out",
+                                     authority()}) ||
+                !openssl(QStringList{"req"} + newKey +
+                         QStringList{"-subj", "/CN=127.0.0.1", "-keyout", serverPem, "-out", dir + "/server.csr"}) ||
+                !openssl({"x509", "-req", "-in", dir + "/server.csr", "-CA", authority(), "-CAkey", dir + "/ca.key",
+                          "-CAcreateserial", "-days", "2", "-extfile", ext.fileName(), "-out", certificate()}))
+                return fail("certificat de test non créé (openssl)");
+        }
         // pyftpdlib takes the key and the certificate from one file.
         QFile key(serverPem), crt(certificate());
         if (!key.open(QIODevice::ReadWrite | QIODevice::Append) || !crt.open(QIODevice::ReadOnly))
@@ -175,11 +197,17 @@ namespace {
 
 const char *kMisbehavingScript = R"PY(
 import socket, sys, threading, time
-fault, path, name = sys.argv[1], sys.argv[2], sys.argv[3]
+fault, path, name, rate, journal = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
 data = open(path, 'rb').read()
 HUGE = 659554304
+SIZED = ('honest', 'cut', 'silent', 'halfsilent', 'drip')
+sessions = [0]
+lock = threading.Lock()
 
 def session(conn):
+    with lock:
+        sessions[0] += 1
+        first = sessions[0] == 1
     f = conn.makefile('rb')
     def say(text):
         conn.sendall((text + '\r\n').encode('latin-1'))
@@ -195,7 +223,17 @@ def session(conn):
                 break
             verb, _, arg = line.decode('latin-1').strip().partition(' ')
             verb = verb.upper()
-            if verb == 'USER':
+            with lock:
+                with open(journal, 'a') as j:
+                    j.write(verb + '\n')
+            if verb == 'AUTH':
+                if fault == 'brokentls' and first:
+                    say('234 TLS')
+                    conn.recv(4096)
+                    conn.sendall(b'ceci n est pas du TLS\r\n' * 8)
+                    break
+                say('500 pas de TLS')
+            elif verb == 'USER':
                 say('331 mot de passe')
             elif verb == 'PASS':
                 say('230 bienvenue')
@@ -217,7 +255,7 @@ def session(conn):
             elif verb == 'SIZE':
                 if fault == 'huge':
                     say('213 %d' % HUGE)
-                elif fault in ('honest', 'cut'):
+                elif fault in SIZED:
                     say('213 %d' % len(data))
                 else:
                     say('500 SIZE non pris en charge')
@@ -232,12 +270,43 @@ def session(conn):
                         pass
                 elif fault == 'honest':
                     d.sendall(data)
+                elif fault == 'silent':
+                    time.sleep(3600)
+                elif fault == 'drip':
+                    # Ten even slices a second: the pace of a slow line, not bursts.
+                    step = max(1, rate // 10)
+                    start = time.monotonic()
+                    sent = 0
+                    while sent < len(data):
+                        d.sendall(data[sent:sent + step])
+                        sent += step
+                        pause = start + sent / rate - time.monotonic()
+                        if pause > 0:
+                            time.sleep(pause)
                 else:
                     d.sendall(data[:len(data) // 2])
-                    if fault == 'stall':
+                    if fault in ('stall', 'halfsilent'):
                         time.sleep(3600)
                 d.close()
                 say('226 transfert termine')
+            elif verb == 'STOR':
+                say('150 reception')
+                d = data_conn()
+                while True:
+                    if fault == 'drip':
+                        # Takes `rate` bytes a second, as a slow line would.
+                        chunk = d.recv(max(1, rate // 10))
+                        time.sleep(0.1)
+                    else:
+                        chunk = d.recv(65536)
+                    if not chunk:
+                        break
+                d.close()
+                say('226 recu')
+            elif verb == 'RNFR':
+                say('350 ok')
+            elif verb == 'RNTO':
+                say('250 ok')
             elif verb == 'LIST':
                 say('150 liste')
                 d = data_conn()
@@ -265,8 +334,16 @@ while True:
 
 }  // namespace
 
-MisbehavingFtpServer::MisbehavingFtpServer(Fault fault, const QString &name, const QByteArray &content)
-    : fault_(fault), name_(name), content_(content) {}
+MisbehavingFtpServer::MisbehavingFtpServer(Fault fault, const QString &name, const QByteArray &content,
+                                           int bytesPerSecond)
+    : fault_(fault), name_(name), content_(content), rate_(bytesPerSecond) {}
+
+QStringList MisbehavingFtpServer::commands() const {
+    QFile f(dir_.path() + "/commands.log");
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
 
 MisbehavingFtpServer::~MisbehavingFtpServer() {
     if (process_) {
@@ -288,10 +365,11 @@ bool MisbehavingFtpServer::start(QString *error) {
         return fail("script du serveur non écrit");
     s.close();
     d.close();
-    const char *faults[] = {"short", "stall", "huge", "honest", "cut"};
+    const char *faults[] = {"short", "stall", "huge", "honest", "cut", "silent", "halfsilent", "drip", "brokentls"};
     process_ = std::make_unique<QProcess>();
     process_->setStandardErrorFile(dir_.path() + "/server.log");
-    process_->start(python3(), {script, faults[int(fault_)], data, name_});
+    process_->start(python3(), {script, faults[int(fault_)], data, name_, QString::number(std::max(1, rate_)),
+                                dir_.path() + "/commands.log"});
     if (!process_->waitForStarted(20000))
         return fail("le serveur ne démarre pas");
     QDeadlineTimer deadline(20000);

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -19,9 +20,12 @@ public:
     static constexpr const char *kReaderPassword = "mot-de-passe-r";
 
     // `offerTls`: the server also offers explicit TLS (AUTH TLS) with a certificate
-    // of its own for 127.0.0.1 (certificate()); plain FTP stays allowed.
-    explicit FtpServer(int bytesPerSecond = 0, bool offerTls = false);
+    // for 127.0.0.1 (certificate()); plain FTP stays allowed. The certificate is
+    // self-signed, or with `signedByAuthority` signed by a test authority of its
+    // own (authority()) that a test may trust.
+    explicit FtpServer(int bytesPerSecond = 0, bool offerTls = false, bool signedByAuthority = false);
     QString certificate() const { return tls_ ? scriptDir_.path() + "/cert.crt" : QString(); }
+    QString authority() const { return authority_ ? scriptDir_.path() + "/ca.crt" : QString(); }
     ~FtpServer();
 
     // False, with the reason, when python3 with pyftpdlib is missing or the server does not start.
@@ -46,6 +50,7 @@ public:
 private:
     int rate_;
     bool tls_ = false;
+    bool authority_ = false;
     int port_ = 0;
     QTemporaryDir dir_;
     QTemporaryDir scriptDir_;
@@ -73,20 +78,40 @@ private:
 // - Huge: SIZE answers 629 MB and RETR streams zeros until the client leaves.
 // - Honest: answers SIZE and sends the whole file.
 // - CutAfterSize: answers SIZE, RETR sends the first half and closes the data connection.
+// - SilentAfterSize: answers SIZE, answers RETR and sends nothing.
+// - HalfThenSilentAfterSize: answers SIZE, RETR sends the first half and then stays silent.
+// - Drip: answers SIZE and sends the whole file at `bytesPerSecond`, in even slices;
+//   takes an upload (STOR) at that pace too.
+// - BrokenTls: the first connection answers AUTH TLS with "234" and then no TLS;
+//   the next ones refuse AUTH (as someone hiding the offer would).
+// Uploads are taken and thrown away. Every command it gets is kept in order (commands()).
 class MisbehavingFtpServer {
 public:
-    enum class Fault { ShortAfterSizeRefused, Stall, Huge, Honest, CutAfterSize };
-    MisbehavingFtpServer(Fault fault, const QString &name, const QByteArray &content);
+    enum class Fault {
+        ShortAfterSizeRefused,
+        Stall,
+        Huge,
+        Honest,
+        CutAfterSize,
+        SilentAfterSize,
+        HalfThenSilentAfterSize,
+        Drip,
+        BrokenTls
+    };
+    MisbehavingFtpServer(Fault fault, const QString &name, const QByteArray &content, int bytesPerSecond = 0);
     ~MisbehavingFtpServer();
     bool start(QString *error = nullptr);
     int port() const { return port_; }
     QString hostText() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    // The commands received so far, their verbs only ("USER", "PASS", "RETR"...).
+    QStringList commands() const;
     static constexpr qint64 kHugeSize = 659554304;
 
 private:
     Fault fault_;
     QString name_;
     QByteArray content_;
+    int rate_ = 0;
     int port_ = 0;
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;

@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
+#include <chrono>
 #include <curl/curl.h>
+#include <deque>
 #include <mutex>
 
 namespace {
@@ -44,7 +46,6 @@ bool isFinal(CURLcode c) {
     case CURLE_QUOTE_ERROR:
     case CURLE_FILESIZE_EXCEEDED:
     case CURLE_PARTIAL_FILE:
-    // Another try without a checked certificate would be a try in clear.
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
@@ -226,81 +227,256 @@ size_t readFromFile(char *data, size_t size, size_t n, void *user) {
     return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
 }
 
-// The server's replies; "234" answers AUTH TLS.
+// "0 octet", "2 octets", and with a participle "1 octet reçu", "2 octets reçus".
+QString bytesText(qint64 n, const QString &participle = QString()) {
+    const bool plural = n >= 2;
+    QString t = QString::number(n) + (plural ? QStringLiteral(" octets") : QStringLiteral(" octet"));
+    if (!participle.isEmpty())
+        t += QLatin1Char(' ') + participle + (plural ? QStringLiteral("s") : QString());
+    return t;
+}
+
+// Whether the file's bytes still move fast enough to finish: watched from the
+// server's "150" (its data connection opens) until every byte has moved.
+struct Pace {
+    using Clock = std::chrono::steady_clock;
+    bool starting = false;  // the server has just announced the data
+    bool watching = false;
+    qint64 lastBytes = 0;
+    Clock::time_point lastMove;
+    std::deque<std::pair<Clock::time_point, qint64>> samples;  // (when, bytes moved by then)
+    QString why;  // set when the transfer was ended for its pace
+
+    // False, with `why` set, when the transfer must end.
+    bool check(const FtpAccount &account, bool get, qint64 total, qint64 now) {
+        const Clock::time_point t = Clock::now();
+        if (starting) {
+            starting = false;
+            watching = true;
+            lastBytes = now;
+            lastMove = t;
+            samples.assign(1, {t, now});
+        }
+        // Every byte there: what remains is the server's last answer, bounded by its own wait.
+        if (!watching || (total > 0 && now >= total))
+            return true;
+        const QString sofar = bytesText(now, get ? QStringLiteral("reçu") : QStringLiteral("envoyé")) +
+                              (total > 0 ? QStringLiteral(" sur ") + QString::number(total) : QString());
+        if (now != lastBytes) {
+            lastBytes = now;
+            lastMove = t;
+        }
+        const int stall = std::max(1, account.stallSeconds);
+        if (t - lastMove >= std::chrono::seconds(stall)) {
+            why = (get ? QStringLiteral("le serveur a cessé d'envoyer le fichier : rien reçu depuis %1 s (%2)")
+                       : QStringLiteral("le serveur a cessé de recevoir le fichier : rien envoyé depuis %1 s (%2)"))
+                      .arg(stall)
+                      .arg(sofar);
+            return false;
+        }
+        const int window = std::max(1, account.paceWindowSeconds);
+        samples.emplace_back(t, now);
+        while (samples.size() > 1 && samples[1].first <= t - std::chrono::seconds(window))
+            samples.pop_front();
+        if (account.minimumBytesPerSecond > 0 && samples.front().first <= t - std::chrono::seconds(window)) {
+            const qint64 moved = now - samples.front().second;
+            // A last stretch that this pace still covers within the next window is let finish.
+            const bool endsSoon = total > 0 && total - now <= moved;
+            if (moved < account.minimumBytesPerSecond * window && !endsSoon) {
+                why = (get ? QStringLiteral("le serveur envoie trop lentement pour finir : %1 en %2 s, moins de %3 "
+                                            "par seconde (%4)")
+                           : QStringLiteral("le serveur reçoit trop lentement pour finir : %1 en %2 s, moins de %3 "
+                                            "par seconde (%4)"))
+                          .arg(bytesText(moved))
+                          .arg(window)
+                          .arg(bytesText(account.minimumBytesPerSecond))
+                          .arg(sofar);
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// What the server's replies tell: "234" answers AUTH TLS; "150" or "125" opens the
+// data of the file (or of the listing).
+struct Replies {
+    bool authAccepted = false;
+    Pace *pace = nullptr;
+};
+
 size_t serverReply(char *data, size_t size, size_t n, void *user) {
+    auto *r = static_cast<Replies *>(user);
     if (size * n >= 3 && data[0] == '2' && data[1] == '3' && data[2] == '4')
-        *static_cast<bool *>(user) = true;
+        r->authAccepted = true;
+    if (size * n >= 4 && data[3] == ' ' &&
+        (QByteArray::fromRawData(data, 3) == "150" || QByteArray::fromRawData(data, 3) == "125"))
+        r->pace->starting = true;
     return size * n;
 }
 
 struct Progress {
-    FtpTransfer::Result *result = nullptr;
+    FtpTransfer::Job *job = nullptr;
     CURL *curl = nullptr;
-    std::atomic<bool> *cancelled = nullptr;
-    bool *connectedTold = nullptr;
-    std::function<void(int)> *tell = nullptr;
+    Pace *pace = nullptr;
 };
 
-int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int progress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
     auto *p = static_cast<Progress *>(user);
-    if (*p->cancelled)
+    FtpTransfer::Job &job = *p->job;
+    if (job.cancelled)
         return 1;
-    if (!*p->connectedTold) {
+    if (!job.connectedTold) {
         curl_off_t connect = 0;
         if (curl_easy_getinfo(p->curl, CURLINFO_CONNECT_TIME_T, &connect) == CURLE_OK && connect > 0) {
-            *p->connectedTold = true;
-            (*p->tell)(FtpTransfer::HostResolved);
-            (*p->tell)(FtpTransfer::Connecting);
-            (*p->tell)(FtpTransfer::Connected);
+            job.connectedTold = true;
+            job.tell(FtpTransfer::HostResolved);
+            job.tell(FtpTransfer::Connecting);
+            job.tell(FtpTransfer::Connected);
         }
     }
-    return 0;
+    return p->pace->check(job.account, job.get, job.get ? dltotal : ultotal, job.get ? dlnow : ulnow) ? 0 : 1;
 }
 
-// One attempt; `tls`: ask for explicit TLS when the server offers it.
-// How much of the session goes over TLS.
-enum class Tls { ControlAndData, ControlOnly, None };
+// How much of the session goes over TLS. There is no way in clear once the
+// server offered TLS: ControlAndData falls back to plain FTP only for a server
+// that never offered it.
+enum class Tls { ControlAndData, Required, ControlOnly };
 
-CURLcode perform(FtpTransfer::Job &job, Tls tls, FtpTransfer::Result *result, QString *why);
+// Why a transfer failed, in the user's words (the library's own texts are English).
+QString reasonFor(CURLcode rc, long reply, const FtpTransfer::Job &job) {
+    const QString file = QStringLiteral("/") + job.remoteFile;
+    QString why;
+    switch (rc) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        why = QStringLiteral("adresse du serveur ftp invalide : %1").arg(job.host);
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        why = QStringLiteral("serveur ftp introuvable : %1").arg(job.host);
+        break;
+    case CURLE_COULDNT_CONNECT:
+        why = QStringLiteral("connexion impossible au serveur ftp %1 (port %2)").arg(job.host).arg(job.port);
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        why = QStringLiteral("le serveur ftp ne répond pas (plus de %1 s d'attente)")
+                  .arg(std::max(1, job.account.timeoutSeconds));
+        break;
+    case CURLE_LOGIN_DENIED:
+        why = QStringLiteral("connexion refusée par le serveur ftp : nom d'utilisateur ou mot de passe incorrect");
+        break;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        why = QStringLiteral("le fichier %1 n'existe pas sur le serveur ftp").arg(file);
+        break;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        why = QStringLiteral("accès refusé par le serveur ftp");
+        break;
+    case CURLE_FTP_COULDNT_RETR_FILE:
+        why = QStringLiteral("le serveur ftp refuse d'envoyer le fichier %1").arg(file);
+        break;
+    case CURLE_UPLOAD_FAILED:
+        why = QStringLiteral("le serveur ftp refuse le fichier envoyé");
+        break;
+    case CURLE_QUOTE_ERROR:
+        why = QStringLiteral("le serveur ftp refuse de donner au fichier envoyé son nom %1").arg(file);
+        break;
+    case CURLE_PARTIAL_FILE:
+        why = QStringLiteral("fichier reçu incomplet");
+        break;
+    case CURLE_WRITE_ERROR:
+        why = QStringLiteral("écriture impossible du fichier local %1").arg(job.localFile);
+        break;
+    case CURLE_READ_ERROR:
+        why = QStringLiteral("lecture impossible du fichier local %1").arg(job.localFile);
+        break;
+    case CURLE_OUT_OF_MEMORY:
+        why = QStringLiteral("mémoire insuffisante pour le transfert");
+        break;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        why = QStringLiteral("connexion coupée par le serveur ftp");
+        break;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_FTP_WEIRD_PASS_REPLY:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+        why = QStringLiteral("réponse du serveur ftp incompréhensible");
+        break;
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_FTP_COULDNT_SET_TYPE:
+    case CURLE_FTP_PRET_FAILED:
+        why = QStringLiteral("connexion de données impossible avec le serveur ftp");
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CIPHER:
+        why = QStringLiteral("échec de la négociation TLS avec le serveur ftp");
+        break;
+    case CURLE_USE_SSL_FAILED:
+        why = QStringLiteral("le serveur ftp refuse le chiffrement TLS demandé");
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+        why = QStringLiteral("certificat du serveur ftp refusé");
+        break;
+    case CURLE_SSL_CACERT_BADFILE:
+        why = QStringLiteral("certificats de confiance illisibles");
+        break;
+    case CURLE_FILESIZE_EXCEEDED:
+        why = QStringLiteral("le fichier distant dépasse la taille permise");
+        break;
+    case CURLE_ABORTED_BY_CALLBACK:
+        why = QStringLiteral("transfert interrompu");
+        break;
+    default:
+        why = QStringLiteral("échec du transfert ftp (erreur libcurl n° %1)").arg(int(rc));
+        break;
+    }
+    if (reply >= 400)
+        why += QStringLiteral(" (réponse du serveur %1)").arg(reply);
+    return why;
+}
 
-}  // namespace
-
-namespace {
-
-CURLcode perform(FtpTransfer::Job &job, Tls tls, FtpTransfer::Result *result, QString *why) {
+CURLcode perform(FtpTransfer::Job &job, Tls tls, bool verify, FtpTransfer::Result *result, QString *why) {
     CURL *curl = curl_easy_init();
     if (!curl) {
         *why = QStringLiteral("libcurl indisponible");
         return CURLE_FAILED_INIT;
     }
-    char errbuf[CURL_ERROR_SIZE] = {0};
     const int t = std::max(1, job.account.timeoutSeconds);
     const QByteArray user = job.account.user.trimmed().toUtf8();
     const QByteArray password = job.account.password.toUtf8();
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(t));
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(t));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(std::clamp(job.account.stallSeconds, 1, t)));
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-    // TRY: TLS when the server offers it, plain FTP when it does not. CONTROL: the
-    // login and the commands only (the password is what must not travel in clear).
+    // TRY: TLS when the server offers it, plain FTP when it does not. ALL: TLS or
+    // nothing. CONTROL: the login and the commands only (the password is what must
+    // not travel in clear).
     curl_easy_setopt(curl, CURLOPT_USE_SSL,
                      long(tls == Tls::ControlAndData ? CURLUSESSL_TRY
-                          : tls == Tls::ControlOnly  ? CURLUSESSL_CONTROL
-                                                     : CURLUSESSL_NONE));
+                          : tls == Tls::Required     ? CURLUSESSL_ALL
+                                                     : CURLUSESSL_CONTROL));
     if (!trustedCertificates().isEmpty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, trustedCertificates().constData());
+    if (!verify) {
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
     if (!user.isEmpty())
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
 
-    bool authAccepted = false;
+    Pace pace;
+    Replies replies{false, &pace};
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, serverReply);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &authAccepted);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &replies);
 
-    Progress prog{result, curl, &job.cancelled, &job.connectedTold, &job.tell};
+    Progress prog{&job, curl, &pace};
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &prog);
@@ -325,6 +501,10 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, FtpTransfer::Result *result, QS
             *why = QStringLiteral("le fichier distant dépasse %1 octets").arg(job.maxBytes);
             result->fileRefused = true;
             rc = CURLE_FILESIZE_EXCEEDED;
+        } else if (rc == CURLE_ABORTED_BY_CALLBACK && !pace.why.isEmpty()) {
+            // Stopped sending, or too slowly to finish: the file did not arrive.
+            *why = pace.why;
+            result->fileRefused = true;
         } else if (rc == CURLE_WRITE_ERROR && !out.errorString().isEmpty()) {
             *why = out.errorString();
         } else if (rc == CURLE_PARTIAL_FILE) {
@@ -349,6 +529,7 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, FtpTransfer::Result *result, QS
                 curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToBytes);
                 curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
                 curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(0));
+                pace = Pace{};
                 if (curl_easy_perform(curl) == CURLE_OK)
                     expected = sizeInListing(listing, job.remoteFile);
             }
@@ -371,7 +552,9 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, FtpTransfer::Result *result, QS
     } else {
         QFile in(job.localFile);
         if (!in.open(QIODevice::ReadOnly)) {
-            *why = QStringLiteral("%1 : %2").arg(job.localFile, in.errorString());
+            *why = (in.exists() ? QStringLiteral("lecture impossible du fichier local %1")
+                                : QStringLiteral("fichier local introuvable : %1"))
+                       .arg(job.localFile);
             curl_easy_cleanup(curl);
             return CURLE_READ_ERROR;
         }
@@ -388,6 +571,8 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, FtpTransfer::Result *result, QS
         rename.add("RNTO " + job.remoteFile.toUtf8());
         curl_easy_setopt(curl, CURLOPT_POSTQUOTE, rename.list);
         rc = curl_easy_perform(curl);
+        if (rc == CURLE_ABORTED_BY_CALLBACK && !pace.why.isEmpty())
+            *why = pace.why;
         if (rc == CURLE_QUOTE_ERROR && !job.cancelled) {
             // Servers that refuse to rename over an existing file: remove the old
             // one first. The new file is complete on the server by then.
@@ -411,13 +596,11 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, FtpTransfer::Result *result, QS
         curl_easy_getinfo(curl, job.get ? CURLINFO_SIZE_DOWNLOAD_T : CURLINFO_SIZE_UPLOAD_T, &n);
         result->bytes = n;
         // The server took the AUTH command: the session ran over TLS.
-        result->tls = tls == Tls::ControlOnly || (tls == Tls::ControlAndData && authAccepted);
+        result->tls = tls != Tls::ControlAndData || replies.authAccepted;
     } else if (why->isEmpty()) {
         long code = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-        *why = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
-        if (code >= 400)
-            *why += QStringLiteral(" (réponse du serveur %1)").arg(code);
+        *why = reasonFor(rc, code, job);
     }
     curl_easy_cleanup(curl);
     return rc;
@@ -451,16 +634,25 @@ bool FtpTransfer::start(std::shared_ptr<Job> job) {
     worker_ = std::thread([this, job] {
         Result r;
         QString why;
-        CURLcode rc = perform(*job, Tls::ControlAndData, &r, &why);
+        bool verify = true;
+        CURLcode rc = perform(*job, Tls::ControlAndData, verify, &r, &why);
+        if (rc == CURLE_PEER_FAILED_VERIFICATION && !job->cancelled) {
+            // The server offered TLS with a certificate that cannot be verified (self-signed,
+            // as on many home servers): the session stays encrypted, unverified, never in clear.
+            // Nothing but AUTH TLS went out before the check, the password least of all.
+            verify = false;
+            r.tlsUnverified = true;
+            why.clear();
+            rc = perform(*job, Tls::Required, verify, &r, &why);
+        }
         if (rc != CURLE_OK && !isFinal(rc) && !job->cancelled) {
             // Some servers take TLS on the login but not on the data connection.
-            why.clear();
-            QString first = why;
-            why.clear();
+            const QString first = why;
             const CURLcode firstRc = rc;
-            rc = perform(*job, Tls::ControlOnly, &r, &why);
+            why.clear();
+            rc = perform(*job, Tls::ControlOnly, verify, &r, &why);
             // A server without TLS at all: the reason is the first try's.
-            if (rc == CURLE_USE_SSL_FAILED && !isTlsFailure(firstRc)) {
+            if (rc == CURLE_USE_SSL_FAILED && !isTlsFailure(firstRc) && !r.tlsUnverified) {
                 rc = firstRc;
                 why = first;
             }

@@ -13,15 +13,22 @@ struct FtpAccount {
     QString user;
     QString password;
     int timeoutSeconds = 60;  // connection and each server answer
-    int stallSeconds = 15;    // a data connection silent this long has failed
+    int stallSeconds = 15;    // the file's data silent this long: the server stopped sending (or taking) it
+    // A transfer that moves fewer bytes than this a second over `paceWindowSeconds`,
+    // and that this pace would not end within another such window, cannot finish in
+    // reasonable time: it ends. A slow but real line (tens of Ko/s) stays well above.
+    qint64 minimumBytesPerSecond = 4096;
+    int paceWindowSeconds = 30;
 };
 
 // One file between the local disk and the root of an FTP server, on libcurl,
 // off the window's thread: start returns at once, stateChanged and finished
 // arrive through the event loop. Explicit TLS is used when the server offers it
-// and a server without it is used in plain FTP; a TLS that fails (a certificate
-// that cannot be checked among others) ends the transfer, so the password never
-// goes out in clear after a TLS attempt.
+// and a server without it is used in plain FTP. A certificate that cannot be
+// verified (self-signed, as on many home servers) keeps the session encrypted,
+// unverified, and the result says so; a TLS that fails otherwise ends the
+// transfer: the password never goes out in clear once the server offered TLS.
+// Every reason a result gives is French, whatever the transfer library says.
 // - GET writes the local file through the safe rewrite: it appears, whole, only
 //   when the transfer succeeded, its length equal to the size the server gives
 //   for the file (SIZE, else its listing); a failure leaves the former file as it was.
@@ -37,8 +44,11 @@ public:
         QString error;       // why it failed (never holds the password)
         qint64 bytes = 0;    // bytes carried
         bool tls = false;    // the transfer ran over TLS
+        bool tlsUnverified = false;  // over TLS whose certificate could not be verified
         bool tlsRefused = false;  // stopped: the server's TLS (its certificate) could not be used
-        bool fileRefused = false; // a download not taken: short, of no known size, or beyond the limit
+        // A download not taken: short, of no known size, beyond the limit, or the
+        // server stopped sending it or sent it too slowly to finish.
+        bool fileRefused = false;
     };
 
     // The state codes of a transfer, as the transfer window logs them.

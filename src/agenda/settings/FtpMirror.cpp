@@ -86,12 +86,11 @@ void showDownloadError() {
                     Msg::OkOnly | Msg::Critical, kBoxTitle);
 }
 
-// The server's TLS could not be used (its certificate cannot be checked): said
-// plainly, since the generic "paramètres" box would send the user elsewhere.
+// The server offered TLS and it failed: said plainly, since the generic
+// "paramètres" box would send the user elsewhere.
 void showTlsRefused(const QString &after) {
-    Dialogs::msgBox(QStringLiteral("La connexion chiffrée avec le serveur ftp est impossible\n(son certificat ne "
-                                   "peut pas être vérifié).\n\nLe transfert est arrêté : votre mot de passe n'est "
-                                   "jamais envoyé en clair.") +
+    Dialogs::msgBox(QStringLiteral("La connexion chiffrée (TLS) proposée par le serveur ftp a échoué.\n\nLe transfert "
+                                   "est arrêté : votre mot de passe n'est jamais envoyé en clair.") +
                         after,
                     Msg::OkOnly | Msg::Critical, kBoxTitle);
 }
@@ -555,6 +554,7 @@ void fetchRemoteAgenda(const std::function<void()> &done) {
                 unusable = unusableDownload(bytes);
                 if (!unusable.isEmpty()) {
                     log(QStringLiteral("Erreur : ") + unusable);
+                    transfers().refuseDownloadedFile();
                     status = Status::Error;
                 }
             } else if (status == Status::Error && result.fileRefused) {
@@ -591,6 +591,7 @@ void fetchRemoteAgenda(const std::function<void()> &done) {
             QString why;
             if (!AgendaEngine::shared().replaceDataFile(QString(), bytes, &why)) {
                 log(QStringLiteral("Erreur : agenda.dat n'a pas pu être remplacé ") + why);
+                transfers().refuseDownloadedFile();
                 FtpDesactive(true);
                 return done();
             }

@@ -15,12 +15,14 @@
 #include <QLocale>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 namespace {
 
 struct Hooks {
     std::function<FtpTransfers::Account()> account;
     int timeoutSeconds = 60;
+    std::optional<FtpAccount> pace;  // tests: the stall and pace limits
 };
 Hooks &hooks() {
     static Hooks h;
@@ -61,6 +63,13 @@ QString joined(const QString &folder, const QString &name) {
 
 void FtpTransfers::setAccountSource(std::function<Account()> source) { hooks().account = std::move(source); }
 void FtpTransfers::setTimeoutForTests(int seconds) { hooks().timeoutSeconds = seconds; }
+void FtpTransfers::setPaceForTests(int stallSeconds, qint64 minimumBytesPerSecond, int windowSeconds) {
+    FtpAccount pace;
+    pace.stallSeconds = stallSeconds;
+    pace.minimumBytesPerSecond = minimumBytesPerSecond;
+    pace.paceWindowSeconds = windowSeconds;
+    hooks().pace = pace;
+}
 void FtpTransfers::resetHooks() {
     hooks() = Hooks{};
     resetForTests();
@@ -83,6 +92,9 @@ void FtpTransfers::makeWorker() {
     connect(Inet1, &FtpTransfer::finished, this, [this](const FtpTransfer::Result &r) {
         if (!running_)
             return;
+        if (r.tlsUnverified)
+            ajouteList(QStringLiteral("Connexion chiffrée (TLS) sans vérification : le certificat du serveur ftp ne "
+                                      "peut pas être vérifié (certificat auto-signé ou d'une autorité inconnue)"));
         if (r.outcome == FtpTransfer::Outcome::Error && !r.error.isEmpty())
             ajouteList(QStringLiteral("Erreur : ") + r.error);
         else if (r.outcome == FtpTransfer::Outcome::Ok && !r.tls)
@@ -221,6 +233,11 @@ void FtpTransfers::startNext() {
         transferEnded(cancelled);
         return;
     }
+    if (const std::optional<FtpAccount> &pace = hooks().pace) {
+        account.stallSeconds = pace->stallSeconds;
+        account.minimumBytesPerSecond = pace->minimumBytesPerSecond;
+        account.paceWindowSeconds = pace->paceWindowSeconds;
+    }
     if (!current_.start(account)) {
         const FtpTransfer::Result refused = Inet1->lastResult();
         ajouteList(QStringLiteral("Erreur : ") + refused.error);
@@ -256,6 +273,11 @@ void FtpTransfers::showOutcome(Status status, const QString &doneText) {
                                                      : doneText;
     LastStatusFtp = text;
     setStatus(text);
+}
+
+void FtpTransfers::refuseDownloadedFile() {
+    LastStatusFtp = QStringLiteral("Erreur");
+    setStatus(LastStatusFtp);
 }
 
 void FtpTransfers::DownLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,

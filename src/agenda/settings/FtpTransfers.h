@@ -51,6 +51,9 @@ public:
                      const QString &LocalFile, Continuation then, bool agendaRecords = false, qint64 maxBytes = 0);
     void UpLoadFtp(const QString &RemotePath, const QString &RemoteFile, const QString &LocalPath,
                    const QString &LocalFile, Continuation then);
+    // What follows a download refused the file it brought (no agenda, not put in
+    // place): the status says the transfer failed, as LastStatusFtp does.
+    void refuseDownloadedFile();
     // A transfer runs, waits for its turn, or what follows its end is running.
     bool transferRunning() const { return running_ || following_ || !queue_.empty(); }
     // The user's stop: the running transfer ends as "Cancel".
@@ -71,6 +74,9 @@ public:
     static void setAccountSource(std::function<Account()> source);
     // Tests: seconds before a silent server counts as failed (60 otherwise).
     static void setTimeoutForTests(int seconds);
+    // Tests: how long the file's data may stay silent, and the pace below which a
+    // transfer ends (bytes a second over a window), instead of 15 s, 4096 and 30 s.
+    static void setPaceForTests(int stallSeconds, qint64 minimumBytesPerSecond, int windowSeconds);
     // Tests: the hooks above and the state below.
     static void resetHooks();
     // Tests: no transfer, no log, no status, as the program starts.

@@ -23,6 +23,16 @@ bool waitUntil(F done, int ms = 30000) {
     return waitFor(done, ms);
 }
 
+// What the transfer library says in English: none of it reaches the user.
+bool saysEnglish(const QString &text) {
+    for (const char *word : {"Operation", "operation", "transferred", "does not exist", "denied", "Couldn't",
+                             "Could not", "could not", "Failed", "failed", "timed out", "Timeout", "bytes/sec",
+                             "Access", "Login", "SSL", "certificate", "Server", "server", "Weird", "Recv", "Send"})
+        if (text.contains(QLatin1String(word)))
+            return true;
+    return false;
+}
+
 // The transfer's result once it has ended (its end comes through the event loop).
 FtpTransfer::Result ended(FtpTransfer &t, int ms = 120000) {
     EXPECT_TRUE(waitFor([&] { return !t.busy(); }, ms));
@@ -86,25 +96,40 @@ TEST_F(FtpTransferTest, RefusedTransfersChangeNothing) {
     writeFile("agenda/agenda.tmp", "local");
     writeFile("agenda/agendaTmp.dat", "former");
     FtpTransfer t;
+    SilentServer silent;
     const struct {
         const char *what;
         std::function<bool()> start;
         const char *errorPart;
+        const char *said;  // the reason, in the user's words
     } cases[] = {
-        {"missing remote file", [&] { return t.startGet(writer(server), "/", "absent.dat", dataPath("agenda/agendaTmp.dat")); }, "550"},
+        {"missing remote file", [&] { return t.startGet(writer(server), "/", "absent.dat", dataPath("agenda/agendaTmp.dat")); }, "550",
+         "le fichier /absent.dat n'existe pas sur le serveur ftp"},
         {"wrong password", [&] {
              FtpAccount a = writer(server);
              a.password = "faux";
              return t.startGet(a, "/", "agenda.dat", dataPath("agenda/agendaTmp.dat"));
-         }, "530"},
-        {"read-only account", [&] { return t.startPut(reader(server), dataPath("agenda/agenda.tmp"), "/", "agenda.dat"); }, "550"},
-        {"missing local file", [&] { return t.startPut(writer(server), dataPath("agenda/none.tmp"), "/", "agenda.dat"); }, "none.tmp"},
+         }, "530", "nom d'utilisateur ou mot de passe incorrect"},
+        {"read-only account", [&] { return t.startPut(reader(server), dataPath("agenda/agenda.tmp"), "/", "agenda.dat"); }, "550",
+         "le serveur ftp refuse le fichier envoyé"},
+        {"missing local file", [&] { return t.startPut(writer(server), dataPath("agenda/none.tmp"), "/", "agenda.dat"); }, "none.tmp",
+         "fichier local introuvable"},
+        {"no server on that port", [&] {
+             FtpAccount a = writer(server);
+             a.host = "127.0.0.1:1";
+             return t.startGet(a, "/", "agenda.dat", dataPath("agenda/agendaTmp.dat"));
+         }, "127.0.0.1", "connexion impossible au serveur ftp"},
+        {"a server that never answers", [&] {
+             return t.startGet({silent.hostText(), "u", "p", 2}, "/", "agenda.dat", dataPath("agenda/agendaTmp.dat"));
+         }, "2 s", "le serveur ftp ne répond pas"},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(c.start()) << c.what;
         const auto r = ended(t);
         EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error) << c.what;
         EXPECT_TRUE(r.error.contains(c.errorPart)) << c.what << ": " << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.said))) << c.what << ": " << r.error.toStdString();
+        EXPECT_FALSE(saysEnglish(r.error)) << c.what << ": " << r.error.toStdString();
         EXPECT_FALSE(r.error.contains(FtpServer::kWriterPassword)) << c.what;
         EXPECT_EQ(server.read("agenda.dat"), "remote whole") << c.what;
         EXPECT_EQ(readFile("agenda/agendaTmp.dat"), "former") << c.what;
@@ -210,68 +235,99 @@ TEST_F(FtpTransferTest, ASilentServerTimesOut) {
     EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat")));
 }
 
-// A server that offers TLS: used when its certificate can be checked; when it
-// cannot, the transfer stops before the login (never a retry in clear). A
-// server without TLS is used in plain FTP, and the result says so.
-TEST_F(FtpTransferTest, ExplicitTlsWhenOfferedNeverPlainAfterAFailedTls) {
-    FtpServer tlsServer(0, true), plainServer;
+// A server that offers TLS is used over TLS: its certificate verified when it
+// can be (a trusted authority, or trusted itself), else the session stays
+// encrypted without that check and the result says so. A server without TLS is
+// used in plain FTP. Once a server offered TLS, the password never goes in clear,
+// even when the TLS fails and the next connection hides the offer.
+TEST_F(FtpTransferTest, TlsWhenOfferedVerifiedWhenItCanNeverInClearAfterAnOffer) {
+    FtpServer selfSigned(0, true), signedServer(0, true, true), plainServer;
     QString why;
-    ASSERT_TRUE(tlsServer.start(&why)) << why.toStdString();
+    ASSERT_TRUE(selfSigned.start(&why)) << why.toStdString();
+    ASSERT_TRUE(signedServer.start(&why)) << why.toStdString();
     ASSERT_TRUE(plainServer.start(&why)) << why.toStdString();
     writeFile("agenda/agenda.tmp", pattern(100000));
     const struct {
         const char *name;
         FtpServer *server;
-        bool trusted;
-        FtpTransfer::Outcome outcome;
-        bool tls, refused;
+        QString trusted;  // certificates trusted for the case (the system's when empty)
+        bool tls, unverified;
     } cases[] = {
-        {"TLS, certificate checked", &tlsServer, true, FtpTransfer::Outcome::Ok, true, false},
-        {"TLS, certificate unchecked", &tlsServer, false, FtpTransfer::Outcome::Error, false, true},
-        {"no TLS offered", &plainServer, false, FtpTransfer::Outcome::Ok, false, false},
+        {"TLS, certificate signed by a trusted authority", &signedServer, signedServer.authority(), true, false},
+        {"TLS, the certificate itself trusted", &selfSigned, selfSigned.certificate(), true, false},
+        {"TLS, self-signed certificate", &selfSigned, QString(), true, true},
+        {"TLS, signed by an authority nobody trusts", &signedServer, QString(), true, true},
+        {"TLS, another certificate trusted", &signedServer, selfSigned.certificate(), true, true},
+        {"no TLS offered", &plainServer, QString(), false, false},
     };
     FtpTransfer t;
     for (const auto &c : cases) {
-        tlsServer.write("agenda.dat", QByteArray());
-        QFile::remove(tlsServer.path("agenda.dat"));
-        FtpTransfer::setTrustedCertificatesForTests(c.trusted ? c.server->certificate() : QString());
+        QFile::remove(c.server->path("agenda.dat"));
+        FtpTransfer::setTrustedCertificatesForTests(c.trusted);
         ASSERT_TRUE(t.startPut(writer(*c.server), dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
         const auto up = ended(t);
-        EXPECT_EQ(up.outcome, c.outcome) << c.name << ": " << up.error.toStdString();
+        EXPECT_EQ(up.outcome, FtpTransfer::Outcome::Ok) << c.name << ": " << up.error.toStdString();
         EXPECT_EQ(up.tls, c.tls) << c.name;
-        EXPECT_EQ(up.tlsRefused, c.refused) << c.name;
-        EXPECT_EQ(c.server->exists("agenda.dat"), c.outcome == FtpTransfer::Outcome::Ok) << c.name;
+        EXPECT_EQ(up.tlsUnverified, c.unverified) << c.name;
+        EXPECT_FALSE(up.tlsRefused) << c.name;
+        EXPECT_EQ(c.server->read("agenda.dat"), pattern(100000)) << c.name;
         QFile::remove(dataPath("agenda/agendaTmp.dat"));
         ASSERT_TRUE(t.startGet(writer(*c.server), "/", "agenda.dat", dataPath("agenda/agendaTmp.dat")));
         const auto down = ended(t);
-        EXPECT_EQ(down.outcome, c.outcome) << c.name << ": " << down.error.toStdString();
-        EXPECT_EQ(down.tlsRefused, c.refused) << c.name;
-        if (c.outcome == FtpTransfer::Outcome::Ok)
-            EXPECT_EQ(readFile("agenda/agendaTmp.dat"), pattern(100000)) << c.name;
-        else
-            EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat"))) << c.name;
+        EXPECT_EQ(down.outcome, FtpTransfer::Outcome::Ok) << c.name << ": " << down.error.toStdString();
+        EXPECT_EQ(down.tls, c.tls) << c.name;
+        EXPECT_EQ(down.tlsUnverified, c.unverified) << c.name;
+        EXPECT_EQ(readFile("agenda/agendaTmp.dat"), pattern(100000)) << c.name;
     }
     FtpTransfer::setTrustedCertificatesForTests(QString());
+
+    // "234" to AUTH TLS, then no TLS; the next connection refuses AUTH.
+    MisbehavingFtpServer broken(MisbehavingFtpServer::Fault::BrokenTls, "agenda.dat", pattern(1000));
+    ASSERT_TRUE(broken.start(&why)) << why.toStdString();
+    QFile::remove(dataPath("agenda/agendaTmp.dat"));
+    ASSERT_TRUE(t.startGet({broken.hostText(), "u", "secret", 10}, "/", "agenda.dat", dataPath("agenda/agendaTmp.dat")));
+    const auto r = ended(t);
+    EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error);
+    EXPECT_TRUE(r.tlsRefused);
+    EXPECT_TRUE(r.error.contains("connexion chiffrée (TLS) impossible")) << r.error.toStdString();
+    EXPECT_FALSE(saysEnglish(r.error)) << r.error.toStdString();
+    EXPECT_TRUE(broken.commands().contains("AUTH"));
+    EXPECT_FALSE(broken.commands().contains("PASS")) << broken.commands().join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat")));
 }
 
 // A download is whole only when its length is the size the server gives for the
-// file; a stalled data connection ends after a short silence; a remote file
-// beyond the limit is refused. Nothing reaches the local file otherwise.
-TEST_F(FtpTransferTest, ShortStalledOrHugeDownloadsLeaveNoFile) {
+// file; a server that stops sending, or sends too slowly to finish, is left;
+// a remote file beyond the limit is refused. Nothing reaches the local file
+// otherwise, and the reason is the user's words. A slow but real line finishes.
+TEST_F(FtpTransferTest, ShortStalledSlowOrHugeDownloadsLeaveNoFile) {
     using Fault = MisbehavingFtpServer::Fault;
     const QByteArray content = pattern(274 * 2000);
+    const QByteArray agenda = pattern(274 * 200);  // 54,800 bytes
     const struct {
         const char *name;
         Fault fault;
+        QByteArray content;
+        int rate;
         FtpTransfer::Outcome outcome;
+        const char *said;
     } cases[] = {
-        {"whole file", Fault::Honest, FtpTransfer::Outcome::Ok},
-        {"SIZE refused, half the file, then 226", Fault::ShortAfterSizeRefused, FtpTransfer::Outcome::Error},
-        {"629 MB announced", Fault::Huge, FtpTransfer::Outcome::Error},
-        {"data connection stalls", Fault::Stall, FtpTransfer::Outcome::Error},
+        {"whole file", Fault::Honest, content, 0, FtpTransfer::Outcome::Ok, ""},
+        {"SIZE refused, half the file, then 226", Fault::ShortAfterSizeRefused, content, 0,
+         FtpTransfer::Outcome::Error, "fichier reçu incomplet : 274000 octets sur 548000"},
+        {"629 MB announced", Fault::Huge, content, 0, FtpTransfer::Outcome::Error, "le fichier distant dépasse"},
+        {"SIZE refused, half the file, then silence", Fault::Stall, content, 0, FtpTransfer::Outcome::Error,
+         "le serveur a cessé d'envoyer le fichier : rien reçu depuis 2 s (274000 octets reçus)"},
+        {"RETR answered, then silence", Fault::SilentAfterSize, agenda, 0, FtpTransfer::Outcome::Error,
+         "le serveur a cessé d'envoyer le fichier : rien reçu depuis 2 s (0 octet reçu sur 54800)"},
+        {"half the file, then silence", Fault::HalfThenSilentAfterSize, agenda, 0, FtpTransfer::Outcome::Error,
+         "le serveur a cessé d'envoyer le fichier : rien reçu depuis 2 s (27400 octets reçus sur 54800)"},
+        {"the true size, then 2 bytes a second", Fault::Drip, agenda, 2, FtpTransfer::Outcome::Error,
+         "le serveur envoie trop lentement pour finir"},
+        {"a slow line just above the floor", Fault::Drip, pattern(274 * 100), 5000, FtpTransfer::Outcome::Ok, ""},
     };
     for (const auto &c : cases) {
-        MisbehavingFtpServer server(c.fault, "agenda.dat", content);
+        MisbehavingFtpServer server(c.fault, "agenda.dat", c.content, c.rate);
         QString why;
         ASSERT_TRUE(server.start(&why)) << why.toStdString();
         const QString local = dataPath("agenda/agendaTmp.dat");
@@ -279,14 +335,50 @@ TEST_F(FtpTransferTest, ShortStalledOrHugeDownloadsLeaveNoFile) {
         FtpTransfer t;
         QElapsedTimer clock;
         clock.start();
-        // Sixty seconds for each answer of the server, as in the program.
-        ASSERT_TRUE(t.startGet({server.hostText(), "u", "p", 60}, "/", "agenda.dat", local, 256 << 20));
+        // Sixty seconds for each answer of the server and the program's floor of
+        // 4096 bytes a second, over windows of 2 s and a silence of 2 s (15 and 30 in the program).
+        FtpAccount account{server.hostText(), "u", "p", 60};
+        account.stallSeconds = 2;
+        account.paceWindowSeconds = 2;
+        ASSERT_EQ(account.minimumBytesPerSecond, 4096);
+        ASSERT_TRUE(t.startGet(account, "/", "agenda.dat", local, 256 << 20));
         const auto r = ended(t);
         EXPECT_EQ(r.outcome, c.outcome) << c.name << ": " << r.error.toStdString();
-        EXPECT_LT(clock.elapsed(), 30000) << c.name;
-        if (c.outcome == FtpTransfer::Outcome::Ok)
-            EXPECT_EQ(readFile("agenda/agendaTmp.dat"), content) << c.name;
-        else
+        EXPECT_LT(clock.elapsed(), 15000) << c.name;
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.said))) << c.name << ": " << r.error.toStdString();
+        EXPECT_FALSE(saysEnglish(r.error)) << c.name << ": " << r.error.toStdString();
+        if (c.outcome == FtpTransfer::Outcome::Ok) {
+            EXPECT_EQ(readFile("agenda/agendaTmp.dat"), c.content) << c.name;
+        } else {
+            EXPECT_TRUE(r.fileRefused) << c.name;
             EXPECT_FALSE(QFile::exists(local)) << c.name;
+        }
     }
+}
+
+// Uploads share the road: a server that takes the file 2 bytes a second ends
+// the upload, before the file could take its name there.
+TEST_F(FtpTransferTest, AnUploadToAServerThatTakesItTooSlowlyEnds) {
+    MisbehavingFtpServer server(MisbehavingFtpServer::Fault::Drip, "agenda.dat", "ancien", 2);
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    // Larger than what the system's buffers take while the server reads nothing.
+    writeFile("agenda/agenda.tmp", pattern(16 * 1024 * 1024));
+    FtpTransfer t;
+    FtpAccount account{server.hostText(), "u", "p", 60};
+    account.stallSeconds = 2;
+    account.paceWindowSeconds = 2;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(t.startPut(account, dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
+    const auto r = ended(t);
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error);
+    EXPECT_TRUE(r.error.contains("le serveur a cessé de recevoir le fichier") ||
+                r.error.contains("le serveur reçoit trop lentement pour finir"))
+        << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains("sur 16777216")) << r.error.toStdString();
+    EXPECT_FALSE(saysEnglish(r.error)) << r.error.toStdString();
+    EXPECT_TRUE(server.commands().contains("STOR"));
+    EXPECT_FALSE(server.commands().contains("RNTO"));
 }

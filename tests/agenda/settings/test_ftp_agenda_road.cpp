@@ -2,6 +2,7 @@
 // starts, a change made through the agenda's engine sent 30 seconds later, the
 // import's file kept and sent, all against a real FTP server.
 #include "agenda/core/frmAgenda.h"
+#include "agenda/core/frmAlert.h"
 #include "support/EditorControls.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/AgendaSession.h"
@@ -22,6 +23,7 @@
 #include "support/TestEnv.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -149,4 +151,57 @@ TEST_F(AgendaRoad, TheStartGoesOnFromTheDownloadsEnd) {
     EXPECT_TRUE(AgendaSession::shared().clicksEnabled());
     EXPECT_FALSE(FtpTransfers::shared().transferRunning());
     EXPECT_EQ(editor.windowTitle(), "Corvane Agenda - Edition : agenda_maison.dat [sauvegarde ftp] ");
+}
+
+// A server that gives the true size of the agenda and then sends it 2 bytes a
+// second cannot hold the start: the download ends (here after 3 s of that pace,
+// 30 s in the program), the local agenda is used as after any refused download,
+// and an alert that fell due meanwhile rings once the box is answered.
+TEST_F(AgendaRoad, ADrippingServerEndsTheStartAndTheAlertRingsAfterTheBox) {
+    QList<EvAgenda> theirs;
+    for (int i = 0; i < 200; ++i)
+        theirs << event(QDate(2026, 4, 1).addDays(i % 60), QStringLiteral("là-bas %1").arg(i));
+    const QByteArray remoteAgenda = agendaOf(theirs);
+    ASSERT_EQ(remoteAgenda.size(), 54800);
+    MisbehavingFtpServer drip(MisbehavingFtpServer::Fault::Drip, "agenda_maison.dat", remoteAgenda, 2);
+    QString why;
+    ASSERT_TRUE(drip.start(&why)) << why.toStdString();
+    ASSERT_TRUE(FtpPreferencesFile::write(mirrorOn(drip.hostText(), {"agenda_maison.dat"})));
+    FtpTransfers::setPaceForTests(2, 4096, 3);
+
+    EvAgenda alert = event(QDate(2026, 3, 7), "Appeler le garage");
+    alert.heureDebut = "09:05:20";
+    alert.codeRappel = 7;
+    const QByteArray local = agendaOf({alert, event(QDate(2026, 3, 9), "ici")});
+    writeFile("agenda/agenda.dat", local);
+
+    // The user reads the box for a while: the alert's moment passes meanwhile.
+    bool alertWhileTheBoxWasOpen = true;
+    QElapsedTimer sinceStart;
+    qint64 boxAfterMs = -1;
+    dialogs->onShow = [&](const ShownDialog &d) {
+        if (d.caption != "Corvane : Téléchargement ftp")
+            return;
+        boxAfterMs = sinceStart.elapsed();
+        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(9, 6, 0)));
+        pumpEvents(1500);
+        alertWhileTheBoxWasOpen = Forms::find<frmAlert>() != nullptr;
+    };
+    sinceStart.start();
+    Forms::get<frmAgenda>();
+    ASSERT_TRUE(waitFor([&] { return boxAfterMs >= 0; }, 20000)) << "the start still waits for the server";
+    EXPECT_LT(boxAfterMs, 10000);
+    EXPECT_TRUE(dialogs->last()->text.contains(
+        "n'a pas été reçu en entier : le serveur envoie trop lentement pour finir"))
+        << dialogs->last()->text.toStdString();
+    EXPECT_FALSE(alertWhileTheBoxWasOpen);
+    EXPECT_EQ(readFile("agenda/agenda.dat"), local);
+    EXPECT_TRUE(FtpMirror::instance().ftpDesactive());
+
+    // Once the box is answered the load goes on with the local agenda, and the alert rings.
+    ASSERT_TRUE(waitFor([] { return Forms::find<frmAlert>() && Forms::find<frmAlert>()->isVisible(); }, 5000));
+    EXPECT_TRUE(Forms::find<frmAlert>()->windowTitle().contains("Evénement n°1 déclenché."))
+        << Forms::find<frmAlert>()->windowTitle().toStdString();
+    EXPECT_EQ(FtpTransfers::shared().statusText(), "Erreur");
+    dialogs->onShow = nullptr;
 }

@@ -1,8 +1,10 @@
 // The mirror's roads where it could lose the user's work: a restore, a start
 // with changes the server never received, and downloads that are short, no
-// agenda, too large or over a TLS that cannot be checked. Each row: the start
-// state, the action, what the server holds -> agenda.dat, the server's copy,
-// the pending mark, the boxes of the mirror, and whether the next change is sent.
+// agenda, too large, stalled, dripping, or over a TLS that cannot be verified or
+// that fails. Each row: the start state, the action, what the server holds ->
+// agenda.dat, the server's copy, the pending mark, the boxes of the mirror, the
+// transfer window's status line, and whether the next change is sent. Every
+// line of the log is French.
 #include "AgendaBytes.h"
 #include "agenda/core/frmAgenda.h"
 #include "agenda/engine/AgendaEngine.h"
@@ -31,6 +33,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -40,7 +43,19 @@ const QString kMirrorBox = QStringLiteral("Corvane : Téléchargement ftp");
 const QString kPendingQuestion = QStringLiteral("modifications qui n'ont pas été envoyées");
 const QString kRestoredCopy = QStringLiteral("2026-3-1_08'00'00_agenda_a.dat");
 
-enum class Server { Real, ShortAfterSizeRefused, CutAfterSize, Huge, NoValidEvent, UncheckedTls };
+enum class Server {
+    Real,
+    ShortAfterSizeRefused,
+    CutAfterSize,
+    Huge,
+    NoValidEvent,
+    RandomRecords,
+    SilentAfterSize,
+    HalfThenSilentAfterSize,
+    Drip,
+    SelfSignedTls,
+    BrokenTls
+};
 enum class Action { Start, RestoreThenRestart, RestoreWithTheBoxUntickedThenRestart };
 enum class Content { Local, Remote, Restored };
 
@@ -55,7 +70,18 @@ struct Road {
     bool pendingAfter;
     QStringList boxes;                 // the mirror's boxes, a fragment of each, in order
     bool nextChangeSent;               // a change afterwards reaches the server 30 s later
+    QString status;                    // the transfer window's status line afterwards
+    QString logLine = QString();       // a fragment of a line the log must show
 };
+
+// What the transfer library says in English: none of it reaches the log.
+bool saysEnglish(const QString &text) {
+    for (const char *word : {"Operation", "transferred", "does not exist", "denied", "Couldn't", "Could not",
+                             "Failed", "failed", "timed out", "Timeout", "bytes/sec", "Access", "SSL", "certificate"})
+        if (text.contains(QLatin1String(word)))
+            return true;
+    return false;
+}
 
 class MirrorRoads : public FtpMirrorTest {
 protected:
@@ -64,6 +90,8 @@ protected:
         FtpMirrorTest::SetUp();
         if (HasFatalFailure())
             return;
+        // A silent data connection ends after 2 s, a pace under 4096 bytes a second after 3 s.
+        FtpTransfers::setPaceForTests(2, 4096, 3);
         Forms::get<frmAgenda>();
         motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
     }
@@ -109,35 +137,59 @@ TEST_F(MirrorRoads, NothingTheUserHasIsReplacedByWhatTheServerCannotVouchFor) {
     const QByteArray remote = agendaOf({"distant"});
     const QByteArray restored = agendaOf({"ancien 1", "ancien 2", "ancien 3"});
     const QByteArray noValidEvent(274 * 3, 'x');
+    const QByteArray randomRecords = [] {
+        QByteArray b(274 * 4, '\0');
+        quint32 x = 2463534242u;
+        for (char &c : b) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            c = char(x);
+        }
+        return b;
+    }();
+    const QString kWhole = QStringLiteral("n'a pas été reçu en entier");
     const Road roads[] = {
         {"start, nothing pending: the server's agenda", Server::Real, false, Action::Start, {}, Content::Remote,
-         false, false, {}, true},
+         false, false, {}, true, "DownLoad Ok"},
         {"start, changes pending, work locally", Server::Real, true, Action::Start, {Msg::Cancel}, Content::Local,
-         false, true, {kPendingQuestion}, false},
+         false, true, {kPendingQuestion}, false, ""},
         {"start, changes pending, send mine", Server::Real, true, Action::Start, {Msg::Yes}, Content::Local, true,
-         false, {kPendingQuestion}, true},
+         false, {kPendingQuestion}, true, "UpLoad Ok"},
         {"restore with the mirror on, next start", Server::Real, false, Action::RestoreThenRestart, {Msg::Cancel},
-         Content::Restored, false, true, {kPendingQuestion}, false},
+         Content::Restored, false, true, {kPendingQuestion}, false, ""},
         {"restore with the box unticked on the tab, next start", Server::Real, false,
          Action::RestoreWithTheBoxUntickedThenRestart, {Msg::Cancel}, Content::Restored, false, true,
-         {kPendingQuestion}, false},
+         {kPendingQuestion}, false, ""},
         {"SIZE refused, half the file then 226", Server::ShortAfterSizeRefused, false, Action::Start, {},
-         Content::Local, false, false, {"n'a pas été reçu en entier"}, false},
+         Content::Local, false, false, {kWhole}, false, "Erreur"},
         {"size given, the data connection closed half-way", Server::CutAfterSize, false, Action::Start, {},
-         Content::Local, false, false, {"n'a pas été reçu en entier : fichier reçu incomplet"}, false},
-        {"629 MB remote file", Server::Huge, false, Action::Start, {}, Content::Local, false, false,
-         {"n'a pas été reçu en entier"}, false},
+         Content::Local, false, false, {kWhole + " : fichier reçu incomplet"}, false, "Erreur"},
+        {"629 MB remote file", Server::Huge, false, Action::Start, {}, Content::Local, false, false, {kWhole}, false,
+         "Erreur"},
         {"whole records, no valid event", Server::NoValidEvent, false, Action::Start, {}, Content::Local, false,
-         false, {"ne contient aucun événement valide"}, false},
-        {"TLS whose certificate cannot be checked", Server::UncheckedTls, false, Action::Start, {}, Content::Local,
-         false, false, {"son certificat ne peut pas être vérifié"}, false},
+         false, {"ne contient aucun événement valide"}, false, "Erreur"},
+        {"records of random bytes", Server::RandomRecords, false, Action::Start, {}, Content::Local, false, false,
+         {"ne contient aucun événement valide"}, false, "Erreur"},
+        {"RETR answered, then silence", Server::SilentAfterSize, false, Action::Start, {}, Content::Local, false,
+         false, {kWhole + " : le serveur a cessé d'envoyer le fichier"}, false, "Erreur"},
+        {"half the file, then silence", Server::HalfThenSilentAfterSize, false, Action::Start, {}, Content::Local,
+         false, false, {kWhole + " : le serveur a cessé d'envoyer le fichier : rien reçu depuis 2 s (274 octets "
+                        "reçus sur 548)"}, false, "Erreur"},
+        {"the true size, then 2 bytes a second", Server::Drip, false, Action::Start, {}, Content::Local, false,
+         false, {kWhole + " : le serveur envoie trop lentement pour finir"}, false, "Erreur"},
+        {"TLS with a self-signed certificate: encrypted, unverified", Server::SelfSignedTls, false, Action::Start,
+         {}, Content::Remote, false, false, {}, false, "DownLoad Ok",
+         "Connexion chiffrée (TLS) sans vérification : le certificat du serveur ftp ne peut pas être vérifié"},
+        {"TLS offered, then failed", Server::BrokenTls, false, Action::Start, {}, Content::Local, false, false,
+         {"La connexion chiffrée (TLS) proposée par le serveur ftp a échoué"}, false, "Erreur",
+         "Erreur : connexion chiffrée (TLS) impossible"},
     };
     for (const Road &r : roads) {
         SCOPED_TRACE(r.name);
         FtpMirror::resetForTests();
         FtpMirror::clearPendingUpload();
         dialogs->clear();
-        Forms::get<frmFtp>().lstEv->clear();
+        frmFtp &window = Forms::get<frmFtp>();
+        window.lstEv->clear();
         writeFile("agenda/agenda.dat", local);
         AgendaEngine::shared().readFich();
         QDir(dataPath("agenda/sauvegardes")).removeRecursively();
@@ -153,18 +205,30 @@ TEST_F(MirrorRoads, NothingTheUserHasIsReplacedByWhatTheServerCannotVouchFor) {
         case Server::NoValidEvent:
             server.write("agenda_a.dat", noValidEvent);
             break;
+        case Server::RandomRecords:
+            server.write("agenda_a.dat", randomRecords);
+            break;
         case Server::ShortAfterSizeRefused:
         case Server::CutAfterSize:
         case Server::Huge:
-            odd = std::make_unique<MisbehavingFtpServer>(r.server == Server::Huge ? MisbehavingFtpServer::Fault::Huge
-                                                         : r.server == Server::CutAfterSize
-                                                             ? MisbehavingFtpServer::Fault::CutAfterSize
-                                                             : MisbehavingFtpServer::Fault::ShortAfterSizeRefused,
-                                                         "agenda_a.dat", remote + remote);
+        case Server::SilentAfterSize:
+        case Server::HalfThenSilentAfterSize:
+        case Server::Drip:
+        case Server::BrokenTls: {
+            using Fault = MisbehavingFtpServer::Fault;
+            const Fault fault = r.server == Server::Huge                      ? Fault::Huge
+                                : r.server == Server::CutAfterSize            ? Fault::CutAfterSize
+                                : r.server == Server::SilentAfterSize         ? Fault::SilentAfterSize
+                                : r.server == Server::HalfThenSilentAfterSize ? Fault::HalfThenSilentAfterSize
+                                : r.server == Server::Drip                    ? Fault::Drip
+                                : r.server == Server::BrokenTls               ? Fault::BrokenTls
+                                                                              : Fault::ShortAfterSizeRefused;
+            odd = std::make_unique<MisbehavingFtpServer>(fault, "agenda_a.dat", remote + remote, 2);
             ASSERT_TRUE(odd->start(&why)) << why.toStdString();
             host = odd->hostText();
             break;
-        case Server::UncheckedTls:
+        }
+        case Server::SelfSignedTls:
             tls = std::make_unique<FtpServer>(0, true);
             ASSERT_TRUE(tls->start(&why)) << why.toStdString();
             tls->write("agenda_a.dat", remote);
@@ -214,6 +278,25 @@ TEST_F(MirrorRoads, NothingTheUserHasIsReplacedByWhatTheServerCannotVouchFor) {
         if (r.server == Server::Real || r.server == Server::NoValidEvent) {
             EXPECT_EQ(server.read("agenda_a.dat") != (r.server == Server::Real ? remote : noValidEvent),
                       r.serverChanged);
+        }
+        // The status line says how the transfer ended, whatever the log's last line.
+        EXPECT_EQ(FtpTransfers::shared().statusText(), r.status);
+        EXPECT_EQ(FtpTransfers::shared().LastStatusFtp, r.status);
+        if (!r.status.isEmpty()) {
+            EXPECT_EQ(window.labStatusFtp->text(), r.status);
+        }
+        QStringList log;
+        for (int i = 0; i < window.lstEv->count(); ++i)
+            log << window.lstEv->item(i)->text();
+        for (const QString &line : log)
+            EXPECT_FALSE(saysEnglish(line)) << line.toStdString();
+        if (!r.logLine.isEmpty()) {
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString &l) { return l.contains(r.logLine); }))
+                << log.join("\n").toStdString();
+        }
+        if (r.server == Server::BrokenTls) {
+            EXPECT_TRUE(odd->commands().contains("AUTH"));
+            EXPECT_FALSE(odd->commands().contains("PASS")) << odd->commands().join(' ').toStdString();
         }
         if (tls) {
             EXPECT_EQ(tls->read("agenda_a.dat"), remote);
