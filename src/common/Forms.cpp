@@ -17,12 +17,30 @@ void Form::showEvent(QShowEvent *event) {
     // A place the program gave is checked before the window appears...
     if (testAttribute(Qt::WA_Moved))
         keepOnScreen(this);
-    // ...a place the desktop chooses is only known once it has mapped the window, frame included.
+    // ...a place the desktop chooses is only known once it has mapped the window, frame included,
+    // and a loaded desktop may give it later still.
+    placementOpen_.setRemainingTime(kDesktopPlacementLimitMs);
+    followDesktopPlacement();
     QTimer::singleShot(kDesktopPlacementDelayMs, this, [this] {
         if (isVisible())
             keepOnScreen(this);
         emit placementChecked();
     });
+}
+
+void Form::followDesktopPlacement() {
+    QWindow *natif = windowHandle();
+    if (!natif || natif == followed_)
+        return;
+    followed_ = natif;
+    auto check = [this] {
+        if (isVisible() && !placementOpen_.hasExpired())
+            keepOnScreen(this);
+    };
+    connect(natif, &QWindow::xChanged, this, check);
+    connect(natif, &QWindow::yChanged, this, check);
+    connect(natif, &QWindow::widthChanged, this, check);
+    connect(natif, &QWindow::heightChanged, this, check);
 }
 
 void Form::setTwipsSize(int widthTwips, int heightTwips) { resize(tw(widthTwips), tw(heightTwips)); }
