@@ -76,7 +76,7 @@ TEST_F(FormsTest, APlaceALoadedDesktopGivesLateIsCheckedTooButNotTheUsersLaterMo
         EXPECT_TRUE(showAndWaitPlacement(f, [&] { f.show(); }));
         pumpEvents(retard - Form::kDesktopPlacementDelayMs);
         f.windowHandle()->setPosition(l.left() + 40, l.bottom() - 120);
-        pumpEvents(50);
+        pumpEvents(Form::kDesktopPlacementDelayMs);
         EXPECT_TRUE(l.contains(f.frameGeometry())) << retard << " ms: " << f.frameGeometry().y();
         EXPECT_EQ(f.size(), QSize(300, 200)) << retard;
         EXPECT_EQ(f.frameGeometry().bottom(), l.bottom()) << retard;  // only as far as needed
@@ -88,7 +88,7 @@ TEST_F(FormsTest, APlaceALoadedDesktopGivesLateIsCheckedTooButNotTheUsersLaterMo
     EXPECT_TRUE(showAndWaitPlacement(f, [&] { f.show(); }));
     pumpEvents(Form::kDesktopPlacementLimitMs + 100);
     f.windowHandle()->setPosition(l.left() + 40, l.bottom() - 120);
-    pumpEvents(100);
+    pumpEvents(Form::kDesktopPlacementDelayMs);
     EXPECT_EQ(f.geometry().top(), l.bottom() - 120);
 }
 

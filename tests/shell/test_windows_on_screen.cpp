@@ -51,7 +51,7 @@ TEST_F(ShellTest, TheWindowsFoundBelowTheScreenOpenWholeInsideItsFreeArea) {
         // after the window's first look at its place.
         pumpEvents(Form::kDesktopPlacementDelayMs + 100);
         w->windowHandle()->setPosition(l.left() + 2, l.bottom() - taille.height() / 3);
-        pumpEvents(50);
+        pumpEvents(Form::kDesktopPlacementDelayMs);
         const QRect cadre = w->frameGeometry();
         EXPECT_EQ(w->size(), taille);
         EXPECT_EQ(w->geometry().left(), l.left() + 2);
