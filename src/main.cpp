@@ -14,10 +14,10 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName("Corvane");
     QApplication::setOrganizationName("halvenir");
     QApplication::setQuitOnLastWindowClosed(false);  // a tray program: hidden windows keep it alive
-    // The program's questions in Qt dialogs; Qt's own dialogs and buttons speak
-    // French too (file choosers, standard buttons).
+    // The program's questions in Qt dialogs; Qt's own dialogs, buttons, dates and
+    // sizes speak French too, whatever the system's locale.
     Dialogs::useQtDialogs();
-    Dialogs::loadQtFrench();
+    Dialogs::startInFrench();
 
     QStringList args = app.arguments();
     args.removeFirst();

@@ -7,6 +7,11 @@
 #include <QTimer>
 #include <map>
 
+namespace {
+// Time a desktop's move takes to settle before the window looks at its place.
+constexpr int kDesktopMoveSettleMs = 100;
+}  // namespace
+
 Form::Form(QWidget *parent) : QWidget(parent) {}
 
 void Form::showEvent(QShowEvent *event) {
@@ -17,12 +22,39 @@ void Form::showEvent(QShowEvent *event) {
     // A place the program gave is checked before the window appears...
     if (testAttribute(Qt::WA_Moved))
         keepOnScreen(this);
-    // ...a place the desktop chooses is only known once it has mapped the window, frame included.
+    // ...a place the desktop chooses is only known once it has mapped the window, frame included,
+    // and a loaded desktop may give it later still.
+    placementOpen_.setRemainingTime(kDesktopPlacementLimitMs);
+    followDesktopPlacement();
     QTimer::singleShot(kDesktopPlacementDelayMs, this, [this] {
         if (isVisible())
             keepOnScreen(this);
         emit placementChecked();
     });
+}
+
+void Form::followDesktopPlacement() {
+    QWindow *natif = windowHandle();
+    if (!natif || natif == followed_)
+        return;
+    followed_ = natif;
+    // Checked once the desktop's move has settled: a window moved back at once, while
+    // the desktop still answers its own move, can be left where the desktop put it.
+    auto *settled = new QTimer(natif);
+    settled->setSingleShot(true);
+    settled->setInterval(kDesktopMoveSettleMs);
+    connect(settled, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            keepOnScreen(this);
+    });
+    auto moved = [this, settled] {
+        if (isVisible() && !placementOpen_.hasExpired())
+            settled->start();
+    };
+    connect(natif, &QWindow::xChanged, this, moved);
+    connect(natif, &QWindow::yChanged, this, moved);
+    connect(natif, &QWindow::widthChanged, this, moved);
+    connect(natif, &QWindow::heightChanged, this, moved);
 }
 
 void Form::setTwipsSize(int widthTwips, int heightTwips) { resize(tw(widthTwips), tw(heightTwips)); }

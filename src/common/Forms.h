@@ -1,6 +1,8 @@
 #pragma once
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <typeindex>
 
@@ -20,6 +22,9 @@ public:
 
     // Time the desktop takes to place a newly mapped window and report its frame.
     static constexpr int kDesktopPlacementDelayMs = 200;
+    // A busy desktop may place the window later still: where it puts it within this
+    // time after the show is checked too. Later moves are the user's own.
+    static constexpr int kDesktopPlacementLimitMs = 3000;
 
 signals:
     // The place the desktop gave the window has been checked (kDesktopPlacementDelayMs after each show).
@@ -28,6 +33,11 @@ signals:
 protected:
     // A window shown partly off its screen is brought back inside it (see keepOnScreen).
     void showEvent(QShowEvent *event) override;
+
+private:
+    void followDesktopPlacement();
+    QDeadlineTimer placementOpen_;  // until then, the desktop's moves are checked
+    QPointer<QWindow> followed_;  // the native window whose moves are followed
 };
 
 namespace Forms {

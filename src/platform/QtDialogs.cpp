@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QSpacerItem>
@@ -60,6 +62,65 @@ void leaveRoomForTheCaption(QMessageBox &box) {
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
                   grid->columnCount());
 }
+
+QLocale french() { return QLocale(QLocale::French, QLocale::France); }
+
+// Qt writes the chooser's sizes and dates in the system's locale ("5 bytes",
+// "17 Dec 2026"), not the program's: its columns are written again the French way.
+class FrenchFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    enum Column { Name, Size, Type, Modified };
+
+    QVariant data(const QModelIndex &index, int role) const override {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case Size:
+            if (files->isDir(source))
+                break;
+            return french().formattedDataSize(files->size(source));
+        case Modified:
+            return french().toString(files->lastModified(source), QLocale::ShortFormat);
+        default: break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Every chooser of ours: Qt's widget dialog (a desktop's own chooser would speak the
+// system's language), French labels and French columns.
+void prepareFileDialog(QFileDialog &dlg) {
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    Dialogs::frenchLabels(dlg);
+    dlg.setProxyModel(new FrenchFileColumns(&dlg));
+}
+
+// Texts of Qt's file dialogs that its installed French translation lacks (they
+// changed context in Qt 6). Asked after Qt's translation, so a newer one wins.
+class QtFrenchSupplement : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override {
+        struct Text { const char *context, *source, *french; };
+        static const Text texts[] = {
+            {"QAbstractFileIconProvider", "Folder", "Dossier"},
+            {"QAbstractFileIconProvider", "File", "Fichier"},
+            {"QAbstractFileIconProvider", "Drive", "Lecteur"},
+            {"QAbstractFileIconProvider", "Shortcut", "Raccourci"},
+            {"QAbstractFileIconProvider", "Unknown", "Inconnu"},
+        };
+        if (!context || !sourceText)
+            return QString();
+        for (const Text &t : texts)
+            if (qstrcmp(context, t.context) == 0 && qstrcmp(sourceText, t.source) == 0)
+                return QString::fromUtf8(t.french);
+        return QString();
+    }
+};
 
 class QtDialogs : public DialogBackend {
 public:
@@ -135,7 +196,7 @@ public:
         QFileDialog &dlg = *owned.dialog;
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(QFileDialog::AnyFile);
-        Dialogs::frenchLabels(dlg);
+        prepareFileDialog(dlg);
         if (!proposed.isEmpty())
             dlg.selectFile(proposed);
         if (dlg.exec() != QDialog::Accepted || !owned || dlg.selectedFiles().isEmpty())
@@ -148,7 +209,7 @@ public:
         Owned<QFileDialog> owned(ownerWidget(), caption, folder, filter);
         QFileDialog &dlg = *owned.dialog;
         dlg.setAcceptMode(QFileDialog::AcceptSave);
-        Dialogs::frenchLabels(dlg);
+        prepareFileDialog(dlg);
         if (!confirmOverwrite)
             dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
         if (!proposed.isEmpty())
@@ -164,7 +225,7 @@ public:
         QFileDialog &dlg = *owned.dialog;
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly, true);
-        Dialogs::frenchLabels(dlg);
+        prepareFileDialog(dlg);
         if (dlg.exec() != QDialog::Accepted || !owned || dlg.selectedFiles().isEmpty())
             return QString();
         return dlg.selectedFiles().first();
@@ -181,8 +242,14 @@ bool loadQtFrench() {
     static QTranslator *charge = nullptr;
     if (charge)
         return true;
+    static QTranslator *complement = nullptr;
+    if (!complement) {
+        // Installed first: Qt asks the translators installed last first.
+        complement = new QtFrenchSupplement(QCoreApplication::instance());
+        QCoreApplication::installTranslator(complement);
+    }
     auto *t = new QTranslator(QCoreApplication::instance());
-    if (!t->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (!t->load(french(), QStringLiteral("qtbase"), QStringLiteral("_"),
                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))
         || !QCoreApplication::installTranslator(t)) {
         delete t;
@@ -209,5 +276,11 @@ namespace Dialogs {
 
 void setParentWidget(QWidget *w) { g_parent = w; }
 void useQtDialogs() { setDefaultBackend(&g_qt); }
+
+void startInFrench() {
+    QLocale::setDefault(french());
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    loadQtFrench();
+}
 
 }  // namespace Dialogs

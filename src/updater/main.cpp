@@ -15,7 +15,7 @@ int main(int argc, char *argv[]) {
     QApplication::setOrganizationName("halvenir");
     QApplication::setQuitOnLastWindowClosed(false);
     Dialogs::useQtDialogs();
-    Dialogs::loadQtFrench();
+    Dialogs::startInFrench();
 
     // The main program passes one argument; a manual start may pass several or none.
     QStringList args = app.arguments();

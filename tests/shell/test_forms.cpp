@@ -67,6 +67,31 @@ TEST_F(FormsTest, APlaceChosenByTheDesktopIsCheckedOnceTheWindowIsMapped) {
     EXPECT_EQ(f.size(), QSize(300, 200));
 }
 
+TEST_F(FormsTest, APlaceALoadedDesktopGivesLateIsCheckedTooButNotTheUsersLaterMoves) {
+    const QRect l = libre();
+    // A busy desktop maps the window and places it after the first check has run.
+    for (int retard : {Form::kDesktopPlacementDelayMs + 100, 1500}) {
+        Essai f;
+        f.resize(300, 200);
+        EXPECT_TRUE(showAndWaitPlacement(f, [&] { f.show(); }));
+        pumpEvents(retard - Form::kDesktopPlacementDelayMs);
+        f.windowHandle()->setPosition(l.left() + 40, l.bottom() - 120);
+        pumpEvents(Form::kDesktopPlacementDelayMs);
+        EXPECT_TRUE(l.contains(f.frameGeometry())) << retard << " ms: " << f.frameGeometry().y();
+        EXPECT_EQ(f.size(), QSize(300, 200)) << retard;
+        EXPECT_EQ(f.frameGeometry().bottom(), l.bottom()) << retard;  // only as far as needed
+        EXPECT_EQ(f.geometry().left(), l.left() + 40) << retard;
+    }
+    // Once the window has settled, a place partly off the screen is the user's choice.
+    Essai f;
+    f.resize(300, 200);
+    EXPECT_TRUE(showAndWaitPlacement(f, [&] { f.show(); }));
+    pumpEvents(Form::kDesktopPlacementLimitMs + 100);
+    f.windowHandle()->setPosition(l.left() + 40, l.bottom() - 120);
+    pumpEvents(Form::kDesktopPlacementDelayMs);
+    EXPECT_EQ(f.geometry().top(), l.bottom() - 120);
+}
+
 TEST_F(FormsTest, AWindowTallerThanTheScreenShowsItsTitleBar) {
     const QRect l = libre();
     Essai f;

@@ -1,3 +1,5 @@
+#include "platform/QtDialogs.h"
+
 #include <QApplication>
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -12,6 +14,8 @@ int main(int argc, char **argv) {
         qputenv("CORVANE_TEST_SOURCE", CORVANE_SOURCE_DIR);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // The windows are tried in the language the program starts in, whatever the locale above.
+    Dialogs::startInFrench();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
