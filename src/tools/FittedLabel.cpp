@@ -1,4 +1,5 @@
 #include "tools/FittedLabel.h"
+#include "platform/UserLocale.h"
 
 #include <QFontMetrics>
 #include <QLocale>
@@ -103,7 +104,7 @@ FittedLabel::Fit FittedLabel::fit() const {
         if (textWidth(f.font, f.text) <= width)
             return f;
     }
-    f.text = shortened(f.text, f.font, width, separator_.isEmpty() ? QLocale().decimalPoint() : separator_);
+    f.text = shortened(f.text, f.font, width, separator_.isEmpty() ? UserLocale::numbers().decimalPoint() : separator_);
     return f;
 }
 

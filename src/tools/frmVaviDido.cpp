@@ -1,4 +1,5 @@
 #include "tools/frmVaviDido.h"
+#include "platform/UserLocale.h"
 
 #include "common/WindowHelpers.h"
 #include "platform/Dialogs.h"
@@ -64,7 +65,7 @@ int sciRowY(int r) { return 170 + r * 26; }
 
 }  // namespace
 
-frmVaviDido::frmVaviDido() : calc_(QLocale().decimalPoint()) {
+frmVaviDido::frmVaviDido() : calc_(UserLocale::numbers().decimalPoint()) {
     setWindowTitle(QStringLiteral("VaviDido v3.0"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

@@ -1,6 +1,7 @@
 // The calculator window: its keys, the keyboard and the clipboard, the modes
 // drawn in the keys' captions and colours, closing and reopening.
 #include "support/TestEnv.h"
+#include "platform/UserLocale.h"
 #include "tools/QtPrint.h"
 
 #include "common/Forms.h"
@@ -24,12 +25,12 @@ class Calculator : public CorvaneTest, public ::testing::WithParamInterface<QLoc
 protected:
     void SetUp() override {
         CorvaneTest::SetUp();
-        saved_ = QLocale();
-        QLocale::setDefault(locale());
+        // The program's default stays French; the calculator follows the user's own.
+        UserLocale::setForTests(locale());
     }
     void TearDown() override {
         CorvaneTest::TearDown();
-        QLocale::setDefault(saved_);
+        UserLocale::setForTests(std::nullopt);
     }
     QLocale locale() const {
         return GetParam() == QLocale::French ? QLocale(QLocale::French, QLocale::France)
@@ -60,7 +61,6 @@ protected:
     void click(QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
 
 private:
-    QLocale saved_;
 };
 
 }  // namespace
