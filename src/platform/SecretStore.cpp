@@ -365,8 +365,19 @@ FakeSecrets::FakeSecrets() : previous_(SecretStore::installed()) { SecretStore::
 
 FakeSecrets::~FakeSecrets() { SecretStore::setBackend(previous_); }
 
+namespace {
+void answerLater(int ms) {
+    if (ms <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+}  // namespace
+
 SecretBackend::Result FakeSecrets::read(const QString &name, QString *value, QString *error) {
     ++asks;
+    answerLater(answerAfterMs);
     if (locked) {
         if (error)
             *error = QStringLiteral("trousseau verrouillé");
@@ -381,6 +392,7 @@ SecretBackend::Result FakeSecrets::read(const QString &name, QString *value, QSt
 bool FakeSecrets::write(const QString &name, const QString &value, QString *error) {
     ++writes;
     ++asks;
+    answerLater(answerAfterMs);
     if (failWrites || locked) {
         if (error)
             *error = QStringLiteral("écriture refusée");

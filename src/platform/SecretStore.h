@@ -67,6 +67,9 @@ public:
     int writes = 0;
     // A locked keyring: every read and write is refused, as when the user dismisses its unlock prompt.
     bool locked = false;
+    // > 0: each read and write answers after this long, the event loop running
+    // meanwhile, as the desktop's store does while its prompt is open.
+    int answerAfterMs = 0;
     int asks = 0;  // reads and writes asked of it (each would be a prompt on a locked keyring)
 
 private:
