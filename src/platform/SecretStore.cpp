@@ -3,6 +3,12 @@
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -15,71 +21,253 @@ namespace {
 
 const QString kService = QStringLiteral("corvane");
 
-// Runs one keychain job to its end. The jobs answer through D-Bus; a local loop
-// waits for the answer, bounded so that a store that never answers cannot hang us.
-bool runJob(QKeychain::Job &job, int timeoutMs, QString *error) {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
+// Jobs whose caller stopped waiting. Each lives until its own answer arrives
+// (the store writes that answer into the job); meanwhile the store is not asked
+// again: QtKeychain runs its jobs one at a time, so a new one would only queue
+// behind it, and every queued one could bring its own unlock prompt later.
+int g_unanswered = 0;
+
+// What a job said, kept apart from the job and from the caller's wait.
+struct Answer {
+    bool arrived = false;
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorString;
+    QString text;
+    QEventLoop *waiting = nullptr;  // null once the caller stopped waiting
+};
+
+// Waits, with the program's timers still running, for `done` or `timeoutMs`.
+void waitFor(QEventLoop &loop, const bool &done, int timeoutMs) {
+    if (done)
+        return;
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    job.start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!finished) {
-        if (error)
-            *error = QStringLiteral("le trousseau ne répond pas");
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// True, with the reason, while an earlier job still waits for its answer.
+bool stillWaiting(QString *error) {
+    if (g_unanswered == 0)
         return false;
-    }
+    if (error)
+        *error = QStringLiteral("le trousseau attend encore une réponse");
     return true;
 }
+
+// Runs one keychain job (made with new) to its end; the job deletes itself once
+// it has answered, however late. Null, with the reason, when the store does not
+// answer in time.
+template <class JobType>
+std::shared_ptr<Answer> runJob(JobType *job, int timeoutMs, QString *error) {
+    auto answer = std::make_shared<Answer>();
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    QObject::connect(job, &QKeychain::Job::finished, job, [answer](QKeychain::Job *j) {
+        answer->arrived = true;
+        answer->error = j->error();
+        answer->errorString = j->errorString();
+        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(j))
+            answer->text = read->textData();
+        if (answer->waiting)
+            answer->waiting->quit();
+        else
+            --g_unanswered;  // a late answer: nobody waits for it any more
+    });
+    QEventLoop loop;
+    answer->waiting = &loop;
+    job->start();
+    waitFor(loop, answer->arrived, timeoutMs);
+    answer->waiting = nullptr;
+    if (!answer->arrived) {
+        ++g_unanswered;
+        if (error)
+            *error = QStringLiteral("le trousseau ne répond pas");
+        return nullptr;
+    }
+    return answer;
+}
+
+// --- The unlock, asked of the Secret Service itself.
+// A locked keyring answers a read whose unlock prompt was dismissed as "not
+// found"; asked here first, the prompt shows once and a dismissal is a refusal.
+
+const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
+const QString kServicePath = QStringLiteral("/org/freedesktop/secrets");
+const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
+const QString kPromptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
+
+// One call, answered within `timeoutMs` or not at all (an invalid message).
+QDBusMessage callAndWait(const QDBusMessage &call, int timeoutMs) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusPendingCallWatcher watcher(bus.asyncCall(call, timeoutMs));
+    QEventLoop loop;
+    bool done = watcher.isFinished();
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, [&] {
+        done = true;
+        loop.quit();
+    });
+    waitFor(loop, done, timeoutMs);
+    return done ? watcher.reply() : QDBusMessage();
+}
+
+QDBusMessage serviceCall(const QString &method, const QList<QVariant> &args, int timeoutMs) {
+    QDBusMessage m = QDBusMessage::createMethodCall(kSecrets, kServicePath, kServiceInterface, method);
+    m.setArguments(args);
+    return callAndWait(m, timeoutMs);
+}
+
+// No answer in time (as against an answer that says no).
+bool unanswered(const QDBusMessage &m) {
+    return m.type() == QDBusMessage::InvalidMessage ||
+           (m.type() == QDBusMessage::ErrorMessage && m.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"));
+}
+
+QList<QDBusObjectPath> pathsOf(const QVariant &v) {
+    return qdbus_cast<QList<QDBusObjectPath>>(v);
+}
+
+// Receives the prompt's end.
+class PromptWatch : public QObject {
+    Q_OBJECT
+public:
+    QEventLoop loop;
+    bool completed = false;
+    bool dismissed = false;
+public Q_SLOTS:
+    void onCompleted(bool wasDismissed, const QDBusVariant &) {
+        completed = true;
+        dismissed = wasDismissed;
+        loop.quit();
+    }
+};
 
 }  // namespace
 
 KeychainSecrets::KeychainSecrets(int timeoutMs) : timeoutMs_(timeoutMs) {}
 
-SecretBackend::Result KeychainSecrets::read(const QString &name, QString *value, QString *error) {
-    QKeychain::ReadPasswordJob job(kService);
-    job.setKey(name);
-    if (!runJob(job, timeoutMs_, error))
-        return Result::Failed;
-    if (job.error() == QKeychain::EntryNotFound)
-        return Result::Missing;
-    if (job.error() != QKeychain::NoError) {
+bool KeychainSecrets::unlock(QString *error) {
+    static const QMetaType registered = qDBusRegisterMetaType<QMap<QString, QString>>();
+    Q_UNUSED(registered);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return true;  // nothing to unlock here; the job will say what is wrong
+    // What holds our values: the default collection, and items of ours elsewhere.
+    QList<QDBusObjectPath> locked;
+    const QDBusMessage alias = serviceCall(QStringLiteral("ReadAlias"), {QStringLiteral("default")}, timeoutMs_);
+    if (unanswered(alias)) {
         if (error)
-            *error = job.errorString();
+            *error = QStringLiteral("le trousseau ne répond pas");
+        return false;
+    }
+    if (alias.type() != QDBusMessage::ReplyMessage)
+        return true;  // no Secret Service of this kind: the job asks the store its own way
+    const QDBusObjectPath collection = qdbus_cast<QDBusObjectPath>(alias.arguments().value(0));
+    if (collection.path().size() > 1) {
+        QDBusMessage get = QDBusMessage::createMethodCall(kSecrets, collection.path(),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get.setArguments({QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked")});
+        const QDBusMessage r = callAndWait(get, timeoutMs_);
+        if (r.type() == QDBusMessage::ReplyMessage &&
+            qdbus_cast<QDBusVariant>(r.arguments().value(0)).variant().toBool())
+            locked << collection;
+    }
+    QMap<QString, QString> ours{{QStringLiteral("server"), kService}};
+    const QDBusMessage search = serviceCall(QStringLiteral("SearchItems"), {QVariant::fromValue(ours)}, timeoutMs_);
+    if (search.type() == QDBusMessage::ReplyMessage)
+        for (const QDBusObjectPath &item : pathsOf(search.arguments().value(1)))
+            if (!locked.contains(item))
+                locked << item;
+    if (locked.isEmpty())
+        return true;
+
+    const QDBusMessage unlocked =
+        serviceCall(QStringLiteral("Unlock"), {QVariant::fromValue(locked)}, timeoutMs_);
+    if (unlocked.type() != QDBusMessage::ReplyMessage) {
+        if (error)
+            *error = unanswered(unlocked) ? QStringLiteral("le trousseau ne répond pas") : unlocked.errorMessage();
+        return false;
+    }
+    const QString prompt = qdbus_cast<QDBusObjectPath>(unlocked.arguments().value(1)).path();
+    if (prompt.size() <= 1)
+        return true;  // unlocked without asking the user
+    // One prompt; the user's answer, or the end of the wait, decides.
+    PromptWatch watch;
+    bus.connect(kSecrets, prompt, kPromptInterface, QStringLiteral("Completed"), &watch,
+                SLOT(onCompleted(bool,QDBusVariant)));
+    QDBusMessage show = QDBusMessage::createMethodCall(kSecrets, prompt, kPromptInterface, QStringLiteral("Prompt"));
+    show.setArguments({QString()});
+    const QDBusMessage shown = callAndWait(show, timeoutMs_);
+    if (shown.type() == QDBusMessage::ReplyMessage)
+        waitFor(watch.loop, watch.completed, timeoutMs_);
+    bus.disconnect(kSecrets, prompt, kPromptInterface, QStringLiteral("Completed"), &watch,
+                   SLOT(onCompleted(bool,QDBusVariant)));
+    if (!watch.completed) {
+        // Given up: the prompt goes away rather than answer nobody.
+        bus.asyncCall(QDBusMessage::createMethodCall(kSecrets, prompt, kPromptInterface, QStringLiteral("Dismiss")));
+        if (error)
+            *error = QStringLiteral("le trousseau ne répond pas");
+        return false;
+    }
+    if (watch.dismissed) {
+        if (error)
+            *error = QStringLiteral("déverrouillage du trousseau refusé");
+        return false;
+    }
+    return true;
+}
+
+SecretBackend::Result KeychainSecrets::read(const QString &name, QString *value, QString *error) {
+    return readValue(name, value, error, true);
+}
+
+SecretBackend::Result KeychainSecrets::readValue(const QString &name, QString *value, QString *error,
+                                                 bool unlockFirst) {
+    if (stillWaiting(error) || (unlockFirst && !unlock(error)))
+        return Result::Failed;
+    auto *job = new QKeychain::ReadPasswordJob(kService);
+    job->setKey(name);
+    const auto answer = runJob(job, timeoutMs_, error);
+    if (!answer)
+        return Result::Failed;
+    if (answer->error == QKeychain::EntryNotFound)
+        return Result::Missing;
+    if (answer->error != QKeychain::NoError) {
+        if (error)
+            *error = answer->errorString;
         return Result::Failed;
     }
-    *value = job.textData();
+    *value = answer->text;
     return Result::Found;
 }
 
 bool KeychainSecrets::write(const QString &name, const QString &value, QString *error) {
-    QKeychain::WritePasswordJob job(kService);
-    job.setKey(name);
-    job.setTextData(value);
-    if (!runJob(job, timeoutMs_, error))
+    if (stillWaiting(error) || !unlock(error))
         return false;
-    if (job.error() != QKeychain::NoError) {
+    auto *job = new QKeychain::WritePasswordJob(kService);
+    job->setKey(name);
+    job->setTextData(value);
+    const auto answer = runJob(job, timeoutMs_, error);
+    if (!answer)
+        return false;
+    if (answer->error != QKeychain::NoError) {
         if (error)
-            *error = job.errorString();
+            *error = answer->errorString;
         return false;
     }
     return true;
 }
 
 bool KeychainSecrets::remove(const QString &name, QString *error) {
-    QKeychain::DeletePasswordJob job(kService);
-    job.setKey(name);
-    if (!runJob(job, timeoutMs_, error))
+    if (stillWaiting(error) || !unlock(error))
         return false;
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound) {
+    auto *job = new QKeychain::DeletePasswordJob(kService);
+    job->setKey(name);
+    const auto answer = runJob(job, timeoutMs_, error);
+    if (!answer)
+        return false;
+    if (answer->error != QKeychain::NoError && answer->error != QKeychain::EntryNotFound) {
         if (error)
-            *error = job.errorString();
+            *error = answer->errorString;
         return false;
     }
     return true;
@@ -92,8 +280,10 @@ bool KeychainSecrets::available() {
         (runtime.isEmpty() || !QFileInfo::exists(runtime + "/bus")))
         return false;
     // A read of a name that is never written: a store that answers says "not found".
+    // Asked without unlocking: a locked keyring still answers, and its prompt
+    // belongs to the first action that needs a value.
     QString value, error;
-    return read(QStringLiteral("presence"), &value, &error) != Result::Failed;
+    return readValue(QStringLiteral("presence"), &value, &error, false) != Result::Failed;
 }
 
 // --- File fallback.
@@ -175,8 +365,19 @@ FakeSecrets::FakeSecrets() : previous_(SecretStore::installed()) { SecretStore::
 
 FakeSecrets::~FakeSecrets() { SecretStore::setBackend(previous_); }
 
+namespace {
+void answerLater(int ms) {
+    if (ms <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+}  // namespace
+
 SecretBackend::Result FakeSecrets::read(const QString &name, QString *value, QString *error) {
     ++asks;
+    answerLater(answerAfterMs);
     if (locked) {
         if (error)
             *error = QStringLiteral("trousseau verrouillé");
@@ -191,6 +392,7 @@ SecretBackend::Result FakeSecrets::read(const QString &name, QString *value, QSt
 bool FakeSecrets::write(const QString &name, const QString &value, QString *error) {
     ++writes;
     ++asks;
+    answerLater(answerAfterMs);
     if (failWrites || locked) {
         if (error)
             *error = QStringLiteral("écriture refusée");
@@ -237,3 +439,5 @@ void setBackend(SecretBackend *b) {
 }
 
 }  // namespace SecretStore
+
+#include "SecretStore.moc"

@@ -18,7 +18,10 @@ public:
 };
 
 // The desktop's secret store, service "corvane". `available` asks it once
-// whether it answers at all (false: no Secret Service on this session).
+// whether it answers at all (false: no Secret Service on this session). Each
+// call first unlocks what holds our values when it is locked: one prompt, whose
+// dismissal is a refusal (Failed), never a value "missing". A call not answered
+// within the wait fails; the store's late answer is then dropped.
 class KeychainSecrets : public SecretBackend {
 public:
     explicit KeychainSecrets(int timeoutMs = 20000);
@@ -29,6 +32,8 @@ public:
     bool available();
 
 private:
+    bool unlock(QString *error);
+    Result readValue(const QString &name, QString *value, QString *error, bool unlockFirst);
     int timeoutMs_;
 };
 
@@ -62,6 +67,9 @@ public:
     int writes = 0;
     // A locked keyring: every read and write is refused, as when the user dismisses its unlock prompt.
     bool locked = false;
+    // > 0: each read and write answers after this long, the event loop running
+    // meanwhile, as the desktop's store does while its prompt is open.
+    int answerAfterMs = 0;
     int asks = 0;  // reads and writes asked of it (each would be a prompt on a locked keyring)
 
 private:

@@ -151,6 +151,8 @@ KeyringAction::~KeyringAction() { --g_actionDepth; }
 
 bool keyringRefused() { return g_refused; }
 
+int openKeyringActions() { return g_actionDepth; }
+
 const Installation &installation() {
     if (g_installation && g_installation->ok)
         return *g_installation;

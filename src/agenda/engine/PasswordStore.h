@@ -73,6 +73,8 @@ public:
 };
 // The secret store refused during the current (or last) action.
 bool keyringRefused();
+// How many actions are open now (nested ones included).
+int openKeyringActions();
 
 // What a store or a restore came to, and what to tell the user, in order.
 struct PasswordResult {

@@ -43,6 +43,17 @@ std::optional<modEncodeDecode::KeyringAction> &startAction() {
     return a;
 }
 
+// Ends the start's action once the start has run. A keyring read inside the start
+// waits in a local event loop (its unlock prompt), where this would otherwise run
+// too early and split the start in two actions, two prompts.
+void endStartActionLater(int afterMs = 0) {
+    QTimer::singleShot(afterMs, &FtpMirror::instance(), [] {
+        if (startAction() && modEncodeDecode::openKeyringActions() > 1)
+            return endStartActionLater(100);
+        startAction().reset();
+    });
+}
+
 struct State {
     std::function<void(int)> animation;
     std::function<void(int)> picture;
@@ -469,7 +480,7 @@ void install() {
     if (!startAction()) {
         startAction().emplace();
         // The start's load runs right after this, in the same turn of the event loop.
-        QTimer::singleShot(0, &FtpMirror::instance(), [] { startAction().reset(); });
+        endStartActionLater();
     }
     PasswordMessages::show(modEncodeDecode::InitImagePassWord());
 }
@@ -608,6 +619,7 @@ void fetchRemoteAgenda(const std::function<void()> &done) {
 void ReadPreferences(const std::function<void()> &then) {
     // Clicks stay off until the download, when there is one, has ended.
     auto held = std::make_shared<std::optional<ClicksHeld>>(std::in_place);
+    bool onInFile = false;
     {
         modEncodeDecode::KeyringAction keyring;
         struct EndOfStart {
@@ -617,6 +629,7 @@ void ReadPreferences(const std::function<void()> &then) {
         // The tab, the planner's list and the transfer window follow the mirror's settings.
         m.loadPreferences();
         mirror().setIndexAgendaFtp(m.preferences().index);
+        onInFile = m.preferences().chkFtp == 1;
         if (m.preferences().chkMp == 1) {
             if (PasswordMessages::show(modEncodeDecode::readMp())) {
                 Q_EMIT m.passwordRestored();
@@ -627,6 +640,10 @@ void ReadPreferences(const std::function<void()> &then) {
         }
     }
     mirror().setNomAgendaFtp(QStringLiteral("agenda.dat"));
+    // A mirror held back only because its password could not be read still works
+    // on the chosen remote agenda: its re-activation, uploads and pending changes name it.
+    if (onInFile)
+        mirror().setNomAgendaFtp(FtpMirror::instance().selectedName());
     state().lastDownloadOk = false;
     const auto finish = [held, then] {
         MajTitres(QString());

@@ -179,7 +179,12 @@ bool FtpTransfers::OpenFtpConnection(FtpAccount *account, const std::function<Ac
     }
     account->host = a.host.trimmed();
     account->user = a.user.trimmed();
-    if (!a.remember && motDePasseFtp.isEmpty()) {
+    // The test tries the account as it stands on the tab, a password just typed
+    // included; the transfers of the mirror use the validated one.
+    const bool typedOnTab = typed && a.remember && !a.typedPassword.isEmpty();
+    // No password in memory, remembered or not (a remembered one that could not be
+    // read is none): asked, rather than log in with a password never given.
+    if (!typedOnTab && motDePasseFtp.isEmpty()) {
         const QString entered = Dialogs::passwordBox(QStringLiteral("Entrez le mot de passe"),
                                                    QStringLiteral("Corvane : Connection ftp à ") + account->user);
         if (entered == QLatin1String("CancelUserPassWord"))
@@ -187,11 +192,7 @@ bool FtpTransfers::OpenFtpConnection(FtpAccount *account, const std::function<Ac
         // Asked once per run: kept, encoded, until the program ends.
         motDePasseFtp = modEncodeDecode::Encode(entered);
     }
-    // The test tries the account as it stands on the tab, a password just typed
-    // included; the transfers of the mirror use the validated one.
-    account->password = typed && a.remember && !a.typedPassword.isEmpty()
-                             ? a.typedPassword
-                             : modEncodeDecode::Decode(motDePasseFtp);
+    account->password = typedOnTab ? a.typedPassword : modEncodeDecode::Decode(motDePasseFtp);
     account->timeoutSeconds = hooks().timeoutSeconds;
     setStatus(QStringLiteral("ftp close ok"));
     return true;

@@ -363,6 +363,72 @@ TEST_F(FtpTab, AnOffMirrorStaysOffAndAGreySwitchTurnsOffWithOneClick) {
     EXPECT_EQ(FtpPreferencesFile::read()->chkFtp, 0);
 }
 
+// A start whose remembered password could not be read holds the mirror back.
+// Switched on again, it works on the remote agenda in use: the question names
+// it, the changes owed go to it, and "Upload" asks for the password that was
+// never given (or sends nothing when that prompt is cancelled).
+TEST_F(FtpTab, AMirrorWhosePasswordCouldNotBeReadIsSwitchedOnAgainByName) {
+    const struct {
+        const char *what;
+        bool typed;  // the password typed at the prompt, else the prompt cancelled
+    } cases[] = {{"typed", true}, {"cancelled", false}};
+    for (const auto &c : cases) {
+        FtpMirror::resetForTests();
+        AgendaFtp::install();
+        modEncodeDecode::resetForTests();
+        server.write("agenda_agenda.dat", agendaOf({"sur le serveur"}));
+        writeFile("agenda/agenda.dat", agendaOf({"local"}));
+        FtpPreferences prefs = mirrorOn(server.hostText(), {"agenda_agenda.dat"});
+        prefs.chkMp = 1;  // remembered, but nothing in the store
+        ASSERT_TRUE(FtpPreferencesFile::write(prefs));
+        dialogs->clear();
+        Forms::get<frmAgenda>().clicEnab = false;
+        ASSERT_TRUE(readPreferencesAndWait());
+        Forms::get<frmAgenda>().clicEnab = true;
+        ASSERT_NE(dialogs->last(), nullptr);
+        EXPECT_TRUE(dialogs->last()->text.startsWith("Aucun mot de passe enregistré pour le ftp")) << c.what;
+        frmParamAgenda &p = settings();
+        QCheckBox *box = settingsWindow::chkFtp(p);
+        ASSERT_EQ(box->checkState(), Qt::PartiallyChecked) << c.what;
+
+        // Two clicks on the grey switch: off, then on again with the question.
+        p.show();
+        settingsWindow::TabStrip(p)->setCurrentIndex(FtpMirror::kFtpTab);
+        dialogs->clear();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        ASSERT_EQ(box->checkState(), Qt::Unchecked);
+        dialogs->answer(Msg::Yes);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        ASSERT_EQ(dialogs->shown.size(), 1u) << c.what;
+        EXPECT_EQ(dialogs->shown[0].caption, "Corvane : Activation ftp");
+        EXPECT_EQ(dialogs->shown[0].text,
+                  "La sauvegarde ftp est provisoirement désactivée.\n\nVoulez-vous la réactiver maintenant ?\n"
+                  "(votre agenda local remplacera le fichier distant agenda_agenda.dat au prochain envoi)");
+        EXPECT_EQ(box->checkState(), Qt::Checked);
+        // "Valider" without a password typed: the box still shows its design text.
+        click(settingsWindow::cmdValidFtp(p));
+        AgendaFtp::agendaWritten();
+        EXPECT_EQ(FtpMirror::pendingUploadName(), "agenda_agenda.dat") << c.what;
+        FtpMirror::instance().TimerUpload->stop();
+
+        dialogs->clear();
+        dialogs->answer(Msg::Ok);
+        if (c.typed)
+            dialogs->answerText(FtpServer::kWriterPassword);
+        else
+            dialogs->answerCancel();
+        click(settingsWindow::cmdUpload(p));
+        ASSERT_EQ(dialogs->count(ShownDialog::Password), 1) << c.what;
+        const auto asked = std::find_if(dialogs->shown.begin(), dialogs->shown.end(),
+                                        [](const ShownDialog &d) { return d.kind == ShownDialog::Password; });
+        EXPECT_EQ(asked->caption, QString("Corvane : Connection ftp à ") + FtpServer::kWriter);
+        EXPECT_EQ(server.read("agenda_agenda.dat"), agendaOf({c.typed ? "local" : "sur le serveur"})) << c.what;
+        for (const ShownDialog &d : dialogs->shown)
+            EXPECT_FALSE(d.text.contains("Erreur")) << c.what << ": " << d.text.toStdString();
+        p.hide();
+    }
+}
+
 TEST_F(FtpTab, EnterInTheRemoteListRenamesTheChosenAgenda) {
     twoRemoteAgendas();
     frmParamAgenda &p = settings();
@@ -398,40 +464,47 @@ TEST_F(FtpTab, TheTransferLogDatesAreFrench) {
     EXPECT_EQ(f.lstEv->item(f.lstEv->count() - 1)->text(), "07/03/2026 09:05 ligne");
 }
 
-// A locked keyring: one unlock prompt per action, and a box that says the keyring refused.
+// A locked keyring: one unlock prompt per action, and a box that says the keyring
+// refused; also when the keyring answers late, the event loop running meanwhile
+// (as the desktop's does while its prompt is open).
 TEST_F(FtpTab, ALockedKeyringIsAskedOncePerActionAndNamed) {
-    modEncodeDecode::resetForTests();
-    FtpPreferences prefs = mirrorOn(server.hostText(), {"agenda_a.dat"});
-    prefs.chkMp = 1;
-    ASSERT_TRUE(FtpPreferencesFile::write(prefs));
-    secrets->locked = true;
-    secrets->asks = 0;
-    dialogs->clear();
-    // The start: the logo's check, then the first reading of the settings.
-    FtpMirror::resetForTests();
-    AgendaFtp::install();
-    Forms::get<frmAgenda>().clicEnab = false;
-    ASSERT_TRUE(readPreferencesAndWait());
-    Forms::get<frmAgenda>().clicEnab = true;
-    EXPECT_EQ(secrets->asks, 1);
-    ASSERT_NE(dialogs->last(), nullptr);
-    const auto refused = std::find_if(dialogs->shown.begin(), dialogs->shown.end(), [](const ShownDialog &d) {
-        return d.text.startsWith("Le trousseau de clés du bureau a refusé l'accès");
-    });
-    EXPECT_NE(refused, dialogs->shown.end());
+    for (const int answerAfterMs : {0, 50}) {
+        SCOPED_TRACE(answerAfterMs);
+        modEncodeDecode::resetForTests();
+        FtpPreferences prefs = mirrorOn(server.hostText(), {"agenda_a.dat"});
+        prefs.chkMp = 1;
+        ASSERT_TRUE(FtpPreferencesFile::write(prefs));
+        secrets->locked = true;
+        secrets->answerAfterMs = answerAfterMs;
+        secrets->asks = 0;
+        dialogs->clear();
+        // The start: the logo's check, then the first reading of the settings.
+        FtpMirror::resetForTests();
+        AgendaFtp::install();
+        Forms::get<frmAgenda>().clicEnab = false;
+        ASSERT_TRUE(readPreferencesAndWait());
+        Forms::get<frmAgenda>().clicEnab = true;
+        EXPECT_EQ(secrets->asks, 1);
+        ASSERT_NE(dialogs->last(), nullptr);
+        const auto refused = std::find_if(dialogs->shown.begin(), dialogs->shown.end(), [](const ShownDialog &d) {
+            return d.text.startsWith("Le trousseau de clés du bureau a refusé l'accès");
+        });
+        EXPECT_NE(refused, dialogs->shown.end());
 
-    frmParamAgenda &p = settings();
-    secrets->asks = 0;
-    dialogs->clear();
-    settingsWindow::txtMp(p)->setText("x");
-    click(settingsWindow::cmdValidFtp(p));
-    EXPECT_EQ(secrets->asks, 1);
-    bool named = false;
-    for (const ShownDialog &d : dialogs->shown) {
-        EXPECT_FALSE(d.text.contains("trop long")) << d.text.toStdString();
-        named = named || d.text.startsWith("Le trousseau de clés du bureau a refusé l'accès");
+        frmParamAgenda &p = settings();
+        secrets->asks = 0;
+        dialogs->clear();
+        settingsWindow::txtMp(p)->setText("x");
+        click(settingsWindow::cmdValidFtp(p));
+        EXPECT_EQ(secrets->asks, 1);
+        bool named = false;
+        for (const ShownDialog &d : dialogs->shown) {
+            EXPECT_FALSE(d.text.contains("trop long")) << d.text.toStdString();
+            named = named || d.text.startsWith("Le trousseau de clés du bureau a refusé l'accès");
+        }
+        EXPECT_TRUE(named);
+        p.hide();
     }
-    EXPECT_TRUE(named);
 }
 
 // Agenda B chosen, its loading put off to the next start: the safety copy taken
