@@ -476,12 +476,13 @@ TEST_F(TimeHideWindowTest, TheFirstCheckShowsAPathTheUsersOwnLineHides) {
         EXPECT_EQ(w.Label1[i]->text(), line);
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(list).constData(), &st), 0);
-        if (cases[i].kind == Kind::Link)
+        if (cases[i].kind == Kind::Link) {
             EXPECT_TRUE(S_ISLNK(st.st_mode));
-        if (cases[i].kind == Kind::Pipe)
+        } else if (cases[i].kind == Kind::Pipe) {
             EXPECT_TRUE(S_ISFIFO(st.st_mode));
-        if (cases[i].kind == Kind::Oversized)
+        } else if (cases[i].kind == Kind::Oversized) {
             EXPECT_EQ(st.st_size, 64 * 1024 * 1024);
+        }
     }
     QFile f(elsewhere);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

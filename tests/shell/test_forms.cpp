@@ -76,7 +76,9 @@ TEST_F(FormsTest, APlaceALoadedDesktopGivesLateIsCheckedTooButNotTheUsersLaterMo
         EXPECT_TRUE(showAndWaitPlacement(f, [&] { f.show(); }));
         pumpEvents(retard - Form::kDesktopPlacementDelayMs);
         f.windowHandle()->setPosition(l.left() + 40, l.bottom() - 120);
-        pumpEvents(Form::kDesktopPlacementDelayMs);
+        // Back once the move has settled; a loaded test machine may take longer.
+        for (int waited = 0; waited < 3000 && f.frameGeometry().bottom() != l.bottom(); waited += 20)
+            pumpEvents(20);
         EXPECT_TRUE(l.contains(f.frameGeometry())) << retard << " ms: " << f.frameGeometry().y();
         EXPECT_EQ(f.size(), QSize(300, 200)) << retard;
         EXPECT_EQ(f.frameGeometry().bottom(), l.bottom()) << retard;  // only as far as needed

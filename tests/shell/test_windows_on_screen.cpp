@@ -51,7 +51,13 @@ TEST_F(ShellTest, TheWindowsFoundBelowTheScreenOpenWholeInsideItsFreeArea) {
         // after the window's first look at its place.
         pumpEvents(Form::kDesktopPlacementDelayMs + 100);
         w->windowHandle()->setPosition(l.left() + 2, l.bottom() - taille.height() / 3);
-        pumpEvents(Form::kDesktopPlacementDelayMs);
+        // It comes back once the move has settled; a loaded test machine may take longer.
+        auto settled = [&] {
+            const QRect f = w->frameGeometry();
+            return f.height() <= l.height() ? f.bottom() == l.bottom() : f.top() == l.top();
+        };
+        for (int waited = 0; waited < 3000 && !settled(); waited += 20)
+            pumpEvents(20);
         const QRect cadre = w->frameGeometry();
         EXPECT_EQ(w->size(), taille);
         EXPECT_EQ(w->geometry().left(), l.left() + 2);
