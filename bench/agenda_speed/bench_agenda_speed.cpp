@@ -10,22 +10,26 @@
 #include "agenda/core/frmAgenda.h"
 #include "agenda/core/frmAlert.h"
 #include "agenda/engine/AgendaEngine.h"
+#include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/EventSearch.h"
 #include "agenda/engine/EvAgenda.h"
 #include "agenda/engine/Windows1252.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/planner/frmImport.h"
+#include "agenda/settings/AgendaSettings.h"
 #include "agenda/engine/ExchangeFormat.h"
 #include "agenda/engine/ImportMerge.h"
 #include "common/Forms.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
+#include "platform/Memory.h"
 #include "platform/Dialogs.h"
 #include "platform/Program.h"
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
 #include "platform/Tone.h"
+#include "shell/AgendaWiring.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -34,17 +38,26 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QAbstractListModel>
+#include <QStringListModel>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QPointer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,29 +149,181 @@ void line(const char *what, double figure, double floor, const char *aim, const 
                 aim, note);
 }
 
-// The floors read the file as it lies on disk.
+// The file as it lies on disk (outside the clock, the floors' copy of the
+// agenda the engine holds in memory).
 QByteArray readAll(const QString &chemin) {
     QFile f(chemin);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The search's floor: the file read and scanned for the text's bytes, as a plain
-// byte search would (no decoding, no record boundaries).
-double byteScanMs(const QString &chemin, const QByteArray &needle) {
-    return ms([&] {
-        const QByteArray bytes = readAll(chemin);
-        long hits = 0;
-        const char *p = bytes.constData(), *end = p + bytes.size();
+constexpr qsizetype L = EvAgenda::kLength;
+
+// A copy just read is cold: the engine's copy was touched by its last use. The
+// floors' copy is touched once before the clock starts, to start as the engine does.
+void touch(const QByteArray &bytes) {
+    unsigned char sum = 0;
+    for (qsizetype i = 0; i < bytes.size(); i += 64)
+        sum += uchar(bytes[i]);
+    volatile unsigned char keep = sum;
+    (void)keep;
+}
+
+double oleOfRecord(const char *r) {
+    double d;
+    std::memcpy(&d, r + EvAgenda::kOffDate, sizeof d);  // little-endian, as this machine
+    return d;
+}
+
+QDate dateOfRecord(const char *r) { return fonctionsTrov::OleVersDate(oleOfRecord(r)); }
+
+QString titleOfRecord(const char *r) { return Windows1252::decode(r + EvAgenda::kOffTitre, EvAgenda::kTitre).trimmed(); }
+
+// Paints a floor's own widget at once (the program's windows are left alone).
+void paintNow(QAbstractScrollArea &view) { view.viewport()->repaint(); }
+
+// The editor's load done the simplest way: the file read, each record's date
+// checked, the records put in date order, and each title in a list.
+struct PlainLoad {
+    QComboBox list;
+    QStringListModel lines;
+    PlainLoad() { list.setModel(&lines); }
+    double run(const QString &chemin) {
+        const double t = ms([&] {
+            const QByteArray bytes = readAll(chemin);
+            const qsizetype n = bytes.size() / L;
+            std::vector<std::pair<double, qsizetype>> order;
+            order.reserve(size_t(n));
+            for (qsizetype i = 0; i < n; ++i)
+                if (dateOfRecord(bytes.constData() + i * L).isValid())
+                    order.emplace_back(oleOfRecord(bytes.constData() + i * L), i);
+            std::stable_sort(order.begin(), order.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            QStringList made;
+            made.reserve(qsizetype(order.size()));
+            for (const auto &[date, i] : order)
+                made.append(titleOfRecord(bytes.constData() + i * L));
+            lines.setStringList(made);
+        });
+        lines.setStringList({});
+        return t;
+    }
+};
+
+// The planner's week done the simplest way: every record of the agenda held in
+// memory compared with the week, each of the week's record numbers put in the
+// cell of its day and hour of a plain table on screen, as the planner's cells
+// hold them.
+struct PlainWeek {
+    QTableWidget grid{24, 7};
+    PlainWeek() {
+        grid.resize(800, 600);
+        grid.setWordWrap(false);
+        grid.show();
+        QCoreApplication::processEvents();
+    }
+    double fill(const QByteArray &records, const QDate &monday) {
+        touch(records);
+        return ms([&] {
+            QString cells[24][7];
+            const double first = fonctionsTrov::DateVersOle(monday);
+            const qsizetype n = records.size() / L;
+            for (qsizetype i = 0; i < n; ++i) {
+                const char *r = records.constData() + i * L;
+                const double ole = oleOfRecord(r);
+                if (!(ole >= first && ole < first + 7))
+                    continue;
+                const char *h = r + EvAgenda::kOffHeureDebut;
+                const int hour = std::clamp((h[0] - '0') * 10 + (h[1] - '0'), 0, 23);
+                cells[hour][int(ole - first)] += QString::number(i + 1) + QStringLiteral(", ");
+            }
+            grid.clearContents();
+            for (int hour = 0; hour < 24; ++hour)
+                for (int day = 0; day < 7; ++day)
+                    if (!cells[hour][day].isEmpty())
+                        grid.setItem(hour, day, new QTableWidgetItem(cells[hour][day]));
+            paintNow(grid);
+        });
+    }
+};
+
+QDate mondayOf(const QDate &d) { return d.addDays(1 - d.dayOfWeek()); }
+
+// A list of records shown the simplest way in list views on screen (one for the
+// day's list, two for a search's results): a plain model over the records'
+// numbers, each line made from its record when a view asks for it.
+struct PlainLists : QAbstractListModel {
+    const QByteArray *records = nullptr;
+    QList<qsizetype> rows;
+    std::function<QString(const char *)> lineOf;
+    std::vector<std::unique_ptr<QListView>> views;
+    PlainLists(int count, std::function<QString(const char *)> line) : lineOf(std::move(line)) {
+        for (int i = 0; i < count; ++i) {
+            views.push_back(std::make_unique<QListView>());
+            views.back()->setModel(this);
+            views.back()->setUniformItemSizes(true);
+            views.back()->show();
+        }
+        QCoreApplication::processEvents();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        return lineOf(records->constData() + rows.at(index.row()) * L);
+    }
+    void show(const QByteArray *bytes, QList<qsizetype> found) {
+        beginResetModel();
+        records = bytes;
+        rows = std::move(found);
+        endResetModel();
+        for (auto &view : views)
+            paintNow(*view);
+    }
+};
+
+// A search result's line: the event's date and its title.
+QString resultLine(const char *r) { return fonctionsTrov::DateTexte(dateOfRecord(r)) + u' ' + titleOfRecord(r); }
+
+// The search done the simplest way over the agenda held in memory: its bytes
+// scanned for the text's bytes, each record holding it listed.
+double plainSearchMs(const QByteArray &records, const QString &texte, PlainLists &lists) {
+    const QByteArray needle = Windows1252::encode(texte);
+    touch(records);
+    const double t = ms([&] {
+        QList<qsizetype> found;
+        const char *base = records.constData(), *p = base, *end = base + records.size();
         while (p < end) {
             const void *q = memmem(p, size_t(end - p), needle.constData(), size_t(needle.size()));
             if (!q)
                 break;
-            ++hits;
+            const qsizetype i = (static_cast<const char *>(q) - base) / L;
+            if (found.isEmpty() || found.last() != i)
+                found.append(i);
             p = static_cast<const char *>(q) + needle.size();
         }
-        volatile long h = hits;
-        (void)h;
+        lists.show(&records, std::move(found));
     });
+    lists.show(&records, {});
+    return t;
+}
+
+// The day's list done the simplest way: every record of the agenda held in memory
+// compared with the day, each of that day's listed.
+double plainDayListMs(const QByteArray &records, const QDate &day, PlainLists &list) {
+    touch(records);
+    const double t = ms([&] {
+        QList<qsizetype> found;
+        const double first = fonctionsTrov::DateVersOle(day);
+        const qsizetype n = records.size() / L;
+        for (qsizetype i = 0; i < n; ++i) {
+            const double ole = oleOfRecord(records.constData() + i * L);
+            if (ole >= first && ole < first + 1)
+                found.append(i);
+        }
+        list.show(&records, std::move(found));
+    });
+    list.show(&records, {});
+    return t;
 }
 
 // One record of the file rewritten where it stands and synced.
@@ -211,6 +376,19 @@ template <typename W> struct PaintWatch : QObject {
     }
 };
 
+// Notes when one given window is painted.
+struct PaintOf : QObject {
+    const QWidget *target;
+    bool painted = false;
+    explicit PaintOf(const QWidget *w) : target(w) { qApp->installEventFilter(this); }
+    ~PaintOf() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget *>(o)->window() == target)
+            painted = true;
+        return false;
+    }
+};
+
 // Runs the loop until `done`, for at most `limitMs`; false when it never came.
 bool loopUntil(const std::function<bool()> &done, int limitMs = 10000) {
     QElapsedTimer t;
@@ -247,69 +425,92 @@ void prepareData(const QString &dir, bool cleaningDay) {
         SafeFile::writeWhole(lastClean, (fonctionsTrov::DateTexte(kToday) + QStringLiteral("\r\n")).toLatin1());
 }
 
+// An alert's window done the simplest way: a plain window made with the event's
+// title and comment, shown until painted.
+double plainAlertWindowMs(const EvAgenda &ev);
+
 // One size, in a process of its own over the agenda the launcher wrote in `dir`:
 // its memory figure is the program's own, with no copy of the agenda held by the bench.
 void run(long n, const QString &dir, bool cleaningDay) {
     prepareData(dir, cleaningDay);
     const QString chemin = DataRoot::path(QStringLiteral("agenda\\agenda.dat"));
+    const QString archive = DataRoot::path(QStringLiteral("tmp-agenda\\full_archives.dat"));
     const qint64 taille = QFileInfo(chemin).size();
 
     std::printf("%ld events (%.1f MB), %s\n", n, double(taille) / 1e6,
                 cleaningDay ? "a cleaning day" : qPrintable(QGuiApplication::platformName()));
     const double rss0 = rssMb();
 
-    // Floors: the file read once, written once safely, one record written and synced.
-    double readFloor = 0, writeFloor = 0;
-    {
-        QByteArray tout;
-        readFloor = ms([&] { tout = readAll(chemin); });
-        writeFloor = ms([&] { SafeFile::writeWhole(dir + "/floor.dat", tout); });
-        QFile::remove(dir + "/floor.dat");
-    }
-    const double recordFloor = recordWriteMs(chemin, (n / 2) * EvAgenda::kLength);
-
-    frmAgenda *agp = nullptr;
-    const double loadMs = ms([&] { agp = &Forms::get<frmAgenda>(); });
     if (cleaningDay) {
+        const qint64 archiveAvant = QFileInfo(archive).size();
+        const double loadMs = ms([&] { Forms::get<frmAgenda>(); });
+        const long archived = long((QFileInfo(archive).size() - archiveAvant) / L);
+        const long avant = long(taille / L), apres = long(QFileInfo(chemin).size() / L);
+        std::printf("  events archived: %ld   (the agenda went from %ld to %ld events, the archive grew by %ld "
+                    "records; archiving age %d months)\n",
+                    avant - apres, avant, apres, archived, AgendaSettings::current().archiveMonths);
         // The cleaning's floor: the archived records appended to a file and the kept
         // ones written whole, each synced, as the simplest program would.
-        const QByteArray archived = readAll(DataRoot::path(QStringLiteral("tmp-agenda\\full_archives.dat")));
+        const QByteArray added = readAll(archive).mid(archiveAvant);
         const QByteArray kept = readAll(chemin);
-        const double cleanFloor = appendMs(dir + "/floor-archive.dat", archived)
-                                  + ms([&] { SafeFile::writeWhole(dir + "/floor.dat", kept); });
+        const double appendFloor = appendMs(dir + "/floor-archive.dat", added);
+        const double keptFloor = ms([&] { SafeFile::writeWhole(dir + "/floor.dat", kept); });
+        const double cleanFloor = appendFloor + keptFloor;
         QFile::remove(dir + "/floor.dat");
         char quoi[128];
-        std::snprintf(quoi, sizeof quoi, "editor load on a cleaning day (%ld of %ld archived)",
-                      long(archived.size() / EvAgenda::kLength), long(taille / EvAgenda::kLength));
+        std::snprintf(quoi, sizeof quoi, "editor load on a cleaning day (%ld of %ld archived)", avant - apres, avant);
         // The usual day's load, measured the same way in a process of its own.
         const double usualMs = readAll(dir + "/usual-load.txt").toDouble();
         line(quoi, loadMs, usualMs + cleanFloor, "aim < 1.5 x floor");
         std::printf("  %-50s %10.1f ms   (in a process of its own)\n", "  the usual day's load", usualMs);
         line("  the cleaning's share of the wait", loadMs - usualMs, cleanFloor, "aim < 2 x floor");
+        std::printf("  %-50s %10.1f ms   + the kept ones written whole and synced %.1f ms\n",
+                    "  floor: the archived appended and synced", appendFloor, keptFloor);
         Forms::unload<frmAgenda>();
         AgendaEngine::releaseShared();
         return;
     }
+
+    // The load's floor and the write floors, before the load.
+    double loadFloor = 0, writeFloor = 0;
+    {
+        PlainLoad plain;
+        loadFloor = plain.run(chemin);
+        const QByteArray tout = readAll(chemin);
+        writeFloor = ms([&] { SafeFile::writeWhole(dir + "/floor.dat", tout); });
+        QFile::remove(dir + "/floor.dat");
+    }
+    const double recordFloor = recordWriteMs(chemin, (n / 2) * L);
+    Memory::releaseFreed();  // what the floors freed is not the program's
+
+    frmAgenda *agp = nullptr;
+    const double loadMs = ms([&] { agp = &Forms::get<frmAgenda>(); });
     SafeFile::writeWhole(dir + "/usual-load.txt", QByteArray::number(loadMs));
     frmAgenda &ag = *agp;
     ag.findChild<QTimer *>(QStringLiteral("Timer1"))->stop();  // no alert rings during the measures
-    line("editor load (verification, index, lists)", loadMs, readFloor, "");
+    line("editor load (verification, index, lists)", loadMs, loadFloor, "");
 
+    // The planner's figures beside the same week shown the simplest way. The
+    // floors' copy of the agenda is dropped before the memory figures.
+    auto plainWeek = std::make_unique<PlainWeek>();
+    auto weekFloor = [&](const QDate &day) { return plainWeek->fill(readAll(chemin), mondayOf(day)); };
     frmHebdo *wp = nullptr;
     double open = ms([&] { wp = &Forms::get<frmHebdo>(); });
     frmHebdo &w = *wp;
     open += fillMs(w, [] {});
     w.show();
-    line("planner open, current week (middle of the file)", open, readFloor, "aim < 50 ms");
-    line("week change (next week)", fillMs(w, [&] { w.cmdSemPlusMoins[1]->click(); }), readFloor, "aim < 50 ms");
-    line("refresh", fillMs(w, [&] { w.RemplirGrille(); }), readFloor, "aim < 50 ms");
-    line("week of the last records", fillMs(w, [&] { w.MonthView1_DateClick(kToday.addDays(364)); }), readFloor,
+    line("planner open, current week (middle of the file)", open, weekFloor(kToday), "aim < 50 ms");
+    line("week change (next week)", fillMs(w, [&] { w.cmdSemPlusMoins[1]->click(); }), weekFloor(kToday.addDays(7)),
          "aim < 50 ms");
+    line("refresh", fillMs(w, [&] { w.RemplirGrille(); }), weekFloor(kToday.addDays(7)), "aim < 50 ms");
+    line("week of the last records", fillMs(w, [&] { w.MonthView1_DateClick(kToday.addDays(364)); }),
+         weekFloor(kToday.addDays(364)), "aim < 50 ms");
     w.MonthView1_DateClick(kToday);
     fillMs(w, [] {});
 
     // One change through the editor: the record in the middle gets a new title. The
-    // user waits for the save and the planner's refill.
+    // user waits for the save and the planner's refill; the floor is the write done
+    // the simplest way and the week shown the simplest way.
     EvAgenda ev;
     AgendaEngine &eng = AgendaEngine::shared();
     eng.readRecord(n / 2 + 1, &ev);
@@ -319,13 +520,21 @@ void run(long n, const QString &dir, bool cleaningDay) {
     later();
     bool refilled = false;
     const double change = fillMs(w, [&] { ag.WriteFich(n / 2 + 1, ev, mode); }, &refilled);
-    line("one change that keeps its place, planner refilled", change, recordFloor, "aim < 50 ms", refillNote(refilled));
+    double semaine = weekFloor(kToday);
+    line("one change that keeps its place, planner refilled", change, recordFloor + semaine, "aim < 50 ms",
+         refillNote(refilled));
+    std::printf("  %-50s %10.1f ms   + the week shown the simplest way %.1f ms\n",
+                "  floor: one record written and synced", recordFloor, semaine);
     EvAgenda loin = ev;
     loin.setDate(loin.date().addDays(40));  // a new date: the event moves and the file is written whole
     mode = 0;
     later();
     const double move = fillMs(w, [&] { ag.WriteFich(n / 2 + 1, loin, mode); }, &refilled);
-    line("one change that moves the event, planner refilled", move, writeFloor, "aim < 3 x floor", refillNote(refilled));
+    semaine = weekFloor(kToday);
+    line("one change that moves the event, planner refilled", move, writeFloor + semaine, "aim < 3 x floor",
+         refillNote(refilled));
+    std::printf("  %-50s %10.1f ms   + the week shown the simplest way %.1f ms\n",
+                "  floor: the file written whole and synced", writeFloor, semaine);
 
     // An alert, as the user meets it: its window on screen, then its close (the
     // record written back in order, the editor and the planner refilled).
@@ -338,11 +547,9 @@ void run(long n, const QString &dir, bool cleaningDay) {
         EvAgenda alerte = ag.evAlerte;
         Clock::setFixed(
             QDateTime(alerte.date(), QTime::fromString(alerte.heureDebut, QStringLiteral("hh:mm:ss"))).addSecs(1));
-        // The close's floor: its write done the simplest way (one record written
-        // and synced where it keeps its place, the file written whole when the
-        // close's new date moves the record) and one planner refill alone, measured
-        // here as the planner waits while the alert is open.
-        const double refillAlone = fillMs(w, [&] { w.RemplirGrille(); });
+        // The open's floor: its record written and synced where it stands, and a
+        // plain window with its texts shown until painted.
+        const double openFloor = recordWriteMs(chemin, (a - 1) * L) + plainAlertWindowMs(alerte);
         later();
         bool ouverte = false;
         PaintWatch<frmAlert> peinte;
@@ -351,22 +558,30 @@ void run(long n, const QString &dir, bool cleaningDay) {
             ouverte = loopUntil([&] { return peinte.painted; });
         });
         if (ouverte) {
-            line("alert open (record written, window painted)", openAlert, recordFloor, "aim < 100 ms");
+            line("alert open (record written, window painted)", openAlert, openFloor, "aim < 100 ms");
             later();
             frmAlert *fenetre = Forms::find<frmAlert>();
             const ino_t avant = inodeOf(chemin);
             const double closeAlert = fillMs(w, [&] { fenetre->cmdClose->click(); }, &refilled);
             const bool deplace = inodeOf(chemin) != avant;  // a move renames a new file over the old
-            const QByteArray tout = deplace ? readAll(chemin) : QByteArray();
-            const double ecriture = deplace ? ms([&] { SafeFile::writeWhole(dir + "/floor.dat", tout); })
-                                            : recordWriteMs(chemin, (a - 1) * EvAgenda::kLength);
-            QFile::remove(dir + "/floor.dat");
+            // The close's floor: its write done the simplest way (one record written
+            // and synced where it keeps its place, the file written whole when the
+            // close's new date moves the record) and the week shown the simplest way.
+            double ecriture = 0;
+            if (deplace) {
+                const QByteArray tout = readAll(chemin);
+                ecriture = ms([&] { SafeFile::writeWhole(dir + "/floor.dat", tout); });
+                QFile::remove(dir + "/floor.dat");
+            } else {
+                ecriture = recordWriteMs(chemin, (a - 1) * L);
+            }
+            semaine = weekFloor(kToday);
             line(deplace ? "alert close (record moved, file rewritten, refill)"
                          : "alert close (written back in place, refill)",
-                 closeAlert, ecriture + refillAlone, "aim < 100 ms", refillNote(refilled));
-            std::printf("  %-50s %10.1f ms   + planner refill alone %.1f ms\n",
+                 closeAlert, ecriture + semaine, "aim < 100 ms", refillNote(refilled));
+            std::printf("  %-50s %10.1f ms   + the week shown the simplest way %.1f ms\n",
                         deplace ? "  floor: the file written whole and synced" : "  floor: one record written and synced",
-                        ecriture, refillAlone);
+                        ecriture, semaine);
             loopUntil([] { return !Forms::exists<frmAlert>(); });
         } else {
             std::printf("  the alert of record %ld did not open: the alert figures are left out\n", a);
@@ -377,41 +592,71 @@ void run(long n, const QString &dir, bool cleaningDay) {
         std::printf("  no active alert in this agenda: the alert figures are left out\n");
     }
     fillMs(w, [] {});
+    plainWeek.reset();
 
-    // Idle, the editor and the planner open, after the changes and alerts.
+    // Idle, the editor and the planner open, after the changes and alerts, beside
+    // the same windows over an empty agenda (in a process of its own) holding the
+    // agenda's bytes once.
     QCoreApplication::processEvents();
     const double idle = rssMb();
-    std::printf("  %-50s %10.1f MB   file %6.1f MB   (process before load %.1f MB)  aim < 80 MB\n", "idle memory",
-                idle, double(taille) / 1e6, rss0);
+    const double empty = readAll(dir + "/empty-idle.txt").toDouble();
+    const double held = empty + double(taille) / 1e6;
+    std::printf("  %-50s %10.1f MB   floor %8.1f MB   x%-6.2f aim < 1.1 x floor\n", "idle memory", idle, held,
+                held > 0 ? idle / held : 0.0);
+    std::printf("  %-50s %10.1f MB   + the file %.1f MB   (this process before the load %.1f MB)\n",
+                "  floor: the same windows over an empty agenda", empty, double(taille) / 1e6, rss0);
 
-    // The search, its results on screen in both lists: the floor is the file read
-    // and scanned for the text's bytes.
+    // The search, its results on screen in both lists (the editor's and the
+    // planner's box). Its floors come after the memory figures, which the bench's
+    // own copy of the agenda would swell.
     ag.show();
     QCoreApplication::processEvents();
-    const double scanFloor = byteScanMs(chemin, QByteArrayLiteral("zzz introuvable"));
     const Wait none = searchWait(ag, QStringLiteral("zzz introuvable"));
-    line("search with no match", none.total, scanFloor, "aim < 300 ms");
-    std::printf("  %-50s %10.1f ms   aim < 50 ms\n", "  longest stall of the window meanwhile", none.stall);
     const Wait all = searchWait(ag, QStringLiteral("événement"));
-    line("search matching every event, all listed", all.total, scanFloor, "aim < 500 ms");
-    std::printf("  %-50s %10.1f ms   aim < 50 ms   (%.2f us per event)\n", "  longest stall of the window meanwhile",
-                all.stall, all.total * 1000.0 / double(n));
-    // Both result lists list every event now.
-    std::printf("  %-50s %10.1f MB   idle %6.1f MB   +%.1f MB (%ld lines in each list)\n",
-                "memory after a search listing every event", rssMb(), idle, rssMb() - idle,
-                long(ag.search()->resultNumbers().size()));
+    const long listed = long(ag.search()->resultNumbers().size());
+    const double afterAll = rssMb();
     // A key typed in the planner's box meanwhile: its completion reads the listed lines.
-    w.cmbSearch->lineEdit()->setFocus();
-    const double key = ms([&] {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
-        QApplication::sendEvent(w.cmbSearch->lineEdit(), &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
-        QApplication::sendEvent(w.cmbSearch->lineEdit(), &release);
-    });
-    std::printf("  %-50s %10.1f ms\n", "a key in the planner's box over those lines", key);
+    auto typeKey = [](QLineEdit *box) {
+        box->setFocus();
+        return ms([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+            QApplication::sendEvent(box, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+            QApplication::sendEvent(box, &release);
+        });
+    };
+    const double key = typeKey(w.cmbSearch->lineEdit());
     searchWait(ag, QStringLiteral("zzz introuvable"));
     QCoreApplication::processEvents();
-    std::printf("  %-50s %10.1f MB   idle %6.1f MB\n", "memory once the lists are emptied", rssMb(), idle);
+    const double emptied = rssMb();
+
+    double noneFloor = 0, allFloor = 0, keyFloor = 0;
+    {
+        PlainLists lists(2, resultLine);
+        const QByteArray enMemoire = readAll(chemin);
+        noneFloor = plainSearchMs(enMemoire, QStringLiteral("zzz introuvable"), lists);
+        allFloor = plainSearchMs(enMemoire, QStringLiteral("événement"), lists);
+        // The key's floor: a line edit completing over the same lines, made once.
+        QStringList made;
+        for (qsizetype i = 0; i < enMemoire.size() / L; ++i)
+            made.append(resultLine(enMemoire.constData() + i * L));
+        QStringListModel lines(made);
+        QLineEdit box;
+        QCompleter completer(&lines);
+        box.setCompleter(&completer);
+        box.show();
+        QCoreApplication::processEvents();
+        keyFloor = typeKey(&box);
+    }
+    line("search with no match", none.total, noneFloor, "aim < 300 ms");
+    std::printf("  %-50s %10.1f ms   aim < 50 ms\n", "  longest stall of the window meanwhile", none.stall);
+    line("search matching every event, all listed", all.total, allFloor, "aim < 500 ms");
+    std::printf("  %-50s %10.1f ms   aim < 50 ms   (%.2f us per event)\n", "  longest stall of the window meanwhile",
+                all.stall, all.total * 1000.0 / double(n));
+    std::printf("  %-50s %10.1f MB   idle %6.1f MB   +%.1f MB (%ld lines in each list)\n",
+                "memory after a search listing every event", afterAll, idle, afterAll - idle, listed);
+    line("a key in the planner's box over those lines", key, keyFloor, "");
+    std::printf("  %-50s %10.1f MB   idle %6.1f MB\n", "memory once the lists are emptied", emptied, idle);
 
     Forms::unload<frmHebdo>();
     Forms::unload<frmAgenda>();
@@ -419,22 +664,63 @@ void run(long n, const QString &dir, bool cleaningDay) {
     QCoreApplication::processEvents();
 }
 
+double plainAlertWindowMs(const EvAgenda &ev) {
+    std::unique_ptr<QWidget> fenetre;
+    std::unique_ptr<PaintOf> peinte;
+    return ms([&] {
+        fenetre = std::make_unique<QWidget>();
+        auto *mise = new QVBoxLayout(fenetre.get());
+        mise->addWidget(new QLabel(ev.titre.trimmed()));
+        mise->addWidget(new QLabel(ev.commentaire.trimmed()));
+        peinte = std::make_unique<PaintOf>(fenetre.get());
+        fenetre->show();
+        loopUntil([&] { return peinte->painted; }, 2000);
+    });
+}
+
+// The idle memory floor's first part: the editor and the planner open and shown
+// over an empty agenda, as the usual run has them when idle.
+void runEmpty(const QString &dir, const QString &result) {
+    prepareData(dir, false);
+    frmAgenda &ag = Forms::get<frmAgenda>();
+    ag.findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
+    frmHebdo &w = Forms::get<frmHebdo>();
+    fillMs(w, [] {});
+    w.show();
+    ag.show();
+    later();
+    SafeFile::writeWhole(result, QByteArray::number(rssMb()));
+    Forms::unload<frmHebdo>();
+    Forms::unload<frmAgenda>();
+    AgendaEngine::releaseShared();
+}
+
 // Every event on one day: the editor's load shows that day's list.
 void runOneDay(long n, const QString &dir) {
     prepareData(dir, false);
     const QString chemin = DataRoot::path(QStringLiteral("agenda\\agenda.dat"));
-    const double readFloor = ms([&] { (void)readAll(chemin); });
+    double loadFloor = 0;
+    {
+        PlainLoad plain;
+        loadFloor = plain.run(chemin);
+    }
     frmAgenda *agp = nullptr;
     const double loadMs = ms([&] { agp = &Forms::get<frmAgenda>(); });
     agp->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
-    line("editor load, every event on one day", loadMs, readFloor, "aim: as the same events spread");
+    line("editor load, every event on one day", loadMs, loadFloor, "aim: as the same events spread");
     agp->show();
     QCoreApplication::processEvents();
     const double shown = ms([&] {
         agp->AfficheEvent(n / 2);
         QCoreApplication::processEvents();
     });
-    line("  that day's list shown again (another event)", shown, readFloor, "");
+    PlainLists list(1, [](const char *r) {
+        return fonctionsTrov::DateTexte(dateOfRecord(r)) + u' '
+               + Windows1252::decode(r + EvAgenda::kOffHeureDebut, EvAgenda::kHeure);
+    });
+    const QByteArray enMemoire = readAll(chemin);
+    const double listFloor = plainDayListMs(enMemoire, dateOfRecord(enMemoire.constData() + (n / 2 - 1) * L), list);
+    line("  that day's list shown again (another event)", shown, listFloor, "");
     Forms::unload<frmAgenda>();
     AgendaEngine::releaseShared();
 }
@@ -516,6 +802,9 @@ void child(const QStringList &args) {
 
 int main(int argc, char **argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is known
+    // The agenda windows ask each other through the session, as in the program:
+    // the editor's load reads the settings (the archiving age) from the registry.
+    AgendaSession::setWiring(&wireAgendaWindows);
     if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsSet("CORVANE_BENCH_OFFSCREEN"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -528,6 +817,8 @@ int main(int argc, char **argv) {
         const long n = args[2].toLong();
         if (args[4] == QLatin1String("oneday"))
             runOneDay(n, args[3]);
+        else if (args[4] == QLatin1String("empty") && args.size() == 6)
+            runEmpty(args[3], args[5]);
         else if (args[4] == QLatin1String("engine") && args.size() == 6)
             std::printf("%.3f\n", engineImport(args[3], args[5]));
         else if (args[4] == QLatin1String("import") && args.size() == 7)
@@ -545,6 +836,12 @@ int main(int argc, char **argv) {
     for (const long n : tailles) {
         QTemporaryDir tmp;
         newDataFolder(tmp, makeAgenda(n));
+        if (runs.contains(QLatin1String("usual"))) {
+            QTemporaryDir vide;
+            newDataFolder(vide, QByteArray());
+            child({QStringLiteral("run"), QString::number(n), vide.path(), QStringLiteral("empty"),
+                   tmp.path() + QStringLiteral("/empty-idle.txt")});
+        }
         for (const char *jour : {"usual", "cleaning"})
             if (runs.contains(QLatin1String(jour)))
                 child({QStringLiteral("run"), QString::number(n), tmp.path(), QString::fromLatin1(jour)});

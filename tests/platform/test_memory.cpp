@@ -7,6 +7,17 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// Built with AddressSanitizer, malloc and free are the sanitizer's: it keeps freed
+// blocks in quarantine on purpose (to catch a use after free), so they never go
+// back to the system whatever the program asks.
+#if defined(__SANITIZE_ADDRESS__)
+#define SYSTEM_ALLOCATOR_REPLACED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SYSTEM_ALLOCATOR_REPLACED 1
+#endif
+#endif
+
 namespace {
 
 // The process's resident size, as the system counts it.
@@ -24,6 +35,9 @@ double residentMb() {
 // A large file read line by line leaves ~100 MB of freed small blocks under one
 // block still in use (the import of 100,000 events did): they go back to the system.
 TEST(MemoryTest, FreedSmallBlocksGoBackToTheSystem) {
+#if defined(SYSTEM_ALLOCATOR_REPLACED)
+    GTEST_SKIP() << "built with AddressSanitizer: its allocator, not the system's, holds the freed blocks";
+#endif
     if (residentMb() < 0)
         GTEST_SKIP() << "no /proc here";
     std::vector<char *> blocs;
