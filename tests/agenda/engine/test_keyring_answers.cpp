@@ -118,8 +118,9 @@ TEST_F(KeyringAnswers, ALockedKeyringPromptsOnceAndADismissalIsARefusal) {
         EXPECT_EQ(keyring.read("ftp/controleMp", &value, &error), c.result) << c.what;
         EXPECT_EQ(value, c.value) << c.what;
         EXPECT_EQ(service.promptsShown, c.prompts) << c.what;
-        if (c.dismiss)
+        if (c.dismiss) {
             EXPECT_EQ(error, "déverrouillage du trousseau refusé") << c.what;
+        }
     }
 }
 
@@ -160,8 +161,9 @@ TEST_F(KeyringAnswers, TheRestoreOnALockedKeyringAsksOnceAndNamesTheRefusal) {
         for (const Notice &n : r.notices)
             kinds << n.kind;
         EXPECT_EQ(kinds, c.notices) << c.what;
-        if (!r.notices.isEmpty())
+        if (!r.notices.isEmpty()) {
             EXPECT_EQ(r.notices.first().text, kKeyringRefusedMessage + kKeyringReadText) << c.what;
+        }
         EXPECT_EQ(service.promptsShown, 1) << c.what;
     }
 }
