@@ -30,6 +30,19 @@ QString linkNotFoundText(const QString &fields) {
            fields + QStringLiteral("\nfichier distant=\nDl AppPach=");
 }
 
+// Ninety ticks pass with the page not completed; the 91st gives its box and ends the updater.
+void expectPageNotLoadedBoxOnThe91stTick(Form1 &w, const ScriptedDialogs &dialogs) {
+    for (int i = 0; i < 90; ++i)
+        w.Timer1_Timer();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_FALSE(w.hasEnded());
+    w.Timer1_Timer();  // the 91st
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].caption, QStringLiteral("updater : Corvane"));
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Impossible de charger la page contenant la mise à jour."));
+    EXPECT_EQ(dialogs.shown[0].style, int(Msg::Information));
+}
+
 }  // namespace
 
 TEST_F(UpdaterTest, NewerSetupIsDownloadedCheckedAndAnnounced) {
@@ -275,15 +288,7 @@ TEST_F(UpdaterTest, PageStillLoadingAfterNinetyTicksGivesTheBox) {
     writeWhole(tmp->path() + "/site/hold", "");
     Form1 &w = startUpdater(updaterLine(62));
     ASSERT_TRUE(waitUntil([&] { return !server->requests().isEmpty(); }, 20000));
-    for (int i = 0; i < 90; ++i)
-        w.Timer1_Timer();
-    EXPECT_TRUE(dialogs->shown.empty());
-    EXPECT_FALSE(w.hasEnded());
-    w.Timer1_Timer();  // the 91st
-    ASSERT_EQ(dialogs->shown.size(), 1u);
-    EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("updater : Corvane"));
-    EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Impossible de charger la page contenant la mise à jour."));
-    EXPECT_EQ(dialogs->shown[0].style, int(Msg::Information));
+    expectPageNotLoadedBoxOnThe91stTick(w, *dialogs);
     EXPECT_TRUE(w.hasEnded());
     QFile::remove(tmp->path() + "/site/hold");
 }
@@ -366,15 +371,7 @@ TEST_F(UpdaterTest, ListingThatCannotBeReadEndsWithItsBox) {
             EXPECT_EQ(dialogs->shown[0].style, int(Msg::OkOnly));
         } else {
             ASSERT_TRUE(waitUntil([&] { return !server->requests().isEmpty(); }, 20000));
-            for (int i = 0; i < 90; ++i)
-                w.Timer1_Timer();
-            EXPECT_TRUE(dialogs->shown.empty());
-            EXPECT_FALSE(w.hasEnded());
-            w.Timer1_Timer();  // the 91st
-            ASSERT_EQ(dialogs->shown.size(), 1u);
-            EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("updater : Corvane"));
-            EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Impossible de charger la page contenant la mise à jour."));
-            EXPECT_EQ(dialogs->shown[0].style, int(Msg::Information));
+            expectPageNotLoadedBoxOnThe91stTick(w, *dialogs);
         }
         EXPECT_TRUE(w.hasEnded());
         EXPECT_EQ(Program::endRequests(), ends + 1);
