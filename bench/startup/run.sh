@@ -72,6 +72,9 @@ for run in $(seq 1 "$RUNS"); do
     home="$work/run$run"
     mkdir -p "$home/home" "$home/config" "$home/runtime"
     chmod 700 "$home/runtime"
+    # Today's update check counted as done: offline, the updater it starts would
+    # wait on its box beside the program being measured.
+    printf '%s\r\n' "$(date +%m-%d-%Y)" >"$home/home/LastDateCheckUpdate.txt"
     CORVANE_HOME="$home/home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" \
         HOME="$home" watch_once "$BIN"
     c=$(cat "$work/out")
