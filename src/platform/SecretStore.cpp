@@ -370,8 +370,8 @@ void answerLater(int ms) {
     if (ms <= 0)
         return;
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const bool never = false;
+    waitFor(loop, never, ms);
 }
 }  // namespace
 

@@ -45,7 +45,7 @@ public:
         qint64 bytes = 0;    // bytes carried
         bool tls = false;    // the transfer ran over TLS
         bool tlsUnverified = false;  // over TLS whose certificate could not be verified
-        bool tlsRefused = false;  // stopped: the server's TLS (its certificate) could not be used
+        bool tlsRefused = false;  // stopped: the TLS the server offered failed (never retried in clear)
         // A download not taken: short, of no known size, beyond the limit, or the
         // server stopped sending it or sent it too slowly to finish.
         bool fileRefused = false;

@@ -194,6 +194,11 @@ bool FtpTransfers::OpenFtpConnection(FtpAccount *account, const std::function<Ac
     }
     account->password = typedOnTab ? a.typedPassword : modEncodeDecode::Decode(motDePasseFtp);
     account->timeoutSeconds = hooks().timeoutSeconds;
+    if (const std::optional<FtpAccount> &pace = hooks().pace) {
+        account->stallSeconds = pace->stallSeconds;
+        account->minimumBytesPerSecond = pace->minimumBytesPerSecond;
+        account->paceWindowSeconds = pace->paceWindowSeconds;
+    }
     setStatus(QStringLiteral("ftp close ok"));
     return true;
 }
@@ -233,11 +238,6 @@ void FtpTransfers::startNext() {
         cancelled.outcome = FtpTransfer::Outcome::Cancelled;
         transferEnded(cancelled);
         return;
-    }
-    if (const std::optional<FtpAccount> &pace = hooks().pace) {
-        account.stallSeconds = pace->stallSeconds;
-        account.minimumBytesPerSecond = pace->minimumBytesPerSecond;
-        account.paceWindowSeconds = pace->paceWindowSeconds;
     }
     if (!current_.start(account)) {
         const FtpTransfer::Result refused = Inet1->lastResult();
