@@ -71,7 +71,7 @@ frmWordPadTab::frmWordPadTab() {
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
     // Return presses Ok wherever the focus is in it, as a dialog's default button.
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto *ok = new QShortcut(key, this);
         ok->setContext(Qt::WindowShortcut);
         connect(ok, &QShortcut::activated, cmdOk, &QPushButton::click);
@@ -80,8 +80,10 @@ frmWordPadTab::frmWordPadTab() {
 
 void frmWordPadTab::showEvent(QShowEvent *e) {
     // Each opening starts in the rows field, as the first does; the dialog would
-    // otherwise give the keys back to whatever had them last (Ok, an option).
-    txtTab[0]->setFocus(Qt::OtherFocusReason);
+    // otherwise give the keys back to whatever had them last (Ok, an option). A
+    // window brought back by the desktop keeps its focus.
+    if (!e->spontaneous())
+        txtTab[0]->setFocus(Qt::OtherFocusReason);
     Form::showEvent(e);
 }
 
