@@ -1,5 +1,6 @@
 #include "tools/FittedLabel.h"
 #include "platform/UserLocale.h"
+#include "tools/engine/CalculatorEngine.h"
 
 #include <QFontMetrics>
 #include <QLocale>
@@ -8,7 +9,6 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -41,21 +41,6 @@ std::optional<PlainNumber> plainNumber(const QString &text, const QString &sep) 
     return PlainNumber{m.captured(1), m.captured(2), m.captured(3)};
 }
 
-// The same value in exponent form, as the calculator writes large and small
-// numbers: "432098766043210" is "4,3209876604321E+14".
-QString exponentForm(const PlainNumber &n, const QString &sep) {
-    const QString digits = n.whole + n.fraction;
-    const qsizetype first = digits.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
-    if (first < 0)
-        return QString();  // zero: no exponent to give
-    const qsizetype exponent = n.whole.size() - 1 - first;
-    QString mantissa = digits.mid(first);
-    while (mantissa.size() > 1 && mantissa.endsWith(u'0'))
-        mantissa.chop(1);
-    return n.sign + mantissa.left(1) + (mantissa.size() > 1 ? sep + mantissa.mid(1) : QString()) + u'E' +
-           (exponent < 0 ? u'-' : u'+') + QStringLiteral("%1").arg(std::abs(exponent), 2, 10, QChar(u'0'));
-}
-
 // Shortens `text` until it fits. A number in exponent form loses digits of its
 // mantissa and keeps its exponent. A number without exponent loses decimals only
 // while its whole part and first significant digit stay in sight; beyond that it
@@ -73,7 +58,7 @@ QString shortened(const QString &text, const QFont &font, int width, const QStri
             if (textWidth(font, candidate) <= width)
                 return candidate;
         }
-        const QString exp = exponentForm(*n, sep);
+        const QString exp = CalculatorEngine::exponentForm(text, sep);
         if (!exp.isEmpty()) {
             if (textWidth(font, exp) <= width)
                 return exp;

@@ -9,7 +9,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
@@ -86,12 +85,15 @@ void frmVaviDido::buildKeys() {
         memMp[i] = makeKey(this, "M+", indexed("memMp", i), {44, y, 36, 20});
         memMm[i] = makeKey(this, "M-", indexed("memMm", i), {82, y, 36, 20});
         memR[i] = makeKey(this, "MR", indexed("memR", i), {120, y, 36, 20}, "rappeler mémoire " + n);
-        mem[i] = new QLineEdit(QStringLiteral("0"), this);
+        // Read-only boxes: nothing is typed into them, only the memory keys write.
+        mem[i] = new FittedLabel(QStringLiteral("0"), this);
         mem[i]->setObjectName(indexed("mem", i));
         mem[i]->setGeometry(160, y, 182, 20);
-        mem[i]->setReadOnly(true);
+        mem[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        mem[i]->setStyleSheet("QLabel { background: white; padding-right: 2px; }");
         mem[i]->setFocusPolicy(Qt::NoFocus);
         mem[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        mem[i]->setDecimalSeparator(calc_.separator());
         mem[i]->setToolTip("memoire " + n);
         connect(memS[i], &QPushButton::clicked, this, [this, i] { press([this, i] { calc_.memoryStore(i); }); });
         connect(memMp[i], &QPushButton::clicked, this, [this, i] { press([this, i] { calc_.memoryAdd(i); }); });

@@ -6,7 +6,6 @@
 #include <array>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QKeyEvent;
 
@@ -32,7 +31,9 @@ public:
     QPushButton *parOuv;
     QPushButton *parFerm;
     QLabel *p;
-    std::array<QLineEdit *, 4> mem;
+    // The memory boxes draw a value too long for them as the labels do, in the
+    // exponent form that keeps its size; MR still gives back every digit.
+    std::array<FittedLabel *, 4> mem;
     std::array<QPushButton *, 4> memS, memMp, memMm, memR;
     QLabel *logo;
     // Function keys, modes and statistics.

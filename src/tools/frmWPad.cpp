@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Program.h"
 #include "platform/SafeFile.h"
+#include "platform/UserLocale.h"
 #include "tools/frmWordPadImportImage.h"
 #include "tools/frmWordPadTab.h"
 
@@ -685,7 +686,7 @@ void frmWPad::InsertTabl() {
     const SelectionLook look = lookOf(RichTextBox1->textCursor());
     QString fragment, error;
     if (!tableFragment(tab.txtTab[0]->text(), tab.txtTab[1]->text(), tab.txtTab[2]->text(), tab.OptLarg[0]->isChecked(),
-                       textWidthTwips(), look.alignment, &fragment, &error)) {
+                       UserLocale::numbers(), textWidthTwips(), look.alignment, &fragment, &error)) {
         Dialogs::msgBox(QStringLiteral("Erreur dans InsertTablRevoyez vos paramètres de Tableauet faites un nouvel "
                                        "essai\n\n") + error);
         return;

@@ -1,6 +1,7 @@
 #include "tools/frmWordPadTab.h"
 
 #include "platform/Dialogs.h"
+#include "platform/UserLocale.h"
 #include "tools/engine/modWordPad.h"
 #include "tools/frmWPad.h"
 
@@ -36,7 +37,10 @@ frmWordPadTab::frmWordPadTab() {
     setTwipsGeometry(OptLarg[0], 150, 1020, 2300, 300);
     OptLarg[1] = new QRadioButton(QStringLiteral("Spécifier la largeur"), fraColonnes);
     setTwipsGeometry(OptLarg[1], 150, 1350, 2300, 300);
-    txtTab[2] = new QLineEdit(QStringLiteral("3,5"), fraColonnes);
+    // Three and a half centimetres, written as the user writes numbers, so that
+    // the field passes the check that reads it.
+    txtTab[2] = new QLineEdit(QStringLiteral("3") + UserLocale::numbers().decimalPoint() + QStringLiteral("5"),
+                              fraColonnes);
     setTwipsGeometry(txtTab[2], 2520, 1335, 780, 330);
     labcm = new QLabel(QStringLiteral("cm"), fraColonnes);
     setTwipsGeometry(labcm, 3360, 1365, 450, 300);
@@ -66,6 +70,21 @@ frmWordPadTab::frmWordPadTab() {
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
+    // Return presses Ok wherever the focus is in it, as a dialog's default button.
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto *ok = new QShortcut(key, this);
+        ok->setContext(Qt::WindowShortcut);
+        connect(ok, &QShortcut::activated, cmdOk, &QPushButton::click);
+    }
+}
+
+void frmWordPadTab::showEvent(QShowEvent *e) {
+    // Each opening starts in the rows field, as the first does; the dialog would
+    // otherwise give the keys back to whatever had them last (Ok, an option). A
+    // window brought back by the desktop keeps its focus.
+    if (!e->spontaneous())
+        txtTab[0]->setFocus(Qt::OtherFocusReason);
+    Form::showEvent(e);
 }
 
 void frmWordPadTab::Form_Load() {
@@ -81,7 +100,7 @@ void frmWordPadTab::OptLarg_Click(int index) {
 
 void frmWordPadTab::cmdOk_Click() {
     const QString box = modWordPad::checkTableFields(txtTab[0]->text(), txtTab[1]->text(), txtTab[2]->text(),
-                                                     OptLarg[0]->isChecked());
+                                                     OptLarg[0]->isChecked(), UserLocale::numbers());
     if (!box.isEmpty()) {
         Dialogs::msgBox(box);
         return;

@@ -3,6 +3,7 @@
 
 #include "common/Forms.h"
 #include "common/rtf/RtfDocument.h"
+#include "platform/UserLocale.h"
 #include "tools/frmWPad.h"
 #include "tools/frmWordPadImportImage.h"
 #include "tools/frmWordPadTab.h"
@@ -26,6 +27,9 @@ class WordPadTest : public CorvaneTest {
 protected:
     void SetUp() override {
         CorvaneTest::SetUp();
+        // The table dialog reads numbers as the user writes them: French here,
+        // unless a test says otherwise.
+        UserLocale::setForTests(QLocale(QLocale::French, QLocale::France));
         frmWPad::setChoosers(
             [this](QWidget *, const QColor &) {
                 ++colourDialogs;
@@ -46,6 +50,7 @@ protected:
     void TearDown() override {
         frmWPad::setChoosers(nullptr, nullptr);
         CorvaneTest::TearDown();
+        UserLocale::setForTests(std::nullopt);
     }
 
     frmWPad &open() {

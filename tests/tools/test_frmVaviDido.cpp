@@ -74,7 +74,9 @@ TEST_P(Calculator, OpensAsDesigned) {
     EXPECT_EQ(w.resu->toolTip(), "Presse papier : Ctrl+C copie le résultat, Ctrl+V Colle le presse papier");
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(w.mem[i]->text(), "0");
-        EXPECT_TRUE(w.mem[i]->isReadOnly());
+        EXPECT_EQ(w.mem[i]->shownText(), "0");
+        EXPECT_EQ(w.mem[i]->focusPolicy(), Qt::NoFocus);  // read-only: nothing is typed into it
+        EXPECT_EQ(w.mem[i]->toolTip(), QStringLiteral("memoire %1").arg(i + 1));
         EXPECT_EQ(w.memS[i]->toolTip(), QStringLiteral("mettre en mémoire %1").arg(i + 1));
     }
     EXPECT_TRUE(w.logo->isVisible());
@@ -426,6 +428,80 @@ TEST_P(Calculator, StatisticsOfLargeWholeNumbersKeepTheirSize) {
     click(w.st[3]);
     EXPECT_EQ(w.resu->text(), "432098766043210");
     EXPECT_EQ(w.resu->shownText(), "432098766043210");
+}
+
+// Long values of a series: the labels show them at their size and their recall
+// keys give them back within the digits shown, never thousands of times smaller.
+TEST_P(Calculator, LongStatisticsValuesKeepTheirSizeInLabelsAndRecalls) {
+    const struct {
+        const char *typed;
+        bool negated;  // "+/-" before "OK"
+        double value;
+        const char *exponent;  // drawn at the end of the sum and the mean
+    } cases[] = {
+        {"123456789012345", true, -123456789012345.0, "E+14"},
+        {"1234567890123456", false, 1234567890123456.0, "E+15"},
+        {"123456789012345678901234567890", false, 1.2345678901234568e29, "E+29"},
+        {".00000000000000000001234567", false, 1.234567e-20, "E-20"},
+    };
+    frmVaviDido &w = shown();
+    click(w.stat);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        click(w.statEff);
+        type(w, QString::fromLatin1(c.typed));
+        if (c.negated)
+            click(w.fonc[0]);
+        type(w, "\n");
+        EXPECT_EQ(w.stl[1]->text(), "1");
+        for (int label : {0, 2}) {
+            SCOPED_TRACE(w.stl[label]->toolTip().toStdString());
+            const FittedLabel *l = w.stl[label];
+            double shown = 0;
+            ASSERT_TRUE(CalculatorEngine::toNumber(l->text(), sep(), &shown)) << l->text().toStdString();
+            EXPECT_NEAR(shown, c.value, std::fabs(c.value) * 1e-9) << l->text().toStdString();
+            EXPECT_TRUE(l->shownText().endsWith(QString::fromLatin1(c.exponent))) << l->shownText().toStdString();
+            expectShownWholeOrVisiblyShortened(l, sep());
+            click(w.st[label]);
+            double recalled = 0;
+            ASSERT_TRUE(CalculatorEngine::toNumber(w.resu->text(), sep(), &recalled)) << w.resu->text().toStdString();
+            EXPECT_NEAR(recalled, c.value, std::fabs(c.value) * 1e-9) << w.resu->text().toStdString();
+        }
+    }
+}
+
+// A memory too long for its box is drawn as the labels draw a number, its size
+// kept, never by its last digits; MR gives back every digit.
+TEST_P(Calculator, MemoryBoxesShowLongValuesAtTheirSize) {
+    const struct {
+        const char *typed;
+        bool negated;
+        const char *stored;  // the memory's value, as MR gives it back
+    } cases[] = {
+        {"123456789012345678901234567890", false, "123456789012345678901234567890"},
+        {"123456789012345678901234567890", true, "-123456789012345678901234567890"},
+        {".00000000000000000001234567", false, "0,00000000000000000001234567"},
+        {"98765.4321098765432109876", false, "98765,4321098765432109876"},
+    };
+    frmVaviDido &w = shown();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        click(w.effTout);
+        type(w, QString::fromLatin1(c.typed));
+        if (c.negated)
+            click(w.fonc[0]);
+        click(w.memS[2]);
+        const QString stored = loc(QString::fromLatin1(c.stored));
+        EXPECT_EQ(w.mem[2]->text(), stored);
+        expectShownWholeOrVisiblyShortened(w.mem[2], sep());
+        // What the box draws starts as the value does: its sign and first digits.
+        const QString drawn = w.mem[2]->shownText();
+        EXPECT_EQ(significantDigits(drawn).left(4), significantDigits(stored).left(4)) << drawn.toStdString();
+        EXPECT_EQ(drawn.startsWith(u'-'), stored.startsWith(u'-')) << drawn.toStdString();
+        click(w.effTout);
+        click(w.memR[2]);
+        EXPECT_EQ(w.resu->text(), stored);
+    }
 }
 
 // One label, the texts a series can give it: drawn whole when they fit, otherwise

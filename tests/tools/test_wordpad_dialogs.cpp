@@ -87,6 +87,63 @@ TEST_F(WordPadTest, TableDialogChecksItsFieldsAndKeepsThem) {
     tab.close();
 }
 
+// The fields are numbers as the user writes them: with the user's decimal
+// separator, which the width shows from the start.
+TEST_F(WordPadTest, TableDialogReadsNumbersWithTheUsersSeparator) {
+    const QString notNumber = QStringLiteral(
+        "Erreur dans vos paramètres\n\nAssurez-vous d'avoir entré des nombres corrects( 2,5 ou 2.5 ? )");
+    const QLocale fr(QLocale::French, QLocale::France), en(QLocale::English, QLocale::UnitedStates);
+    const struct {
+        QLocale locale;
+        const char *rows, *width;  // nullptr: the width as the dialog shows it first
+        int tableRows;             // 0: refused with the box
+        int cellTwips;
+    } cases[] = {
+        {fr, "2", nullptr, 2, 1984},
+        {fr, "2,5", "1", 2, 566},
+        {fr, "3,5", "3,5", 4, 1984},
+        {fr, "2.5", "1", 0, 0},
+        {fr, "2", "3.5", 0, 0},
+        {en, "2", nullptr, 2, 1984},
+        {en, "2.5", "1", 2, 566},
+        {en, "3.5", "3.5", 4, 1984},
+        {en, "2,5", "1", 0, 0},
+        {en, "2", "3,5", 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.rows + " / " + (c.width ? c.width : "(first)"));
+        UserLocale::setForTests(c.locale);
+        dialogs->clear();
+        open();
+        click("Tab");
+        frmWordPadTab &tab = Forms::get<frmWordPadTab>();
+        EXPECT_EQ(tab.txtTab[2]->text(), "3" + c.locale.decimalPoint() + "5");
+        tab.txtTab[0]->setText(c.rows);
+        tab.txtTab[1]->setText("1");
+        QTest::mouseClick(tab.OptLarg[1], Qt::LeftButton);
+        if (c.width)
+            tab.txtTab[2]->setText(c.width);
+        QTest::mouseClick(tab.cmdOk, Qt::LeftButton);
+        QTextTable *t = onlyTable(box().document());
+        if (c.tableRows == 0) {
+            ASSERT_EQ(dialogs->shown.size(), 1u);
+            EXPECT_EQ(dialogs->shown[0].text, notNumber);
+            EXPECT_TRUE(tab.isVisible());
+            EXPECT_EQ(t, nullptr);
+        } else {
+            EXPECT_TRUE(dialogs->shown.empty()) << (dialogs->shown.empty() ? "" : dialogs->shown[0].text.toStdString());
+            EXPECT_FALSE(tab.isVisible());
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->rows(), c.tableRows);
+            EXPECT_DOUBLE_EQ(t->format().columnWidthConstraints().at(0).rawValue(), c.cellTwips / 15.0);
+        }
+        // A fresh editor and dialog for the next case.
+        Forms::unload<frmWordPadTab>();
+        Forms::unload<frmWPad>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(WordPadTest, TableGoesAtTheCaretInPlaceOfTheSelection) {
     frmWPad &w = open();
     type("avantXXapres");
@@ -203,6 +260,58 @@ TEST_F(WordPadTest, TypingAfterTheTableDialogIsClosedGoesAtTheCaret) {
     QTest::keyClicks(QApplication::focusWidget(), "X");
     EXPECT_EQ(box().toPlainText(), "aXb");
     EXPECT_EQ(onlyTable(box().document()), nullptr);
+}
+
+// Every opening of the table dialog takes the keyboard with the caret in its
+// first field, as the first does, whatever had the focus when it last closed (Ok
+// clicked, an option, Escape): it takes the digits typed and Return presses Ok.
+TEST_F(WordPadTest, EachOpeningOfTheTableDialogTakesTheKeys) {
+    frmWPad &w = open();
+    type("ab");
+    enum Leave { OkByMouse, OptionsThenEscape, Escape, Typed };
+    const struct {
+        const char *how;  // the toolbar's "Tab" or the menu's "Tableau"
+        Leave leave;
+    } rounds[] = {{"Tab", OkByMouse}, {"Tab", OptionsThenEscape}, {"menu", Escape}, {"Tab", Typed}, {"menu", Typed}};
+    for (const auto &r : rounds) {
+        SCOPED_TRACE(std::string(r.how) + " then " + std::to_string(int(r.leave)));
+        box().moveCursor(QTextCursor::End);
+        if (std::string(r.how) == "menu")
+            w.MenuTab->trigger();
+        else
+            click("Tab");
+        frmWordPadTab &tab = Forms::get<frmWordPadTab>();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+        EXPECT_EQ(QApplication::focusWidget(), tab.txtTab[0]);
+        // Keys go to the window, which hands them to its focus, as the keyboard's do.
+        switch (r.leave) {
+        case OkByMouse:
+            QTest::mouseClick(tab.cmdOk, Qt::LeftButton);
+            break;
+        case OptionsThenEscape:
+            QTest::mouseClick(tab.OptLarg[1], Qt::LeftButton);
+            QTest::mouseClick(tab.OptLarg[0], Qt::LeftButton);
+            QTest::keyClick(tab.windowHandle(), Qt::Key_Escape);
+            break;
+        case Escape:
+            QTest::keyClick(tab.windowHandle(), Qt::Key_Escape);
+            break;
+        case Typed:
+            QTest::keyClick(tab.windowHandle(), Qt::Key_Backspace);
+            QTest::keyClick(tab.windowHandle(), Qt::Key_4);
+            EXPECT_EQ(tab.txtTab[0]->text(), "4");
+            QTest::keyClick(tab.windowHandle(), Qt::Key_Return);
+            break;
+        }
+        EXPECT_TRUE(dialogs->shown.empty());
+        ASSERT_FALSE(tab.isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    std::vector<int> rows;
+    for (auto it = box().document()->rootFrame()->begin(); !it.atEnd(); ++it)
+        if (auto *t = qobject_cast<QTextTable *>(it.currentFrame()))
+            rows.push_back(t->rows());
+    EXPECT_EQ(rows, (std::vector<int>{2, 4, 4}));
 }
 
 // A second table's first cell, not the first table's, takes what is typed.

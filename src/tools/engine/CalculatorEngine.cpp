@@ -1,8 +1,10 @@
 #include "tools/engine/CalculatorEngine.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -80,12 +82,44 @@ QString CalculatorEngine::toText(double value, const QString &sep) {
     return t;
 }
 
-QString CalculatorEngine::forma(const QString &text) {
-    const qsizetype e = text.indexOf(u'E');
+QString CalculatorEngine::exponentForm(const QString &plain, const QString &sep) {
+    const QRegularExpression form(
+        QStringLiteral("^([+-]?)([0-9]+)(?:%1([0-9]*))?$").arg(QRegularExpression::escape(sep)));
+    const QRegularExpressionMatch m = form.match(plain);
+    if (sep.isEmpty() || !m.hasMatch())
+        return QString();
+    const QString sign = m.captured(1), whole = m.captured(2);
+    const QString digits = whole + m.captured(3);
+    const qsizetype first = digits.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
+    if (first < 0)
+        return QString();  // zero: no exponent to give
+    const qsizetype exponent = whole.size() - 1 - first;
+    QString mantissa = digits.mid(first);
+    while (mantissa.size() > 1 && mantissa.endsWith(u'0'))
+        mantissa.chop(1);
+    return sign + mantissa.left(1) + (mantissa.size() > 1 ? sep + mantissa.mid(1) : QString()) + u'E' +
+           (exponent < 0 ? u'-' : u'+') + QStringLiteral("%1").arg(std::abs(exponent), 2, 10, QChar(u'0'));
+}
+
+QString CalculatorEngine::forma(const QString &text, const QString &sep) {
+    constexpr qsizetype kWidth = 15;
+    if (text.size() <= kWidth)
+        return text;
+    QString t = text;
+    if (!t.contains(u'E')) {
+        // Cut here, a number would lose whole digits or every significant one and
+        // read thousands of times smaller: it goes to exponent form, then is cut.
+        const qsizetype point = t.indexOf(sep) < 0 ? t.size() : t.indexOf(sep);
+        const qsizetype significant = t.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
+        const QString exp = exponentForm(t, sep);
+        if (!exp.isEmpty() && (point > kWidth || significant >= kWidth))
+            t = exp;
+    }
+    const qsizetype e = t.indexOf(u'E');
     if (e < 0)
-        return text.left(15);
-    const QString tail = text.mid(e);
-    return text.left(std::max<qsizetype>(0, std::min<qsizetype>(e, 15 - tail.size()))) + tail;
+        return t.left(kWidth);
+    const QString tail = t.mid(e);
+    return t.left(std::max<qsizetype>(0, std::min<qsizetype>(e, kWidth - tail.size()))) + tail;
 }
 
 double CalculatorEngine::minutesSecondsToDecimal(double mss) {
@@ -727,7 +761,7 @@ void CalculatorEngine::CalStat() {
     }
     for (QString &t : l)
         if (t.size() > 15)
-            t = forma(t);
+            t = forma(t, sep_);
     stl_ = l;
     donnees_ = std::move(data);
 }

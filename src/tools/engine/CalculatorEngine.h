@@ -94,7 +94,14 @@ public:
     // "1,5E-07" for very large or very small magnitudes.
     static QString toText(double value, const QString &sep);
     // Cuts a statistics text longer than 15 characters, keeping an exponent whole.
-    static QString forma(const QString &text);
+    // A number without exponent loses decimals only; one whose whole digits or
+    // first significant digit lie beyond the cut is written in exponent form
+    // first, so that it keeps its size ("-123456789012345" is "-1,23456789E+14").
+    static QString forma(const QString &text, const QString &sep);
+    // A number written without exponent, in exponent form with all its digits
+    // ("432098766043210" is "4,3209876604321E+14"); empty for zero and for any
+    // text that is not such a number.
+    static QString exponentForm(const QString &plain, const QString &sep);
     // Minutes-seconds (m.ss, the decimals being sixtieths) to decimal and back.
     static double minutesSecondsToDecimal(double mss);
     static QString decimalToMinutesSeconds(double value, const QString &sep);

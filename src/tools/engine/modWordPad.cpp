@@ -48,9 +48,9 @@ QStringList fontListEntries(const QStringList &families) {
     return entries;
 }
 
-bool readNumber(const QString &text, double *value) {
+bool readNumber(const QString &text, const QLocale &numbers, double *value) {
     bool ok = false;
-    const double v = QLocale(QLocale::French, QLocale::France).toDouble(text.trimmed(), &ok);
+    const double v = numbers.toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(v))
         return false;
     *value = v;
@@ -67,11 +67,12 @@ qint64 whole(double v) { return qint64(std::nearbyint(v)); }
 
 }  // namespace
 
-QString checkTableFields(const QString &rows, const QString &columns, const QString &width, bool autoWidth) {
+QString checkTableFields(const QString &rows, const QString &columns, const QString &width, bool autoWidth,
+                         const QLocale &numbers) {
     const QString *fields[3] = {&rows, &columns, &width};
     double v[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
-        if (!readNumber(*fields[i], &v[i]))
+        if (!readNumber(*fields[i], numbers, &v[i]))
             return kNotNumber;
         if (i < 2 && v[i] > 255)
             return QStringLiteral("Nombre de lignes ou de colonnes maxi : 255");
@@ -84,9 +85,10 @@ QString checkTableFields(const QString &rows, const QString &columns, const QStr
 }
 
 bool tableFragment(const QString &rows, const QString &columns, const QString &width, bool autoWidth,
-                   int boxWidthTwips, int align, QString *fragment, QString *error) {
+                   const QLocale &numbers, int boxWidthTwips, int align, QString *fragment, QString *error) {
     double r = 0, c = 0, cm = 0;
-    if (!readNumber(rows, &r) || !readNumber(columns, &c) || (!autoWidth && !readNumber(width, &cm))) {
+    if (!readNumber(rows, numbers, &r) || !readNumber(columns, numbers, &c) ||
+        (!autoWidth && !readNumber(width, numbers, &cm))) {
         *error = QStringLiteral("Incompatibilité de type");
         return false;
     }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QLocale;
 class QTextCursor;
 
 // The rich-text editor's procedures that need no window: documents' paths, the
@@ -37,8 +38,9 @@ QStringList fontListEntries(const QStringList &families);
 
 // ---- table dialog -----------------------------------------------------------
 
-// A field read as the user types numbers here (decimal comma); false when it is not one.
-bool readNumber(const QString &text, double *value);
+// A field read as the user writes numbers: `numbers` is the user's own locale
+// (its decimal separator); false when the text is not a number.
+bool readNumber(const QString &text, const QLocale &numbers, double *value);
 
 // The widest table accepted, in twips: larger right edges overflow the 16-bit
 // numbers that many RTF readers keep them in.
@@ -47,7 +49,8 @@ constexpr int kMaxTableTwips = 32767;
 // The box shown for the dialog's fields, or an empty text when they pass: rows,
 // columns, then width, the first failure only. With a specified width, a table
 // wider than kMaxTableTwips gets the same box as a field that is not a number.
-QString checkTableFields(const QString &rows, const QString &columns, const QString &width, bool autoWidth);
+QString checkTableFields(const QString &rows, const QString &columns, const QString &width, bool autoWidth,
+                         const QLocale &numbers);
 
 // Row alignment codes as the table words name them; -1: several alignments.
 enum TableAlign { AlignNone = -1, AlignLeft = 0, AlignRight = 1, AlignCentre = 2 };
@@ -56,7 +59,7 @@ enum TableAlign { AlignNone = -1, AlignLeft = 0, AlignRight = 1, AlignCentre = 2
 // is the editor's text box width (automatic width). False, with a description, when
 // the fields do not give a table (they were not checked, or the box is too narrow).
 bool tableFragment(const QString &rows, const QString &columns, const QString &width, bool autoWidth,
-                   int boxWidthTwips, int align, QString *fragment, QString *error);
+                   const QLocale &numbers, int boxWidthTwips, int align, QString *fragment, QString *error);
 
 // ---- picture dialog -----------------------------------------------------------
 

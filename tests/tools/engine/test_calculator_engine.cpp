@@ -4,6 +4,8 @@
 #include "tools/QtPrint.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -392,6 +394,49 @@ TEST_P(BothSeparators, StatisticsSeries) {
     EXPECT_TRUE(k.messages.isEmpty());
 }
 
+// A value too long for its label is never cut into a smaller number: it is
+// written in exponent form first and keeps its size, and so does its recall.
+TEST_P(BothSeparators, StatisticsKeepTheSizeOfLongValues) {
+    const struct {
+        const char *keys;    // the series, in statistics mode
+        double value;        // the true sum, then the true mean
+        double mean;
+        const char *sum;     // the labels, as they read
+        const char *meanText;
+    } cases[] = {
+        // First values: their labels take the display's text.
+        {"1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 +/- =", -123456789012345, -123456789012345, "-1,23456789E+14",
+         "-1,23456789E+14"},
+        {"1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 =", 1234567890123456, 1234567890123456, "1,234567890E+15",
+         "1,234567890E+15"},
+        {"1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 =", 1.2345678901234568e29,
+         1.2345678901234568e29, "1,234567890E+29", "1,234567890E+29"},
+        {". 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 2 3 4 5 6 7 =", 1.234567e-20, 1.234567e-20, "1,234567E-20",
+         "1,234567E-20"},
+        // Further values: sums rebuilt through the labels' texts.
+        {"1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 +/- = 0 =", -123456789012345, -61728394506172.5, "-1,23456789E+14",
+         "-61728394506172"},
+        // Decimals alone are cut; the whole digits stay.
+        {"1 2 3 4 5 6 7 8 9 0 1 2 3 4 . 5 +/- =", -12345678901234.5, -12345678901234.5, "-12345678901234",
+         "-12345678901234"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        Calc k(sep());
+        run(k.c, QStringLiteral("stat ") + QString::fromLatin1(c.keys));
+        EXPECT_TRUE(k.messages.isEmpty()) << k.messages.join("|").toStdString();
+        EXPECT_EQ(k.c.statLabel(0), inLocale(QString::fromLatin1(c.sum), sep()));
+        EXPECT_EQ(k.c.statLabel(2), inLocale(QString::fromLatin1(c.meanText), sep()));
+        // Each recall gives back the value within the digits its label shows.
+        for (const auto &[key, truth] : {std::pair{"st0", c.value}, std::pair{"st2", c.mean}}) {
+            run(k.c, key);
+            double recalled = 0;
+            ASSERT_TRUE(CalculatorEngine::toNumber(k.c.display(), sep(), &recalled)) << key;
+            EXPECT_NEAR(recalled, truth, std::fabs(truth) * 1e-9) << key << ": " << k.c.display().toStdString();
+        }
+    }
+}
+
 TEST_P(BothSeparators, StatisticsRepeatsAndBrackets) {
     Calc k(sep());
     run(k.c, "stat 3 + 4 =");  // adds 7
@@ -508,7 +553,37 @@ TEST(CalculatorTexts, FormaCutsWithoutRounding) {
         {"0,333333333333333", "0,3333333333333"},
         {"123456789012345", "123456789012345"},
         {"1,23456789012345E-100", "1,23456789E-100"},
+        // Whole digits are never dropped: the exponent form comes first.
+        {"-123456789012345", "-1,23456789E+14"},
+        {"1234567890123456", "1,234567890E+15"},
+        {"-123456789012345,6", "-1,23456789E+14"},
+        {"100000000000000000000", "1E+20"},
+        {"-12345678901234,56", "-12345678901234"},
+        {"123456789012345,678", "123456789012345"},
+        // Nor the first significant digit of a small number.
+        {"0,00000000000000000001234567", "1,234567E-20"},
+        {"-0,000000000001234", "-0,000000000001"},
+        {"-0,0000000000001234", "-1,234E-13"},
+        {"0,0000000000000000", "0,0000000000000"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(CalculatorEngine::forma(c.in, ","), c.out) << c.in;
+        EXPECT_EQ(CalculatorEngine::forma(inLocale(c.in, "."), "."), inLocale(c.out, ".")) << c.in;
+    }
+}
+
+TEST(CalculatorTexts, ExponentFormKeepsEveryDigit) {
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"432098766043210", "4,3209876604321E+14"},
+        {"-1234567890123456", "-1,234567890123456E+15"},
+        {"0,000000000012345", "1,2345E-11"},
+        {"12,5", "1,25E+01"},
+        {"0,0", ""},
+        {"1,5E+3", ""},
+        {"Somme", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(CalculatorEngine::forma(c.in), c.out) << c.in;
+        EXPECT_EQ(CalculatorEngine::exponentForm(c.in, ","), c.out) << c.in;
 }

@@ -1,12 +1,18 @@
 #include "common/rtf/RtfDocument.h"
 #include "tools/engine/modWordPad.h"
 
+#include <QLocale>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 #include <gtest/gtest.h>
 
 using namespace modWordPad;
+
+namespace {
+const QLocale kFrench(QLocale::French, QLocale::France);
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+}  // namespace
 
 TEST(WordPadPaths, SplitAtTheLastSeparator) {
     struct Case {
@@ -67,13 +73,45 @@ TEST(WordPadTable, FieldChecks) {
         {"1", "2", "1e300", true, ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(checkTableFields(c.rows, c.cols, c.width, c.autoWidth), c.box)
+        EXPECT_EQ(checkTableFields(c.rows, c.cols, c.width, c.autoWidth, kFrench), c.box)
             << c.rows.toStdString() << "/" << c.cols.toStdString() << "/" << c.width.toStdString();
+}
+
+// The fields are read with the user's decimal separator, whichever it is.
+TEST(WordPadTable, FieldsAreReadWithTheUsersSeparator) {
+    const struct {
+        QLocale locale;
+        const char *text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {kFrench, "2,5", true, 2.5},   {kFrench, "2.5", false, 0},  {kFrench, " 3,5 ", true, 3.5},
+        {kFrench, "12", true, 12},     {kFrench, "", false, 0},     {kFrench, "abc", false, 0},
+        {kEnglish, "2.5", true, 2.5},  {kEnglish, "2,5", false, 0}, {kEnglish, " 3.5 ", true, 3.5},
+        {kEnglish, "12", true, 12},    {kEnglish, "", false, 0},    {kEnglish, "abc", false, 0},
+    };
+    for (const auto &c : cases) {
+        double v = -1;
+        EXPECT_EQ(readNumber(c.text, c.locale, &v), c.ok) << c.locale.name().toStdString() << " " << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
+    }
+    const QString notNumber = QStringLiteral(
+        "Erreur dans vos paramètres\n\nAssurez-vous d'avoir entré des nombres corrects( 2,5 ou 2.5 ? )");
+    EXPECT_EQ(checkTableFields("2.5", "3.5", "1.5", false, kEnglish), "");
+    EXPECT_EQ(checkTableFields("2,5", "3", "1.5", false, kEnglish), notNumber);
+    EXPECT_EQ(checkTableFields("2", "3", "3,5", true, kEnglish), notNumber);  // the hidden width too
+    QString frag, err;
+    ASSERT_TRUE(tableFragment("2.5", "1", "3.5", false, kEnglish, 10215, AlignLeft, &frag, &err));
+    EXPECT_EQ(frag.count(QStringLiteral("\\row")), 2);
+    EXPECT_TRUE(frag.contains(QStringLiteral(" \\cellx1984\\pard"))) << frag.toStdString();
+    EXPECT_FALSE(tableFragment("1", "1", "3,5", false, kEnglish, 10215, AlignLeft, &frag, &err));
 }
 
 TEST(WordPadTable, FragmentOfOneRowTwoColumnsAtThreeAndAHalfCentimetres) {
     QString frag, err;
-    ASSERT_TRUE(tableFragment("1", "2", "3,5", false, 10215, AlignLeft, &frag, &err));
+    ASSERT_TRUE(tableFragment("1", "2", "3,5", false, kFrench, 10215, AlignLeft, &frag, &err));
     EXPECT_EQ(frag,
               "\\par\\trowd\\trql\\trgaph10\\trpaddl10\\trpaddr10\\trpaddfl3\\trpaddfr3\\clbrdrl\\brdrw1\\brdrs\\brdrcf1"
               "\\clbrdrt\\brdrw1\\brdrs\\brdrcf1\\clbrdrb\\brdrw1\\brdrs\\brdrcf1 \\cellx1984\\clbrdrl\\brdrw1\\brdrs"
@@ -97,7 +135,7 @@ TEST(WordPadTable, SizesAndAlignment) {
     };
     for (const Case &c : cases) {
         QString frag, err;
-        ASSERT_TRUE(tableFragment(c.rows, c.cols, c.width, c.autoWidth, 10215, c.align, &frag, &err));
+        ASSERT_TRUE(tableFragment(c.rows, c.cols, c.width, c.autoWidth, kFrench, 10215, c.align, &frag, &err));
         EXPECT_EQ(frag.count(QStringLiteral("\\row")), c.rowCount);
         QString edges;
         const QString firstRow = frag.section(QStringLiteral("\\row"), 0, 0);
@@ -113,13 +151,13 @@ TEST(WordPadTable, SizesAndAlignment) {
     }
     // Full grid: left and bottom everywhere, top on the first row, right on the last column.
     QString frag, err;
-    ASSERT_TRUE(tableFragment("2", "2", "", true, 10215, AlignLeft, &frag, &err));
+    ASSERT_TRUE(tableFragment("2", "2", "", true, kFrench, 10215, AlignLeft, &frag, &err));
     EXPECT_EQ(frag.count("\\clbrdrl"), 4);
     EXPECT_EQ(frag.count("\\clbrdrb"), 4);
     EXPECT_EQ(frag.count("\\clbrdrt"), 2);
     EXPECT_EQ(frag.count("\\clbrdrr"), 2);
-    EXPECT_FALSE(tableFragment("abc", "2", "", true, 10215, AlignLeft, &frag, &err));
-    EXPECT_FALSE(tableFragment("1", "2", "", true, 100, AlignLeft, &frag, &err));  // no room
+    EXPECT_FALSE(tableFragment("abc", "2", "", true, kFrench, 10215, AlignLeft, &frag, &err));
+    EXPECT_FALSE(tableFragment("1", "2", "", true, kFrench, 100, AlignLeft, &frag, &err));  // no room
 }
 
 TEST(WordPadPicture, PreviewSizesAndLabels) {
