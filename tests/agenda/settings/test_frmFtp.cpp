@@ -376,7 +376,7 @@ TEST_F(TransferWindow, TheLogSaysWhenTheFileItselfTravelsInClear) {
                 const int at = int(events.indexOf(inClear));
                 ASSERT_GE(at, 1);
                 EXPECT_EQ(events.at(at - 1), unverified);
-                EXPECT_TRUE(f.lstEv->findItems(inClear, Qt::MatchEndsWith).size() == road.transfers);
+                EXPECT_EQ(f.lstEv->findItems(inClear, Qt::MatchEndsWith).size(), road.transfers);
             }
         }
         EXPECT_EQ(row.server->read("agenda.dat"), QByteArray(274 * 3, 'e'));
@@ -403,7 +403,8 @@ TEST_F(TransferWindow, AConnectionTestFetchingAFileWithoutEndStopsAtTheBound) {
     EXPECT_EQ(FtpTransfers::shared().LastStatusFtp, "Test échoué !");
     const QStringList events = logEvents();
     const int refused = int(events.indexOf("Erreur : le fichier distant dépasse 65536 octets"));
-    EXPECT_GT(refused, int(events.indexOf("Téléchargement du fichier test (DownLoad)"))) << events.join('\n').toStdString();
+    EXPECT_GT(refused, int(events.indexOf("Téléchargement du fichier test (DownLoad)")))
+        << events.join('\n').toStdString();
     EXPECT_LT(refused, int(events.indexOf("Comparaison des 2 fichiers")));
     EXPECT_EQ(events.last(), "------------TEST : fin ----------------");
     EXPECT_TRUE(endless.commands().contains("RETR"));
