@@ -417,8 +417,9 @@ TEST_F(FtpTransferTest, TheResultSaysWhenTheFileTravelsInClearAfterATlsLogin) {
         const auto check = [&](const FtpTransfer::Result &r, const QString &seen) {
             EXPECT_TRUE(seen.endsWith(" clear") || seen.endsWith(" private")) << seen.toStdString();
             const bool clear = seen.endsWith(" clear");
-            if (c.inClear != AsTheServerSaw)
+            if (c.inClear != AsTheServerSaw) {
                 EXPECT_EQ(clear, c.tls ? c.inClear == Yes : true) << seen.toStdString();
+            }
             EXPECT_EQ(r.fileInClear, c.tls && clear) << seen.toStdString();
         };
         ASSERT_TRUE(t.startPut(writer(*c.server), dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
@@ -426,8 +427,9 @@ TEST_F(FtpTransferTest, TheResultSaysWhenTheFileTravelsInClearAfterATlsLogin) {
         EXPECT_EQ(up.outcome, FtpTransfer::Outcome::Ok) << up.error.toStdString();
         EXPECT_EQ(up.tls, c.tls);
         EXPECT_EQ(up.tlsUnverified, c.unverified);
-        if (c.inClear != AsTheServerSaw)
+        if (c.inClear != AsTheServerSaw) {
             EXPECT_EQ(up.fileInClear, c.inClear == Yes);
+        }
         check(up, c.server->fileConnections().value(0));
         EXPECT_TRUE(c.server->fileConnections().value(0).startsWith("STOR agenda.dat.part "));
         EXPECT_EQ(c.server->read("agenda.dat"), pattern(100000));
@@ -437,8 +439,9 @@ TEST_F(FtpTransferTest, TheResultSaysWhenTheFileTravelsInClearAfterATlsLogin) {
         const auto down = ended(t);
         EXPECT_EQ(down.outcome, FtpTransfer::Outcome::Ok) << down.error.toStdString();
         EXPECT_EQ(down.tls, c.tls);
-        if (c.inClear != AsTheServerSaw)
+        if (c.inClear != AsTheServerSaw) {
             EXPECT_EQ(down.fileInClear, c.inClear == Yes);
+        }
         check(down, c.server->fileConnections().value(1));
         EXPECT_TRUE(c.server->fileConnections().value(1).startsWith("RETR agenda.dat "));
         EXPECT_EQ(readFile("agenda/agendaTmp.dat"), pattern(100000));
