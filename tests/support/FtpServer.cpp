@@ -23,13 +23,15 @@ QString python3() {
 namespace {
 
 const char *kScript = R"PY(
-import sys
+import os, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 root, rate = sys.argv[1], int(sys.argv[2])
 cert = sys.argv[7] if len(sys.argv) > 7 else ''
+clear_data_only = len(sys.argv) > 8 and sys.argv[8] == '1'
+journal = sys.argv[9] if len(sys.argv) > 9 else ''
 users = DummyAuthorizer()
 users.add_user(sys.argv[3], sys.argv[4], root, perm='elradfmwMT')
 users.add_user(sys.argv[5], sys.argv[6], root, perm='elr')
@@ -39,7 +41,23 @@ if cert:
     from pyftpdlib.handlers import TLS_FTPHandler
     Base = TLS_FTPHandler
 class Handler(Base):
-    pass
+    def note(self, verb, path):
+        if journal:
+            with open(journal, 'a') as j:
+                j.write('%s %s %s\n' % (verb, os.path.basename(path),
+                                         'private' if getattr(self, '_prot', False) else 'clear'))
+    def on_file_sent(self, path):
+        self.note('RETR', path)
+    def on_file_received(self, path):
+        self.note('STOR', path)
+if clear_data_only:
+    # TLS on the login and the commands, never on the data connection.
+    def refuse_private(self, line):
+        if line.upper() == 'P':
+            self.respond('534 Chiffrement de la connexion de donnees refuse')
+        else:
+            Base.ftp_PROT(self, line)
+    Handler.ftp_PROT = refuse_private
 if cert:
     Handler.certfile = cert
     Handler.tls_control_required = False
@@ -61,8 +79,9 @@ server.serve_forever()
 
 }  // namespace
 
-FtpServer::FtpServer(int bytesPerSecond, bool offerTls, bool signedByAuthority)
-    : rate_(bytesPerSecond), tls_(offerTls), authority_(offerTls && signedByAuthority) {}
+FtpServer::FtpServer(int bytesPerSecond, bool offerTls, bool signedByAuthority, bool clearDataOnly)
+    : rate_(bytesPerSecond), tls_(offerTls), authority_(offerTls && signedByAuthority),
+      clearDataOnly_(offerTls && clearDataOnly) {}
 
 FtpServer::~FtpServer() { stop(); }
 
@@ -126,7 +145,10 @@ bool FtpServer::start(QString *error) {
         key.write(crt.readAll());
         key.close();
         args << serverPem;
+    } else {
+        args << QString();
     }
+    args << (clearDataOnly_ ? "1" : "0") << scriptDir_.path() + "/files.log";
     process_ = std::make_unique<QProcess>();
     process_->setStandardErrorFile(scriptDir_.path() + "/server.log");
     process_->start(py, args);
@@ -176,6 +198,13 @@ bool FtpServer::exists(const QString &name) const { return QFileInfo::exists(pat
 
 qint64 FtpServer::size(const QString &name) const { return QFileInfo(path(name)).size(); }
 
+QStringList FtpServer::fileConnections() const {
+    QFile f(scriptDir_.path() + "/files.log");
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
 struct SilentServer::Impl {
     QTcpServer server;
     std::vector<QTcpSocket *> kept;
@@ -203,6 +232,17 @@ HUGE = 659554304
 SIZED = ('honest', 'cut', 'silent', 'halfsilent', 'drip')
 sessions = [0]
 lock = threading.Lock()
+
+def endless(d, pattern):
+    # `rate` bytes a second in ten slices, until the client leaves.
+    step = max(1, rate // 10)
+    piece = (pattern * (step // len(pattern) + 1))[:step]
+    try:
+        while True:
+            d.sendall(piece)
+            time.sleep(0.1)
+    except OSError:
+        pass
 
 def session(conn):
     with lock:
@@ -262,13 +302,15 @@ def session(conn):
             elif verb == 'RETR':
                 say('150 envoi')
                 d = data_conn()
-                if fault == 'huge':
+                if fault == 'endless':
+                    endless(d, b'\0')
+                elif fault == 'huge':
                     try:
                         while True:
                             d.sendall(b'\0' * 65536)
                     except OSError:
                         pass
-                elif fault == 'honest':
+                elif fault in ('honest', 'endlesslist'):
                     d.sendall(data)
                 elif fault == 'silent':
                     time.sleep(3600)
@@ -311,6 +353,8 @@ def session(conn):
                 say('150 liste')
                 d = data_conn()
                 d.sendall(('-rw-r--r--   1 owner group %d Jan 01 00:00 %s\r\n' % (len(data), name)).encode('latin-1'))
+                if fault == 'endlesslist':
+                    endless(d, b'-rw-r--r--   1 owner group 274 Jan 01 00:00 autre.dat\r\n')
                 d.close()
                 say('226 ok')
             elif verb == 'QUIT':
@@ -365,7 +409,8 @@ bool MisbehavingFtpServer::start(QString *error) {
         return fail("script du serveur non écrit");
     s.close();
     d.close();
-    const char *faults[] = {"short", "stall", "huge", "honest", "cut", "silent", "halfsilent", "drip", "brokentls"};
+    const char *faults[] = {"short",      "stall", "huge",      "honest",  "cut",        "silent",
+                            "halfsilent", "drip",  "brokentls", "endless", "endlesslist"};
     process_ = std::make_unique<QProcess>();
     process_->setStandardErrorFile(dir_.path() + "/server.log");
     process_->start(python3(), {script, faults[int(fault_)], data, name_, QString::number(std::max(1, rate_)),

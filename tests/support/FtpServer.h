@@ -22,8 +22,10 @@ public:
     // `offerTls`: the server also offers explicit TLS (AUTH TLS) with a certificate
     // for 127.0.0.1 (certificate()); plain FTP stays allowed. The certificate is
     // self-signed, or with `signedByAuthority` signed by a test authority of its
-    // own (authority()) that a test may trust.
-    explicit FtpServer(int bytesPerSecond = 0, bool offerTls = false, bool signedByAuthority = false);
+    // own (authority()) that a test may trust. With `clearDataOnly` the server takes
+    // TLS on the login and commands but refuses it on the data connection ("PROT P").
+    explicit FtpServer(int bytesPerSecond = 0, bool offerTls = false, bool signedByAuthority = false,
+                       bool clearDataOnly = false);
     QString certificate() const { return tls_ ? scriptDir_.path() + "/cert.crt" : QString(); }
     QString authority() const { return authority_ ? scriptDir_.path() + "/ca.crt" : QString(); }
     ~FtpServer();
@@ -43,6 +45,9 @@ public:
     void write(const QString &name, const QByteArray &bytes) const;
     bool exists(const QString &name) const;
     qint64 size(const QString &name) const;
+    // Each file sent or received so far, as the server saw its data connection:
+    // "RETR agenda.dat clear", "STOR agenda.dat.part private"...
+    QStringList fileConnections() const;
 
     // The python interpreter that has pyftpdlib (empty when none).
     static QString python();
@@ -51,6 +56,7 @@ private:
     int rate_;
     bool tls_ = false;
     bool authority_ = false;
+    bool clearDataOnly_ = false;
     int port_ = 0;
     QTemporaryDir dir_;
     QTemporaryDir scriptDir_;
@@ -84,6 +90,9 @@ private:
 //   takes an upload (STOR) at that pace too.
 // - BrokenTls: the first connection answers AUTH TLS with "234" and then no TLS;
 //   the next ones refuse AUTH (as someone hiding the offer would).
+// - Endless: SIZE refused, RETR streams without end at `bytesPerSecond`.
+// - EndlessListing: SIZE refused, RETR sends the whole file, and LIST gives the
+//   file's line then streams lines without end at `bytesPerSecond`.
 // Uploads are taken and thrown away. Every command it gets is kept in order (commands()).
 class MisbehavingFtpServer {
 public:
@@ -96,7 +105,9 @@ public:
         SilentAfterSize,
         HalfThenSilentAfterSize,
         Drip,
-        BrokenTls
+        BrokenTls,
+        Endless,
+        EndlessListing
     };
     MisbehavingFtpServer(Fault fault, const QString &name, const QByteArray &content, int bytesPerSecond = 0);
     ~MisbehavingFtpServer();

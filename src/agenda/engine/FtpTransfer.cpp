@@ -196,8 +196,22 @@ size_t writeToSafeFile(char *data, size_t size, size_t n, void *user) {
     return d->out->write(data, qint64(size * n)) ? size * n : 0;
 }
 
-size_t appendToBytes(char *data, size_t size, size_t n, void *user) {
-    static_cast<QByteArray *>(user)->append(data, qsizetype(size * n));
+// The listing asked for one file is a few lines: a server that sends more (or
+// never stops) cannot fill memory.
+constexpr qint64 kMaxListingBytes = 64 * 1024;
+
+struct Listing {
+    QByteArray bytes;
+    bool tooLong = false;
+};
+
+size_t appendToListing(char *data, size_t size, size_t n, void *user) {
+    auto *l = static_cast<Listing *>(user);
+    if (l->bytes.size() + qint64(size * n) > kMaxListingBytes) {
+        l->tooLong = true;
+        return 0;
+    }
+    l->bytes.append(data, qsizetype(size * n));
     return size * n;
 }
 
@@ -313,6 +327,30 @@ size_t serverReply(char *data, size_t size, size_t n, void *user) {
         (QByteArray::fromRawData(data, 3) == "150" || QByteArray::fromRawData(data, 3) == "125"))
         r->pace->starting = true;
     return size * n;
+}
+
+// Whether the file's own connection was encrypted. Under CURLUSESSL_TRY libcurl
+// goes on in clear when the server refuses "PROT P", and under CURLUSESSL_CONTROL
+// it asks for clear ("PROT C"): only the commands and their answers tell.
+struct DataProtection {
+    bool privateAsked = false;  // the last command sent was "PROT P"
+    bool privateData = false;   // the server took it
+    bool dataOpened = false;    // "150" or "125": a data connection carried something
+};
+
+int watchProtection(CURL *, curl_infotype type, char *data, size_t size, void *user) {
+    auto *p = static_cast<DataProtection *>(user);
+    const QByteArray line = QByteArray::fromRawData(data, qsizetype(size));
+    if (type == CURLINFO_HEADER_OUT) {
+        p->privateAsked = line.startsWith("PROT P");
+    } else if (type == CURLINFO_HEADER_IN) {
+        if (p->privateAsked)
+            p->privateData = line.startsWith('2');
+        p->privateAsked = false;
+        if (line.startsWith("150") || line.startsWith("125"))
+            p->dataOpened = true;
+    }
+    return 0;
 }
 
 struct Progress {
@@ -475,6 +513,10 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, bool verify, FtpTransfer::Resul
     Replies replies{false, &pace};
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, serverReply);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &replies);
+    DataProtection protection;
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, watchProtection);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &protection);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);  // the commands reach watchProtection only
 
     Progress prog{&job, curl, &pace};
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -521,22 +563,28 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, bool verify, FtpTransfer::Resul
             curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
             qint64 expected = announced;
             if (expected < 0) {
-                QByteArray listing;
+                Listing listing;
                 const QByteArray dir = job.url(QString()) + '/';
                 const QByteArray list = "LIST " + job.remoteFile.toUtf8();
                 curl_easy_setopt(curl, CURLOPT_URL, dir.constData());
                 curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, list.constData());
-                curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToBytes);
+                curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToListing);
                 curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
                 curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(0));
                 pace = Pace{};
                 if (curl_easy_perform(curl) == CURLE_OK)
-                    expected = sizeInListing(listing, job.remoteFile);
+                    expected = sizeInListing(listing.bytes, job.remoteFile);
+                else if (listing.tooLong)
+                    *why = QStringLiteral("le serveur ne donne pas la taille de %1 : sa liste de fichiers dépasse "
+                                          "%2 octets, fichier reçu non vérifiable")
+                               .arg(job.remoteFile)
+                               .arg(kMaxListingBytes);
             }
             result->fileRefused = expected != d.received;
             if (expected < 0) {
-                *why = QStringLiteral("le serveur ne donne pas la taille de %1 : fichier reçu non vérifiable")
-                           .arg(job.remoteFile);
+                if (why->isEmpty())
+                    *why = QStringLiteral("le serveur ne donne pas la taille de %1 : fichier reçu non vérifiable")
+                               .arg(job.remoteFile);
                 rc = CURLE_PARTIAL_FILE;
             } else if (expected != d.received) {
                 *why = QStringLiteral("fichier reçu incomplet : %1 octets sur %2").arg(d.received).arg(expected);
@@ -591,6 +639,9 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, bool verify, FtpTransfer::Resul
             rc = curl_easy_perform(curl);
         }
     }
+    // The login went over TLS, yet the file's connection ran in clear: said in the log.
+    if (replies.authAccepted && protection.dataOpened && !protection.privateData)
+        result->fileInClear = true;
     if (rc == CURLE_OK) {
         curl_off_t n = 0;
         curl_easy_getinfo(curl, job.get ? CURLINFO_SIZE_DOWNLOAD_T : CURLINFO_SIZE_UPLOAD_T, &n);

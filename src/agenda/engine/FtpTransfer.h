@@ -46,6 +46,9 @@ public:
         bool tls = false;    // the transfer ran over TLS
         bool tlsUnverified = false;  // over TLS whose certificate could not be verified
         bool tlsRefused = false;  // stopped: the TLS the server offered failed (never retried in clear)
+        // The login went over TLS but the file's own connection did not: the server
+        // refused to encrypt it, and the bytes of the file travelled in clear.
+        bool fileInClear = false;
         // A download not taken: short, of no known size, beyond the limit, or the
         // server stopped sending it or sent it too slowly to finish.
         bool fileRefused = false;

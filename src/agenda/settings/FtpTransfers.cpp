@@ -50,6 +50,10 @@ QString stateLine(int code) {
     }
 }
 
+// The test file is six short lines: a server that sends far more than that
+// (or never stops) is not sending it back, and cannot fill the disk.
+constexpr qint64 kMaxTestFileBytes = 64 * 1024;
+
 // A path the way the transfer commands join them: the folder and the name.
 QString joined(const QString &folder, const QString &name) {
     QString f = folder;
@@ -95,6 +99,10 @@ void FtpTransfers::makeWorker() {
         if (r.tlsUnverified)
             ajouteList(QStringLiteral("Connexion chiffrée (TLS) sans vérification : le certificat du serveur ftp ne "
                                       "peut pas être vérifié (certificat auto-signé ou d'une autorité inconnue)"));
+        if (r.fileInClear)
+            ajouteList(QStringLiteral("Connexion chiffrée (TLS) pour l'identification et les commandes seulement : le "
+                                      "fichier lui-même circule en clair (le serveur ftp refuse le chiffrement de la "
+                                      "connexion de données)"));
         if (r.outcome == FtpTransfer::Outcome::Error && !r.error.isEmpty())
             ajouteList(QStringLiteral("Erreur : ") + r.error);
         else if (r.outcome == FtpTransfer::Outcome::Ok && !r.tls)
@@ -385,7 +393,8 @@ void FtpTransfers::test(std::function<Account()> typed, std::function<void(bool 
             return true;
         };
         get.start = [this, backFile](const FtpAccount &a) {
-            return Inet1->startGet(a, QStringLiteral("/"), QStringLiteral("test_Corvane.txt"), backFile);
+            return Inet1->startGet(a, QStringLiteral("/"), QStringLiteral("test_Corvane.txt"), backFile,
+                                   kMaxTestFileBytes);
         };
         get.done = [this, sentOk, testFile, backFile, then](Status, const FtpTransfer::Result &) {
             compareTestFiles(sentOk, testFile, backFile, then);

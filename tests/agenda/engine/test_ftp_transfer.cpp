@@ -382,3 +382,108 @@ TEST_F(FtpTransferTest, AnUploadToAServerThatTakesItTooSlowlyEnds) {
     EXPECT_TRUE(server.commands().contains("STOR"));
     EXPECT_FALSE(server.commands().contains("RNTO"));
 }
+
+// A server may take TLS on the login and refuse it on the file's own connection:
+// the password stays encrypted, the file goes in clear, and the result says so,
+// whatever the certificate. A server without TLS is said otherwise. Uploads and
+// downloads alike; the flag is held against what the server saw on the file's
+// connection. (Debian's libcurl starts the data connection's TLS before the
+// transfer command and pyftpdlib drops it, so there the retry that keeps TLS on
+// the login only is what carries the file: in clear, and said.)
+TEST_F(FtpTransferTest, TheResultSaysWhenTheFileTravelsInClearAfterATlsLogin) {
+    FtpServer clearSelfSigned(0, true, false, true), clearSigned(0, true, true, true), encrypted(0, true), plain;
+    QString why;
+    for (FtpServer *s : {&clearSelfSigned, &clearSigned, &encrypted, &plain})
+        ASSERT_TRUE(s->start(&why)) << why.toStdString();
+    writeFile("agenda/agenda.tmp", pattern(100000));
+    enum { No, Yes, AsTheServerSaw };
+    const struct {
+        const char *name;
+        FtpServer *server;
+        QString trusted;
+        bool tls, unverified;
+        int inClear;
+    } cases[] = {
+        {"self-signed certificate, data connection refused TLS", &clearSelfSigned, QString(), true, true, Yes},
+        {"trusted certificate, data connection refused TLS", &clearSigned, clearSigned.authority(), true, false, Yes},
+        {"TLS offered on the data connection too", &encrypted, QString(), true, true, AsTheServerSaw},
+        {"no TLS offered", &plain, QString(), false, false, No},
+    };
+    FtpTransfer t;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FtpTransfer::setTrustedCertificatesForTests(c.trusted);
+        // Whether the server saw the file's connection in clear, and the flag that must follow it.
+        const auto check = [&](const FtpTransfer::Result &r, const QString &seen) {
+            EXPECT_TRUE(seen.endsWith(" clear") || seen.endsWith(" private")) << seen.toStdString();
+            const bool clear = seen.endsWith(" clear");
+            if (c.inClear != AsTheServerSaw) {
+                EXPECT_EQ(clear, c.tls ? c.inClear == Yes : true) << seen.toStdString();
+            }
+            EXPECT_EQ(r.fileInClear, c.tls && clear) << seen.toStdString();
+        };
+        ASSERT_TRUE(t.startPut(writer(*c.server), dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
+        const auto up = ended(t);
+        EXPECT_EQ(up.outcome, FtpTransfer::Outcome::Ok) << up.error.toStdString();
+        EXPECT_EQ(up.tls, c.tls);
+        EXPECT_EQ(up.tlsUnverified, c.unverified);
+        if (c.inClear != AsTheServerSaw) {
+            EXPECT_EQ(up.fileInClear, c.inClear == Yes);
+        }
+        check(up, c.server->fileConnections().value(0));
+        EXPECT_TRUE(c.server->fileConnections().value(0).startsWith("STOR agenda.dat.part "));
+        EXPECT_EQ(c.server->read("agenda.dat"), pattern(100000));
+
+        QFile::remove(dataPath("agenda/agendaTmp.dat"));
+        ASSERT_TRUE(t.startGet(writer(*c.server), "/", "agenda.dat", dataPath("agenda/agendaTmp.dat")));
+        const auto down = ended(t);
+        EXPECT_EQ(down.outcome, FtpTransfer::Outcome::Ok) << down.error.toStdString();
+        EXPECT_EQ(down.tls, c.tls);
+        if (c.inClear != AsTheServerSaw) {
+            EXPECT_EQ(down.fileInClear, c.inClear == Yes);
+        }
+        check(down, c.server->fileConnections().value(1));
+        EXPECT_TRUE(c.server->fileConnections().value(1).startsWith("RETR agenda.dat "));
+        EXPECT_EQ(readFile("agenda/agendaTmp.dat"), pattern(100000));
+    }
+    FtpTransfer::setTrustedCertificatesForTests(QString());
+}
+
+// What a server sends is bounded: the listing read when it gives no size, and a
+// file of no known size under a limit. A server streaming without end (here a
+// mebibyte a second, well above any pace floor) is left at the bound; the reason
+// is the user's words and nothing reaches the local file.
+TEST_F(FtpTransferTest, AServerStreamingWithoutEndIsLeftAtTheBound) {
+    using Fault = MisbehavingFtpServer::Fault;
+    const QByteArray agenda = pattern(274 * 10);
+    const struct {
+        const char *name;
+        Fault fault;
+        qint64 maxBytes;
+        const char *said;
+    } cases[] = {
+        {"SIZE refused, the whole file, then a listing without end", Fault::EndlessListing, 256 << 20,
+         "le serveur ne donne pas la taille de agenda.dat : sa liste de fichiers dépasse 65536 octets, fichier reçu "
+         "non vérifiable"},
+        {"SIZE refused, a file without end", Fault::Endless, 64 * 1024, "le fichier distant dépasse 65536 octets"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MisbehavingFtpServer server(c.fault, "agenda.dat", agenda, 1 << 20);
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        const QString local = dataPath("agenda/agendaTmp.dat");
+        QFile::remove(local);
+        FtpTransfer t;
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(t.startGet({server.hostText(), "u", "p", 10}, "/", "agenda.dat", local, c.maxBytes));
+        const auto r = ended(t, 15000);
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error);
+        EXPECT_EQ(r.error, QString::fromUtf8(c.said));
+        EXPECT_TRUE(r.fileRefused);
+        EXPECT_FALSE(QFile::exists(local));
+        EXPECT_EQ(QDir(dataPath("agenda")).entryList(QDir::Files), QStringList{});
+    }
+}

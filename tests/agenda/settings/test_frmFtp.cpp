@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -316,6 +317,99 @@ TEST_F(TransferWindow, ASecondTransferWaitsForTheFirstAndWhatFollowsIt) {
         EXPECT_EQ(readFile("agenda/copie.dat"), far);
         EXPECT_FALSE(f.transferRunning());
     }
+}
+
+// A server that takes TLS on the login and refuses it on the data connection:
+// the log says that the file itself travels in clear, beside the line on the
+// certificate, on each transfer and on both legs of the connection test, which
+// still succeeds. A server without TLS is said otherwise, never with that line.
+TEST_F(TransferWindow, TheLogSaysWhenTheFileItselfTravelsInClear) {
+    const QString inClear = QStringLiteral(
+        "Connexion chiffrée (TLS) pour l'identification et les commandes seulement : le fichier lui-même circule en "
+        "clair (le serveur ftp refuse le chiffrement de la connexion de données)");
+    const QString unverified = QStringLiteral("Connexion chiffrée (TLS) sans vérification : le certificat du serveur "
+                                              "ftp ne peut pas être vérifié (certificat auto-signé ou d'une autorité "
+                                              "inconnue)");
+    const QString plainLine = QStringLiteral("Connexion non chiffrée : le serveur ftp ne propose pas TLS");
+    FtpServer clearData(0, true, false, true);
+    QString why;
+    ASSERT_TRUE(clearData.start(&why)) << why.toStdString();
+    const struct {
+        const char *name;
+        FtpServer *server;
+        QString said;  // the line each transfer adds beside the state lines
+        bool fileInClear;
+    } rows[] = {
+        {"TLS on the login, the data connection refused it", &clearData, unverified, true},
+        {"no TLS offered", &server, plainLine, false},
+    };
+    motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
+    frmFtp &f = ftp();
+    f.show();
+    writeFile("agenda/agenda.tmp", QByteArray(274 * 3, 'e'));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        account(row.server->hostText(), FtpServer::kWriter, false);
+        row.server->write("agenda.dat", QByteArray(274 * 2, 'a'));
+        const struct {
+            const char *what;
+            std::function<QString()> run;  // the status it leaves
+            QString ok;
+            int transfers;
+        } roads[] = {
+            {"connection test", [&] {
+                 connectionTest();
+                 return FtpTransfers::shared().LastStatusFtp;
+             }, "Test réussi !", 2},
+            {"download", [&] { return download("agenda.dat", true); }, "DownLoad Ok", 1},
+            {"upload", [&] { return upload("agenda.dat", "agenda.tmp"); }, "UpLoad Ok", 1},
+        };
+        for (const auto &road : roads) {
+            SCOPED_TRACE(road.what);
+            f.lstEv->clear();
+            EXPECT_EQ(road.run(), road.ok);
+            const QStringList events = logEvents();
+            EXPECT_EQ(events.count(inClear), row.fileInClear ? road.transfers : 0) << events.join('\n').toStdString();
+            EXPECT_EQ(events.count(row.said), road.transfers) << events.join('\n').toStdString();
+            // Said in the list the user reads, beside the line on the certificate.
+            if (row.fileInClear) {
+                const int at = int(events.indexOf(inClear));
+                ASSERT_GE(at, 1);
+                EXPECT_EQ(events.at(at - 1), unverified);
+                EXPECT_EQ(f.lstEv->findItems(inClear, Qt::MatchEndsWith).size(), road.transfers);
+            }
+        }
+        EXPECT_EQ(row.server->read("agenda.dat"), QByteArray(274 * 3, 'e'));
+    }
+}
+
+// The connection test fetches back a file of a few lines: a server that sends
+// without end (SIZE refused, a mebibyte a second) is left at the bound, the test
+// fails at once with the reason in the log, and no copy is left on the disk.
+TEST_F(TransferWindow, AConnectionTestFetchingAFileWithoutEndStopsAtTheBound) {
+    MisbehavingFtpServer endless(MisbehavingFtpServer::Fault::Endless, "test_Corvane.txt", "x", 1 << 20);
+    QString why;
+    ASSERT_TRUE(endless.start(&why)) << why.toStdString();
+    motDePasseFtp = modEncodeDecode::Encode("p");
+    frmFtp &f = ftp();
+    account(endless.hostText(), "u", false);
+    f.show();
+    QElapsedTimer clock;
+    clock.start();
+    auto done = std::make_shared<bool>(false);
+    FtpTransfers::shared().test(&FtpSettingsTab::typedAccount, [done](bool) { *done = true; });
+    ASSERT_TRUE(waitFor([done] { return *done; }, 15000)) << "the test still reads what the server sends";
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(FtpTransfers::shared().LastStatusFtp, "Test échoué !");
+    const QStringList events = logEvents();
+    const int refused = int(events.indexOf("Erreur : le fichier distant dépasse 65536 octets"));
+    EXPECT_GT(refused, int(events.indexOf("Téléchargement du fichier test (DownLoad)")))
+        << events.join('\n').toStdString();
+    EXPECT_LT(refused, int(events.indexOf("Comparaison des 2 fichiers")));
+    EXPECT_EQ(events.last(), "------------TEST : fin ----------------");
+    EXPECT_TRUE(endless.commands().contains("RETR"));
+    EXPECT_FALSE(QFile::exists(dataPath("TestFtpDownLoad.txt")));
+    EXPECT_TRUE(f.cmdStop->isHidden());
 }
 
 TEST(CompareFichiers, AsTheTestComparesThem) {
