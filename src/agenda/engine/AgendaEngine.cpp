@@ -1433,8 +1433,8 @@ AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {
     const AgendaRecords::Split split = AgendaRecords::splitForArchive(source, cutoff);
     out.records = split.archivedCount;
 
-    // 1. The archive takes the records before they leave the data file, and none
-    // it already holds: after a kill at any point the next start's cleaning does
+    // 1. The archive takes the records before they leave the data file, and no
+    // copy it already holds: after a kill at any point the next start's cleaning does
     // the rest without losing or repeating an event.
     ArchiveAppend::Hooks hooks;
     hooks.afterPiece = [&step] { step(CleaningStep::ArchivePiece); };

@@ -329,7 +329,7 @@ public:
     // Archives the records older than `moisArchivage` × 30 days, every 15 days at
     // most. A file that is not an agenda (no record counted, or none valid) is
     // left alone, and the cleaning waits until the file is one. The records go to
-    // the archive first (none it already holds, see ArchiveAppend), then the data
+    // the archive first (no copy it already holds, see ArchiveAppend), then the data
     // file loses them, and only then lastClean.txt says the cleaning was made: a
     // cleaning cut short by a kill or a failure is made again at the next start.
     Outcome NettoyageAgenda(int moisArchivage);

@@ -154,9 +154,11 @@ quint64 recordHash(const char *r) {
 // Which of the records to archive the archive already holds. The records to
 // archive are grouped by content; the archive is then read once, kScanRecords
 // at a time, and each of its records looked up among the groups by its hash
-// (a small bit table first turns most of them away), then compared whole. An
-// event the archive holds anywhere is not appended again, however many copies
-// of it are to archive. Memory: the groups and one piece.
+// (a small bit table first turns most of them away), then compared whole. Each
+// copy the archive holds, wherever it stands, stands for one copy to archive:
+// an event is appended as many times as the agenda brings it less the copies
+// held, so a kill between two identical events loses neither. Memory: the
+// groups and one piece.
 class AlreadyArchived {
 public:
     explicit AlreadyArchived(const QByteArray &records) : records_(records) {
@@ -210,7 +212,8 @@ public:
         return 0;
     }
 
-    // The records not found, in their order.
+    // The records not found, in their order; the first copies of a record are
+    // those left out, so what a cut-short append wrote is the start of the rest.
     QByteArray fresh(qint64 *alreadyThere) const {
         if (missing_ == qint64(groupOf_.size()))
             return records_.left(qsizetype(groupOf_.size()) * L);  // none found: shared, not copied
@@ -235,7 +238,7 @@ private:
         quint64 hash;
         qint64 first;   // its first record among those to archive
         qint64 copies;  // how many of them
-        qint64 found;   // `copies` once the archive is seen to hold it, else 0
+        qint64 found;   // how many the archive holds, up to `copies`
     };
 
     const char *at(qint64 i) const { return records_.constData() + i * L; }
@@ -254,9 +257,10 @@ private:
         auto it = std::lower_bound(groups_.begin(), groups_.end(), h, [](const Group &g, quint64 v) { return g.hash < v; });
         for (; it != groups_.end() && it->hash == h; ++it) {
             if (std::memcmp(at(it->first), record, L) == 0) {
-                // Held once is held: every copy to archive of that event is left out.
-                missing_ -= it->copies - it->found;
-                it->found = it->copies;
+                if (it->found < it->copies) {
+                    ++it->found;
+                    --missing_;
+                }
                 return;
             }
         }

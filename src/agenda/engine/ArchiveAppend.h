@@ -33,9 +33,10 @@ struct Hooks {
 // the agenda lost them, from an older agenda brought back (the mirror's
 // download, a restore) or from the archive browser's import, so they may stand
 // anywhere in the archive: every whole record of it is compared, 274 bytes for
-// 274 bytes, in one pass that holds one piece of the archive at a time. An
-// event held once is held: no copy of it is appended again (identical events
-// that the archive does not hold yet are all appended). Stray bytes at the end that begin
+// 274 bytes, in one pass that holds one piece of the archive at a time. Each
+// copy the archive holds stands for one copy to archive: identical events are
+// appended as many times as the archive lacks them, never beyond the copies to
+// archive, so none is lost to a kill between two of them. Stray bytes at the end that begin
 // the first record to write are a write cut short: it is completed. Other stray
 // bytes are dropped or completed with blanks as the record count reads them,
 // after a dated copy of the whole archive beside it. On failure the archive

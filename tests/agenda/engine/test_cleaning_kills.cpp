@@ -58,6 +58,14 @@ QByteArray archived(int n) {
 
 QByteArray recordAt(const QByteArray &file, qint64 i) { return file.mid(i * L, L); }
 
+// How many whole records of `file` are `record`, byte for byte.
+int copiesOf(const QByteArray &record, const QByteArray &file) {
+    int n = 0;
+    for (qint64 i = 0; i < file.size() / L; ++i)
+        n += recordAt(file, i) == record;
+    return n;
+}
+
 const QByteArray kLastClean("01/05/2030\r\nJJ/MM/AAAA\r\n(Date du dernier nettoyage des anciens \xE9v\xE9nements)\r\n");
 
 // Where a child process is killed: the n-th time the cleaning reaches `step`, or
@@ -254,8 +262,35 @@ TEST_F(CleaningKillTest, EventsImportedFromDeepInsideTheArchiveAreNotArchivedAga
     EXPECT_EQ(readFile("tmp-agenda/full_archives.dat"), archive);
 }
 
+// The archive browser's import of one line twice and of another once, then a
+// later cleaning: the agenda held the first event twice and the archive once,
+// so it gains the one copy it lacks; the other goes back without a change.
+TEST_F(CleaningKillTest, AnEventImportedTwiceIsArchivedAsOftenAsTheAgendaHeldIt) {
+    const qint64 k = ArchiveAppend::kScanRecords;
+    const QByteArray archive = archived(int(k + 10));
+    writeFile("tmp-agenda/full_archives.dat", archive);
+    Archive::Store store;
+    ASSERT_TRUE(store.load(dataPath("tmp-agenda/full_archives.dat")).ok);
+    const QByteArray kept = recent(2);
+    const Archive::Merge once = Archive::fusion(kept, store.records(), {k + 3, 7});
+    const Archive::Merge twice = Archive::fusion(once.merged, store.records(), {k + 3});
+    ASSERT_EQ(copiesOf(recordAt(archive, k + 3), twice.merged), 2);
+    writeFile("agenda/agenda.dat", twice.merged);
+
+    AgendaEngine engine;
+    const AgendaEngine::Outcome r = engine.NettoyageAgenda(1);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.records, 3);
+    EXPECT_TRUE(readFile("agenda/agenda.dat") == kept);
+    const QByteArray after = readFile("tmp-agenda/full_archives.dat");
+    EXPECT_EQ(copiesOf(recordAt(archive, k + 3), after), 2);
+    EXPECT_EQ(copiesOf(recordAt(archive, 7), after), 1);
+    EXPECT_TRUE(after == archive + recordAt(archive, k + 3));
+}
+
 // What the append leaves out, against an archive of a few pieces: whole records
-// equal byte for byte to one the archive holds anywhere, every copy of them.
+// equal byte for byte to one the archive holds anywhere, as many copies of each
+// as the archive holds.
 TEST_F(CleaningKillTest, TheAppendLeavesOutEveryRecordTheArchiveHolds) {
     const qint64 k = ArchiveAppend::kScanRecords;
     const QByteArray base = archived(int(3 * k + 5));
@@ -275,8 +310,14 @@ TEST_F(CleaningKillTest, TheAppendLeavesOutEveryRecordTheArchiveHolds) {
          at(k - 1) + at(k) + at(2 * k - 1) + at(2 * k) + at(3 * k - 1) + at(3 * k), {}, 6},
         {"deep records among new ones, which keep their order", base, new1 + at(5000) + new2 + at(17) + new1,
          new1 + new2 + new1, 2},
-        {"two identical events, the archive holding one", base, at(6000) + new1 + at(6000), new1, 2},
+        // Identical events: as many copies as the archive lacks, the first ones counting as held.
+        {"two identical events, the archive holding one", base, at(6000) + new1 + at(6000), new1 + at(6000), 1},
         {"two identical events, the archive holding both", base + at(6000), at(6000) + at(6000), {}, 2},
+        {"three identical events, the archive holding one", base, at(6000) + at(6000) + new1 + at(6000),
+         at(6000) + new1 + at(6000), 1},
+        {"three identical events, the archive holding two far apart", new1 + base + new1, new1 + new1 + new1, new1, 2},
+        {"one event, the archive holding it twice", base + at(6000), at(6000), {}, 1},
+        {"two identical new events beside two held ones", base + at(3) + at(3), at(3) + new2 + new2 + at(3), new2 + new2, 2},
         {"a record that differs in its last byte", base, lastByteChanged, lastByteChanged, 0},
         {"a deep record, the archive ending with stray bytes (left as they are)", base + QByteArray(100, 'x'),
          at(42), {}, 1},
@@ -294,6 +335,68 @@ TEST_F(CleaningKillTest, TheAppendLeavesOutEveryRecordTheArchiveHolds) {
         EXPECT_EQ(r.alreadyThere, c.alreadyThere);
         EXPECT_TRUE(readFile("tmp-agenda/full_archives.dat") == c.archive + c.appended);
         EXPECT_EQ(archiveCopies(), QStringList());
+    }
+}
+
+// The same event twice (or three times) in the agenda, all of them old: a kill
+// after the archive took some of the copies, then the next start. The archive
+// ends with every copy once, whatever copies it took before the kill, and the
+// agenda without them. A piece of the append ends 50 bytes into record 240.
+TEST_F(CleaningKillTest, IdenticalEventsCutApartByAKillAreAllArchived) {
+    const QByteArray earlier = old(2, QStringLiteral("archivé avant"));
+    const QByteArray same = ev(QDate(2021, 2, 1), "09:00:00", "deux fois").toBytes();
+    QByteArray after;
+    for (int i = 0; i < 20; ++i)
+        after += ev(QDate(2021, 3, 1).addDays(i), "09:00:00", QStringLiteral("après %1").arg(i)).toBytes();
+    const QByteArray kept = recent(3);
+    const struct {
+        const char *name;
+        int before;  // distinct old events ahead of the copies
+        int copies;
+        KillPoint at;
+        int heldAfterKill;  // whole copies in the archive after the kill
+    } cases[] = {
+        {"two copies, the kill within the second", 238, 2, {"", Step::ArchivePiece, 1}, 1},
+        {"three copies, the kill within the third", 237, 3, {"", Step::ArchivePiece, 1}, 2},
+        {"three copies, the kill within the second", 238, 3, {"", Step::ArchivePiece, 1}, 1},
+        {"two copies, the kill within the first", 239, 2, {"", Step::ArchivePiece, 1}, 0},
+        {"two copies, the kill after the archive's write", 238, 2, {"", Step::ArchiveWritten}, 2},
+        {"two copies, the kill before the agenda's rewrite", 238, 2, {"", std::nullopt, 1, "/agenda.dat"}, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        const QByteArray ahead = old(c.before);
+        const QByteArray copies = same.repeated(c.copies);
+        const QByteArray agenda = ahead + copies + after + kept;
+        writeFile("tmp-agenda/full_archives.dat", earlier);
+        writeFile("agenda/agenda.dat", agenda);
+        ASSERT_TRUE(cleanUntilKilled(c.at));
+        ASSERT_TRUE(readFile("agenda/agenda.dat") == agenda);
+        const QByteArray cut = readFile("tmp-agenda/full_archives.dat");
+        ASSERT_EQ(copiesOf(same, cut), c.heldAfterKill);
+        ASSERT_TRUE(cut.startsWith(earlier + ahead + same.repeated(c.heldAfterKill)));
+
+        AgendaEngine next;
+        const AgendaEngine::Outcome r = next.NettoyageAgenda(1);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.records, c.before + c.copies + 20);
+        EXPECT_TRUE(readFile("agenda/agenda.dat") == kept);
+        const QByteArray archive = readFile("tmp-agenda/full_archives.dat");
+        EXPECT_EQ(copiesOf(same, archive), c.copies);
+        EXPECT_EQ(archive.size(), earlier.size() + ahead.size() + copies.size() + after.size());
+        EXPECT_TRUE(archive == earlier + ahead + copies + after);
+        EXPECT_TRUE(archiveCopies().isEmpty()) << archiveCopies().join(u' ').toStdString();  // nothing dropped
+
+        // A later cleaning, the older agenda brought back: every copy is held, none is added.
+        writeFile("agenda/agenda.dat", agenda);
+        Clock::setFixed(QDateTime(kToday.addDays(15), QTime(9, 0, 0)));
+        const AgendaEngine::Outcome again = next.NettoyageAgenda(1);
+        Clock::setFixed(QDateTime(kToday, QTime(8, 15, 42)));
+        ASSERT_TRUE(again.ok) << again.error.toStdString();
+        EXPECT_TRUE(readFile("agenda/agenda.dat") == kept);
+        EXPECT_EQ(copiesOf(same, readFile("tmp-agenda/full_archives.dat")), c.copies);
+        EXPECT_TRUE(readFile("tmp-agenda/full_archives.dat") == earlier + ahead + copies + after);
     }
 }
 
