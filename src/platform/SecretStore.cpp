@@ -3,17 +3,21 @@
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <climits>
 #include <memory>
 #include <qt6keychain/keychain.h>
 
@@ -44,6 +48,8 @@ void waitFor(QEventLoop &loop, const bool &done, int timeoutMs) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+const QString kNoAnswer = QStringLiteral("le trousseau ne répond pas");
+
 // True, with the reason, while an earlier job still waits for its answer.
 bool stillWaiting(QString *error) {
     if (g_unanswered == 0)
@@ -67,10 +73,12 @@ std::shared_ptr<Answer> runJob(JobType *job, int timeoutMs, QString *error) {
         answer->errorString = j->errorString();
         if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(j))
             answer->text = read->textData();
-        if (answer->waiting)
+        if (answer->waiting) {
             answer->waiting->quit();
-        else
-            --g_unanswered;  // a late answer: nobody waits for it any more
+        } else if (--g_unanswered == 0) {
+            // A late answer: nobody waits for it any more, but the store answers again.
+            SecretStore::announceAnsweringAgain();
+        }
     });
     QEventLoop loop;
     answer->waiting = &loop;
@@ -80,7 +88,7 @@ std::shared_ptr<Answer> runJob(JobType *job, int timeoutMs, QString *error) {
     if (!answer->arrived) {
         ++g_unanswered;
         if (error)
-            *error = QStringLiteral("le trousseau ne répond pas");
+            *error = kNoAnswer;
         return nullptr;
     }
     return answer;
@@ -125,41 +133,134 @@ QList<QDBusObjectPath> pathsOf(const QVariant &v) {
     return qdbus_cast<QList<QDBusObjectPath>>(v);
 }
 
-// Receives the prompt's end.
-class PromptWatch : public QObject {
+// Waits for the store to answer again after a call it left unanswered (a
+// stopped keyring), without a time limit and without holding anyone: one such
+// call at a time, its answer said to the listener.
+void watchForAnswer() {
+    static bool watching = false;
+    if (watching)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage m = QDBusMessage::createMethodCall(kSecrets, kServicePath, kServiceInterface,
+                                                    QStringLiteral("ReadAlias"));
+    m.setArguments({QStringLiteral("default")});
+    watching = true;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(m, INT_MAX));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher] {
+        watching = false;
+        // Gone from the bus without a word is no answer.
+        if (!unanswered(watcher->reply()))
+            SecretStore::announceAnsweringAgain();
+        watcher->deleteLater();
+    });
+}
+
+// An unlock prompt shown to the user. It is the user's: when the wait ends
+// before the user has answered, it stays open (withdrawing it from under the
+// keyring breaks the keyring), and the next call waits on it again rather than
+// bring a second one. Lives until its answer arrives.
+class OpenPrompt : public QObject {
     Q_OBJECT
 public:
-    QEventLoop loop;
+    explicit OpenPrompt(const QString &path) : path_(path) {
+        QDBusConnection::sessionBus().connect(kSecrets, path_, kPromptInterface, QStringLiteral("Completed"), this,
+                                              SLOT(onCompleted(bool,QDBusVariant)));
+    }
+    ~OpenPrompt() override {
+        QDBusConnection::sessionBus().disconnect(kSecrets, path_, kPromptInterface, QStringLiteral("Completed"),
+                                                 this, SLOT(onCompleted(bool,QDBusVariant)));
+    }
     bool completed = false;
     bool dismissed = false;
+    QEventLoop *waiting = nullptr;  // the call that waits on it, if any
+
 public Q_SLOTS:
-    void onCompleted(bool wasDismissed, const QDBusVariant &) {
-        completed = true;
-        dismissed = wasDismissed;
-        loop.quit();
-    }
+    void onCompleted(bool wasDismissed, const QDBusVariant &);
+
+private:
+    QString path_;
 };
+
+OpenPrompt *g_openPrompt = nullptr;
+
+void OpenPrompt::onCompleted(bool wasDismissed, const QDBusVariant &) {
+    if (completed)
+        return;
+    completed = true;
+    dismissed = wasDismissed;
+    if (waiting) {
+        waiting->quit();
+        return;
+    }
+    // Answered after the wait: a late unlock serves the next call.
+    if (g_openPrompt == this)
+        g_openPrompt = nullptr;
+    deleteLater();
+    if (!wasDismissed)
+        SecretStore::announceAnsweringAgain();
+}
+
+// What the open prompt came to, once waited on: Done once unlocked, Failed when
+// dismissed, NoAnswer while it is still open (it then stays open).
+SecretBackend::Result promptOutcome(QString *error) {
+    OpenPrompt *prompt = g_openPrompt;
+    if (!prompt->completed) {
+        if (error)
+            *error = QStringLiteral("le trousseau n'a pas encore répondu");
+        return SecretBackend::Result::NoAnswer;
+    }
+    g_openPrompt = nullptr;
+    const bool dismissed = prompt->dismissed;
+    prompt->deleteLater();
+    if (dismissed) {
+        if (error)
+            *error = QStringLiteral("déverrouillage du trousseau refusé");
+        return SecretBackend::Result::Failed;
+    }
+    return SecretBackend::Result::Done;
+}
+
+// Waits on the prompt left open by an earlier call, as long as a call waits.
+SecretBackend::Result waitOnPrompt(int timeoutMs, QString *error) {
+    OpenPrompt *prompt = g_openPrompt;
+    if (prompt->waiting)
+        return promptOutcome(error);  // a call further out already waits on it
+    QEventLoop loop;
+    prompt->waiting = &loop;
+    waitFor(loop, prompt->completed, timeoutMs);
+    prompt->waiting = nullptr;
+    return promptOutcome(error);
+}
+
+// No answer within the wait: said so, and the store watched for its return.
+SecretBackend::Result noAnswer(QString *error) {
+    watchForAnswer();
+    if (error)
+        *error = kNoAnswer;
+    return SecretBackend::Result::NoAnswer;
+}
 
 }  // namespace
 
 KeychainSecrets::KeychainSecrets(int timeoutMs) : timeoutMs_(timeoutMs) {}
 
-bool KeychainSecrets::unlock(QString *error) {
+SecretBackend::Result KeychainSecrets::unlock(QString *error) {
     static const QMetaType registered = qDBusRegisterMetaType<QMap<QString, QString>>();
     Q_UNUSED(registered);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return true;  // nothing to unlock here; the job will say what is wrong
+        return Result::Done;  // nothing to unlock here; the job will say what is wrong
+    if (g_openPrompt)
+        return waitOnPrompt(timeoutMs_, error);
     // What holds our values: the default collection, and items of ours elsewhere.
     QList<QDBusObjectPath> locked;
     const QDBusMessage alias = serviceCall(QStringLiteral("ReadAlias"), {QStringLiteral("default")}, timeoutMs_);
-    if (unanswered(alias)) {
-        if (error)
-            *error = QStringLiteral("le trousseau ne répond pas");
-        return false;
-    }
+    if (unanswered(alias))
+        return noAnswer(error);
     if (alias.type() != QDBusMessage::ReplyMessage)
-        return true;  // no Secret Service of this kind: the job asks the store its own way
+        return Result::Done;  // no Secret Service of this kind: the job asks the store its own way
     const QDBusObjectPath collection = qdbus_cast<QDBusObjectPath>(alias.arguments().value(0));
     if (collection.path().size() > 1) {
         QDBusMessage get = QDBusMessage::createMethodCall(kSecrets, collection.path(),
@@ -167,53 +268,57 @@ bool KeychainSecrets::unlock(QString *error) {
                                                           QStringLiteral("Get"));
         get.setArguments({QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked")});
         const QDBusMessage r = callAndWait(get, timeoutMs_);
+        if (unanswered(r))
+            return noAnswer(error);
         if (r.type() == QDBusMessage::ReplyMessage &&
             qdbus_cast<QDBusVariant>(r.arguments().value(0)).variant().toBool())
             locked << collection;
     }
     QMap<QString, QString> ours{{QStringLiteral("server"), kService}};
     const QDBusMessage search = serviceCall(QStringLiteral("SearchItems"), {QVariant::fromValue(ours)}, timeoutMs_);
+    if (unanswered(search))
+        return noAnswer(error);
     if (search.type() == QDBusMessage::ReplyMessage)
         for (const QDBusObjectPath &item : pathsOf(search.arguments().value(1)))
             if (!locked.contains(item))
                 locked << item;
     if (locked.isEmpty())
-        return true;
+        return Result::Done;
 
     const QDBusMessage unlocked =
         serviceCall(QStringLiteral("Unlock"), {QVariant::fromValue(locked)}, timeoutMs_);
+    if (unanswered(unlocked))
+        return noAnswer(error);
     if (unlocked.type() != QDBusMessage::ReplyMessage) {
         if (error)
-            *error = unanswered(unlocked) ? QStringLiteral("le trousseau ne répond pas") : unlocked.errorMessage();
-        return false;
+            *error = unlocked.errorMessage();
+        return Result::Failed;
     }
     const QString prompt = qdbus_cast<QDBusObjectPath>(unlocked.arguments().value(1)).path();
     if (prompt.size() <= 1)
-        return true;  // unlocked without asking the user
-    // One prompt; the user's answer, or the end of the wait, decides.
-    PromptWatch watch;
-    bus.connect(kSecrets, prompt, kPromptInterface, QStringLiteral("Completed"), &watch,
-                SLOT(onCompleted(bool,QDBusVariant)));
+        return Result::Done;  // unlocked without asking the user
+    // One prompt; the user's answer, or the end of the wait, decides. Its answer
+    // is this call's from the moment it is asked for, even while that request runs.
+    auto *open = new OpenPrompt(prompt);
+    g_openPrompt = open;
+    QEventLoop loop;
+    open->waiting = &loop;
     QDBusMessage show = QDBusMessage::createMethodCall(kSecrets, prompt, kPromptInterface, QStringLiteral("Prompt"));
     show.setArguments({QString()});
     const QDBusMessage shown = callAndWait(show, timeoutMs_);
-    if (shown.type() == QDBusMessage::ReplyMessage)
-        waitFor(watch.loop, watch.completed, timeoutMs_);
-    bus.disconnect(kSecrets, prompt, kPromptInterface, QStringLiteral("Completed"), &watch,
-                   SLOT(onCompleted(bool,QDBusVariant)));
-    if (!watch.completed) {
-        // Given up: the prompt goes away rather than answer nobody.
-        bus.asyncCall(QDBusMessage::createMethodCall(kSecrets, prompt, kPromptInterface, QStringLiteral("Dismiss")));
+    if (shown.type() != QDBusMessage::ReplyMessage && !open->completed) {
+        // Never shown: nothing is left open.
+        g_openPrompt = nullptr;
+        delete open;
+        if (unanswered(shown))
+            return noAnswer(error);
         if (error)
-            *error = QStringLiteral("le trousseau ne répond pas");
-        return false;
+            *error = shown.errorMessage();
+        return Result::Failed;
     }
-    if (watch.dismissed) {
-        if (error)
-            *error = QStringLiteral("déverrouillage du trousseau refusé");
-        return false;
-    }
-    return true;
+    waitFor(loop, open->completed, timeoutMs_);
+    open->waiting = nullptr;
+    return promptOutcome(error);
 }
 
 SecretBackend::Result KeychainSecrets::read(const QString &name, QString *value, QString *error) {
@@ -222,13 +327,18 @@ SecretBackend::Result KeychainSecrets::read(const QString &name, QString *value,
 
 SecretBackend::Result KeychainSecrets::readValue(const QString &name, QString *value, QString *error,
                                                  bool unlockFirst) {
-    if (stillWaiting(error) || (unlockFirst && !unlock(error)))
-        return Result::Failed;
+    if (stillWaiting(error))
+        return Result::NoAnswer;
+    if (unlockFirst) {
+        const Result unlocked = unlock(error);
+        if (unlocked != Result::Done)
+            return unlocked;
+    }
     auto *job = new QKeychain::ReadPasswordJob(kService);
     job->setKey(name);
     const auto answer = runJob(job, timeoutMs_, error);
     if (!answer)
-        return Result::Failed;
+        return Result::NoAnswer;
     if (answer->error == QKeychain::EntryNotFound)
         return Result::Missing;
     if (answer->error != QKeychain::NoError) {
@@ -240,37 +350,41 @@ SecretBackend::Result KeychainSecrets::readValue(const QString &name, QString *v
     return Result::Found;
 }
 
-bool KeychainSecrets::write(const QString &name, const QString &value, QString *error) {
-    if (stillWaiting(error) || !unlock(error))
-        return false;
+SecretBackend::Result KeychainSecrets::write(const QString &name, const QString &value, QString *error) {
+    if (stillWaiting(error))
+        return Result::NoAnswer;
+    if (const Result unlocked = unlock(error); unlocked != Result::Done)
+        return unlocked;
     auto *job = new QKeychain::WritePasswordJob(kService);
     job->setKey(name);
     job->setTextData(value);
     const auto answer = runJob(job, timeoutMs_, error);
     if (!answer)
-        return false;
+        return Result::NoAnswer;
     if (answer->error != QKeychain::NoError) {
         if (error)
             *error = answer->errorString;
-        return false;
+        return Result::Failed;
     }
-    return true;
+    return Result::Done;
 }
 
-bool KeychainSecrets::remove(const QString &name, QString *error) {
-    if (stillWaiting(error) || !unlock(error))
-        return false;
+SecretBackend::Result KeychainSecrets::remove(const QString &name, QString *error) {
+    if (stillWaiting(error))
+        return Result::NoAnswer;
+    if (const Result unlocked = unlock(error); unlocked != Result::Done)
+        return unlocked;
     auto *job = new QKeychain::DeletePasswordJob(kService);
     job->setKey(name);
     const auto answer = runJob(job, timeoutMs_, error);
     if (!answer)
-        return false;
+        return Result::NoAnswer;
     if (answer->error != QKeychain::NoError && answer->error != QKeychain::EntryNotFound) {
         if (error)
             *error = answer->errorString;
-        return false;
+        return Result::Failed;
     }
-    return true;
+    return Result::Done;
 }
 
 bool KeychainSecrets::available() {
@@ -279,11 +393,23 @@ bool KeychainSecrets::available() {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
         (runtime.isEmpty() || !QFileInfo::exists(runtime + "/bus")))
         return false;
-    // A read of a name that is never written: a store that answers says "not found".
-    // Asked without unlocking: a locked keyring still answers, and its prompt
-    // belongs to the first action that needs a value.
+    // A Secret Service running, or one the bus starts on demand, is the store of
+    // this session even while it does not answer (stopped, busy): the bus itself
+    // says so, so such a keyring never sends the run to the file.
+    if (QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface()) {
+        const QDBusReply<bool> running = bus->isServiceRegistered(kSecrets);
+        if (running.isValid() && running.value())
+            return true;
+        const QDBusReply<QStringList> startable = bus->activatableServiceNames();
+        if (startable.isValid() && startable.value().contains(kSecrets))
+            return true;
+    }
+    // Another kind of store: a read of a name that is never written; one that
+    // answers says "not found". Asked without unlocking: a locked keyring still
+    // answers, and its prompt belongs to the first action that needs a value.
     QString value, error;
-    return readValue(QStringLiteral("presence"), &value, &error, false) != Result::Failed;
+    const Result r = readValue(QStringLiteral("presence"), &value, &error, false);
+    return r == Result::Found || r == Result::Missing;
 }
 
 // --- File fallback.
@@ -337,26 +463,26 @@ SecretBackend::Result FileSecrets::read(const QString &name, QString *value, QSt
     return Result::Found;
 }
 
-bool FileSecrets::write(const QString &name, const QString &value, QString *error) {
+SecretBackend::Result FileSecrets::write(const QString &name, const QString &value, QString *error) {
     if (name.contains('=') || name.contains('\n') || value.contains('\n') || value.contains('\r')) {
         if (error)
             *error = QStringLiteral("valeur non enregistrable");
-        return false;
+        return Result::Failed;
     }
     QMap<QString, QString> values;
     if (!load(&values, error))
-        return false;
+        return Result::Failed;
     values.insert(name, value);
-    return save(values, error);
+    return save(values, error) ? Result::Done : Result::Failed;
 }
 
-bool FileSecrets::remove(const QString &name, QString *error) {
+SecretBackend::Result FileSecrets::remove(const QString &name, QString *error) {
     QMap<QString, QString> values;
     if (!load(&values, error))
-        return false;
+        return Result::Failed;
     if (values.remove(name) == 0)
-        return true;
-    return save(values, error);
+        return Result::Done;
+    return save(values, error) ? Result::Done : Result::Failed;
 }
 
 // --- Fake.
@@ -378,6 +504,11 @@ void answerLater(int ms) {
 SecretBackend::Result FakeSecrets::read(const QString &name, QString *value, QString *error) {
     ++asks;
     answerLater(answerAfterMs);
+    if (silent) {
+        if (error)
+            *error = kNoAnswer;
+        return Result::NoAnswer;
+    }
     if (locked) {
         if (error)
             *error = QStringLiteral("trousseau verrouillé");
@@ -389,22 +520,29 @@ SecretBackend::Result FakeSecrets::read(const QString &name, QString *value, QSt
     return Result::Found;
 }
 
-bool FakeSecrets::write(const QString &name, const QString &value, QString *error) {
+SecretBackend::Result FakeSecrets::write(const QString &name, const QString &value, QString *error) {
     ++writes;
     ++asks;
     answerLater(answerAfterMs);
+    if (silent) {
+        if (error)
+            *error = kNoAnswer;
+        return Result::NoAnswer;
+    }
     if (failWrites || locked) {
         if (error)
             *error = QStringLiteral("écriture refusée");
-        return false;
+        return Result::Failed;
     }
     values.insert(name, value);
-    return true;
+    return Result::Done;
 }
 
-bool FakeSecrets::remove(const QString &name, QString *) {
+SecretBackend::Result FakeSecrets::remove(const QString &name, QString *) {
+    if (silent)
+        return Result::NoAnswer;
     values.remove(name);
-    return true;
+    return Result::Done;
 }
 
 // --- Choice of the back end.
@@ -414,7 +552,21 @@ namespace SecretStore {
 namespace {
 SecretBackend *g_set = nullptr;
 std::unique_ptr<SecretBackend> g_chosen;
+int g_waitMs = 0;
+std::function<void()> g_answeringAgain;
 }  // namespace
+
+void setWaitForTests(int ms) { g_waitMs = ms; }
+
+void onAnsweringAgain(std::function<void()> f) { g_answeringAgain = std::move(f); }
+
+void announceAnsweringAgain() {
+    // Never inside the call that heard it: the listener may ask the store itself.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (g_answeringAgain)
+            g_answeringAgain();
+    });
+}
 
 QString fallbackFolder() { return QFileInfo(Registry::fileName(Registry::Scope::User)).absolutePath() + "/secrets"; }
 
@@ -422,7 +574,8 @@ SecretBackend &backend() {
     if (g_set)
         return *g_set;
     if (!g_chosen) {
-        auto keychain = std::make_unique<KeychainSecrets>();  // asked once per run
+        // Asked once per run.
+        auto keychain = g_waitMs > 0 ? std::make_unique<KeychainSecrets>(g_waitMs) : std::make_unique<KeychainSecrets>();
         if (keychain->available())
             g_chosen = std::move(keychain);
         else

@@ -1,6 +1,7 @@
 #pragma once
 #include <QMap>
 #include <QString>
+#include <functional>
 
 // Small secrets of this installation (keys, check values), by name. They go to
 // the desktop's secret store (Secret Service through QtKeychain); where no
@@ -9,30 +10,36 @@
 class SecretBackend {
 public:
     virtual ~SecretBackend() = default;
-    enum class Result { Found, Missing, Failed };
+    // What the store said. Reads give Found, Missing, Failed or NoAnswer; writes
+    // and removals Done, Failed or NoAnswer. Failed: it said no (a refusal, an
+    // error). NoAnswer: it said nothing within the wait, and may still answer.
+    enum class Result { Found, Missing, Done, Failed, NoAnswer };
     virtual Result read(const QString &name, QString *value, QString *error) = 0;
-    virtual bool write(const QString &name, const QString &value, QString *error) = 0;
-    virtual bool remove(const QString &name, QString *error) = 0;
+    virtual Result write(const QString &name, const QString &value, QString *error) = 0;
+    virtual Result remove(const QString &name, QString *error) = 0;
     // "keyring" or "fichier": where the values went (shown in no message; tests read it).
     virtual QString where() const = 0;
 };
 
-// The desktop's secret store, service "corvane". `available` asks it once
-// whether it answers at all (false: no Secret Service on this session). Each
-// call first unlocks what holds our values when it is locked: one prompt, whose
-// dismissal is a refusal (Failed), never a value "missing". A call not answered
-// within the wait fails; the store's late answer is then dropped.
+// The desktop's secret store, service "corvane". `available` says whether this
+// session has one: a Secret Service on the bus (asked of the bus itself, which
+// answers even while the keyring does not), else a store that answers a read.
+// Each call first unlocks what holds our values when it is locked: one prompt,
+// whose dismissal is a refusal (Failed), never a value "missing". A call not
+// answered within the wait gives NoAnswer; a prompt still open then stays open
+// for the user (the next call waits on it rather than bring another), and the
+// store's late answer is dropped.
 class KeychainSecrets : public SecretBackend {
 public:
     explicit KeychainSecrets(int timeoutMs = 20000);
     Result read(const QString &name, QString *value, QString *error) override;
-    bool write(const QString &name, const QString &value, QString *error) override;
-    bool remove(const QString &name, QString *error) override;
+    Result write(const QString &name, const QString &value, QString *error) override;
+    Result remove(const QString &name, QString *error) override;
     QString where() const override { return QStringLiteral("keyring"); }
     bool available();
 
 private:
-    bool unlock(QString *error);
+    Result unlock(QString *error);
     Result readValue(const QString &name, QString *value, QString *error, bool unlockFirst);
     int timeoutMs_;
 };
@@ -42,8 +49,8 @@ class FileSecrets : public SecretBackend {
 public:
     explicit FileSecrets(const QString &folder);
     Result read(const QString &name, QString *value, QString *error) override;
-    bool write(const QString &name, const QString &value, QString *error) override;
-    bool remove(const QString &name, QString *error) override;
+    Result write(const QString &name, const QString &value, QString *error) override;
+    Result remove(const QString &name, QString *error) override;
     QString where() const override { return QStringLiteral("fichier"); }
     QString fileName() const { return folder_ + "/secrets.txt"; }
 
@@ -59,14 +66,17 @@ public:
     FakeSecrets();
     ~FakeSecrets() override;
     Result read(const QString &name, QString *value, QString *error) override;
-    bool write(const QString &name, const QString &value, QString *error) override;
-    bool remove(const QString &name, QString *error) override;
+    Result write(const QString &name, const QString &value, QString *error) override;
+    Result remove(const QString &name, QString *error) override;
     QString where() const override { return QStringLiteral("test"); }
     QMap<QString, QString> values;
     bool failWrites = false;
     int writes = 0;
     // A locked keyring: every read and write is refused, as when the user dismisses its unlock prompt.
     bool locked = false;
+    // A keyring that does not answer (stopped, or its prompt left open): every
+    // read and write gives NoAnswer and changes nothing.
+    bool silent = false;
     // > 0: each read and write answers after this long, the event loop running
     // meanwhile, as the desktop's store does while its prompt is open.
     int answerAfterMs = 0;
@@ -77,10 +87,19 @@ private:
 };
 
 namespace SecretStore {
-// The back end in use: the one set, else the desktop's secret store when it
-// answers, else the file beside the registry files (chosen once per run).
+// The back end in use: the one set, else the desktop's secret store when the
+// session has one, else the file beside the registry files (chosen once per
+// run; a keyring that does not answer is still the keyring).
 SecretBackend &backend();
 void setBackend(SecretBackend *b);  // null: choose again
+// The wait of the desktop's store that backend() chooses (tests shorten it; 0: the usual 20 s).
+void setWaitForTests(int ms);
+// Runs `f` each time the desktop's store answers again after a call it left
+// unanswered (a stopped keyring resumed, an unlock prompt left open and then
+// unlocked), from the event loop, never inside a call. One listener; null: none.
+void onAnsweringAgain(std::function<void()> f);
+// Tests: says the store answers again, as the desktop's store does.
+void announceAnsweringAgain();
 // The back end set with setBackend (null when none), without choosing one.
 SecretBackend *installed();
 // The folder of the fallback file.

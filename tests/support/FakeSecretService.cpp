@@ -7,6 +7,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -80,8 +81,19 @@ void FakeSecretService::addItem(const QString &user, const QString &server, cons
 
 QString FakeSecretService::introspect(const QString &) const { return QString(); }
 
+void FakeSecretService::resume() {
+    silent = false;
+    const QList<QDBusMessage> held = std::exchange(held_, {});
+    for (const QDBusMessage &m : held)
+        handleMessage(m, bus_);
+}
+
 bool FakeSecretService::handleMessage(const QDBusMessage &message, const QDBusConnection &) {
     const QString name = message.interface().section('.', -1) + "." + message.member();
+    if (silent) {
+        held_ << message;
+        return true;
+    }
     calls << name;
     const QList<QVariant> args = message.arguments();
     QDBusConnection bus = bus_;
@@ -134,6 +146,8 @@ bool FakeSecretService::handleMessage(const QDBusMessage &message, const QDBusCo
         reply(message.createReply());
         const QString path = message.path();
         QTimer::singleShot(promptAnswerMs, this, [this, bus, path] {
+            if (withdrawn_.contains(path))
+                return;
             const bool dismissed = dismissPrompts;
             QList<QDBusObjectPath> unlocked;
             if (!dismissed) {
@@ -149,6 +163,12 @@ bool FakeSecretService::handleMessage(const QDBusMessage &message, const QDBusCo
         });
     } else if (message.member() == "Dismiss") {
         reply(message.createReply());
+        // Withdrawn: it ends dismissed at once and the keyring stays locked.
+        withdrawn_ << message.path();
+        QDBusMessage done =
+            QDBusMessage::createSignal(message.path(), QStringLiteral("org.freedesktop.Secret.Prompt"), "Completed");
+        done.setArguments({true, QVariant::fromValue(QDBusVariant(QVariant::fromValue(QList<QDBusObjectPath>())))});
+        QDBusConnection(bus).send(done);
     } else if (message.member() == "GetSecrets") {
         Secrets out;
         for (const QDBusObjectPath &p : qdbus_cast<QList<QDBusObjectPath>>(args.value(0)))

@@ -11,7 +11,8 @@
 // library's reads and our unlock use. The collection can be locked; an unlock
 // shows a "prompt" that the test answers (dismissed or unlocked) after a while;
 // the first session can be answered late, as a keyring whose prompt is left
-// open answers.
+// open answers; the whole service can fall silent and resume, as a stopped
+// daemon does; a prompt withdrawn by the caller (Dismiss) ends dismissed.
 class FakeSecretService : public QDBusVirtualObject {
     Q_OBJECT
 public:
@@ -24,6 +25,9 @@ public:
     void addItem(const QString &user, const QString &server, const QByteArray &secret);
 
     bool locked = false;
+    // A keyring that does not answer (a stopped daemon): calls are held, unanswered, until resume().
+    bool silent = false;
+    void resume();
     bool dismissPrompts = true;   // the user's answer to an unlock prompt
     int promptAnswerMs = 50;      // how long the user takes
     int firstSessionDelayMs = 0;  // the first OpenSession is answered this late
@@ -42,6 +46,8 @@ private:
         QByteArray secret;
     };
     QList<Item> items_;
+    QList<QDBusMessage> held_;
+    QStringList withdrawn_;  // prompts dismissed by the caller
     QDBusConnection bus_;
     int prompts_ = 0;
 };

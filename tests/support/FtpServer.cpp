@@ -29,12 +29,13 @@ from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 root, rate = sys.argv[1], int(sys.argv[2])
-cert = sys.argv[7] if len(sys.argv) > 7 else ''
-clear_data_only = len(sys.argv) > 8 and sys.argv[8] == '1'
-journal = sys.argv[9] if len(sys.argv) > 9 else ''
+cert = sys.argv[8] if len(sys.argv) > 8 else ''
+clear_data_only = len(sys.argv) > 9 and sys.argv[9] == '1'
+journal = sys.argv[10] if len(sys.argv) > 10 else ''
 users = DummyAuthorizer()
 users.add_user(sys.argv[3], sys.argv[4], root, perm='elradfmwMT')
 users.add_user(sys.argv[5], sys.argv[6], root, perm='elr')
+users.add_user(sys.argv[7], '', root, perm='elradfmwMT')
 
 Base = FTPHandler
 if cert:
@@ -106,7 +107,8 @@ bool FtpServer::start(QString *error) {
     if (!f.open(QIODevice::WriteOnly) || f.write(kScript) < 0)
         return fail("script du serveur non écrit");
     f.close();
-    QStringList args{script, root(), QString::number(rate_), kWriter, kWriterPassword, kReader, kReaderPassword};
+    QStringList args{script, root(), QString::number(rate_), kWriter, kWriterPassword, kReader, kReaderPassword,
+                     kOpen};
     if (tls_) {
         const QString serverPem = scriptDir_.path() + "/server.pem";
         const auto openssl = [](const QStringList &args) {

@@ -9,8 +9,8 @@
 #include <memory>
 
 // A real FTP server for the tests: pyftpdlib on 127.0.0.1, on a free port, its
-// root a fresh temporary folder. Two accounts: kWriter may write, kReader only
-// read. `bytesPerSecond` > 0 throttles the data connections, so that a test can
+// root a fresh temporary folder. Three accounts: kWriter may write, kReader only
+// read, kOpen may write and has no password (the empty one). `bytesPerSecond` > 0 throttles the data connections, so that a test can
 // stop the server in the middle of a transfer.
 class FtpServer {
 public:
@@ -18,6 +18,7 @@ public:
     static constexpr const char *kWriterPassword = "mot-de-passe-w";
     static constexpr const char *kReader = "lecteur";
     static constexpr const char *kReaderPassword = "mot-de-passe-r";
+    static constexpr const char *kOpen = "sans-mot-de-passe";
 
     // `offerTls`: the server also offers explicit TLS (AUTH TLS) with a certificate
     // for 127.0.0.1 (certificate()); plain FTP stays allowed. The certificate is

@@ -63,27 +63,38 @@ namespace modEncodeDecode {
 
 namespace {
 
+using Result = SecretBackend::Result;
+
 std::optional<Installation> g_installation;
 int g_actionDepth = 0;
-bool g_refused = false;
+// What stopped the secret store during this action: Failed (a refusal), NoAnswer, or nothing (Done).
+Result g_trouble = Result::Done;
+// A password (encoded; empty: the empty one) whose store waits for the secret store to answer.
+std::optional<QString> g_owed;
 
-// The secret store, asked no more once it refused during this action.
-SecretBackend::Result readSecret(const QString &name, QString *value, QString *error) {
-    if (g_refused)
-        return SecretBackend::Result::Failed;
-    const SecretBackend::Result r = SecretStore::backend().read(name, value, error);
-    if (r == SecretBackend::Result::Failed)
-        g_refused = true;
+// The secret store, asked no more once it refused or did not answer during this action.
+Result readSecret(const QString &name, QString *value, QString *error) {
+    if (g_trouble != Result::Done)
+        return g_trouble;
+    const Result r = SecretStore::backend().read(name, value, error);
+    if (r == Result::Failed || r == Result::NoAnswer)
+        g_trouble = r;
     return r;
 }
 
-bool writeSecret(const QString &name, const QString &value, QString *error) {
-    if (g_refused)
-        return false;
-    const bool ok = SecretStore::backend().write(name, value, error);
-    if (!ok)
-        g_refused = true;
-    return ok;
+Result writeSecret(const QString &name, const QString &value, QString *error) {
+    if (g_trouble != Result::Done)
+        return g_trouble;
+    const Result r = SecretStore::backend().write(name, value, error);
+    if (r != Result::Done)
+        g_trouble = r == Result::NoAnswer ? Result::NoAnswer : Result::Failed;
+    return r;
+}
+
+// An encoded password, from one step to another.
+void reencode(QString &encoded, int from, int to) {
+    if (!encoded.isEmpty())
+        encoded = Encode(Decode(encoded, from), to);
 }
 
 QString randomKey() {
@@ -96,15 +107,15 @@ QString randomKey() {
 // Reads a value of the secret store, creating it with `make` when it is missing.
 bool valueOrMake(const QString &name, const std::function<QString()> &make, QString *value, QString *error) {
     switch (readSecret(name, value, error)) {
-    case SecretBackend::Result::Found:
+    case Result::Found:
         return true;
-    case SecretBackend::Result::Failed:
-        return false;
-    case SecretBackend::Result::Missing:
+    case Result::Missing:
         break;
+    default:
+        return false;
     }
     *value = make();
-    return writeSecret(name, *value, error);
+    return writeSecret(name, *value, error) == Result::Done;
 }
 
 // Adds the hider's message, when it has one, to what the user is told.
@@ -113,10 +124,18 @@ void addHiderMessage(PasswordResult &res, const BitmapText::HideMpResult &hidden
         res.notices.append({Notice::Kind::NotBitmap, hidden.message});
 }
 
-PasswordResult storeFailure(PasswordResult res = {}) {
+// A store of `encoded` that did not happen. A keyring that did not answer owes
+// it (the password stays in memory meanwhile); a refusal of the keyring is no
+// "password too long".
+PasswordResult storeFailure(const QString &encoded, PasswordResult res = {}) {
     res.ok = false;
-    // A refusal of the keyring is no "password too long".
-    if (g_refused)
+    if (g_trouble == Result::NoAnswer) {
+        g_owed = encoded;
+        res.notices.append({Notice::Kind::KeyringNoAnswer, kKeyringNoAnswerMessage + kKeyringNoAnswerStoreText});
+        return res;
+    }
+    g_owed.reset();
+    if (g_trouble == Result::Failed)
         res.notices.append({Notice::Kind::KeyringRefused, kKeyringRefusedMessage + kKeyringStoreText});
     else
         res.notices.append({Notice::Kind::StoreFailed, kStoreFailedMessage});
@@ -144,18 +163,23 @@ void setHiderParameters() {
 
 KeyringAction::KeyringAction() {
     if (g_actionDepth++ == 0)
-        g_refused = false;
+        g_trouble = Result::Done;
 }
 
 KeyringAction::~KeyringAction() { --g_actionDepth; }
 
-bool keyringRefused() { return g_refused; }
+bool keyringRefused() { return g_trouble == Result::Failed; }
+
+bool keyringUnanswered() { return g_trouble == Result::NoAnswer; }
 
 int openKeyringActions() { return g_actionDepth; }
 
 const Installation &installation() {
     if (g_installation && g_installation->ok)
         return *g_installation;
+    // What this run encoded so far used the stand-in step below.
+    const std::optional<int> formerStep =
+        g_installation ? std::optional<int>(g_installation->step) : std::nullopt;
     Installation inst;
     QString stepText;
     if (valueOrMake(kSecretStep, [] { return QString::number(1 + QRandomGenerator::system()->bounded(255)); },
@@ -171,6 +195,12 @@ const Installation &installation() {
         // This run still encodes in memory; nothing it would store could be checked later.
         inst.step = 1;
         inst.key.clear();
+    } else if (formerStep && *formerStep != inst.step) {
+        // The values came late (the keyring answered again): what the run holds
+        // in memory is carried over to them, so it decodes to what was typed.
+        reencode(motDePasseFtp, *formerStep, inst.step);
+        if (g_owed)
+            reencode(*g_owed, *formerStep, inst.step);
     }
     g_installation = inst;
     return *g_installation;
@@ -178,7 +208,8 @@ const Installation &installation() {
 
 void resetForTests() {
     g_installation.reset();
-    g_refused = false;
+    g_trouble = Result::Done;
+    g_owed.reset();
     motDePasseFtp.clear();
     cleMp.clear();
 }
@@ -238,11 +269,14 @@ PasswordResult InitImagePassWord() {
     return {};
 }
 
-PasswordResult writeMp() {
+namespace {
+
+// Stores the password `encoded` (the empty text: the empty password).
+PasswordResult store(const QString &encoded) {
     KeyringAction action;
     const Installation &inst = installation();
     if (!inst.ok)
-        return storeFailure();
+        return storeFailure(encoded);
     QString error;
     // A logo deleted meanwhile comes back from the template; the password being stored is kept.
     ensureLogo(&error);
@@ -255,48 +289,71 @@ PasswordResult writeMp() {
         logo.close();
     }
     if (before.isEmpty())
-        return storeFailure();
-    QString plain = Decode(motDePasseFtp);
+        return storeFailure(encoded);
+    QString plain = Decode(encoded);
     PasswordResult res;
     const auto hidden = HideMp(plain, logoPath(), logoPath(), cleMp, true, ligneMp, pixelDebMp, pixelFinMp);
     addHiderMessage(res, hidden);
     if (!hidden)
-        return storeFailure(res);
+        return storeFailure(encoded, res);
     // The check value goes last: until it is written the password stored before
     // stays restorable; when it cannot be written, the former logo goes back.
-    const QString check = motDePasseFtp.isEmpty() ? QStringLiteral("0")
-                                                  : QString::number(modCRC32::StrCRC32(motDePasseFtp));
-    if (!writeSecret(kSecretCheck, check, &error)) {
+    const QString check = encoded.isEmpty() ? QStringLiteral("0") : QString::number(modCRC32::StrCRC32(encoded));
+    if (writeSecret(kSecretCheck, check, &error) != Result::Done) {
         SafeFile::writeWhole(logoPath(), before);
-        return storeFailure(res);
+        return storeFailure(encoded, res);
     }
+    g_owed.reset();
     return res;
 }
 
-PasswordResult forgetMp() {
+}  // namespace
+
+PasswordResult writeMp() { return store(motDePasseFtp); }
+
+bool storeOwed() { return g_owed.has_value(); }
+
+PasswordResult storeOwedPassword() {
     KeyringAction action;
-    const QString inMemory = motDePasseFtp;
-    motDePasseFtp.clear();
-    PasswordResult res = writeMp();
-    motDePasseFtp = inMemory;
-    return res;
+    // The installation's values first: when they come now, the owed password is carried over to them.
+    installation();
+    if (!g_owed)
+        return {};
+    const QString owed = *g_owed;
+    return store(owed);
 }
+
+PasswordResult forgetMp() { return store(QString()); }
 
 bool hasStoredPassword() {
     KeyringAction action;
     QString value, error;
-    if (readSecret(kSecretCheck, &value, &error) != SecretBackend::Result::Found)
+    if (readSecret(kSecretCheck, &value, &error) != Result::Found)
         return false;
     return !value.trimmed().isEmpty() && value.trimmed() != QLatin1String("0");
 }
 
 PasswordResult readMp() {
     KeyringAction action;
+    if (g_owed) {
+        // The password typed while the keyring did not answer is the one to keep:
+        // stored now, it is what the store gives back; else it serves this run.
+        PasswordResult owed = storeOwedPassword();
+        if (g_owed) {
+            motDePasseFtp = *g_owed;
+            owed.ok = !motDePasseFtp.isEmpty();
+            return owed;
+        }
+        if (!owed) {
+            motDePasseFtp.clear();
+            return owed;
+        }
+    }
     PasswordResult res;
     motDePasseFtp.clear();
     bool failed = false;
     QString value, error;
-    if (readSecret(kSecretCheck, &value, &error) != SecretBackend::Result::Found)
+    if (readSecret(kSecretCheck, &value, &error) != Result::Found)
         value.clear();
     bool numeric = false;
     const qint64 check = value.trimmed().toLongLong(&numeric);
@@ -322,7 +379,9 @@ PasswordResult readMp() {
     if (failed) {
         motDePasseFtp.clear();
         res.ok = false;
-        if (g_refused)
+        if (g_trouble == Result::NoAnswer)
+            res.notices.append({Notice::Kind::KeyringNoAnswer, kKeyringNoAnswerMessage + kKeyringNoAnswerReadText});
+        else if (g_trouble == Result::Failed)
             res.notices.append({Notice::Kind::KeyringRefused, kKeyringRefusedMessage + kKeyringReadText});
         else
             res.notices.append({Notice::Kind::NoPasswordStored, kNoPasswordMessage});

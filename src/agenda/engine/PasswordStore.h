@@ -42,6 +42,7 @@ struct Notice {
         StoreFailed,       // the password could not be stored
         NoPasswordStored,  // no password could be restored
         KeyringRefused,    // the desktop's secret store refused (said instead of the above)
+        KeyringNoAnswer,   // it did not answer within the wait (stopped, or its unlock prompt still open)
     };
     Kind kind;
     QString text;
@@ -60,10 +61,21 @@ inline const QString kKeyringRefusedMessage =
 inline const QString kKeyringStoreText = QStringLiteral("le mot de passe n'a pas pu être mémorisé.\n\nDéverrouillez "
                                                         "le trousseau, puis validez à nouveau l'onglet ftp.");
 inline const QString kKeyringReadText = QStringLiteral("le mot de passe mémorisé n'a pas pu être relu.");
+// A keyring that has not answered (yet) is neither a refusal nor a missing password.
+inline const QString kKeyringNoAnswerMessage =
+    QStringLiteral("Pas de réponse du trousseau de clés du bureau : le trousseau ne répond pas (ou attend encore "
+                   "d'être déverrouillé).\n\n");
+inline const QString kKeyringNoAnswerReadText =
+    QStringLiteral("Le mot de passe mémorisé n'a pas pu être relu pour l'instant ; il reste mémorisé et sera "
+                   "relu au prochain démarrage de Corvane.");
+inline const QString kKeyringNoAnswerStoreText =
+    QStringLiteral("Le mot de passe n'a pas encore pu être mémorisé : il sert jusqu'à la fermeture de Corvane "
+                   "et sera mémorisé dès que le trousseau répondra.");
 
 // One action of the user on the remembered password (a start, a validation):
-// the secret store is asked until it refuses once, then not again before the
-// next action, so a locked keyring shows one unlock prompt. Actions nest.
+// the secret store is asked until it refuses or leaves a call unanswered once,
+// then not again before the next action, so a locked keyring shows one unlock
+// prompt and a silent one costs one wait. Actions nest.
 class KeyringAction {
 public:
     KeyringAction();
@@ -73,6 +85,8 @@ public:
 };
 // The secret store refused during the current (or last) action.
 bool keyringRefused();
+// The secret store did not answer during the current (or last) action.
+bool keyringUnanswered();
 // How many actions are open now (nested ones included).
 int openKeyringActions();
 
@@ -86,12 +100,20 @@ struct PasswordResult {
 // Stores motDePasseFtp: the logo is rewritten in one step, then the check value
 // written. A failure (not ok, the notice StoreFailed, after NotBitmap when the
 // logo is no bitmap) leaves the password stored before restorable. The empty
-// password stores "0".
+// password stores "0". When the secret store does not answer, the store is
+// owed (KeyringNoAnswer): the password stays in memory and is stored by
+// storeOwedPassword once the secret store answers again.
 PasswordResult writeMp();
+// A store waits for the secret store to answer.
+bool storeOwed();
+// Makes the owed store (nothing when none is owed); still owed when the secret
+// store does not answer this time either.
+PasswordResult storeOwedPassword();
 // Restores motDePasseFtp from the logo and the check value. Not ok, with the
 // notice NoPasswordStored (after NotBitmap when the logo is no bitmap) and
 // motDePasseFtp empty, when no password can be restored; the caller then shows
-// the settings and disables the mirror provisionally.
+// the settings and disables the mirror provisionally. A store still owed comes
+// first: that password, typed last, is the one kept.
 PasswordResult readMp();
 // Forgets the stored password (stores the empty one); the password in memory stays.
 PasswordResult forgetMp();

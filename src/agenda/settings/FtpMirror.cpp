@@ -14,6 +14,7 @@
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
 #include "platform/SafeFile.h"
+#include "platform/SecretStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,21 @@ void endStartActionLater(int afterMs = 0) {
             return endStartActionLater(100);
         startAction().reset();
     });
+}
+
+// A password typed while the keyring did not answer is stored once it answers
+// again, when no other keyring action runs. Still no answer: it waits for the
+// next one without a box each time.
+void storeOwedPasswordWhenFree() {
+    if (!modEncodeDecode::storeOwed())
+        return;
+    if (modEncodeDecode::openKeyringActions() > 0) {
+        QTimer::singleShot(100, &FtpMirror::instance(), storeOwedPasswordWhenFree);
+        return;
+    }
+    const modEncodeDecode::PasswordResult r = modEncodeDecode::storeOwedPassword();
+    if (!modEncodeDecode::storeOwed())
+        PasswordMessages::show(r);
 }
 
 struct State {
@@ -477,6 +493,7 @@ void install() {
                                   "terminé.");
         return QString();
     });
+    SecretStore::onAnsweringAgain(storeOwedPasswordWhenFree);
     if (!startAction()) {
         startAction().emplace();
         // The start's load runs right after this, in the same turn of the event loop.

@@ -190,9 +190,10 @@ bool FtpTransfers::OpenFtpConnection(FtpAccount *account, const std::function<Ac
     // The test tries the account as it stands on the tab, a password just typed
     // included; the transfers of the mirror use the validated one.
     const bool typedOnTab = typed && a.remember && !a.typedPassword.isEmpty();
-    // No password in memory, remembered or not (a remembered one that could not be
-    // read is none): asked, rather than log in with a password never given.
-    if (!typedOnTab && motDePasseFtp.isEmpty()) {
+    // Asked only when the password is not remembered. Remembered with none in
+    // memory, the login goes with the empty password: an account without one
+    // relies on it, and a refused login is reported as such.
+    if (!a.remember && motDePasseFtp.isEmpty()) {
         const QString entered = Dialogs::passwordBox(QStringLiteral("Entrez le mot de passe"),
                                                    QStringLiteral("Corvane : Connection ftp à ") + account->user);
         if (entered == QLatin1String("CancelUserPassWord"))

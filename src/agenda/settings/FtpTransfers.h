@@ -32,7 +32,7 @@ public:
     struct Account {
         QString host;
         QString user;
-        bool remember = false;  // chkMp ticked: the remembered password (asked when none is in memory)
+        bool remember = false;  // chkMp ticked: the remembered password, the empty one when none is in memory
         QString typedPassword;  // a password typed in the box and not validated yet (or empty)
     };
 

@@ -13,6 +13,7 @@ bool show(const modEncodeDecode::PasswordResult &result) {
             Dialogs::msgBox(n.text, Msg::OkOnly, QStringLiteral("Corvane"));
             break;
         case Kind::KeyringRefused:
+        case Kind::KeyringNoAnswer:
             Dialogs::msgBox(n.text, Msg::OkOnly | Msg::Exclamation, QStringLiteral("Corvane : mot de passe ftp"));
             break;
         case Kind::StoreFailed:

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -19,6 +21,8 @@ namespace {
 class KeyringAnswers : public CorvaneTest {
 protected:
     void TearDown() override {
+        SecretStore::onAnsweringAgain(nullptr);
+        SecretStore::setWaitForTests(0);
         SecretStore::setBackend(secretStore.get());
         resetForTests();
         CorvaneTest::TearDown();
@@ -62,9 +66,10 @@ protected:
 
 }  // namespace
 
-// A read whose answer comes after the wait has ended: the read fails, the store is
-// not asked again meanwhile, and the late answer lands in a job that still lives
-// (run under AddressSanitizer, a job freed too early shows as a use after free).
+// A read whose answer comes after the wait has ended: the read says the store did
+// not answer, the store is not asked again meanwhile, and the late answer lands
+// in a job that still lives (run under AddressSanitizer, a job freed too early
+// shows as a use after free).
 TEST_F(KeyringAnswers, ALateAnswerLandsInAJobThatStillLives) {
     if (!insidePrivateBus())
         return;
@@ -72,13 +77,13 @@ TEST_F(KeyringAnswers, ALateAnswerLandsInAJobThatStillLives) {
     service.firstSessionDelayMs = 1500;
     KeychainSecrets keyring(300);
     QString value, error;
-    EXPECT_EQ(keyring.read("ftp/controleMp", &value, &error), SecretBackend::Result::Failed);
+    EXPECT_EQ(keyring.read("ftp/controleMp", &value, &error), SecretBackend::Result::NoAnswer);
     EXPECT_EQ(error, "le trousseau ne répond pas");
     EXPECT_EQ(service.sessionsAnswered, 0);
 
     // While that answer is on its way, a second read fails at once without asking.
     error.clear();
-    EXPECT_EQ(keyring.read("ftp/controleMp", &value, &error), SecretBackend::Result::Failed);
+    EXPECT_EQ(keyring.read("ftp/controleMp", &value, &error), SecretBackend::Result::NoAnswer);
     EXPECT_EQ(error, "le trousseau attend encore une réponse");
     EXPECT_EQ(service.sessionsOpened, 1);
 
@@ -124,8 +129,9 @@ TEST_F(KeyringAnswers, ALockedKeyringPromptsOnceAndADismissalIsARefusal) {
     }
 }
 
-// The start's restore on a locked keyring whose prompt is dismissed: one prompt
-// for the whole restore, and the box names the keyring's refusal, not a missing password.
+// The start's restore on a locked keyring: one prompt for the whole restore. Its
+// dismissal is named as the keyring's refusal, a prompt still open at the end of
+// the wait as a keyring that has not answered, never as a missing password.
 TEST_F(KeyringAnswers, TheRestoreOnALockedKeyringAsksOnceAndNamesTheRefusal) {
     if (!insidePrivateBus())
         return;
@@ -136,24 +142,28 @@ TEST_F(KeyringAnswers, TheRestoreOnALockedKeyringAsksOnceAndNamesTheRefusal) {
     ASSERT_TRUE(writeMp());
     for (auto it = secretStore->values.cbegin(); it != secretStore->values.cend(); ++it)
         service.addItem(it.key(), "corvane", it.value().toUtf8());
-    KeychainSecrets keyring(5000);
-    SecretStore::setBackend(&keyring);
-
     const struct {
         const char *what;
         bool dismiss;
+        int answerMs;  // how long the user takes over the prompt
         bool ok;
         QString password;
         QList<Notice::Kind> notices;
+        QString text;
     } cases[] = {
-        {"dismissed", true, false, "", {Notice::Kind::KeyringRefused}},
-        {"unlocked", false, true, "cle-du-serveur", {}},
+        {"dismissed", true, 50, false, "", {Notice::Kind::KeyringRefused}, kKeyringRefusedMessage + kKeyringReadText},
+        {"left open", false, 1500, false, "", {Notice::Kind::KeyringNoAnswer},
+         kKeyringNoAnswerMessage + kKeyringNoAnswerReadText},
+        {"unlocked", false, 50, true, "cle-du-serveur", {}, ""},
     };
     for (const auto &c : cases) {
         resetForTests();  // a new run: nothing in memory
         service.locked = true;
         service.dismissPrompts = c.dismiss;
+        service.promptAnswerMs = c.answerMs;
         service.promptsShown = 0;
+        KeychainSecrets keyring(500);
+        SecretStore::setBackend(&keyring);
         const PasswordResult r = readMp();
         EXPECT_EQ(r.ok, c.ok) << c.what;
         EXPECT_EQ(Decode(motDePasseFtp), c.password) << c.what;
@@ -162,8 +172,80 @@ TEST_F(KeyringAnswers, TheRestoreOnALockedKeyringAsksOnceAndNamesTheRefusal) {
             kinds << n.kind;
         EXPECT_EQ(kinds, c.notices) << c.what;
         if (!r.notices.isEmpty()) {
-            EXPECT_EQ(r.notices.first().text, kKeyringRefusedMessage + kKeyringReadText) << c.what;
+            EXPECT_EQ(r.notices.first().text, c.text) << c.what;
         }
         EXPECT_EQ(service.promptsShown, 1) << c.what;
+        // A prompt left open has its answer before the next run.
+        waitUntil([this] { return !service.locked; }, c.dismiss ? 0 : 3000);
+        pumpEvents(100);
+        SecretStore::setBackend(secretStore.get());
     }
+}
+
+// A keyring that does not answer (a stopped daemon) is still the store of the
+// run: the session's bus says a Secret Service is there. Its reads say it did
+// not answer, never "missing"; nothing goes to the file; once it answers again
+// the listener hears it and the same store serves.
+TEST_F(KeyringAnswers, AKeyringThatDoesNotAnswerIsStillTheStoreOfTheRun) {
+    if (!insidePrivateBus())
+        return;
+    service.addItem("ftp/controleMp", "corvane", "-123456");
+    service.silent = true;
+    int heard = 0;
+    SecretStore::onAnsweringAgain([&heard] { ++heard; });
+    SecretStore::setWaitForTests(300);
+    SecretStore::setBackend(nullptr);
+    QElapsedTimer chosen;
+    chosen.start();
+    EXPECT_EQ(SecretStore::backend().where(), "keyring");
+    EXPECT_LT(chosen.elapsed(), 250);  // the bus said so; the keyring was not waited for
+    QString value, error;
+    EXPECT_EQ(SecretStore::backend().read("ftp/controleMp", &value, &error), SecretBackend::Result::NoAnswer);
+    EXPECT_EQ(error, "le trousseau ne répond pas");
+    EXPECT_EQ(SecretStore::backend().write("ftp/autre", "1", &error), SecretBackend::Result::NoAnswer);
+    EXPECT_FALSE(QFile::exists(SecretStore::fallbackFolder() + "/secrets.txt"));
+    EXPECT_EQ(heard, 0);
+
+    service.resume();
+    waitUntil([&heard] { return heard > 0; }, 5000);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(SecretStore::backend().where(), "keyring");
+    value.clear();
+    EXPECT_EQ(SecretStore::backend().read("ftp/controleMp", &value, &error), SecretBackend::Result::Found)
+        << error.toStdString();
+    EXPECT_EQ(value, "-123456");
+}
+
+// The unlock prompt belongs to the user: when the wait ends with it still open,
+// it stays open (never withdrawn), the read says the keyring has not answered
+// yet, a read meanwhile brings no second prompt, and the user's late unlock
+// serves the next read.
+TEST_F(KeyringAnswers, AnUnlockPromptLeftOpenStaysOpenAndALateUnlockServesTheNextRead) {
+    if (!insidePrivateBus())
+        return;
+    service.addItem("ftp/controleMp", "corvane", "-123456");
+    service.locked = true;
+    service.dismissPrompts = false;
+    service.promptAnswerMs = 1500;
+    int heard = 0;
+    SecretStore::onAnsweringAgain([&heard] { ++heard; });
+    KeychainSecrets keyring(300);
+    for (const char *when : {"first wait", "asked again while it is open"}) {
+        QString value, error;
+        EXPECT_EQ(keyring.read("ftp/controleMp", &value, &error), SecretBackend::Result::NoAnswer) << when;
+        EXPECT_EQ(error, "le trousseau n'a pas encore répondu") << when;
+        EXPECT_EQ(service.promptsShown, 1) << when;
+        EXPECT_EQ(service.calls.count("Service.Unlock"), 1) << when;
+        EXPECT_FALSE(service.calls.contains("Prompt.Dismiss")) << when;
+        EXPECT_TRUE(service.locked) << when;
+    }
+    // The user unlocks, later.
+    waitUntil([this] { return !service.locked; }, 5000);
+    waitUntil([&heard] { return heard > 0; }, 2000);
+    EXPECT_EQ(heard, 1);
+    QString value, error;
+    EXPECT_EQ(keyring.read("ftp/controleMp", &value, &error), SecretBackend::Result::Found) << error.toStdString();
+    EXPECT_EQ(value, "-123456");
+    EXPECT_EQ(service.promptsShown, 1);
+    EXPECT_FALSE(service.calls.contains("Prompt.Dismiss"));
 }

@@ -9,7 +9,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QStandardPaths>
+#include <csignal>
+#include <sys/types.h>
 
 using namespace modEncodeDecode;
 
@@ -228,6 +232,8 @@ TEST_F(PasswordStoreTest, EachInstallationHasItsOwnKeyAndStep) {
 class PasswordStoreBackends : public CorvaneTest {
 protected:
     void TearDown() override {
+        SecretStore::onAnsweringAgain(nullptr);
+        SecretStore::setWaitForTests(0);
         SecretStore::setBackend(secretStore.get());
         resetForTests();
         CorvaneTest::TearDown();
@@ -260,24 +266,21 @@ TEST_F(PasswordStoreBackends, FileFallbackIsTheUsersAlone) {
     EXPECT_FALSE(content.contains("cle-du-serveur"));
 }
 
-// The real Secret Service: gnome-keyring in a private D-Bus session that this
-// test starts, so the user's own keyring is never touched. The round trip runs
-// in a child of this test program inside that session.
-TEST_F(PasswordStoreBackends, RealSecretStoreInAPrivateSession) {
-    if (qEnvironmentVariableIsSet("CORVANE_PRIVATE_KEYRING")) {
-        KeychainSecrets keyring(10000);
-        ASSERT_TRUE(keyring.available());
-        roundTrip(keyring);
-        QString value, error;
-        EXPECT_EQ(keyring.read(kSecretCheck, &value, &error), SecretBackend::Result::Found);
-        EXPECT_NE(value, "0");
-        return;
-    }
+// The real Secret Service: gnome-keyring in a private D-Bus session that the
+// test starts, so the user's own keyring is never touched. The case runs in a
+// child of this test program inside that session; in the parent this runs the
+// child and checks it passed (false), in the child it says to go on (true).
+namespace {
+bool insidePrivateKeyring(const QString &home) {
+    if (qEnvironmentVariableIsSet("CORVANE_PRIVATE_KEYRING"))
+        return true;
     const QString runSession = QStandardPaths::findExecutable("dbus-run-session");
     const QString daemon = QStandardPaths::findExecutable("gnome-keyring-daemon");
-    ASSERT_FALSE(runSession.isEmpty()) << "dbus-run-session missing (scripts/deps.sh installs it)";
-    ASSERT_FALSE(daemon.isEmpty()) << "gnome-keyring-daemon missing (scripts/deps.sh installs it)";
-    const QString home = tmp->path() + "/home";
+    EXPECT_FALSE(runSession.isEmpty()) << "dbus-run-session missing (scripts/deps.sh installs it)";
+    EXPECT_FALSE(daemon.isEmpty()) << "gnome-keyring-daemon missing (scripts/deps.sh installs it)";
+    if (runSession.isEmpty() || daemon.isEmpty())
+        return false;
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     QDir().mkpath(home + "/run");
     QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess child;
@@ -292,10 +295,92 @@ TEST_F(PasswordStoreBackends, RealSecretStoreInAPrivateSession) {
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(runSession, {"--", "sh", "-c",
                              "printf keyring-des-tests | \"$0\" --unlock --components=secrets >/dev/null && "
-                             "exec \"$1\" --gtest_filter=PasswordStoreBackends.RealSecretStoreInAPrivateSession",
-                             daemon, QCoreApplication::applicationFilePath()});
-    ASSERT_TRUE(child.waitForFinished(120000));
+                             "exec \"$1\" --gtest_filter=\"$2\"",
+                             daemon, QCoreApplication::applicationFilePath(),
+                             QStringLiteral("%1.%2").arg(info->test_suite_name(), info->name())});
+    EXPECT_TRUE(child.waitForFinished(120000));
     const QString out = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    return false;
+}
+}  // namespace
+
+TEST_F(PasswordStoreBackends, RealSecretStoreInAPrivateSession) {
+    if (!insidePrivateKeyring(tmp->path() + "/home"))
+        return;
+    KeychainSecrets keyring(10000);
+    ASSERT_TRUE(keyring.available());
+    roundTrip(keyring);
+    QString value, error;
+    EXPECT_EQ(keyring.read(kSecretCheck, &value, &error), SecretBackend::Result::Found);
+    EXPECT_NE(value, "0");
+}
+
+// gnome-keyring stopped (SIGSTOP) when a run starts, resumed later. The run
+// keeps the keyring as its store and says the keyring does not answer; the
+// password typed meanwhile serves the run and reaches the keyring once it
+// answers again; the next start finds it there, and nothing went to the file.
+TEST_F(PasswordStoreBackends, AStoppedKeyringKeepsThePasswordTypedMeanwhile) {
+    if (!insidePrivateKeyring(tmp->path() + "/home"))
+        return;
+    // A first run stores a password.
+    SecretStore::setWaitForTests(600);
+    SecretStore::setBackend(nullptr);
+    resetForTests();
+    InitImagePassWord();
+    motDePasseFtp = Encode("ancien");
+    ASSERT_TRUE(writeMp());
+    ASSERT_EQ(SecretStore::backend().where(), "keyring");
+    const uint daemon = QDBusConnection::sessionBus().interface()->servicePid("org.freedesktop.secrets");
+    ASSERT_GT(daemon, 0u);
+
+    // The next run starts with the keyring stopped.
+    resetForTests();
+    SecretStore::setBackend(nullptr);
+    ASSERT_EQ(::kill(pid_t(daemon), SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resumeAtTheEnd{pid_t(daemon)};
+    EXPECT_EQ(SecretStore::backend().where(), "keyring");
+    PasswordResult start;
+    {
+        KeyringAction action;
+        InitImagePassWord();
+        start = readMp();
+    }
+    EXPECT_FALSE(start.ok);
+    ASSERT_EQ(start.notices.size(), 1);
+    EXPECT_TRUE(start.notices[0].text.contains("le trousseau ne répond pas")) << start.notices[0].text.toStdString();
+    EXPECT_FALSE(start.notices[0].text.contains("Aucun mot de passe"));
+    EXPECT_FALSE(start.notices[0].text.contains("refusé"));
+
+    // The password typed again, as the settings ask.
+    PasswordResult typed;
+    {
+        KeyringAction action;
+        motDePasseFtp = Encode("nouveau");
+        typed = writeMp();
+    }
+    ASSERT_EQ(typed.notices.size(), 1);
+    EXPECT_TRUE(typed.notices[0].text.contains("le trousseau ne répond pas"));
+    EXPECT_EQ(Decode(motDePasseFtp), "nouveau");
+    EXPECT_TRUE(storeOwed());
+
+    // Resumed: the owed store is made when the keyring answers again.
+    SecretStore::onAnsweringAgain([] { storeOwedPassword(); });
+    ASSERT_EQ(::kill(pid_t(daemon), SIGCONT), 0);
+    EXPECT_TRUE(waitFor([] { return !storeOwed(); }, 10000));
+    SecretStore::onAnsweringAgain(nullptr);
+    EXPECT_EQ(Decode(motDePasseFtp), "nouveau");
+    EXPECT_FALSE(QFile::exists(FileSecrets(SecretStore::fallbackFolder()).fileName()));
+
+    // The next start, the keyring answering.
+    resetForTests();
+    SecretStore::setBackend(nullptr);
+    ASSERT_EQ(SecretStore::backend().where(), "keyring");
+    const PasswordResult next = readMp();
+    EXPECT_TRUE(next.ok);
+    EXPECT_EQ(Decode(motDePasseFtp), "nouveau");
 }

@@ -154,6 +154,36 @@ TEST_F(TransferWindow, PasswordAskedOncePerRunAndCancelSendsNothing) {
         EXPECT_FALSE(l.contains(FtpServer::kWriterPassword));
 }
 
+// "Mémoriser" ticked and no password in memory: every road logs in with the
+// empty password and asks for none. An account without a password works; any
+// other refuses the login, which is reported as a failure.
+TEST_F(TransferWindow, RememberedWithNoPasswordInMemoryLogsInWithTheEmptyOne) {
+    server.write("agenda.dat", QByteArray(274 * 2, 'a'));
+    const struct {
+        const char *user;
+        const char *download, *upload, *test;
+    } cases[] = {{FtpServer::kOpen, "DownLoad Ok", "UpLoad Ok", "Test réussi !"},
+                 {FtpServer::kWriter, "Erreur", "Erreur", "Test échoué !"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.user);
+        motDePasseFtp.clear();
+        dialogs->clear();
+        frmFtp &f = ftp(c.user, true);
+        QFile::remove(dataPath("agenda/agendaTmp.dat"));
+        EXPECT_EQ(download("agenda.dat", true), c.download);
+        writeFile("agenda/envoi.dat", "envoi");
+        server.write("envoi.dat", "avant");
+        EXPECT_EQ(upload("envoi.dat", "envoi.dat"), c.upload);
+        EXPECT_EQ(server.read("envoi.dat"), QString(c.upload) == "UpLoad Ok" ? "envoi" : "avant");
+        f.show();
+        connectionTest();
+        EXPECT_EQ(FtpTransfers::shared().LastStatusFtp, c.test);
+        EXPECT_EQ(dialogs->count(ShownDialog::Password), 0);
+        EXPECT_TRUE(motDePasseFtp.isEmpty());
+        f.hide();
+    }
+}
+
 TEST_F(TransferWindow, AgendaDownloadsMustBeWholeRecords) {
     motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
     frmFtp &f = ftp();

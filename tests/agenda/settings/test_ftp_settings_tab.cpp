@@ -365,13 +365,17 @@ TEST_F(FtpTab, AnOffMirrorStaysOffAndAGreySwitchTurnsOffWithOneClick) {
 
 // A start whose remembered password could not be read holds the mirror back.
 // Switched on again, it works on the remote agenda in use: the question names
-// it, the changes owed go to it, and "Upload" asks for the password that was
-// never given (or sends nothing when that prompt is cancelled).
+// it and the changes owed go to it. With "mémoriser" ticked and no password in
+// memory, "Upload" logs in with the empty password and asks for none: an
+// account without a password takes the file, any other refuses the login and
+// the upload is reported as failed.
 TEST_F(FtpTab, AMirrorWhosePasswordCouldNotBeReadIsSwitchedOnAgainByName) {
     const struct {
         const char *what;
-        bool typed;  // the password typed at the prompt, else the prompt cancelled
-    } cases[] = {{"typed", true}, {"cancelled", false}};
+        const char *user;
+        bool sent;  // the local agenda reached the server
+    } cases[] = {{"account without a password", FtpServer::kOpen, true},
+                 {"account with a password", FtpServer::kWriter, false}};
     for (const auto &c : cases) {
         FtpMirror::resetForTests();
         AgendaFtp::install();
@@ -379,6 +383,7 @@ TEST_F(FtpTab, AMirrorWhosePasswordCouldNotBeReadIsSwitchedOnAgainByName) {
         server.write("agenda_agenda.dat", agendaOf({"sur le serveur"}));
         writeFile("agenda/agenda.dat", agendaOf({"local"}));
         FtpPreferences prefs = mirrorOn(server.hostText(), {"agenda_agenda.dat"});
+        prefs.user = c.user;
         prefs.chkMp = 1;  // remembered, but nothing in the store
         ASSERT_TRUE(FtpPreferencesFile::write(prefs));
         dialogs->clear();
@@ -413,18 +418,15 @@ TEST_F(FtpTab, AMirrorWhosePasswordCouldNotBeReadIsSwitchedOnAgainByName) {
 
         dialogs->clear();
         dialogs->answer(Msg::Ok);
-        if (c.typed)
-            dialogs->answerText(FtpServer::kWriterPassword);
-        else
-            dialogs->answerCancel();
         click(settingsWindow::cmdUpload(p));
-        ASSERT_EQ(dialogs->count(ShownDialog::Password), 1) << c.what;
-        const auto asked = std::find_if(dialogs->shown.begin(), dialogs->shown.end(),
-                                        [](const ShownDialog &d) { return d.kind == ShownDialog::Password; });
-        EXPECT_EQ(asked->caption, QString("Corvane : Connection ftp à ") + FtpServer::kWriter);
-        EXPECT_EQ(server.read("agenda_agenda.dat"), agendaOf({c.typed ? "local" : "sur le serveur"})) << c.what;
-        for (const ShownDialog &d : dialogs->shown)
-            EXPECT_FALSE(d.text.contains("Erreur")) << c.what << ": " << d.text.toStdString();
+        ASSERT_TRUE(transfersEnded()) << c.what;
+        EXPECT_EQ(dialogs->count(ShownDialog::Password), 0) << c.what;
+        EXPECT_EQ(server.read("agenda_agenda.dat"), agendaOf({c.sent ? "local" : "sur le serveur"})) << c.what;
+        EXPECT_EQ(FtpTransfers::shared().LastStatusFtp, c.sent ? "UpLoad Ok" : "Erreur") << c.what;
+        if (!c.sent) {
+            const QStringList log = FtpTransfers::shared().lines();
+            EXPECT_TRUE(log.filter("Erreur inconnue - (inet ftp transfert)").size() >= 1) << c.what;
+        }
         p.hide();
     }
 }
@@ -505,6 +507,83 @@ TEST_F(FtpTab, ALockedKeyringIsAskedOncePerActionAndNamed) {
         EXPECT_TRUE(named);
         p.hide();
     }
+}
+
+// A keyring that does not answer at the start is named as such, neither as a
+// missing password nor as a refusal; the mirror is held back as for any restore
+// that fails, and the run keeps its store. A password typed meanwhile serves the
+// run at once and is stored as soon as the keyring answers again, without a
+// box: the next start finds it.
+TEST_F(FtpTab, AKeyringThatDoesNotAnswerKeepsThePasswordTypedMeanwhile) {
+    using namespace modEncodeDecode;
+    const QString noAnswerTitle = "Corvane : mot de passe ftp";
+    // A password stored by an earlier run.
+    resetForTests();
+    ASSERT_TRUE(InitImagePassWord());
+    motDePasseFtp = Encode("ancien");
+    ASSERT_TRUE(writeMp());
+    resetForTests();
+    server.write("agenda_agenda.dat", agendaOf({"sur le serveur"}));
+    writeFile("agenda/agenda.dat", agendaOf({"local"}));
+    FtpPreferences prefs = mirrorOn(server.hostText(), {"agenda_agenda.dat"});
+    prefs.chkMp = 1;
+    ASSERT_TRUE(FtpPreferencesFile::write(prefs));
+    secrets->silent = true;
+    secrets->asks = 0;
+    dialogs->clear();
+    FtpMirror::resetForTests();
+    AgendaFtp::install();
+    Forms::get<frmAgenda>().clicEnab = false;
+    ASSERT_TRUE(readPreferencesAndWait());
+    Forms::get<frmAgenda>().clicEnab = true;
+    EXPECT_EQ(secrets->asks, 1);  // one wait for the whole start
+    ASSERT_EQ(dialogs->count(ShownDialog::Message), 1);
+    EXPECT_EQ(dialogs->shown[0].caption, noAnswerTitle);
+    EXPECT_EQ(dialogs->shown[0].text,
+              "Pas de réponse du trousseau de clés du bureau : le trousseau ne répond pas (ou attend encore d'être "
+              "déverrouillé).\n\nLe mot de passe mémorisé n'a pas pu être relu pour l'instant ; il reste mémorisé "
+              "et sera relu au prochain démarrage de Corvane.");
+    frmParamAgenda &p = settings();
+    EXPECT_EQ(settingsWindow::chkFtp(p)->checkState(), Qt::PartiallyChecked);
+
+    // Typed again and validated while the keyring still does not answer.
+    dialogs->clear();
+    settingsWindow::txtMp(p)->setText(FtpServer::kWriterPassword);
+    click(settingsWindow::cmdValidFtp(p));
+    ASSERT_EQ(dialogs->count(ShownDialog::Message), 1);
+    EXPECT_EQ(dialogs->shown[0].caption, noAnswerTitle);
+    EXPECT_EQ(dialogs->shown[0].text,
+              "Pas de réponse du trousseau de clés du bureau : le trousseau ne répond pas (ou attend encore d'être "
+              "déverrouillé).\n\nLe mot de passe n'a pas encore pu être mémorisé : il sert jusqu'à la fermeture de "
+              "Corvane et sera mémorisé dès que le trousseau répondra.");
+    EXPECT_TRUE(storeOwed());
+    // It serves the run: "Upload" (once, the mirror still held back) logs in with it.
+    dialogs->clear();
+    dialogs->answer(Msg::Ok).answer(Msg::No);
+    click(settingsWindow::cmdUpload(p));
+    EXPECT_EQ(dialogs->count(ShownDialog::Password), 0);
+    EXPECT_EQ(server.read("agenda_agenda.dat"), agendaOf({"local"}));
+
+    // The keyring answers again: the password is stored, and nothing is said.
+    secrets->silent = false;
+    dialogs->clear();
+    SecretStore::announceAnsweringAgain();
+    EXPECT_TRUE(waitFor([] { return !storeOwed(); }, 5000));
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_EQ(Decode(motDePasseFtp), FtpServer::kWriterPassword);
+    EXPECT_EQ(secrets->values.value(kSecretCheck), QString::number(modCRC32::StrCRC32(motDePasseFtp)));
+
+    // The next start, the keyring answering, finds it.
+    resetForTests();
+    FtpMirror::resetForTests();
+    AgendaFtp::install();
+    Forms::get<frmAgenda>().clicEnab = false;
+    ASSERT_TRUE(readPreferencesAndWait());
+    Forms::get<frmAgenda>().clicEnab = true;
+    EXPECT_EQ(Decode(motDePasseFtp), FtpServer::kWriterPassword);
+    for (const ShownDialog &d : dialogs->shown)
+        EXPECT_FALSE(d.caption == noAnswerTitle || d.text.startsWith("Aucun mot de passe")) << d.text.toStdString();
+    p.hide();
 }
 
 // Agenda B chosen, its loading put off to the next start: the safety copy taken
