@@ -620,9 +620,15 @@ void run(long n, const QString &dir, bool cleaningDay) {
     // same week shown the simplest way until painted. The plain table is painted
     // once first, so that the open's floor does not pay the process's first paint.
     // The floors' copy of the agenda is dropped before the memory figures.
+    // Each floor and each figure starts once the windows' earlier paints are done
+    // (an alert closed leaves the windows under it to repaint).
     auto plainWeek = std::make_unique<PlainWeek>();
     const double openFloor = plainWeekOpenMs(readAll(chemin), mondayOf(kToday));
-    auto weekFloor = [&](const QDate &day) { return plainWeek->fill(readAll(chemin), mondayOf(day)); };
+    auto weekFloor = [&](const QDate &day) {
+        later();
+        return plainWeek->fill(readAll(chemin), mondayOf(day));
+    };
+    later();
     frmHebdo *wp = nullptr;
     const WeekWait open = weekShown([&]() -> frmHebdo & {
         wp = &Forms::get<frmHebdo>();
@@ -632,7 +638,7 @@ void run(long n, const QString &dir, bool cleaningDay) {
     frmHebdo &w = *wp;
     line("planner open, current week (middle of the file)", open.ms, openFloor, "aim < 50 ms", weekNote(open));
     auto weekLine = [&](const char *what, const std::function<void()> &start, const QDate &day) {
-        later();  // the floor's table and the last week's paints are done with
+        later();
         const WeekWait wait = weekShown(w, start);
         line(what, wait.ms, weekFloor(day), "aim < 50 ms", weekNote(wait));
     };
