@@ -336,7 +336,7 @@ double plainWeekOpenMs(const QByteArray &records, const QDate &monday) {
 struct WeekWait {
     double ms = 0;
     bool refilled = false;  // the planner filled its week again
-    bool painted = false;   // its grid was painted after the fill
+    bool painted = false;   // its grid was painted after the fill (a fill that changes nothing is not)
 };
 WeekWait weekShown(const std::function<frmHebdo &()> &start) {
     WeekWait out;
@@ -377,7 +377,7 @@ void weekSettled(frmHebdo &w) { loopUntil([&w] { return !w.TimerFeel->isActive()
 const char *weekNote(const WeekWait &wait) {
     if (!wait.refilled)
         return "   (the planner was NOT refilled)";
-    return wait.painted ? "" : "   (the grid was NOT painted after the fill)";
+    return wait.painted ? "" : "   (no paint followed the fill: timed to the fill's end)";
 }
 
 QDate mondayOf(const QDate &d) { return d.addDays(1 - d.dayOfWeek()); }
