@@ -3,8 +3,9 @@
 // through the editor, an alert's opening and closing, the search, idle memory,
 // an agenda whose events all fall on one day, and an import through its window.
 // Each figure is printed beside its floor (the same work done the simplest way)
-// and its aim. The windows are real: on the X display named by DISPLAY when one
-// is set (CORVANE_BENCH_OFFSCREEN=1 keeps them off screen), else off screen.
+// and its aim; a wait for the planner ends, as its floor does, when the filled
+// week has been painted. The windows are real: on the X display named by DISPLAY
+// when one is set (CORVANE_BENCH_OFFSCREEN=1 keeps them off screen), else off screen.
 #include "AgendaGenerator.h"
 
 #include "agenda/core/frmAgenda.h"
@@ -88,25 +89,6 @@ template <typename F> double ms(F &&f) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// The planner's fill runs on its timer: the time until the week is on screen.
-// `refilled`, when given, says whether the planner filled its week meanwhile.
-double fillMs(frmHebdo &w, const std::function<void()> &start, bool *refilled = nullptr) {
-    int slices = 0;
-    const QMetaObject::Connection c = QObject::connect(w.TimerFeel, &QTimer::timeout, [&slices] { ++slices; });
-    const double t = ms([&] {
-        start();
-        while (w.TimerFeel->isActive())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    });
-    QObject::disconnect(c);
-    if (refilled)
-        *refilled = slices > 0;
-    return t;
-}
-
-// A wait that should end with the planner's week filled again says so when it did not.
-const char *refillNote(bool refilled) { return refilled ? "" : "   (the planner was NOT refilled)"; }
-
 // The event loop's longest stall while `done` is not yet true: a 1 ms probe timer
 // notes the gaps between its firings, as a user's key or paint would wait.
 struct Wait {
@@ -178,73 +160,225 @@ QDate dateOfRecord(const char *r) { return fonctionsTrov::OleVersDate(oleOfRecor
 
 QString titleOfRecord(const char *r) { return Windows1252::decode(r + EvAgenda::kOffTitre, EvAgenda::kTitre).trimmed(); }
 
+// A line of a search's results or of a day's list: the event's date and its title.
+QString resultLine(const char *r) { return fonctionsTrov::DateTexte(dateOfRecord(r)) + u' ' + titleOfRecord(r); }
+
 // Paints a floor's own widget at once (the program's windows are left alone).
 void paintNow(QAbstractScrollArea &view) { view.viewport()->repaint(); }
 
-// The editor's load done the simplest way: the file read, each record's date
-// checked, the records put in date order, and each title in a list.
+// A list of records that makes a line from its record only when a view asks for
+// that row, as the editor's lists draw their rows.
+struct RecordLines : QAbstractListModel {
+    const QByteArray *records = nullptr;
+    QList<qsizetype> rows;
+    QString (*lineOf)(const char *) = nullptr;
+    explicit RecordLines(QString (*line)(const char *)) : lineOf(line) {}
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        return lineOf(records->constData() + rows.at(index.row()) * L);
+    }
+    void show(const QByteArray *bytes, QList<qsizetype> found) {
+        beginResetModel();
+        records = bytes;
+        rows = std::move(found);
+        endResetModel();
+    }
+};
+
+qint16 int16OfRecord(const char *r, int offset) {
+    qint16 v;
+    std::memcpy(&v, r + offset, sizeof v);  // little-endian, as this machine
+    return v;
+}
+
+// The editor's load done the simplest way, its window not yet shown as the
+// editor's is not: the file read, each record's date checked, the records (kept
+// in date order by every write) put in a list that makes a title when it shows
+// it, the first alert's record made the list's current line, and that record's
+// day listed.
 struct PlainLoad {
+    QByteArray bytes;
+    RecordLines titles{titleOfRecord};
     QComboBox list;
-    QStringListModel lines;
-    PlainLoad() { list.setModel(&lines); }
+    QStringListModel dayLines;
+    QListView day;
+    PlainLoad() {
+        list.setModel(&titles);
+        day.setModel(&dayLines);
+    }
     double run(const QString &chemin) {
         const double t = ms([&] {
-            const QByteArray bytes = readAll(chemin);
+            bytes = readAll(chemin);
             const qsizetype n = bytes.size() / L;
-            std::vector<std::pair<double, qsizetype>> order;
-            order.reserve(size_t(n));
+            QList<qsizetype> valid;
+            valid.reserve(n);
             for (qsizetype i = 0; i < n; ++i)
                 if (dateOfRecord(bytes.constData() + i * L).isValid())
-                    order.emplace_back(oleOfRecord(bytes.constData() + i * L), i);
-            std::stable_sort(order.begin(), order.end(),
-                             [](const auto &a, const auto &b) { return a.first < b.first; });
-            QStringList made;
-            made.reserve(qsizetype(order.size()));
-            for (const auto &[date, i] : order)
-                made.append(titleOfRecord(bytes.constData() + i * L));
-            lines.setStringList(made);
+                    valid.append(i);
+            titles.show(&bytes, std::move(valid));
+            qsizetype shown = 0;
+            for (qsizetype k = 0; k < titles.rows.size(); ++k) {
+                const char *r = bytes.constData() + titles.rows[k] * L;
+                if (int16OfRecord(r, EvAgenda::kOffAlerteEnCours) == 1
+                    || Rappel::isActive(int16OfRecord(r, EvAgenda::kOffCodeRappel))) {
+                    shown = k;
+                    break;
+                }
+            }
+            list.setCurrentIndex(titles.rows.isEmpty() ? -1 : int(shown));
+            QStringList lines;
+            if (!titles.rows.isEmpty()) {
+                const double jour = oleOfRecord(bytes.constData() + titles.rows[shown] * L);
+                for (const qsizetype i : titles.rows)
+                    if (oleOfRecord(bytes.constData() + i * L) == jour)
+                        lines.append(resultLine(bytes.constData() + i * L));
+            }
+            dayLines.setStringList(lines);
         });
-        lines.setStringList({});
+        titles.show(nullptr, {});
+        dayLines.setStringList({});
+        bytes.clear();
         return t;
+    }
+};
+
+// Runs the loop until `done`, for at most `limitMs`; false when it never came.
+bool loopUntil(const std::function<bool()> &done, int limitMs = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// Notes when one widget (a grid's viewport) is painted, by the event loop as the
+// user's screen gets it; `counts`, when given, says whether a paint now shows the
+// result waited for. The loop that delivered the paint has flushed it to the window.
+struct PaintsOf : QObject {
+    std::function<bool()> counts;
+    bool painted = false;
+    explicit PaintsOf(QWidget *w, std::function<bool()> c = {}) : counts(std::move(c)) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint && (!counts || counts()))
+            painted = true;
+        return false;
     }
 };
 
 // The planner's week done the simplest way: every record of the agenda held in
 // memory compared with the week, each of the week's record numbers put in the
-// cell of its day and hour of a plain table on screen, as the planner's cells
-// hold them.
+// cell of its day and hour of a plain table, as the planner's cells hold them.
+void plainWeekCells(QTableWidget &grid, const QByteArray &records, const QDate &monday) {
+    QString cells[24][7];
+    const double first = fonctionsTrov::DateVersOle(monday);
+    const qsizetype n = records.size() / L;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char *r = records.constData() + i * L;
+        const double ole = oleOfRecord(r);
+        if (!(ole >= first && ole < first + 7))
+            continue;
+        const char *h = r + EvAgenda::kOffHeureDebut;
+        const int hour = std::clamp((h[0] - '0') * 10 + (h[1] - '0'), 0, 23);
+        cells[hour][int(ole - first)] += QString::number(i + 1) + QStringLiteral(", ");
+    }
+    grid.clearContents();
+    for (int hour = 0; hour < 24; ++hour)
+        for (int day = 0; day < 7; ++day)
+            if (!cells[hour][day].isEmpty())
+                grid.setItem(hour, day, new QTableWidgetItem(cells[hour][day]));
+}
+
+// That week put in a plain table on screen, until the loop has painted it: the
+// floor of a change of the week shown.
 struct PlainWeek {
     QTableWidget grid{24, 7};
     PlainWeek() {
         grid.resize(800, 600);
         grid.setWordWrap(false);
         grid.show();
-        QCoreApplication::processEvents();
+        loopUntil([] { return false; }, 200);  // mapped and first painted before any clock
     }
     double fill(const QByteArray &records, const QDate &monday) {
         touch(records);
         return ms([&] {
-            QString cells[24][7];
-            const double first = fonctionsTrov::DateVersOle(monday);
-            const qsizetype n = records.size() / L;
-            for (qsizetype i = 0; i < n; ++i) {
-                const char *r = records.constData() + i * L;
-                const double ole = oleOfRecord(r);
-                if (!(ole >= first && ole < first + 7))
-                    continue;
-                const char *h = r + EvAgenda::kOffHeureDebut;
-                const int hour = std::clamp((h[0] - '0') * 10 + (h[1] - '0'), 0, 23);
-                cells[hour][int(ole - first)] += QString::number(i + 1) + QStringLiteral(", ");
-            }
-            grid.clearContents();
-            for (int hour = 0; hour < 24; ++hour)
-                for (int day = 0; day < 7; ++day)
-                    if (!cells[hour][day].isEmpty())
-                        grid.setItem(hour, day, new QTableWidgetItem(cells[hour][day]));
-            paintNow(grid);
+            plainWeekCells(grid, records, monday);
+            PaintsOf painted(grid.viewport());
+            loopUntil([&] { return painted.painted; }, 2000);
         });
     }
 };
+
+// The planner's opening done the simplest way: a plain table made, the week put
+// in it, then shown until painted.
+double plainWeekOpenMs(const QByteArray &records, const QDate &monday) {
+    touch(records);
+    std::unique_ptr<QTableWidget> grid;
+    std::unique_ptr<PaintsOf> painted;
+    return ms([&] {
+        grid = std::make_unique<QTableWidget>(24, 7);
+        grid->resize(800, 600);
+        grid->setWordWrap(false);
+        plainWeekCells(*grid, records, monday);
+        painted = std::make_unique<PaintsOf>(grid->viewport());
+        grid->show();
+        loopUntil([&] { return painted->painted; }, 2000);
+    });
+}
+
+// What the user waits for in the planner: from `start` (which returns the
+// planner) until its fill has ended and its grid has been painted since, the
+// filled week on screen, as its floor ends at its table's paint.
+struct WeekWait {
+    double ms = 0;
+    bool refilled = false;  // the planner filled its week again
+    bool painted = false;   // its grid was painted after the fill (a fill that changes nothing is not)
+};
+WeekWait weekShown(const std::function<frmHebdo &()> &start) {
+    WeekWait out;
+    QElapsedTimer clock;
+    clock.start();
+    frmHebdo &w = start();
+    int slices = 0;
+    const QMetaObject::Connection c = QObject::connect(w.TimerFeel, &QTimer::timeout, [&slices] { ++slices; });
+    const bool filling = w.TimerFeel->isActive();
+    PaintsOf grid(w.MSHF->viewport(), [&w] { return !w.TimerFeel->isActive(); });
+    double filled = -1;
+    while (!grid.painted) {
+        const double now = double(clock.nsecsElapsed()) / 1e6;
+        if (filled < 0 && !w.TimerFeel->isActive())
+            filled = now;
+        if (filled >= 0 && now - filled > 1000)
+            break;  // a week that changed nothing on screen is not painted again
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    out.painted = grid.painted;
+    out.ms = out.painted ? double(clock.nsecsElapsed()) / 1e6 : filled;
+    QObject::disconnect(c);
+    out.refilled = filling || slices > 0;
+    return out;
+}
+
+WeekWait weekShown(frmHebdo &w, const std::function<void()> &start) {
+    return weekShown([&]() -> frmHebdo & {
+        start();
+        return w;
+    });
+}
+
+// The planner's fill run to its end, outside any clock.
+void weekSettled(frmHebdo &w) { loopUntil([&w] { return !w.TimerFeel->isActive(); }, 60000); }
+
+// What a planner's wait says beside its figure when it did not end as it should.
+const char *weekNote(const WeekWait &wait) {
+    if (!wait.refilled)
+        return "   (the planner was NOT refilled)";
+    return wait.painted ? "" : "   (no paint followed the fill: timed to the fill's end)";
+}
 
 QDate mondayOf(const QDate &d) { return d.addDays(1 - d.dayOfWeek()); }
 
@@ -280,9 +414,6 @@ struct PlainLists : QAbstractListModel {
             paintNow(*view);
     }
 };
-
-// A search result's line: the event's date and its title.
-QString resultLine(const char *r) { return fonctionsTrov::DateTexte(dateOfRecord(r)) + u' ' + titleOfRecord(r); }
 
 // The search done the simplest way over the agenda held in memory: its bytes
 // scanned for the text's bytes, each record holding it listed.
@@ -389,18 +520,6 @@ struct PaintOf : QObject {
     }
 };
 
-// Runs the loop until `done`, for at most `limitMs`; false when it never came.
-bool loopUntil(const std::function<bool()> &done, int limitMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
 // An alert opens at its own time and closes when the user acts: never within a
 // blink of the last write, when the engine checks its copy against the disk.
 void later() {
@@ -459,11 +578,19 @@ void run(long n, const QString &dir, bool cleaningDay) {
         QFile::remove(dir + "/floor.dat");
         char quoi[128];
         std::snprintf(quoi, sizeof quoi, "editor load on a cleaning day (%ld of %ld archived)", avant - apres, avant);
-        // The usual day's load, measured the same way in a process of its own.
-        const double usualMs = readAll(dir + "/usual-load.txt").toDouble();
-        line(quoi, loadMs, usualMs + cleanFloor, "aim < 1.5 x floor");
-        std::printf("  %-50s %10.1f ms   (in a process of its own)\n", "  the usual day's load", usualMs);
-        line("  the cleaning's share of the wait", loadMs - usualMs, cleanFloor, "aim < 2 x floor");
+        // The usual day's load, measured the same way just before in a process of
+        // its own, cold as this one: the usual run's load follows its floors.
+        bool measured = false;
+        const double usualMs = readAll(dir + "/usual-load.txt").toDouble(&measured);
+        if (measured) {
+            line(quoi, loadMs, usualMs + cleanFloor, "aim < 1.5 x floor");
+            std::printf("  %-50s %10.1f ms   (alone, in a process of its own)\n", "  the usual day's load", usualMs);
+            line("  the cleaning's share of the wait", loadMs - usualMs, cleanFloor, "aim < 2 x floor");
+        } else {
+            std::printf("  %-50s %10.1f ms   (no usual load measured beside it: run \"cleaning\" from the "
+                        "launcher)\n",
+                        quoi, loadMs);
+        }
         std::printf("  %-50s %10.1f ms   + the kept ones written whole and synced %.1f ms\n",
                     "  floor: the archived appended and synced", appendFloor, keptFloor);
         Forms::unload<frmAgenda>();
@@ -485,28 +612,40 @@ void run(long n, const QString &dir, bool cleaningDay) {
 
     frmAgenda *agp = nullptr;
     const double loadMs = ms([&] { agp = &Forms::get<frmAgenda>(); });
-    SafeFile::writeWhole(dir + "/usual-load.txt", QByteArray::number(loadMs));
     frmAgenda &ag = *agp;
     ag.findChild<QTimer *>(QStringLiteral("Timer1"))->stop();  // no alert rings during the measures
     line("editor load (verification, index, lists)", loadMs, loadFloor, "");
 
-    // The planner's figures beside the same week shown the simplest way. The
-    // floors' copy of the agenda is dropped before the memory figures.
+    // The planner's figures, each until its filled week is painted, beside the
+    // same week shown the simplest way until painted. The plain table is painted
+    // once first, so that the open's floor does not pay the process's first paint.
+    // The floors' copy of the agenda is dropped before the memory figures.
+    // Each floor and each figure starts once the windows' earlier paints are done
+    // (an alert closed leaves the windows under it to repaint).
     auto plainWeek = std::make_unique<PlainWeek>();
-    auto weekFloor = [&](const QDate &day) { return plainWeek->fill(readAll(chemin), mondayOf(day)); };
+    const double openFloor = plainWeekOpenMs(readAll(chemin), mondayOf(kToday));
+    auto weekFloor = [&](const QDate &day) {
+        later();
+        return plainWeek->fill(readAll(chemin), mondayOf(day));
+    };
+    later();
     frmHebdo *wp = nullptr;
-    double open = ms([&] { wp = &Forms::get<frmHebdo>(); });
+    const WeekWait open = weekShown([&]() -> frmHebdo & {
+        wp = &Forms::get<frmHebdo>();
+        wp->show();
+        return *wp;
+    });
     frmHebdo &w = *wp;
-    open += fillMs(w, [] {});
-    w.show();
-    line("planner open, current week (middle of the file)", open, weekFloor(kToday), "aim < 50 ms");
-    line("week change (next week)", fillMs(w, [&] { w.cmdSemPlusMoins[1]->click(); }), weekFloor(kToday.addDays(7)),
-         "aim < 50 ms");
-    line("refresh", fillMs(w, [&] { w.RemplirGrille(); }), weekFloor(kToday.addDays(7)), "aim < 50 ms");
-    line("week of the last records", fillMs(w, [&] { w.MonthView1_DateClick(kToday.addDays(364)); }),
-         weekFloor(kToday.addDays(364)), "aim < 50 ms");
-    w.MonthView1_DateClick(kToday);
-    fillMs(w, [] {});
+    line("planner open, current week (middle of the file)", open.ms, openFloor, "aim < 50 ms", weekNote(open));
+    auto weekLine = [&](const char *what, const std::function<void()> &start, const QDate &day) {
+        later();
+        const WeekWait wait = weekShown(w, start);
+        line(what, wait.ms, weekFloor(day), "aim < 50 ms", weekNote(wait));
+    };
+    weekLine("week change (next week)", [&] { w.cmdSemPlusMoins[1]->click(); }, kToday.addDays(7));
+    weekLine("refresh", [&] { w.RemplirGrille(); }, kToday.addDays(7));
+    weekLine("week of the last records", [&] { w.MonthView1_DateClick(kToday.addDays(364)); }, kToday.addDays(364));
+    weekShown(w, [&] { w.MonthView1_DateClick(kToday); });
 
     // One change through the editor: the record in the middle gets a new title. The
     // user waits for the save and the planner's refill; the floor is the write done
@@ -518,21 +657,20 @@ void run(long n, const QString &dir, bool cleaningDay) {
     ev.normaliseWidths();
     int mode = 0;
     later();
-    bool refilled = false;
-    const double change = fillMs(w, [&] { ag.WriteFich(n / 2 + 1, ev, mode); }, &refilled);
+    const WeekWait change = weekShown(w, [&] { ag.WriteFich(n / 2 + 1, ev, mode); });
     double semaine = weekFloor(kToday);
-    line("one change that keeps its place, planner refilled", change, recordFloor + semaine, "aim < 50 ms",
-         refillNote(refilled));
+    line("one change that keeps its place, planner refilled", change.ms, recordFloor + semaine, "aim < 50 ms",
+         weekNote(change));
     std::printf("  %-50s %10.1f ms   + the week shown the simplest way %.1f ms\n",
                 "  floor: one record written and synced", recordFloor, semaine);
     EvAgenda loin = ev;
     loin.setDate(loin.date().addDays(40));  // a new date: the event moves and the file is written whole
     mode = 0;
     later();
-    const double move = fillMs(w, [&] { ag.WriteFich(n / 2 + 1, loin, mode); }, &refilled);
+    const WeekWait move = weekShown(w, [&] { ag.WriteFich(n / 2 + 1, loin, mode); });
     semaine = weekFloor(kToday);
-    line("one change that moves the event, planner refilled", move, writeFloor + semaine, "aim < 3 x floor",
-         refillNote(refilled));
+    line("one change that moves the event, planner refilled", move.ms, writeFloor + semaine, "aim < 3 x floor",
+         weekNote(move));
     std::printf("  %-50s %10.1f ms   + the week shown the simplest way %.1f ms\n",
                 "  floor: the file written whole and synced", writeFloor, semaine);
 
@@ -549,7 +687,7 @@ void run(long n, const QString &dir, bool cleaningDay) {
             QDateTime(alerte.date(), QTime::fromString(alerte.heureDebut, QStringLiteral("hh:mm:ss"))).addSecs(1));
         // The open's floor: its record written and synced where it stands, and a
         // plain window with its texts shown until painted.
-        const double openFloor = recordWriteMs(chemin, (a - 1) * L) + plainAlertWindowMs(alerte);
+        const double alertFloor = recordWriteMs(chemin, (a - 1) * L) + plainAlertWindowMs(alerte);
         later();
         bool ouverte = false;
         PaintWatch<frmAlert> peinte;
@@ -558,11 +696,11 @@ void run(long n, const QString &dir, bool cleaningDay) {
             ouverte = loopUntil([&] { return peinte.painted; });
         });
         if (ouverte) {
-            line("alert open (record written, window painted)", openAlert, openFloor, "aim < 100 ms");
+            line("alert open (record written, window painted)", openAlert, alertFloor, "aim < 100 ms");
             later();
             frmAlert *fenetre = Forms::find<frmAlert>();
             const ino_t avant = inodeOf(chemin);
-            const double closeAlert = fillMs(w, [&] { fenetre->cmdClose->click(); }, &refilled);
+            const WeekWait closeAlert = weekShown(w, [&] { fenetre->cmdClose->click(); });
             const bool deplace = inodeOf(chemin) != avant;  // a move renames a new file over the old
             // The close's floor: its write done the simplest way (one record written
             // and synced where it keeps its place, the file written whole when the
@@ -578,7 +716,7 @@ void run(long n, const QString &dir, bool cleaningDay) {
             semaine = weekFloor(kToday);
             line(deplace ? "alert close (record moved, file rewritten, refill)"
                          : "alert close (written back in place, refill)",
-                 closeAlert, ecriture + semaine, "aim < 100 ms", refillNote(refilled));
+                 closeAlert.ms, ecriture + semaine, "aim < 100 ms", weekNote(closeAlert));
             std::printf("  %-50s %10.1f ms   + the week shown the simplest way %.1f ms\n",
                         deplace ? "  floor: the file written whole and synced" : "  floor: one record written and synced",
                         ecriture, semaine);
@@ -591,7 +729,7 @@ void run(long n, const QString &dir, bool cleaningDay) {
     } else {
         std::printf("  no active alert in this agenda: the alert figures are left out\n");
     }
-    fillMs(w, [] {});
+    weekSettled(w);
     plainWeek.reset();
 
     // Idle, the editor and the planner open, after the changes and alerts, beside
@@ -685,12 +823,22 @@ void runEmpty(const QString &dir, const QString &result) {
     frmAgenda &ag = Forms::get<frmAgenda>();
     ag.findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
     frmHebdo &w = Forms::get<frmHebdo>();
-    fillMs(w, [] {});
+    weekSettled(w);
     w.show();
     ag.show();
     later();
     SafeFile::writeWhole(result, QByteArray::number(rssMb()));
     Forms::unload<frmHebdo>();
+    Forms::unload<frmAgenda>();
+    AgendaEngine::releaseShared();
+}
+
+// The editor's usual load alone, as the cleaning day's load is made: the
+// cleaning's share of the wait is the cleaning day's load less this one.
+void runUsualLoad(const QString &dir) {
+    prepareData(dir, false);
+    const double loadMs = ms([] { Forms::get<frmAgenda>(); });
+    SafeFile::writeWhole(dir + "/usual-load.txt", QByteArray::number(loadMs));
     Forms::unload<frmAgenda>();
     AgendaEngine::releaseShared();
 }
@@ -733,7 +881,7 @@ void runImport(long n, const QString &dir, const QString &fichier, double engine
     frmAgenda &ag = Forms::get<frmAgenda>();
     ag.findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
     frmHebdo &w = Forms::get<frmHebdo>();
-    fillMs(w, [] {});
+    weekSettled(w);
     w.show();
     QCoreApplication::processEvents();
     const double avant = rssMb();
@@ -817,6 +965,8 @@ int main(int argc, char **argv) {
         const long n = args[2].toLong();
         if (args[4] == QLatin1String("oneday"))
             runOneDay(n, args[3]);
+        else if (args[4] == QLatin1String("usualload"))
+            runUsualLoad(args[3]);
         else if (args[4] == QLatin1String("empty") && args.size() == 6)
             runEmpty(args[3], args[5]);
         else if (args[4] == QLatin1String("engine") && args.size() == 6)
@@ -842,9 +992,13 @@ int main(int argc, char **argv) {
             child({QStringLiteral("run"), QString::number(n), vide.path(), QStringLiteral("empty"),
                    tmp.path() + QStringLiteral("/empty-idle.txt")});
         }
-        for (const char *jour : {"usual", "cleaning"})
-            if (runs.contains(QLatin1String(jour)))
-                child({QStringLiteral("run"), QString::number(n), tmp.path(), QString::fromLatin1(jour)});
+        if (runs.contains(QLatin1String("usual")))
+            child({QStringLiteral("run"), QString::number(n), tmp.path(), QStringLiteral("usual")});
+        if (runs.contains(QLatin1String("cleaning"))) {
+            // A cleaning day's share of the wait is measured against a usual load of the same agenda.
+            child({QStringLiteral("run"), QString::number(n), tmp.path(), QStringLiteral("usualload")});
+            child({QStringLiteral("run"), QString::number(n), tmp.path(), QStringLiteral("cleaning")});
+        }
         if (runs.contains(QLatin1String("oneday"))) {
             QTemporaryDir jour;
             newDataFolder(jour, makeAgenda(n, true));
