@@ -172,6 +172,9 @@ TEST_F(UpdateTest, QuitRequestLetsUnsavedWorkAskFirst) {
     static QLocalSocket *requester = nullptr;
     static QByteArray toldBeforeTheAnswer;
     Program::addEndGuard([] {
+        // Guards stay for the whole process: outside this test's requests, it lets the program end.
+        if (!requester)
+            return true;
         ++asked;
         // While the question is on screen, the requester already knows it was heard.
         requester->waitForReadyRead(2000);
