@@ -84,6 +84,13 @@ private:
 //   takes an upload (STOR) at that pace too.
 // - BrokenTls: the first connection answers AUTH TLS with "234" and then no TLS;
 //   the next ones refuse AUTH (as someone hiding the offer would).
+// - LateReply: SIZE refused, RETR sends the whole file and closes its connection,
+//   then answers "226" only after `replyDelay` seconds; the listing gives the size.
+// - LateReplyAfterSize: the same, SIZE answered.
+// - RenameRefusedOntoExisting: takes an upload at `bytesPerSecond` and answers RNTO
+//   onto an existing file with 553 (DELE removes it; `name` exists from the start).
+// - TakesSomeThenSilent: takes an upload at `bytesPerSecond` until it has as many
+//   bytes as `content`, then reads nothing more and never answers.
 // Uploads are taken and thrown away. Every command it gets is kept in order (commands()).
 class MisbehavingFtpServer {
 public:
@@ -96,9 +103,14 @@ public:
         SilentAfterSize,
         HalfThenSilentAfterSize,
         Drip,
-        BrokenTls
+        BrokenTls,
+        LateReply,
+        LateReplyAfterSize,
+        RenameRefusedOntoExisting,
+        TakesSomeThenSilent
     };
-    MisbehavingFtpServer(Fault fault, const QString &name, const QByteArray &content, int bytesPerSecond = 0);
+    MisbehavingFtpServer(Fault fault, const QString &name, const QByteArray &content, int bytesPerSecond = 0,
+                         int replyDelay = 0);
     ~MisbehavingFtpServer();
     bool start(QString *error = nullptr);
     int port() const { return port_; }
@@ -112,6 +124,7 @@ private:
     QString name_;
     QByteArray content_;
     int rate_ = 0;
+    int replyDelay_ = 0;
     int port_ = 0;
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;
