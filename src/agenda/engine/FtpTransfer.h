@@ -17,10 +17,10 @@ struct FtpAccount {
     // A transfer that moves fewer bytes than this a second over `paceWindowSeconds`,
     // and that this pace would not end within `paceHorizonSeconds` more (or of no
     // known size), cannot finish in reasonable time: it ends. A slow but real line
-    // (tens of Ko/s) stays well above; a slow one that ends within minutes ends.
+    // (tens of Ko/s) stays well above; a slow one that ends within two minutes ends.
     qint64 minimumBytesPerSecond = 4096;
     int paceWindowSeconds = 30;
-    int paceHorizonSeconds = 300;
+    int paceHorizonSeconds = 120;
 };
 
 // One file between the local disk and the root of an FTP server, on libcurl,

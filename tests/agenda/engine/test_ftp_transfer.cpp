@@ -387,8 +387,8 @@ TEST_F(FtpTransferTest, AnUploadToAServerThatTakesItTooSlowlyEnds) {
 namespace {
 
 // The program's limits with a window of 2 s and a silence of 2 s (30 and 15 in the
-// program) and the horizon `horizon` (300 s in the program).
-FtpAccount shortPace(const QString &host, int horizon = 300) {
+// program) and the horizon `horizon` (120 s in the program).
+FtpAccount shortPace(const QString &host, int horizon = 120) {
     FtpAccount account{host, "u", "p", 60};
     account.stallSeconds = 2;
     account.paceWindowSeconds = 2;
