@@ -270,7 +270,10 @@ struct Pace {
             lastBytes = now;
             lastMove = t;
         }
-        const int stall = std::max(1, account.stallSeconds);
+        // An upload moves when the server acknowledges it, and a server that reads
+        // slowly acknowledges in large steps: its silence is judged over the window.
+        const int stall = std::max(1, get ? account.stallSeconds
+                                          : std::max(account.stallSeconds, account.paceWindowSeconds));
         if (t - lastMove >= std::chrono::seconds(stall)) {
             why = (get ? QStringLiteral("le serveur a cessé d'envoyer le fichier : rien reçu depuis %1 s (%2)")
                        : QStringLiteral("le serveur a cessé de recevoir le fichier : rien envoyé depuis %1 s (%2)"))

@@ -177,8 +177,12 @@ TEST_F(FtpTransferTest, ServerStoppedMidUploadKeepsTheOldRemoteFile) {
     server.write("agenda.dat", old);
     writeFile("agenda/agenda.tmp", pattern(2 * 1024 * 1024));
     FtpTransfer t;
-    ASSERT_TRUE(t.startPut({server.hostText(), FtpServer::kWriter, FtpServer::kWriterPassword, 5},
-                           dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
+    FtpAccount account{server.hostText(), FtpServer::kWriter, FtpServer::kWriterPassword, 5};
+    // What the system still holds for a server gone silent is judged over the pace
+    // window (30 s in the program): 5 s here.
+    account.stallSeconds = 5;
+    account.paceWindowSeconds = 5;
+    ASSERT_TRUE(t.startPut(account, dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
     const QString part = FtpTransfer::uploadName("agenda.dat");
     ASSERT_TRUE(waitUntil([&] { return server.size(part) > 0; }));
     server.stop();
