@@ -364,11 +364,14 @@ struct Watch {
     // awaited from the moment the data has really left.
     void drainUpload() {
         handedOver = uploadTotal;
+        // Looked at often at first (a fast line empties the buffers at once), then every 100 ms.
+        int pauseMs = 1;
         while (!job->cancelled && pace.why.isEmpty()) {
             const qint64 now = uploaded();
             if (now >= uploadTotal || !pace.check(job->account, false, uploadTotal, now))
                 return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            pauseMs = std::min(100, pauseMs * 2);
         }
     }
 };
