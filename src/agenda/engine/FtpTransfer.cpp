@@ -226,7 +226,6 @@ qint64 sizeInListing(const QByteArray &listing, const QString &name) {
     return -1;
 }
 
-
 // "0 octet", "2 octets", and with a participle "1 octet reçu", "2 octets reçus".
 QString bytesText(qint64 n, const QString &participle = QString()) {
     const bool plural = n >= 2;
@@ -303,7 +302,7 @@ struct Pace {
     }
 
     // Whether `left` bytes, at `moved` bytes per `window` seconds, arrive within the
-    // horizon: a slow transfer that ends within minutes is let end. Of no known size,
+    // horizon: a slow transfer that ends within a couple of minutes is let end. Of no known size,
     // nothing tells when it would end: under the floor, it ends.
     static bool endsInTime(const FtpAccount &account, qint64 left, qint64 moved, int window) {
         if (moved <= 0 || left < 0)
