@@ -229,9 +229,12 @@ namespace {
 const char *kMisbehavingScript = R"PY(
 import socket, sys, threading, time
 fault, path, name, rate, journal = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
+delay = int(sys.argv[6])
 data = open(path, 'rb').read()
 HUGE = 659554304
-SIZED = ('honest', 'cut', 'silent', 'halfsilent', 'drip')
+SIZED = ('honest', 'cut', 'silent', 'halfsilent', 'drip', 'latesized', 'renameover')
+# The files at the root, for the servers that rename: the agenda is there from the start.
+files = {name}
 sessions = [0]
 lock = threading.Lock()
 
@@ -255,6 +258,7 @@ def session(conn):
         conn.sendall((text + '\r\n').encode('latin-1'))
     say('220 pret')
     passive = None
+    renaming = None
     def data_conn():
         d, _ = passive.accept()
         return d
@@ -299,6 +303,8 @@ def session(conn):
                     say('213 %d' % HUGE)
                 elif fault in SIZED:
                     say('213 %d' % len(data))
+                elif fault == 'late':
+                    say('502 SIZE non disponible')
                 else:
                     say('500 SIZE non pris en charge')
             elif verb == 'RETR':
@@ -312,7 +318,7 @@ def session(conn):
                             d.sendall(b'\0' * 65536)
                     except OSError:
                         pass
-                elif fault in ('honest', 'endlesslist'):
+                elif fault in ('honest', 'endlesslist', 'late', 'latesized'):
                     d.sendall(data)
                 elif fault == 'silent':
                     time.sleep(3600)
@@ -332,24 +338,51 @@ def session(conn):
                     if fault in ('stall', 'halfsilent'):
                         time.sleep(3600)
                 d.close()
+                if fault in ('late', 'latesized'):
+                    # The whole file is there and its connection closed: the answer lags.
+                    time.sleep(delay)
                 say('226 transfert termine')
             elif verb == 'STOR':
                 say('150 reception')
                 d = data_conn()
+                got = 0
                 while True:
                     if fault == 'drip':
                         # Takes `rate` bytes a second, as a slow line would.
                         chunk = d.recv(max(1, rate // 10))
                         time.sleep(0.1)
+                    elif fault in ('renameover', 'takesome'):
+                        # `rate` bytes a second, read in large gulps as a throttled server does.
+                        chunk = d.recv(65536)
+                        time.sleep(len(chunk) / rate)
                     else:
                         chunk = d.recv(65536)
                     if not chunk:
                         break
+                    got += len(chunk)
+                    if fault == 'takesome' and got >= len(data):
+                        # Has taken what it could and takes nothing more, nor answers.
+                        time.sleep(3600)
                 d.close()
+                with lock:
+                    files.add(arg.lstrip('/'))
                 say('226 recu')
+            elif verb == 'DELE':
+                with lock:
+                    files.discard(arg.lstrip('/'))
+                say('250 supprime')
             elif verb == 'RNFR':
+                renaming = arg.lstrip('/')
                 say('350 ok')
             elif verb == 'RNTO':
+                target = arg.lstrip('/')
+                with lock:
+                    if fault == 'renameover' and target in files:
+                        # As many Windows-hosted servers: no renaming onto an existing file.
+                        say('553 le fichier existe deja')
+                        continue
+                    files.discard(renaming)
+                    files.add(target)
                 say('250 ok')
             elif verb == 'LIST':
                 say('150 liste')
@@ -381,8 +414,8 @@ while True:
 }  // namespace
 
 MisbehavingFtpServer::MisbehavingFtpServer(Fault fault, const QString &name, const QByteArray &content,
-                                           int bytesPerSecond)
-    : fault_(fault), name_(name), content_(content), rate_(bytesPerSecond) {}
+                                           int bytesPerSecond, int replyDelay)
+    : fault_(fault), name_(name), content_(content), rate_(bytesPerSecond), replyDelay_(replyDelay) {}
 
 QStringList MisbehavingFtpServer::commands() const {
     QFile f(dir_.path() + "/commands.log");
@@ -411,12 +444,13 @@ bool MisbehavingFtpServer::start(QString *error) {
         return fail("script du serveur non écrit");
     s.close();
     d.close();
-    const char *faults[] = {"short",      "stall", "huge",      "honest",  "cut",        "silent",
-                            "halfsilent", "drip",  "brokentls", "endless", "endlesslist"};
+    const char *faults[] = {"short",   "stall",       "huge", "honest",    "cut",        "silent",
+                            "halfsilent", "drip",     "brokentls", "endless", "endlesslist", "late",
+                            "latesized",  "renameover", "takesome"};
     process_ = std::make_unique<QProcess>();
     process_->setStandardErrorFile(dir_.path() + "/server.log");
     process_->start(python3(), {script, faults[int(fault_)], data, name_, QString::number(std::max(1, rate_)),
-                                dir_.path() + "/commands.log"});
+                                dir_.path() + "/commands.log", QString::number(replyDelay_)});
     if (!process_->waitForStarted(20000))
         return fail("le serveur ne démarre pas");
     QDeadlineTimer deadline(20000);

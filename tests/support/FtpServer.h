@@ -94,6 +94,13 @@ private:
 // - Endless: SIZE refused, RETR streams without end at `bytesPerSecond`.
 // - EndlessListing: SIZE refused, RETR sends the whole file, and LIST gives the
 //   file's line then streams lines without end at `bytesPerSecond`.
+// - LateReply: SIZE refused, RETR sends the whole file and closes its connection,
+//   then answers "226" only after `replyDelay` seconds; the listing gives the size.
+// - LateReplyAfterSize: the same, SIZE answered.
+// - RenameRefusedOntoExisting: takes an upload at `bytesPerSecond` and answers RNTO
+//   onto an existing file with 553 (DELE removes it; `name` exists from the start).
+// - TakesSomeThenSilent: takes an upload at `bytesPerSecond` until it has as many
+//   bytes as `content`, then reads nothing more and never answers.
 // Uploads are taken and thrown away. Every command it gets is kept in order (commands()).
 class MisbehavingFtpServer {
 public:
@@ -108,9 +115,14 @@ public:
         Drip,
         BrokenTls,
         Endless,
-        EndlessListing
+        EndlessListing,
+        LateReply,
+        LateReplyAfterSize,
+        RenameRefusedOntoExisting,
+        TakesSomeThenSilent
     };
-    MisbehavingFtpServer(Fault fault, const QString &name, const QByteArray &content, int bytesPerSecond = 0);
+    MisbehavingFtpServer(Fault fault, const QString &name, const QByteArray &content, int bytesPerSecond = 0,
+                         int replyDelay = 0);
     ~MisbehavingFtpServer();
     bool start(QString *error = nullptr);
     int port() const { return port_; }
@@ -124,6 +136,7 @@ private:
     QString name_;
     QByteArray content_;
     int rate_ = 0;
+    int replyDelay_ = 0;
     int port_ = 0;
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;

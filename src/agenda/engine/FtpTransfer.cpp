@@ -11,6 +11,11 @@
 #include <curl/curl.h>
 #include <deque>
 #include <mutex>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -235,12 +240,6 @@ qint64 sizeInListing(const QByteArray &listing, const QString &name) {
     return -1;
 }
 
-size_t readFromFile(char *data, size_t size, size_t n, void *user) {
-    auto *in = static_cast<QFile *>(user);
-    const qint64 got = in->read(data, qint64(size * n));
-    return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
-}
-
 // "0 octet", "2 octets", and with a participle "1 octet reçu", "2 octets reçus".
 QString bytesText(qint64 n, const QString &participle = QString()) {
     const bool plural = n >= 2;
@@ -251,11 +250,14 @@ QString bytesText(qint64 n, const QString &participle = QString()) {
 }
 
 // Whether the file's bytes still move fast enough to finish: watched from the
-// server's "150" (its data connection opens) until every byte has moved.
+// server's "150" (its data connection opens) until every byte has moved or the
+// data connection has ended. Each command sent on a handle is watched from its own
+// start: a rename after a long upload owes nothing to the upload's pace.
 struct Pace {
     using Clock = std::chrono::steady_clock;
     bool starting = false;  // the server has just announced the data
     bool watching = false;
+    bool dataEnded = false;  // the data connection is closed: only the server's last answer remains
     qint64 lastBytes = 0;
     Clock::time_point lastMove;
     std::deque<std::pair<Clock::time_point, qint64>> samples;  // (when, bytes moved by then)
@@ -271,8 +273,9 @@ struct Pace {
             lastMove = t;
             samples.assign(1, {t, now});
         }
-        // Every byte there: what remains is the server's last answer, bounded by its own wait.
-        if (!watching || (total > 0 && now >= total))
+        // Every byte there, or the data connection closed: what remains is the
+        // server's last answer, bounded by its own wait.
+        if (!watching || dataEnded || (total > 0 && now >= total))
             return true;
         const QString sofar = bytesText(now, get ? QStringLiteral("reçu") : QStringLiteral("envoyé")) +
                               (total > 0 ? QStringLiteral(" sur ") + QString::number(total) : QString());
@@ -280,7 +283,10 @@ struct Pace {
             lastBytes = now;
             lastMove = t;
         }
-        const int stall = std::max(1, account.stallSeconds);
+        // An upload moves when the server acknowledges it, and a server that reads
+        // slowly acknowledges in large steps: its silence is judged over the window.
+        const int stall = std::max(1, get ? account.stallSeconds
+                                          : std::max(account.stallSeconds, account.paceWindowSeconds));
         if (t - lastMove >= std::chrono::seconds(stall)) {
             why = (get ? QStringLiteral("le serveur a cessé d'envoyer le fichier : rien reçu depuis %1 s (%2)")
                        : QStringLiteral("le serveur a cessé de recevoir le fichier : rien envoyé depuis %1 s (%2)"))
@@ -294,9 +300,7 @@ struct Pace {
             samples.pop_front();
         if (account.minimumBytesPerSecond > 0 && samples.front().first <= t - std::chrono::seconds(window)) {
             const qint64 moved = now - samples.front().second;
-            // A last stretch that this pace still covers within the next window is let finish.
-            const bool endsSoon = total > 0 && total - now <= moved;
-            if (moved < account.minimumBytesPerSecond * window && !endsSoon) {
+            if (moved < account.minimumBytesPerSecond * window && !endsInTime(account, total - now, moved, window)) {
                 why = (get ? QStringLiteral("le serveur envoie trop lentement pour finir : %1 en %2 s, moins de %3 "
                                             "par seconde (%4)")
                            : QStringLiteral("le serveur reçoit trop lentement pour finir : %1 en %2 s, moins de %3 "
@@ -310,22 +314,92 @@ struct Pace {
         }
         return true;
     }
+
+    // Whether `left` bytes, at `moved` bytes per `window` seconds, arrive within the
+    // horizon: a slow transfer that ends within a couple of minutes is let end. Of no known size,
+    // nothing tells when it would end: under the floor, it ends.
+    static bool endsInTime(const FtpAccount &account, qint64 left, qint64 moved, int window) {
+        if (moved <= 0 || left < 0)
+            return false;
+        const qint64 horizon = std::max(account.paceHorizonSeconds, window);
+        // left / (moved / window) <= horizon, in integers.
+        return left * window <= moved * horizon;
+    }
 };
 
-// What the server's replies tell: "234" answers AUTH TLS; "150" or "125" opens the
-// data of the file (or of the listing).
-struct Replies {
+// The bytes the system still holds for the peer on `socket` (sent and not yet
+// acknowledged, or not sent at all); 0 where the system does not tell.
+qint64 unsentBytes(curl_socket_t socket) {
+#ifdef TIOCOUTQ
+    int n = 0;
+    if (socket != CURL_SOCKET_BAD && ioctl(socket, TIOCOUTQ, &n) == 0 && n > 0)
+        return n;
+#else
+    Q_UNUSED(socket);
+#endif
+    return 0;
+}
+
+// One command on the handle (the file, its listing, the renaming) and its data
+// connection. An upload is counted by what has left this machine, not by what the
+// system took into its buffers: a whole agenda fits there at once, and the server's
+// last answer, which curl awaits a minute, only comes once it has all arrived.
+struct Watch {
+    FtpTransfer::Job *job = nullptr;
+    Pace pace;
     bool authAccepted = false;
-    Pace *pace = nullptr;
+    bool dataAddressGiven = false;  // the next socket opened carries the data
+    curl_socket_t dataSocket = CURL_SOCKET_BAD;
+    std::vector<curl_socket_t> commandSockets;  // the connection to the server, kept across commands
+    qint64 uploadTotal = 0;
+    qint64 handedOver = 0;  // the upload's bytes given to the system
+    bool allRead = false;   // the upload's file read to its end: every byte handed over
+
+    void reset() {
+        pace = Pace{};
+        dataAddressGiven = false;
+        dataSocket = CURL_SOCKET_BAD;
+        handedOver = 0;
+        allRead = false;
+    }
+    // A transfer ended for its pace (or cancelled) while awaiting the server's last
+    // answer: the connection is dropped, not closed with a QUIT that such a server
+    // would leave unanswered for another wait.
+    void hangUp() {
+        for (const curl_socket_t s : commandSockets)
+            ::shutdown(s, SHUT_RDWR);
+    }
+    // The upload's bytes that have really left.
+    qint64 uploaded() const { return std::max<qint64>(0, handedOver - unsentBytes(dataSocket)); }
+
+    // Before the data connection closes with the upload all handed over: waits until
+    // the system has sent it, under the same rules, so the server's last answer is
+    // awaited from the moment the data has really left.
+    void drainUpload() {
+        handedOver = uploadTotal;
+        // Looked at often at first (a fast line empties the buffers at once), then every 100 ms.
+        int pauseMs = 1;
+        while (!job->cancelled && pace.why.isEmpty()) {
+            const qint64 now = uploaded();
+            if (now >= uploadTotal || !pace.check(job->account, false, uploadTotal, now))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            pauseMs = std::min(100, pauseMs * 2);
+        }
+    }
 };
 
+// What the server's replies tell: "234" answers AUTH TLS; "227" or "229" gives the
+// data connection's address; "150" or "125" opens the data of the file (or of the listing).
 size_t serverReply(char *data, size_t size, size_t n, void *user) {
-    auto *r = static_cast<Replies *>(user);
-    if (size * n >= 3 && data[0] == '2' && data[1] == '3' && data[2] == '4')
-        r->authAccepted = true;
-    if (size * n >= 4 && data[3] == ' ' &&
-        (QByteArray::fromRawData(data, 3) == "150" || QByteArray::fromRawData(data, 3) == "125"))
-        r->pace->starting = true;
+    auto *w = static_cast<Watch *>(user);
+    const QByteArray code = size * n >= 4 && data[3] == ' ' ? QByteArray(data, 3) : QByteArray();
+    if (code == "234")
+        w->authAccepted = true;
+    else if (code == "227" || code == "229")
+        w->dataAddressGiven = true;
+    else if (code == "150" || code == "125")
+        w->pace.starting = true;
     return size * n;
 }
 
@@ -353,16 +427,55 @@ int watchProtection(CURL *, curl_infotype type, char *data, size_t size, void *u
     return 0;
 }
 
+int socketOpened(void *user, curl_socket_t socket, curlsocktype) {
+    auto *w = static_cast<Watch *>(user);
+    if (w->dataAddressGiven) {
+        w->dataAddressGiven = false;
+        w->dataSocket = socket;
+    } else {
+        w->commandSockets.push_back(socket);
+    }
+    return CURL_SOCKOPT_OK;
+}
+
+int socketClosing(void *user, curl_socket_t socket) {
+    auto *w = static_cast<Watch *>(user);
+    std::erase(w->commandSockets, socket);
+    if (socket == w->dataSocket) {
+        if (!w->job->get && w->allRead)
+            w->drainUpload();
+        w->dataSocket = CURL_SOCKET_BAD;
+        w->pace.dataEnded = true;
+    }
+    return ::close(socket);
+}
+
+struct Upload {
+    QFile *in = nullptr;
+    Watch *watch = nullptr;
+};
+
+// curl asks for more only once what it had is handed over, and closes the data
+// connection only once the last piece is: the file read to its end is then all
+// with the system.
+size_t readFromFile(char *data, size_t size, size_t n, void *user) {
+    auto *u = static_cast<Upload *>(user);
+    const qint64 got = u->in->read(data, qint64(size * n));
+    if (got >= 0 && u->in->pos() >= u->in->size())
+        u->watch->allRead = true;
+    return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
+}
+
 struct Progress {
-    FtpTransfer::Job *job = nullptr;
     CURL *curl = nullptr;
-    Pace *pace = nullptr;
+    Watch *watch = nullptr;
 };
 
 int progress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
     auto *p = static_cast<Progress *>(user);
-    FtpTransfer::Job &job = *p->job;
-    if (job.cancelled)
+    Watch &w = *p->watch;
+    FtpTransfer::Job &job = *w.job;
+    if (job.cancelled || !w.pace.why.isEmpty())
         return 1;
     if (!job.connectedTold) {
         curl_off_t connect = 0;
@@ -373,7 +486,10 @@ int progress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultota
             job.tell(FtpTransfer::Connected);
         }
     }
-    return p->pace->check(job.account, job.get, job.get ? dltotal : ultotal, job.get ? dlnow : ulnow) ? 0 : 1;
+    if (job.get)
+        return w.pace.check(job.account, true, dltotal, dlnow) ? 0 : 1;
+    w.handedOver = ulnow;
+    return w.pace.check(job.account, false, ultotal, w.uploaded()) ? 0 : 1;
 }
 
 // How much of the session goes over TLS. There is no way in clear once the
@@ -509,16 +625,26 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, bool verify, FtpTransfer::Resul
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
 
-    Pace pace;
-    Replies replies{false, &pace};
+    Watch watch;
+    watch.job = &job;
+    Pace &pace = watch.pace;
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, serverReply);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &replies);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &watch);
     DataProtection protection;
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, watchProtection);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &protection);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);  // the commands reach watchProtection only
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, socketOpened);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &watch);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, socketClosing);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &watch);
+    // Every command on the handle starts its own watch.
+    const auto performStep = [&] {
+        watch.reset();
+        return curl_easy_perform(curl);
+    };
 
-    Progress prog{&job, curl, &pace};
+    Progress prog{curl, &watch};
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &prog);
@@ -538,7 +664,7 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, bool verify, FtpTransfer::Resul
             curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(job.maxBytes));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToSafeFile);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &d);
-        rc = curl_easy_perform(curl);
+        rc = performStep();
         if (rc == CURLE_FILESIZE_EXCEEDED || d.tooLarge) {
             *why = QStringLiteral("le fichier distant dépasse %1 octets").arg(job.maxBytes);
             result->fileRefused = true;
@@ -571,8 +697,7 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, bool verify, FtpTransfer::Resul
                 curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToListing);
                 curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
                 curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(0));
-                pace = Pace{};
-                if (curl_easy_perform(curl) == CURLE_OK)
+                if (performStep() == CURLE_OK)
                     expected = sizeInListing(listing.bytes, job.remoteFile);
                 else if (listing.tooLong)
                     *why = QStringLiteral("le serveur ne donne pas la taille de %1 : sa liste de fichiers dépasse "
@@ -611,14 +736,16 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, bool verify, FtpTransfer::Resul
         curl_easy_setopt(curl, CURLOPT_URL, url.constData());
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(in.size()));
+        watch.uploadTotal = in.size();
+        Upload up{&in, &watch};
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, readFromFile);
-        curl_easy_setopt(curl, CURLOPT_READDATA, &in);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &up);
         // Once the whole file is there, it takes the target's name in one step.
         SList rename;
         rename.add("RNFR " + part.toUtf8());
         rename.add("RNTO " + job.remoteFile.toUtf8());
         curl_easy_setopt(curl, CURLOPT_POSTQUOTE, rename.list);
-        rc = curl_easy_perform(curl);
+        rc = performStep();
         if (rc == CURLE_ABORTED_BY_CALLBACK && !pace.why.isEmpty())
             *why = pace.why;
         if (rc == CURLE_QUOTE_ERROR && !job.cancelled) {
@@ -636,23 +763,25 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, bool verify, FtpTransfer::Resul
             curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
             curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
             curl_easy_setopt(curl, CURLOPT_QUOTE, retry.list);
-            rc = curl_easy_perform(curl);
+            rc = performStep();
         }
     }
     // The login went over TLS, yet the file's connection ran in clear: said in the log.
-    if (replies.authAccepted && protection.dataOpened && !protection.privateData)
+    if (watch.authAccepted && protection.dataOpened && !protection.privateData)
         result->fileInClear = true;
     if (rc == CURLE_OK) {
         curl_off_t n = 0;
         curl_easy_getinfo(curl, job.get ? CURLINFO_SIZE_DOWNLOAD_T : CURLINFO_SIZE_UPLOAD_T, &n);
         result->bytes = n;
         // The server took the AUTH command: the session ran over TLS.
-        result->tls = tls != Tls::ControlAndData || replies.authAccepted;
+        result->tls = tls != Tls::ControlAndData || watch.authAccepted;
     } else if (why->isEmpty()) {
         long code = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
         *why = reasonFor(rc, code, job);
     }
+    if (job.cancelled || !pace.why.isEmpty())
+        watch.hangUp();
     curl_easy_cleanup(curl);
     return rc;
 }

@@ -15,10 +15,12 @@ struct FtpAccount {
     int timeoutSeconds = 60;  // connection and each server answer
     int stallSeconds = 15;    // the file's data silent this long: the server stopped sending (or taking) it
     // A transfer that moves fewer bytes than this a second over `paceWindowSeconds`,
-    // and that this pace would not end within another such window, cannot finish in
-    // reasonable time: it ends. A slow but real line (tens of Ko/s) stays well above.
+    // and that this pace would not end within `paceHorizonSeconds` more (or of no
+    // known size), cannot finish in reasonable time: it ends. A slow but real line
+    // (tens of Ko/s) stays well above; a slow one that ends within two minutes ends.
     qint64 minimumBytesPerSecond = 4096;
     int paceWindowSeconds = 30;
+    int paceHorizonSeconds = 120;
 };
 
 // One file between the local disk and the root of an FTP server, on libcurl,

@@ -67,11 +67,13 @@ QString joined(const QString &folder, const QString &name) {
 
 void FtpTransfers::setAccountSource(std::function<Account()> source) { hooks().account = std::move(source); }
 void FtpTransfers::setTimeoutForTests(int seconds) { hooks().timeoutSeconds = seconds; }
-void FtpTransfers::setPaceForTests(int stallSeconds, qint64 minimumBytesPerSecond, int windowSeconds) {
+void FtpTransfers::setPaceForTests(int stallSeconds, qint64 minimumBytesPerSecond, int windowSeconds,
+                                   int horizonSeconds) {
     FtpAccount pace;
     pace.stallSeconds = stallSeconds;
     pace.minimumBytesPerSecond = minimumBytesPerSecond;
     pace.paceWindowSeconds = windowSeconds;
+    pace.paceHorizonSeconds = horizonSeconds;
     hooks().pace = pace;
 }
 void FtpTransfers::resetHooks() {
@@ -207,6 +209,7 @@ bool FtpTransfers::OpenFtpConnection(FtpAccount *account, const std::function<Ac
         account->stallSeconds = pace->stallSeconds;
         account->minimumBytesPerSecond = pace->minimumBytesPerSecond;
         account->paceWindowSeconds = pace->paceWindowSeconds;
+        account->paceHorizonSeconds = pace->paceHorizonSeconds;
     }
     setStatus(QStringLiteral("ftp close ok"));
     return true;

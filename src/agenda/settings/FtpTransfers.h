@@ -75,8 +75,10 @@ public:
     // Tests: seconds before a silent server counts as failed (60 otherwise).
     static void setTimeoutForTests(int seconds);
     // Tests: how long the file's data may stay silent, and the pace below which a
-    // transfer ends (bytes a second over a window), instead of 15 s, 4096 and 30 s.
-    static void setPaceForTests(int stallSeconds, qint64 minimumBytesPerSecond, int windowSeconds);
+    // transfer ends (bytes a second over a window) unless it would end within the
+    // horizon, instead of 15 s, 4096, 30 s and 120 s.
+    static void setPaceForTests(int stallSeconds, qint64 minimumBytesPerSecond, int windowSeconds,
+                                int horizonSeconds = 120);
     // Tests: the hooks above and the state below.
     static void resetHooks();
     // Tests: no transfer, no log, no status, as the program starts.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -176,8 +177,12 @@ TEST_F(FtpTransferTest, ServerStoppedMidUploadKeepsTheOldRemoteFile) {
     server.write("agenda.dat", old);
     writeFile("agenda/agenda.tmp", pattern(2 * 1024 * 1024));
     FtpTransfer t;
-    ASSERT_TRUE(t.startPut({server.hostText(), FtpServer::kWriter, FtpServer::kWriterPassword, 5},
-                           dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
+    FtpAccount account{server.hostText(), FtpServer::kWriter, FtpServer::kWriterPassword, 5};
+    // What the system still holds for a server gone silent is judged over the pace
+    // window (30 s in the program): 5 s here.
+    account.stallSeconds = 5;
+    account.paceWindowSeconds = 5;
+    ASSERT_TRUE(t.startPut(account, dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
     const QString part = FtpTransfer::uploadName("agenda.dat");
     ASSERT_TRUE(waitUntil([&] { return server.size(part) > 0; }));
     server.stop();
@@ -485,5 +490,143 @@ TEST_F(FtpTransferTest, AServerStreamingWithoutEndIsLeftAtTheBound) {
         EXPECT_TRUE(r.fileRefused);
         EXPECT_FALSE(QFile::exists(local));
         EXPECT_EQ(QDir(dataPath("agenda")).entryList(QDir::Files), QStringList{});
+    }
+}
+
+namespace {
+
+// The program's limits with a window of 2 s and a silence of 2 s (30 and 15 in the
+// program) and the horizon `horizon` (120 s in the program).
+FtpAccount shortPace(const QString &host, int horizon = 120) {
+    FtpAccount account{host, "u", "p", 60};
+    account.stallSeconds = 2;
+    account.paceWindowSeconds = 2;
+    account.paceHorizonSeconds = horizon;
+    return account;
+}
+
+}  // namespace
+
+// A server that refuses to rename onto an existing file: the old file is removed
+// and the new one renamed on the same connection, however long the upload took
+// (here longer than the pace window): the renaming has no data of its own to watch.
+TEST_F(FtpTransferTest, TheRenameRetryAfterALongUploadIsNotJudgedByTheUploadsPace) {
+    for (const int records : {20, 150}) {  // under the window, then about 4.6 s at 9,000 bytes a second
+        MisbehavingFtpServer server(MisbehavingFtpServer::Fault::RenameRefusedOntoExisting, "agenda.dat", "ancien",
+                                    9000);
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        writeFile("agenda/agenda.tmp", pattern(274 * records));
+        FtpTransfer t;
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(t.startPut(shortPace(server.hostText()), dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
+        const auto r = ended(t);
+        EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Ok) << records << ": " << r.error.toStdString();
+        EXPECT_LT(clock.elapsed(), 15000);
+        EXPECT_EQ(server.commands().filter(QRegularExpression("^(STOR|DELE|RNFR|RNTO)$")),
+                  (QStringList{"STOR", "RNFR", "RNTO", "DELE", "RNFR", "RNTO"}))
+            << records << ": " << server.commands().join(' ').toStdString();
+    }
+}
+
+// An upload is counted by what has left this machine: a server that took part of
+// it and then takes nothing more is seen at once, though the whole file went into
+// the system's buffers, rather than after curl's minute of waiting for its answer.
+// A throttled server that keeps taking it gets the whole file.
+TEST_F(FtpTransferTest, AnUploadIsWatchedByWhatHasReallyLeft) {
+    MisbehavingFtpServer stops(MisbehavingFtpServer::Fault::TakesSomeThenSilent, "agenda.dat", pattern(256 * 1024),
+                               256 * 1024);
+    QString why;
+    ASSERT_TRUE(stops.start(&why)) << why.toStdString();
+    writeFile("agenda/agenda.tmp", pattern(2 * 1024 * 1024));
+    FtpTransfer t;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(t.startPut(shortPace(stops.hostText()), dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
+    auto r = ended(t, 90000);
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error);
+    EXPECT_TRUE(r.error.contains("le serveur a cessé de recevoir le fichier : rien envoyé depuis 2 s"))
+        << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains("sur 2097152")) << r.error.toStdString();
+    EXPECT_FALSE(stops.commands().contains("RNTO"));
+
+    // pyftpdlib at 64 Ko/s, a file of 10 s: the pace seen is the server's, above the floor.
+    FtpServer slow(64 * 1024);
+    ASSERT_TRUE(slow.start(&why)) << why.toStdString();
+    const QByteArray agenda = pattern(640 * 1024);
+    writeFile("agenda/agenda.tmp", agenda);
+    FtpAccount account = shortPace(slow.hostText());
+    account.user = FtpServer::kWriter;
+    account.password = FtpServer::kWriterPassword;
+    account.stallSeconds = 8;  // the system acknowledges a throttled local server in large steps
+    ASSERT_TRUE(t.startPut(account, dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
+    r = ended(t, 90000);
+    EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Ok) << r.error.toStdString();
+    EXPECT_EQ(slow.read("agenda.dat"), agenda);
+}
+
+// Under the floor, a transfer that this pace ends within the horizon goes on; one
+// that it would not end in time ends after one window, as the 2 bytes a second do.
+TEST_F(FtpTransferTest, ASlowTransferThatEndsWithinTheHorizonEnds) {
+    using Fault = MisbehavingFtpServer::Fault;
+    const struct {
+        const char *name;
+        int rate;
+        int records;
+        bool get;
+        FtpTransfer::Outcome outcome;
+        const char *said;
+    } cases[] = {
+        {"4,000 bytes a second, 6 s", 4000, 90, true, FtpTransfer::Outcome::Ok, ""},
+        {"1,000 bytes a second, 55 s", 1000, 200, true, FtpTransfer::Outcome::Error,
+         "le serveur envoie trop lentement pour finir"},
+        {"2 bytes a second", 2, 200, true, FtpTransfer::Outcome::Error, "le serveur envoie trop lentement pour finir"},
+        {"an upload taken at 4,000 bytes a second, 6 s", 4000, 90, false, FtpTransfer::Outcome::Ok, ""},
+    };
+    for (const auto &c : cases) {
+        const QByteArray agenda = pattern(274 * c.records);
+        MisbehavingFtpServer server(c.get ? Fault::Drip : Fault::RenameRefusedOntoExisting, "agenda.dat", agenda, c.rate);
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        const QString local = dataPath("agenda/agendaTmp.dat");
+        QFile::remove(local);
+        writeFile("agenda/agenda.tmp", agenda);
+        FtpTransfer t;
+        QElapsedTimer clock;
+        clock.start();
+        const FtpAccount account = shortPace(server.hostText(), 10);
+        ASSERT_TRUE(c.get ? t.startGet(account, "/", "agenda.dat", local, 256 << 20)
+                          : t.startPut(account, dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
+        const auto r = ended(t);
+        EXPECT_EQ(r.outcome, c.outcome) << c.name << ": " << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.said))) << c.name << ": " << r.error.toStdString();
+        EXPECT_LT(clock.elapsed(), c.outcome == FtpTransfer::Outcome::Ok ? 12000 : 6000) << c.name;
+        if (c.get)
+            EXPECT_EQ(QFile::exists(local), c.outcome == FtpTransfer::Outcome::Ok) << c.name;
+        if (c.get && c.outcome == FtpTransfer::Outcome::Ok)
+            EXPECT_EQ(readFile("agenda/agendaTmp.dat"), agenda) << c.name;
+    }
+}
+
+// Once the file's connection has closed, only the server's last answer remains,
+// awaited as any answer: a whole file whose "226" comes late is taken, its size
+// known from SIZE or, refused, from the listing.
+TEST_F(FtpTransferTest, AWholeFileWhoseLastAnswerIsLateIsTaken) {
+    using Fault = MisbehavingFtpServer::Fault;
+    const QByteArray agenda = pattern(274 * 1500);
+    for (const Fault fault : {Fault::LateReply, Fault::LateReplyAfterSize}) {
+        MisbehavingFtpServer server(fault, "agenda.dat", agenda, 0, 5);
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        const QString local = dataPath("agenda/agendaTmp.dat");
+        QFile::remove(local);
+        FtpTransfer t;
+        ASSERT_TRUE(t.startGet(shortPace(server.hostText()), "/", "agenda.dat", local, 256 << 20));
+        const auto r = ended(t);
+        EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Ok) << int(fault) << ": " << r.error.toStdString();
+        EXPECT_EQ(readFile("agenda/agendaTmp.dat"), agenda) << int(fault);
+        EXPECT_EQ(server.commands().contains("LIST"), fault == Fault::LateReply);
     }
 }
