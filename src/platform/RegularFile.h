@@ -22,6 +22,8 @@ QString whatItIs(Kind kind);
 // Opens `file` (by its file name) for reading when it names a regular file;
 // otherwise false, the file left closed, and `found` (if given) says what is
 // there. The open never waits on a pipe that took the file's place meanwhile.
+// The file then reads through the descriptor that was checked: QFile no longer
+// answers fileName() or exists() for it, so a reader asks those before.
 bool openForReading(QFile &file, Kind *found = nullptr);
 
 }  // namespace RegularFile

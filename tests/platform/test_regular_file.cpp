@@ -64,7 +64,6 @@ TEST_F(RegularFileTest, FilesAndLinksToThemReadAsAlways) {
         EXPECT_EQ(found, RegularFile::Kind::Regular);
         EXPECT_EQ(f.size(), 9);
         EXPECT_EQ(f.readAll(), "bonjour\r\n");
-        EXPECT_EQ(f.fileName(), dataPath(name));
     }
     for (const char *name : {"absent.txt", "lien-mort.txt"}) {
         SCOPED_TRACE(name);

@@ -91,6 +91,9 @@ TEST_F(StartFilesTest, EveryOtherFileReadAtStartIsNeverWaitedOnNorReadWithoutEnd
     };
     for (const auto &file : files) {
         for (const special_files::Case &c : special_files::kCases) {
+            // Links to a pipe or a socket take the roads of the agenda's own test.
+            if (c.kind == Kind::LinkToPipe || c.kind == Kind::LinkToSocket)
+                continue;
             SCOPED_TRACE(std::string(file.file) + ", " + c.name);
             for (const char *folder : {"tmp-agenda", "agenda"})
                 QDir(dataPath(folder)).removeRecursively();
@@ -100,7 +103,7 @@ TEST_F(StartFilesTest, EveryOtherFileReadAtStartIsNeverWaitedOnNorReadWithoutEnd
             writeFile("agenda/agenda.dat", agenda);
             const QString name = QString::fromLatin1(file.file);
             const QString path = name.startsWith(QLatin1String("registry/")) ? tmp->path() + u'/' + name : dataPath(name);
-            QFile::remove(path);
+            QFile::remove(path);  // a start before wrote it
             ASSERT_TRUE(special_files::make(c.kind, path));
             special_files::runWithinDeadline(kDeadlineMs, [&] {
                 startThroughTheAgenda();
@@ -113,6 +116,9 @@ TEST_F(StartFilesTest, EveryOtherFileReadAtStartIsNeverWaitedOnNorReadWithoutEnd
                         << box.toStdString();
             });
             EXPECT_TRUE(special_files::stillThere(c.kind, path));
+            for (const QString &entry : {path, path + QStringLiteral(".cible")})
+                if (!QFile::remove(entry))
+                    QDir().rmdir(entry);
         }
     }
 }

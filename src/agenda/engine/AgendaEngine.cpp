@@ -1113,7 +1113,8 @@ QString AgendaEngine::keepSafetyCopy(const QByteArray &old, const QString &suffi
 bool AgendaEngine::CreatNewAgendaFile(QString *error) {
     QString err;
     // Whatever the file held (the user chose to start afresh over it) stays in a copy.
-    if (QFileInfo(dataFile()).size() > 0) {
+    // What is not a file holds nothing to keep: the replacement below refuses it.
+    if (dataFileState() != FileState::NotAFile && QFileInfo(dataFile()).size() > 0) {
         QByteArray old;
         if (!readWhole(dataFile(), &old, &err, false) || keepSafetyCopy(old, kCopieInvalide, &err).isEmpty()) {
             if (error)

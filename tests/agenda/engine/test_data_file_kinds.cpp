@@ -93,8 +93,8 @@ const Road kRoads[] = {
 TEST_F(DataFileKindsTest, TheStateSaysItIsNotAFile) {
     for (const special_files::Case &c : special_files::kCases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(agenda());
-        QDir().rmdir(agenda());
+        QDir(dataPath("agenda")).removeRecursively();
+        QDir().mkpath(dataPath("agenda"));
         ASSERT_TRUE(special_files::make(c.kind, agenda()));
         special_files::runWithinDeadline(kDeadlineMs, [&] {
             EXPECT_EQ(AgendaEngine().dataFileState(), AgendaEngine::FileState::NotAFile);
@@ -117,7 +117,7 @@ TEST_F(DataFileKindsTest, EveryRoadRefusesItAtOnceAndLeavesItThere) {
                 const QString error = road.run(engine);
                 EXPECT_FALSE(error.isEmpty()) << "claimed success";
                 if (road.verb)
-                    EXPECT_EQ(error, refusal(road.verb, c));
+                    EXPECT_EQ(error.toStdString(), refusal(road.verb, c).toStdString());
             });
             EXPECT_TRUE(special_files::stillThere(c.kind, agenda()));
         }
