@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +25,7 @@
 // What a user or another program may leave where a data file should be: a named
 // pipe (an open for reading waits for a writer), a device that never ends, a
 // socket, a folder, or links to them. Each is made by the system calls that make
-// the real thing.
+// the real thing. The device is a zero device (/dev/zero's numbers).
 namespace special_files {
 
 enum class Kind { Pipe, LinkToPipe, LinkToZero, Socket, LinkToSocket, Folder };
@@ -38,7 +39,7 @@ struct Case {
 inline const Case kCases[] = {
     {"a named pipe", Kind::Pipe, "c'est un tube nommé, pas un fichier"},
     {"a link to a named pipe", Kind::LinkToPipe, "c'est un tube nommé, pas un fichier"},
-    {"a link to /dev/zero", Kind::LinkToZero, "c'est un périphérique, pas un fichier"},
+    {"a link to a zero device (as /dev/zero)", Kind::LinkToZero, "c'est un périphérique, pas un fichier"},
     {"a Unix socket", Kind::Socket, "c'est une socket, pas un fichier"},
     {"a link to a Unix socket", Kind::LinkToSocket, "c'est une socket, pas un fichier"},
     {"a folder", Kind::Folder, "c'est un dossier, pas un fichier"},
@@ -69,7 +70,13 @@ inline bool make(Kind kind, const QString &path) {
     case Kind::Pipe: return ::mkfifo(native.constData(), 0600) == 0;
     case Kind::LinkToPipe:
         return ::mkfifo(QFile::encodeName(beside).constData(), 0600) == 0 && QFile::link(beside, path);
-    case Kind::LinkToZero: return QFile::link(QStringLiteral("/dev/zero"), path);
+    case Kind::LinkToZero:
+        // Root makes a zero device of its own beside the file: a writer that
+        // wrongly followed the link as root would replace that node, never the
+        // system's /dev/zero. Anyone else links to /dev/zero, which they cannot replace.
+        if (::mknod(QFile::encodeName(beside).constData(), S_IFCHR | 0666, makedev(1, 5)) == 0)
+            return QFile::link(beside, path);
+        return QFile::link(QStringLiteral("/dev/zero"), path);
     case Kind::Socket: return makeSocket(path);
     case Kind::LinkToSocket: return makeSocket(beside) && QFile::link(beside, path);
     case Kind::Folder: return ::mkdir(native.constData(), 0700) == 0;
@@ -89,7 +96,7 @@ inline bool stillThere(Kind kind, const QString &path) {
     switch (kind) {
     case Kind::Pipe: return !linked && S_ISFIFO(target.st_mode);
     case Kind::LinkToPipe: return linked && S_ISFIFO(target.st_mode);
-    case Kind::LinkToZero: return linked && S_ISCHR(target.st_mode) && QFileInfo(path).symLinkTarget() == "/dev/zero";
+    case Kind::LinkToZero: return linked && S_ISCHR(target.st_mode) && target.st_rdev == makedev(1, 5);
     case Kind::Socket: return !linked && S_ISSOCK(target.st_mode);
     case Kind::LinkToSocket: return linked && S_ISSOCK(target.st_mode);
     case Kind::Folder: return !linked && S_ISDIR(target.st_mode);
