@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <thread>
 
@@ -123,7 +124,15 @@ inline void runWithinDeadline(int ms, const std::function<void()> &checks) {
         const rlim_t bound = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
         const rlimit limit{bound, bound};
         ::setrlimit(RLIMIT_AS, &limit);
-        checks();
+        // Nothing may leave the child but its exit code: an exception (memory
+        // exhausted) would otherwise carry on with the test in two processes.
+        try {
+            checks();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "exception in the child: " << e.what();
+        } catch (...) {
+            ADD_FAILURE() << "exception in the child";
+        }
         std::fflush(stdout);
         std::fflush(stderr);
         ::_exit(::testing::Test::HasFailure() ? 1 : 0);  // nothing of this process's own ending runs twice
