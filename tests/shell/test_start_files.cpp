@@ -2,7 +2,7 @@
 // a folder, or a link to one. The agenda's data file is refused with boxes that
 // name it, the other files count as missing or unreadable; the start never waits
 // on a pipe nor reads a device without end, and the icon stays. Each start runs
-// in a child process with a deadline, so that a start that hangs fails the test.
+// in a fresh process with a deadline, so that a start that hangs fails the test.
 #include "ShellFixture.h"
 
 #include "agenda/core/frmAgenda.h"
@@ -49,33 +49,33 @@ protected:
 }  // namespace
 
 TEST_F(StartFilesTest, AnAgendaThatIsNotAFileIsRefusedByNameAndTheStartGoesOn) {
-    const QString agenda = dataPath("agenda/agenda.dat");
+    const QString only = special_files::caseOfThisProcess();
     for (const special_files::Case &c : special_files::kCases) {
-        SCOPED_TRACE(c.name);
-        QDir(dataPath("agenda")).removeRecursively();
+        const QString name = QString::fromUtf8(c.name);
+        if (only.isEmpty()) {
+            special_files::runCaseInFreshProcess(name, kDeadlineMs);
+            continue;
+        }
+        if (name != only)
+            continue;
+        const QString agenda = dataPath("agenda/agenda.dat");
         QDir().mkpath(dataPath("agenda"));
         ASSERT_TRUE(special_files::make(c.kind, agenda));
-        special_files::runWithinDeadline(kDeadlineMs, [&] {
-            startThroughTheAgenda();
-            expectRunning();
-            const QString why = QStringLiteral("Lecture impossible du fichier ") + QDir::toNativeSeparators(agenda)
-                                + QStringLiteral(" : ") + QString::fromUtf8(c.whatItIs);
-            EXPECT_EQ(boxes(), (QStringList{QStringLiteral("Corvane | Erreur dans VerifAgenda\n") + why,
-                                            QStringLiteral("Corvane | Erreur dans readFich\n") + why}));
-            EXPECT_EQ(editor::cmbNameEvent(*Forms::find<frmAgenda>())->count(), 0);
-        });
+        startThroughTheAgenda();
+        expectRunning();
+        const QString why = QStringLiteral("Lecture impossible du fichier ") + QDir::toNativeSeparators(agenda)
+                            + QStringLiteral(" : ") + QString::fromUtf8(c.whatItIs);
+        EXPECT_EQ(boxes(), (QStringList{QStringLiteral("Corvane | Erreur dans VerifAgenda\n") + why,
+                                        QStringLiteral("Corvane | Erreur dans readFich\n") + why}));
+        EXPECT_EQ(editor::cmbNameEvent(*Forms::find<frmAgenda>())->count(), 0);
         EXPECT_TRUE(special_files::stillThere(c.kind, agenda));
     }
 }
 
-// Every other file the start reads, each in turn made a pipe, a link to
-// /dev/zero, a socket...: the start ends, and each is left where it stands.
-// What the start says about it, when it says anything, names the file.
+// Every other file the start reads, each in turn made a pipe, a link to a zero
+// device, a socket...: the start ends, and each is left where it stands. What
+// the start says about it, when it says anything, names the file.
 TEST_F(StartFilesTest, EveryOtherFileReadAtStartIsNeverWaitedOnNorReadWithoutEnd) {
-    Clock::setFixed(QDateTime(QDate(2030, 5, 1), QTime(8, 15, 42)));
-    // An old record, so that the cleaning is due and reads and writes its files.
-    const QByteArray agenda = fixtures::file({fixtures::ev(QDate(2020, 1, 1), "09:00:00", "ancien"),
-                                              fixtures::ev(QDate(2030, 6, 1), "09:00:00", "futur")});
     const struct {
         const char *file;
         bool reported;  // the start says, naming it, that it could not use it
@@ -89,36 +89,39 @@ TEST_F(StartFilesTest, EveryOtherFileReadAtStartIsNeverWaitedOnNorReadWithoutEnd
         {"registry/corvane.ini", false},
         {"registry/corvane-machine.ini", false},
     };
+    // Links to a pipe or a socket, and folders, take the roads of the agenda's
+    // own test and of the safe rewrite's.
+    const Kind kinds[] = {Kind::Pipe, Kind::LinkToZero, Kind::Socket};
+    const QString only = special_files::caseOfThisProcess();
     for (const auto &file : files) {
-        for (const special_files::Case &c : special_files::kCases) {
-            // Links to a pipe or a socket take the roads of the agenda's own test.
-            if (c.kind == Kind::LinkToPipe || c.kind == Kind::LinkToSocket)
+        for (const Kind kind : kinds) {
+            const special_files::Case &c = special_files::kCases[int(kind)];
+            const QString name = QString::fromLatin1(file.file) + QStringLiteral(", ") + QString::fromUtf8(c.name);
+            if (only.isEmpty()) {
+                special_files::runCaseInFreshProcess(name, kDeadlineMs);
                 continue;
-            SCOPED_TRACE(std::string(file.file) + ", " + c.name);
-            for (const char *folder : {"tmp-agenda", "agenda"})
-                QDir(dataPath(folder)).removeRecursively();
-            QDir(tmp->path() + "/registry").removeRecursively();
+            }
+            if (name != only)
+                continue;
+            Clock::setFixed(QDateTime(QDate(2030, 5, 1), QTime(8, 15, 42)));
+            // An old record, so that the cleaning is due and reads and writes its files.
+            writeFile("agenda/agenda.dat", fixtures::file({fixtures::ev(QDate(2020, 1, 1), "09:00:00", "ancien"),
+                                                           fixtures::ev(QDate(2030, 6, 1), "09:00:00", "futur")}));
             for (const QString &folder : {dataPath("agenda/images"), dataPath("tmp-agenda"), tmp->path() + "/registry"})
                 QDir().mkpath(folder);
-            writeFile("agenda/agenda.dat", agenda);
-            const QString name = QString::fromLatin1(file.file);
-            const QString path = name.startsWith(QLatin1String("registry/")) ? tmp->path() + u'/' + name : dataPath(name);
-            QFile::remove(path);  // a start before wrote it
+            const QString relative = QString::fromLatin1(file.file);
+            const QString path =
+                relative.startsWith(QLatin1String("registry/")) ? tmp->path() + u'/' + relative : dataPath(relative);
             ASSERT_TRUE(special_files::make(c.kind, path));
-            special_files::runWithinDeadline(kDeadlineMs, [&] {
-                startThroughTheAgenda();
-                expectRunning();
-                const QStringList shown = boxes();
-                EXPECT_EQ(shown.size(), file.reported ? 1 : 0) << shown.join(u'\n').toStdString();
-                for (const QString &box : shown)
-                    EXPECT_TRUE(box.contains(QDir::toNativeSeparators(path) + QStringLiteral(" : ")
-                                             + QString::fromUtf8(c.whatItIs)))
-                        << box.toStdString();
-            });
+            startThroughTheAgenda();
+            expectRunning();
+            const QStringList shown = boxes();
+            EXPECT_EQ(shown.size(), file.reported ? 1 : 0) << shown.join(u'\n').toStdString();
+            for (const QString &box : shown)
+                EXPECT_TRUE(box.contains(QDir::toNativeSeparators(path) + QStringLiteral(" : ")
+                                         + QString::fromUtf8(c.whatItIs)))
+                    << box.toStdString();
             EXPECT_TRUE(special_files::stillThere(c.kind, path));
-            for (const QString &entry : {path, path + QStringLiteral(".cible")})
-                if (!QFile::remove(entry))
-                    QDir().rmdir(entry);
         }
     }
 }

@@ -1,5 +1,8 @@
 #pragma once
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -154,6 +157,36 @@ inline void runWithinDeadline(int ms, const std::function<void()> &checks) {
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status)
                                    << " (memory exhausted reading without end?)";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the checks failed in the child (see its messages above)";
+}
+
+// The case a fresh process runs (see runCaseInFreshProcess); empty in the
+// test's own process.
+inline QString caseOfThisProcess() { return qEnvironmentVariable("CORVANE_SPECIAL_CASE"); }
+
+// Runs the current test again, alone, in a fresh process that runs `caseName`
+// only, and fails when that process fails or outlives `ms`. A window program's
+// test process holds threads (D-Bus, servers of earlier tests) that a fork
+// would leave behind, locked: a whole start runs in a process of its own.
+inline void runCaseInFreshProcess(const QString &caseName, int ms) {
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVANE_SPECIAL_CASE"), caseName);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
+                                                             QString::fromLatin1(info->name()))});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    if (!child.waitForFinished(ms)) {
+        child.kill();
+        child.waitForFinished(5000);
+        FAIL() << caseName.toStdString() << ": still running after " << ms
+               << " ms: blocked on a pipe or reading without end\n"
+               << child.readAll().toStdString();
+    }
+    EXPECT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+        << caseName.toStdString() << " failed in its own process:\n" << child.readAll().toStdString();
 }
 
 }  // namespace special_files
