@@ -113,6 +113,9 @@ inline bool stillThere(Kind kind, const QString &path) {
 // instead of hanging or ending the test program. The child's memory is bounded
 // for the same reason; its failures print from there and fail the test here.
 inline void runWithinDeadline(int ms, const std::function<void()> &checks) {
+    // The child answers for its own failures only, not for those of earlier cases.
+    const ::testing::TestResult *result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    const int partsBefore = result->total_part_count();
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t child = ::fork();
@@ -138,7 +141,10 @@ inline void runWithinDeadline(int ms, const std::function<void()> &checks) {
         }
         std::fflush(stdout);
         std::fflush(stderr);
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);  // nothing of this process's own ending runs twice
+        bool failed = false;
+        for (int i = partsBefore; i < result->total_part_count(); ++i)
+            failed = failed || result->GetTestPartResult(i).failed();
+        ::_exit(failed ? 1 : 0);  // nothing of this process's own ending runs twice
     }
     QElapsedTimer clock;
     clock.start();
