@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -16,8 +18,15 @@ QString keyOf(const QString &keyPath) {
     return k;
 }
 
+// None when something else than a file holds the INI file's name: QSettings
+// would wait on a pipe for ever, or read a device until memory runs out. The
+// values then read as missing and every write fails.
 std::unique_ptr<QSettings> open(Registry::Scope scope) {
-    return std::make_unique<QSettings>(Registry::fileName(scope), QSettings::IniFormat);
+    const QString file = Registry::fileName(scope);
+    const RegularFile::Kind kind = RegularFile::kindOf(file);
+    if (kind != RegularFile::Kind::Missing && kind != RegularFile::Kind::Regular)
+        return nullptr;
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 }  // namespace
 
@@ -32,18 +41,23 @@ QString fileName(Scope scope) {
     return folder + (scope == Scope::User ? "/corvane.ini" : "/corvane-machine.ini");
 }
 
-bool exists(const QString &keyPath, Scope scope) { return open(scope)->contains(keyOf(keyPath)); }
+bool exists(const QString &keyPath, Scope scope) {
+    auto s = open(scope);
+    return s && s->contains(keyOf(keyPath));
+}
 
 QString read(const QString &keyPath, const QString &fallback, Scope scope) {
     auto s = open(scope);
     const QString key = keyOf(keyPath);
-    if (!s->contains(key))
+    if (!s || !s->contains(key))
         return fallback;
     return s->value(key).toString();
 }
 
 bool write(const QString &keyPath, const QString &value, Scope scope) {
     auto s = open(scope);
+    if (!s)
+        return false;
     s->setValue(keyOf(keyPath), value);
     s->sync();
     return s->status() == QSettings::NoError;
@@ -51,6 +65,8 @@ bool write(const QString &keyPath, const QString &value, Scope scope) {
 
 bool remove(const QString &keyPath, Scope scope) {
     auto s = open(scope);
+    if (!s)
+        return false;
     s->remove(keyOf(keyPath));
     s->sync();
     return s->status() == QSettings::NoError;

@@ -1,5 +1,7 @@
 #include "platform/SafeFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,8 +68,14 @@ bool SafeFile::open() {
     m_error.clear();
     m_written = 0;
     const QFileInfo target(m_path);
-    if (target.isDir())
-        return fail(QStringLiteral("Écriture impossible :"), EISDIR);
+    // Only a regular file is replaced: a folder, a pipe or a device that stands
+    // under the name (or where its link leads) is not the program's to take away.
+    const RegularFile::Kind kind = RegularFile::kindOf(m_path);
+    if (kind != RegularFile::Kind::Missing && kind != RegularFile::Kind::Regular) {
+        m_error = QStringLiteral("Écriture impossible : ") + QDir::toNativeSeparators(m_path) + QStringLiteral(" : ")
+                  + RegularFile::whatItIs(kind);
+        return false;
+    }
     const QString folder = target.absolutePath();
     // Keep the permissions of the file being replaced; a new file gets the usual ones (umask).
     struct stat st {};

@@ -1,6 +1,7 @@
 #include "platform/SecretStore.h"
 
 #include "platform/Registry.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 #include <QCoreApplication>
@@ -420,9 +421,10 @@ bool FileSecrets::load(QMap<QString, QString> *values, QString *error) const {
     QFile f(fileName());
     if (!f.exists())
         return true;
-    if (!f.open(QIODevice::ReadOnly)) {
+    RegularFile::Kind kind;
+    if (!RegularFile::openForReading(f, &kind)) {
         if (error)
-            *error = f.errorString();
+            *error = RegularFile::whatItIs(kind).isEmpty() ? f.errorString() : RegularFile::whatItIs(kind);
         return false;
     }
     // One "name=value" a line; values are printable text without line breaks.

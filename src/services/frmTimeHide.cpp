@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
 #include "platform/Registry.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 #include <QApplication>
@@ -148,7 +149,7 @@ void frmTimeHide::lec_xy() {
         return;
     }
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!RegularFile::openForReading(f))
         return;  // the design place; the first check writes the file anew
     const timehide::Place place = timehide::parsePlace(f.read(4096));
     m_leftText = place.leftText;
@@ -164,7 +165,7 @@ void frmTimeHide::lec_fich() {
         SafeFile::writeWhole(list, QByteArray());
     QFile f(list);
     m_list = timehide::HideList();
-    if (f.open(QIODevice::ReadOnly))
+    if (RegularFile::openForReading(f))
         m_list = timehide::parseHideList(f.readAll());
 }
 

@@ -14,6 +14,7 @@
 #include "platform/NotificationArea.h"
 #include "platform/Program.h"
 #include "platform/QuitRequest.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 #include "platform/SingleInstance.h"
 #include "services/frmBackUp.h"
@@ -526,7 +527,7 @@ void frmMain::VerifMiseAJour() {
     QString lastCheck;
     QFile previous(datePath);
     if (previous.exists()) {
-        if (!previous.open(QIODevice::ReadOnly))
+        if (!RegularFile::openForReading(previous))
             return;
         QStringDecoder decode("windows-1252");
         lastCheck = QString(decode(previous.readLine()));

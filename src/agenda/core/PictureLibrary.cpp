@@ -3,6 +3,7 @@
 #include "common/fonctionsTrov.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -684,7 +685,11 @@ int highestFileNumber(const QString &dir) {
 }
 
 QImage loadPicture(const QString &path) {
-    QImageReader reader(path);
+    // A pipe or a device among the pictures is no picture: never waited on nor read.
+    QFile file(path);
+    if (!RegularFile::openForReading(file))
+        return QImage();
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     QImage img = reader.read();
     if (img.isNull())

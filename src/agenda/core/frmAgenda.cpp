@@ -162,7 +162,10 @@ void frmAgenda::LoadVar(const std::function<void()> &loaded) {
             loaded();
     };
     // The FTP settings first: with the mirror on, the remote agenda takes the local file's place.
-    if (engine().dataFileState() != AgendaEngine::FileState::Missing && FtpPreferencesFile::exists())
+    // Nothing takes the place of what is not a file: the load reports it instead.
+    const AgendaEngine::FileState state = engine().dataFileState();
+    if (state != AgendaEngine::FileState::Missing && state != AgendaEngine::FileState::NotAFile
+        && FtpPreferencesFile::exists())
         ReadPreferences(afterDownload);
     else
         afterDownload();

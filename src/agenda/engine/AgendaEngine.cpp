@@ -6,6 +6,7 @@
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 #include <QDir>
@@ -46,6 +47,12 @@ const QString kCopieInvalide = QStringLiteral("invalide-agenda.dat");
 // incomplete last record (or beyond the counted ones).
 bool hasIncompleteRecord(const QByteArray &file) { return file.size() % L != 0; }
 
+// The refusal of what stands where a file is read: a folder, a pipe, a device.
+QString notAFile(const QString &path, RegularFile::Kind kind) {
+    return QStringLiteral("Lecture impossible du fichier %1 : %2")
+        .arg(QDir::toNativeSeparators(path), RegularFile::whatItIs(kind));
+}
+
 QString lastCleanPath() { return DataRoot::path(QStringLiteral("tmp-agenda\\lastClean.txt")); }
 
 // A folder's entries made durable (a rename or a new name in it).
@@ -82,7 +89,7 @@ QString secondName(const QString &from, const QString &target) {
 QDate lastCleaningDate(const QDate &today) {
     const QDate defaut(1980, 1, 1);
     QFile f(lastCleanPath());
-    if (!f.open(QIODevice::ReadOnly))
+    if (!RegularFile::openForReading(f))
         return defaut;
     QByteArray line = f.readLine(4096);
     while (line.endsWith('\n') || line.endsWith('\r'))
@@ -605,7 +612,7 @@ struct AgendaEngine::Reader::Impl {
 
 AgendaEngine::Reader::Reader(const QString &path) : d(std::make_unique<Impl>()) {
     QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) {
+    if (RegularFile::openForReading(f)) {
         d->open = true;
         d->bytes = f.readAll();
         d->bytes.truncate(d->bytes.size() - d->bytes.size() % L);
@@ -690,7 +697,7 @@ bool AgendaEngine::cachedBytes(QByteArray *out) const {
     // such a stamp is checked against the disk once.
     if (!cacheTrusted_ && std::max(now.mtimeNs, now.ctimeNs) + kRacyNs > cacheTakenNs_) {
         QFile f(dataFile());
-        if (!f.open(QIODevice::ReadOnly))
+        if (!RegularFile::openForReading(f))
             return false;
         const QByteArray disk = f.readAll();
         if (f.error() != QFileDevice::NoError)
@@ -752,7 +759,7 @@ AgendaEngine::Contents AgendaEngine::contents() const {
     c.exists = f.exists();
     if (!c.exists)
         return c;
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!RegularFile::openForReading(f)) {
         c.ok = false;
         c.openFailed = true;
         return c;
@@ -775,9 +782,12 @@ bool AgendaEngine::readRecord(long n, EvAgenda *ev, QString *error) const {
     QByteArray bytes;
     if (!cachedBytes(&bytes)) {
         QFile f(dataFile());
-        if (!f.open(QIODevice::ReadOnly)) {
+        RegularFile::Kind kind;
+        if (!RegularFile::openForReading(f, &kind)) {
             if (error)
-                *error = f.errorString();
+                *error = kind == RegularFile::Kind::Regular || kind == RegularFile::Kind::Missing
+                             ? f.errorString()
+                             : notAFile(dataFile(), kind);
             return false;
         }
         bytes = f.readAll();
@@ -842,7 +852,14 @@ bool AgendaEngine::writeRecordAt(long n, const QByteArray &record, QString *erro
     // One write of the whole record at its offset, then synced: a kill cannot
     // leave half a record, and the rest of the file is never touched.
     const qint64 offset = qint64(n - 1) * L;
-    const int fd = ::open(QFile::encodeName(dataFile()).constData(), O_WRONLY | O_CLOEXEC);
+    // Non-blocking, and the open file checked: a pipe or a device that took the
+    // file's place since it was read is never written to (nor waited on).
+    int fd = ::open(QFile::encodeName(dataFile()).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
     const ssize_t w = fd < 0 ? -1 : ::pwrite(fd, record.constData(), size_t(L), offset);
     const bool synced = w == ssize_t(L) && ::fdatasync(fd) == 0;
     if (fd >= 0)
@@ -952,9 +969,12 @@ AgendaEngine::MergeOutcome AgendaEngine::mergeImport(const QString &safetyCopy,
 QString AgendaEngine::dataFile() { return DataRoot::path(QStringLiteral("agenda\\agenda.dat")); }
 
 AgendaEngine::FileState AgendaEngine::dataFileState() const {
-    const QFileInfo fi(dataFile());
-    if (!fi.exists())
+    const RegularFile::Kind kind = RegularFile::kindOf(dataFile());
+    if (kind == RegularFile::Kind::Missing)
         return FileState::Missing;
+    if (kind != RegularFile::Kind::Regular)
+        return FileState::NotAFile;
+    const QFileInfo fi(dataFile());
     if (fi.size() == 0)
         return FileState::Empty;
     if (fi.size() < 10)
@@ -971,8 +991,11 @@ bool AgendaEngine::readWhole(const QString &path, QByteArray *out, QString *erro
         out->clear();
         return true;
     }
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Lecture impossible du fichier %1").arg(QDir::toNativeSeparators(path));
+    RegularFile::Kind kind;
+    if (!RegularFile::openForReading(f, &kind)) {
+        *error = kind == RegularFile::Kind::Regular || kind == RegularFile::Kind::Missing
+                     ? QStringLiteral("Lecture impossible du fichier %1").arg(QDir::toNativeSeparators(path))
+                     : notAFile(path, kind);
         return false;
     }
     *out = f.readAll();
@@ -1000,6 +1023,16 @@ bool AgendaEngine::replaceWhole(const QString &target, const QByteArray &bytes, 
     // The complete new copy is written beside the target, then renamed over it:
     // one whole file, old or new, always stands under the name.
     QDir().mkpath(QFileInfo(target).absolutePath());
+    // What is not a file stays: the user put it there, and a link to a device
+    // must not lead the new copy into the device's folder.
+    if (const RegularFile::Kind kind = RegularFile::kindOf(target);
+        kind != RegularFile::Kind::Missing && kind != RegularFile::Kind::Regular) {
+        *error = QStringLiteral("Remplacement impossible du fichier %1 : %2")
+                     .arg(QDir::toNativeSeparators(target), RegularFile::whatItIs(kind));
+        if (target == dataFile())
+            cacheValid_ = false;
+        return false;
+    }
     SafeFile f(target);
     const QString echec = QStringLiteral("Remplacement impossible du fichier %1").arg(QDir::toNativeSeparators(target));
     if (!f.open() || !f.write(bytes)) {
@@ -1080,7 +1113,8 @@ QString AgendaEngine::keepSafetyCopy(const QByteArray &old, const QString &suffi
 bool AgendaEngine::CreatNewAgendaFile(QString *error) {
     QString err;
     // Whatever the file held (the user chose to start afresh over it) stays in a copy.
-    if (QFileInfo(dataFile()).size() > 0) {
+    // What is not a file holds nothing to keep: the replacement below refuses it.
+    if (dataFileState() != FileState::NotAFile && QFileInfo(dataFile()).size() > 0) {
         QByteArray old;
         if (!readWhole(dataFile(), &old, &err, false) || keepSafetyCopy(old, kCopieInvalide, &err).isEmpty()) {
             if (error)
@@ -1439,8 +1473,16 @@ AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {
     ArchiveAppend::Hooks hooks;
     hooks.afterPiece = [&step] { step(CleaningStep::ArchivePiece); };
     hooks.beforeCopy = beforeReplace;
-    const ArchiveAppend::Outcome archived =
-        ArchiveAppend::append(DataRoot::path(QStringLiteral("tmp-agenda\\full_archives.dat")), split.archived, hooks);
+    const QString archive = DataRoot::path(QStringLiteral("tmp-agenda\\full_archives.dat"));
+    // Records written to a pipe or a device would be gone for good once they
+    // leave the data file: the archive must be a file, or not be there yet.
+    if (const RegularFile::Kind kind = RegularFile::kindOf(archive);
+        kind != RegularFile::Kind::Missing && kind != RegularFile::Kind::Regular) {
+        out.error = QStringLiteral("Écriture impossible du fichier %1 : %2")
+                        .arg(QDir::toNativeSeparators(archive), RegularFile::whatItIs(kind));
+        return fail();
+    }
+    const ArchiveAppend::Outcome archived = ArchiveAppend::append(archive, split.archived, hooks);
     if (!archived.ok) {
         out.error = archived.error;
         return fail();

@@ -150,7 +150,8 @@ public:
     // Tests: the next shared() starts a new engine (hooks, index and counters cleared).
     static void releaseShared();
 
-    enum class FileState { Missing, Empty, TooShort, Usable };
+    // NotAFile: a folder, a pipe, a device or a socket stands under the name.
+    enum class FileState { Missing, Empty, TooShort, Usable, NotAFile };
 
     // What changed the file.
     enum class Change {

@@ -2,6 +2,7 @@
 
 #include "agenda/engine/Windows1252.h"
 #include "platform/DataRoot.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 #include <QDir>
@@ -132,9 +133,10 @@ Reading parse(const QByteArray &bytes) {
 
 std::optional<Reading> read(QString *error) {
     QFile f(path());
-    if (!f.open(QIODevice::ReadOnly)) {
+    RegularFile::Kind kind;
+    if (!RegularFile::openForReading(f, &kind)) {
         if (error)
-            *error = f.errorString();
+            *error = RegularFile::whatItIs(kind).isEmpty() ? f.errorString() : RegularFile::whatItIs(kind);
         return std::nullopt;
     }
     return parse(f.readAll());

@@ -2,6 +2,7 @@
 
 #include "common/fonctionsTrov.h"
 #include "platform/DataRoot.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 #include <QDir>
@@ -61,7 +62,7 @@ ReadStatus read(Values &v) {
     QFile f(filePath());
     if (!f.exists())
         return ReadStatus::Missing;
-    if (!f.open(QIODevice::ReadOnly))
+    if (!RegularFile::openForReading(f))
         return ReadStatus::Unreadable;
     QStringDecoder dec("windows-1252");
     QString text = dec.decode(f.readAll());

@@ -13,6 +13,7 @@
 #include "common/fonctionsTrov.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 #include "platform/SecretStore.h"
 
@@ -323,7 +324,7 @@ namespace {
 // The mirror keeps a few one-line notes (an agenda's name) beside the agenda.
 QString readNameNote(const QString &path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!RegularFile::openForReading(f))
         return QString();
     QByteArray line = f.readLine();
     while (line.endsWith('\n') || line.endsWith('\r'))

@@ -3,6 +3,7 @@
 #include "common/FileUtils.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -36,7 +37,7 @@ bool appendLines(const QString &path, const QStringList &lines) {
 
 QString readText(const QString &path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!RegularFile::openForReading(f))
         return QString();
     QStringDecoder dec("windows-1252");
     return dec.decode(f.readAll());
