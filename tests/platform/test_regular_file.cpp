@@ -130,7 +130,7 @@ TEST_F(RegularFileTest, ASecretsFileThatIsNotAFileFailsAndStays) {
             QString value, error;
             EXPECT_EQ(secrets.read(QStringLiteral("ftp"), &value, &error), SecretBackend::Result::Failed);
             EXPECT_EQ(error, QString::fromUtf8(c.whatItIs));
-            EXPECT_FALSE(secrets.write(QStringLiteral("ftp"), QStringLiteral("secret"), &error));
+            EXPECT_EQ(secrets.write(QStringLiteral("ftp"), QStringLiteral("secret"), &error), SecretBackend::Result::Failed);
         });
         EXPECT_TRUE(special_files::stillThere(c.kind, secrets.fileName()));
     }

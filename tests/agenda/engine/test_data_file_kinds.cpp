@@ -116,8 +116,9 @@ TEST_F(DataFileKindsTest, EveryRoadRefusesItAtOnceAndLeavesItThere) {
                 AgendaEngine engine;
                 const QString error = road.run(engine);
                 EXPECT_FALSE(error.isEmpty()) << "claimed success";
-                if (road.verb)
+                if (road.verb) {
                     EXPECT_EQ(error.toStdString(), refusal(road.verb, c).toStdString());
+                }
             });
             EXPECT_TRUE(special_files::stillThere(c.kind, agenda()));
         }

@@ -603,10 +603,12 @@ TEST_F(FtpTransferTest, ASlowTransferThatEndsWithinTheHorizonEnds) {
         EXPECT_EQ(r.outcome, c.outcome) << c.name << ": " << r.error.toStdString();
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.said))) << c.name << ": " << r.error.toStdString();
         EXPECT_LT(clock.elapsed(), c.outcome == FtpTransfer::Outcome::Ok ? 12000 : 6000) << c.name;
-        if (c.get)
+        if (c.get) {
             EXPECT_EQ(QFile::exists(local), c.outcome == FtpTransfer::Outcome::Ok) << c.name;
-        if (c.get && c.outcome == FtpTransfer::Outcome::Ok)
+        }
+        if (c.get && c.outcome == FtpTransfer::Outcome::Ok) {
             EXPECT_EQ(readFile("agenda/agendaTmp.dat"), agenda) << c.name;
+        }
     }
 }
 
