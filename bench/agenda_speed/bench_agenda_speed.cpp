@@ -46,6 +46,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QAbstractListModel>
+#include <functional>
 #include <QStringListModel>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -171,8 +172,8 @@ void paintNow(QAbstractScrollArea &view) { view.viewport()->repaint(); }
 struct RecordLines : QAbstractListModel {
     const QByteArray *records = nullptr;
     QList<qsizetype> rows;
-    QString (*lineOf)(const char *) = nullptr;
-    explicit RecordLines(QString (*line)(const char *)) : lineOf(line) {}
+    std::function<QString(const char *)> lineOf;
+    explicit RecordLines(std::function<QString(const char *)> line) : lineOf(std::move(line)) {}
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
     QVariant data(const QModelIndex &index, int role) const override {
         if (role != Qt::DisplayRole && role != Qt::EditRole)
@@ -385,12 +386,9 @@ QDate mondayOf(const QDate &d) { return d.addDays(1 - d.dayOfWeek()); }
 // A list of records shown the simplest way in list views on screen (one for the
 // day's list, two for a search's results): a plain model over the records'
 // numbers, each line made from its record when a view asks for it.
-struct PlainLists : QAbstractListModel {
-    const QByteArray *records = nullptr;
-    QList<qsizetype> rows;
-    std::function<QString(const char *)> lineOf;
+struct PlainLists : RecordLines {
     std::vector<std::unique_ptr<QListView>> views;
-    PlainLists(int count, std::function<QString(const char *)> line) : lineOf(std::move(line)) {
+    PlainLists(int count, std::function<QString(const char *)> line) : RecordLines(std::move(line)) {
         for (int i = 0; i < count; ++i) {
             views.push_back(std::make_unique<QListView>());
             views.back()->setModel(this);
@@ -399,17 +397,8 @@ struct PlainLists : QAbstractListModel {
         }
         QCoreApplication::processEvents();
     }
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
-    QVariant data(const QModelIndex &index, int role) const override {
-        if (role != Qt::DisplayRole && role != Qt::EditRole)
-            return {};
-        return lineOf(records->constData() + rows.at(index.row()) * L);
-    }
     void show(const QByteArray *bytes, QList<qsizetype> found) {
-        beginResetModel();
-        records = bytes;
-        rows = std::move(found);
-        endResetModel();
+        RecordLines::show(bytes, std::move(found));
         for (auto &view : views)
             paintNow(*view);
     }

@@ -178,8 +178,8 @@ const Installation &installation() {
     if (g_installation && g_installation->ok)
         return *g_installation;
     // What this run encoded so far used the stand-in step below.
-    const std::optional<int> formerStep =
-        g_installation ? std::optional<int>(g_installation->step) : std::nullopt;
+    // (0: nothing encoded yet; a step is never 0.)
+    const int formerStep = g_installation ? g_installation->step : 0;
     Installation inst;
     QString stepText;
     if (valueOrMake(kSecretStep, [] { return QString::number(1 + QRandomGenerator::system()->bounded(255)); },
@@ -195,12 +195,12 @@ const Installation &installation() {
         // This run still encodes in memory; nothing it would store could be checked later.
         inst.step = 1;
         inst.key.clear();
-    } else if (formerStep && *formerStep != inst.step) {
+    } else if (formerStep > 0 && formerStep != inst.step) {
         // The values came late (the keyring answered again): what the run holds
         // in memory is carried over to them, so it decodes to what was typed.
-        reencode(motDePasseFtp, *formerStep, inst.step);
+        reencode(motDePasseFtp, formerStep, inst.step);
         if (g_owed)
-            reencode(*g_owed, *formerStep, inst.step);
+            reencode(*g_owed, formerStep, inst.step);
     }
     g_installation = inst;
     return *g_installation;

@@ -54,11 +54,22 @@ protected:
         on.write("agenda_a.dat", a);
         on.write("agenda_b.dat", b);
         ASSERT_TRUE(FtpPreferencesFile::write(mirrorOn(on.hostText(), {"agenda_a.dat", "agenda_b.dat"})));
-        Forms::get<frmAgenda>().clicEnab = false;
-        ASSERT_TRUE(readPreferencesAndWait());
-        Forms::get<frmAgenda>().clicEnab = true;
+        ASSERT_TRUE(readPreferencesHeld());
         ASSERT_EQ(readFile("agenda/agenda.dat"), a);
         dialogs->clear();
+    }
+    // The settings read as at the start, the agenda's clicks held meanwhile.
+    bool readPreferencesHeld() {
+        Forms::get<frmAgenda>().clicEnab = false;
+        const bool read = readPreferencesAndWait();
+        Forms::get<frmAgenda>().clicEnab = true;
+        return read;
+    }
+    // A start again: a mirror made anew reads its settings.
+    bool startAgain() {
+        FtpMirror::resetForTests();
+        AgendaFtp::install();
+        return readPreferencesHeld();
     }
     frmParamAgenda &settings() { return Forms::get<frmParamAgenda>(); }
     QComboBox *plannerList() { return Forms::get<frmHebdo>().cmbFileRemote; }
@@ -341,9 +352,7 @@ TEST_F(FtpTab, AnOffMirrorStaysOffAndAGreySwitchTurnsOffWithOneClick) {
     prefs.names = {"agenda_a.dat"};
     ASSERT_TRUE(FtpPreferencesFile::write(prefs));
     frmParamAgenda &p = settings();
-    Forms::get<frmAgenda>().clicEnab = false;
-    ASSERT_TRUE(readPreferencesAndWait());
-    Forms::get<frmAgenda>().clicEnab = true;
+    ASSERT_TRUE(readPreferencesHeld());
     EXPECT_EQ(settingsWindow::chkFtp(p)->checkState(), Qt::Unchecked);
     AgendaFtp::WritePreferences();
     EXPECT_EQ(FtpPreferencesFile::read()->chkFtp, 0);
@@ -387,9 +396,7 @@ TEST_F(FtpTab, AMirrorWhosePasswordCouldNotBeReadIsSwitchedOnAgainByName) {
         prefs.chkMp = 1;  // remembered, but nothing in the store
         ASSERT_TRUE(FtpPreferencesFile::write(prefs));
         dialogs->clear();
-        Forms::get<frmAgenda>().clicEnab = false;
-        ASSERT_TRUE(readPreferencesAndWait());
-        Forms::get<frmAgenda>().clicEnab = true;
+        ASSERT_TRUE(readPreferencesHeld());
         ASSERT_NE(dialogs->last(), nullptr);
         EXPECT_TRUE(dialogs->last()->text.startsWith("Aucun mot de passe enregistré pour le ftp")) << c.what;
         frmParamAgenda &p = settings();
@@ -481,11 +488,7 @@ TEST_F(FtpTab, ALockedKeyringIsAskedOncePerActionAndNamed) {
         secrets->asks = 0;
         dialogs->clear();
         // The start: the logo's check, then the first reading of the settings.
-        FtpMirror::resetForTests();
-        AgendaFtp::install();
-        Forms::get<frmAgenda>().clicEnab = false;
-        ASSERT_TRUE(readPreferencesAndWait());
-        Forms::get<frmAgenda>().clicEnab = true;
+        ASSERT_TRUE(startAgain());
         EXPECT_EQ(secrets->asks, 1);
         ASSERT_NE(dialogs->last(), nullptr);
         const auto refused = std::find_if(dialogs->shown.begin(), dialogs->shown.end(), [](const ShownDialog &d) {
@@ -531,11 +534,7 @@ TEST_F(FtpTab, AKeyringThatDoesNotAnswerKeepsThePasswordTypedMeanwhile) {
     secrets->silent = true;
     secrets->asks = 0;
     dialogs->clear();
-    FtpMirror::resetForTests();
-    AgendaFtp::install();
-    Forms::get<frmAgenda>().clicEnab = false;
-    ASSERT_TRUE(readPreferencesAndWait());
-    Forms::get<frmAgenda>().clicEnab = true;
+    ASSERT_TRUE(startAgain());
     EXPECT_EQ(secrets->asks, 1);  // one wait for the whole start
     ASSERT_EQ(dialogs->count(ShownDialog::Message), 1);
     EXPECT_EQ(dialogs->shown[0].caption, noAnswerTitle);
@@ -575,11 +574,7 @@ TEST_F(FtpTab, AKeyringThatDoesNotAnswerKeepsThePasswordTypedMeanwhile) {
 
     // The next start, the keyring answering, finds it.
     resetForTests();
-    FtpMirror::resetForTests();
-    AgendaFtp::install();
-    Forms::get<frmAgenda>().clicEnab = false;
-    ASSERT_TRUE(readPreferencesAndWait());
-    Forms::get<frmAgenda>().clicEnab = true;
+    ASSERT_TRUE(startAgain());
     EXPECT_EQ(Decode(motDePasseFtp), FtpServer::kWriterPassword);
     for (const ShownDialog &d : dialogs->shown)
         EXPECT_FALSE(d.caption == noAnswerTitle || d.text.startsWith("Aucun mot de passe")) << d.text.toStdString();
