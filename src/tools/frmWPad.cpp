@@ -10,6 +10,7 @@
 #include "tools/frmWordPadTab.h"
 
 #include <QAbstractItemView>
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -180,6 +181,16 @@ QIcon keyIcon(const QString &key, const QStyle *style) {
         }
     }
     return QIcon(pm);
+}
+
+// Qt's layout of a document without pages (page height -1, which the text box sets
+// each time it lays its text out again) never ends once the text is 8,388,607 pixels
+// tall, some 400,000 lines: the program would hang. Height 0 means no pages as well,
+// without that bound.
+void keepLayoutUnpaged(QTextDocument *doc) {
+    const QSizeF page = doc->pageSize();
+    if (page.height() < 0)
+        doc->setPageSize(QSizeF(page.width(), 0));
 }
 
 }  // namespace
@@ -508,6 +519,10 @@ void frmWPad::setBoxDocument(QTextDocument *doc) {
             docModifie_ = true;
     });
     RichTextBox1->setDocument(doc);
+    // The box sets the page height again on every resize: put right at once, before
+    // the layout goes on in the background.
+    keepLayoutUnpaged(doc);
+    connect(doc->documentLayout(), &QAbstractTextDocumentLayout::update, doc, [doc] { keepLayoutUnpaged(doc); });
     if (old != doc)
         delete old;
     RichTextBox1->moveCursor(QTextCursor::Start);
