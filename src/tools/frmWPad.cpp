@@ -519,8 +519,8 @@ void frmWPad::setBoxDocument(QTextDocument *doc) {
             docModifie_ = true;
     });
     RichTextBox1->setDocument(doc);
-    // The box sets the page height again on every resize: put right at once, before
-    // the layout goes on in the background.
+    // The box puts the page height back to -1 whenever its width changes (a resize, its
+    // scroll bar coming or going): set right at once, before the layout goes on.
     keepLayoutUnpaged(doc);
     connect(doc->documentLayout(), &QAbstractTextDocumentLayout::update, doc, [doc] { keepLayoutUnpaged(doc); });
     if (old != doc)
