@@ -15,11 +15,15 @@ namespace {
 // The height, in pixels, past which Qt's layout of a document without pages never ended.
 constexpr int kOldLayoutBound = 8388607;
 
-// "Ligne 1" to "Ligne <count>", one paragraph each, in 24-point letters: tall enough
-// to pass that bound with few enough paragraphs to read and lay out in seconds.
-QByteArray tallDocument(int count) {
+// The height, in pixels, past which the text box's scroll range overflowed.
+constexpr int kOldScrollBound = 21474836;
+
+// "Ligne 1" to "Ligne <count>", one paragraph each, in letters of `halfPoints` (24
+// points by default): tall enough to pass a bound with few enough paragraphs to read
+// and lay out in seconds.
+QByteArray tallDocument(int count, int halfPoints = 48) {
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
-                     "\\viewkind4\\uc1\\pard\\f0\\fs48 ";
+                     "\\viewkind4\\uc1\\pard\\f0\\fs" + QByteArray::number(halfPoints) + " ";
     for (int i = 1; i <= count; ++i)
         rtf += "Ligne " + QByteArray::number(i) + "\\par\n";
     return rtf + "}";
@@ -68,6 +72,20 @@ private:
     qint64 longest_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
+};
+
+// Counts the times a widget is shown and hidden.
+class ShowCount : public QObject {
+public:
+    explicit ShowCount(QWidget *w) { w->installEventFilter(this); }
+    int shows = 0, hides = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        shows += e->type() == QEvent::Show;
+        hides += e->type() == QEvent::Hide;
+        return false;
+    }
 };
 
 }  // namespace
@@ -121,4 +139,88 @@ TEST_F(WordPadTest, TallDocumentKeepsTheProgramAnswering) {
     QMetaObject::invokeMethod(&w, &QWidget::close, Qt::QueuedConnection);
     EXPECT_TRUE(waitFor([] { return !Forms::exists<frmWPad>(); }, 2000));
     EXPECT_LT(watch.longestWait(), 2000);
+}
+
+// A document taller than the box's scroll range once could be: its scroll bar stays, the
+// text is laid out once and the program then rests; the range reaches its end, which
+// Ctrl+End shows; a short document brings back a box without a scroll bar.
+TEST_F(WordPadTest, TallerDocumentKeepsItsScrollBarAndReachesItsEnd) {
+    frmWPad &w = open();
+    const int count = 170000;
+    const QString path = file("tres-haut.rtf");
+    write(path, tallDocument(count, 144));
+    dialogs->answerText(path);
+    w.MenuOpen->trigger();
+    ASSERT_EQ(w.windowTitle(), "Dravost : Assistant - " + path);
+    QScrollBar *bar = box().verticalScrollBar();
+    ShowCount seen(bar);
+    int layouts = 0;
+    qreal height = 0;
+    QObject::connect(box().document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                     [&](const QSizeF &size) {
+                         ++layouts;
+                         height = size.height();
+                     });
+
+    LoopWatch watch(std::chrono::seconds(10));
+    // 1. Laid out to its end, past the bound, without the bar ever going; the range is
+    // the document's height.
+    EXPECT_TRUE(waitFor([&] { return height > kOldScrollBound; }, 20000)) << height;
+    EXPECT_EQ(bar->maximum(), int(height) - box().viewport()->height());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(seen.hides, 0);
+    EXPECT_LT(watch.longestWait(), 2000);
+
+    // 2. Then nothing more happens: no layout again, no bar coming and going.
+    const int laidOut = layouts;
+    QTest::qWait(1500);
+    EXPECT_EQ(layouts, laidOut);
+    EXPECT_EQ(seen.hides, 0);
+    EXPECT_LT(watch.longestWait(), 500);
+
+    // 3. Ctrl+End shows the last line; a page up and back down; the wheel; Ctrl+Home.
+    QTest::keyClick(&box(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(box().textCursor().atEnd());
+    EXPECT_EQ(box().document()->lastBlock().text(), QStringLiteral("Ligne %1").arg(count));
+    EXPECT_GT(bar->value(), kOldScrollBound);
+    EXPECT_TRUE(box().viewport()->rect().contains(box().cursorRect())) << box().cursorRect().y();
+    const int atEnd = bar->value();
+    QTest::keyClick(&box(), Qt::Key_PageUp);
+    EXPECT_LT(bar->value(), atEnd);
+    QTest::keyClick(&box(), Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), atEnd);
+    QTest::keyClick(&box(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_LT(bar->value(), 10);
+
+    // 4. A taller window keeps the range to the end.
+    const int before = bar->maximum();
+    w.resize(w.width(), w.height() + 100);
+    EXPECT_TRUE(waitFor([&] { return bar->maximum() == before - 100; })) << bar->maximum() << " " << before;
+    EXPECT_EQ(seen.hides, 0);
+    // A wider one lays the text out again, in the background as the first time.
+    watch.restart();
+    height = 0;
+    w.resize(w.width() + 200, w.height());
+    EXPECT_TRUE(waitFor([&] { return height > kOldScrollBound; }, 20000)) << height;
+    EXPECT_EQ(bar->maximum(), int(height) - box().viewport()->height());
+    EXPECT_EQ(seen.hides, 0);
+    EXPECT_LT(watch.longestWait(), 2000);
+
+    // 5. Opened again and taken to its end at once, while it is laid out: the end shows
+    // and the bar stays.
+    dialogs->answerText(path);
+    w.MenuOpen->trigger();
+    ShowCount seenAgain(bar);
+    QTest::keyClick(&box(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(box().textCursor().atEnd());
+    EXPECT_GT(bar->value(), kOldScrollBound);
+    EXPECT_TRUE(box().viewport()->rect().contains(box().cursorRect())) << box().cursorRect().y();
+    QTest::qWait(500);
+    EXPECT_EQ(seenAgain.hides, 0);
+    EXPECT_TRUE(box().viewport()->rect().contains(box().cursorRect())) << box().cursorRect().y();
+
+    // 6. A new, short document: no scroll bar.
+    w.MenuNew->trigger();
+    EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); })) << bar->maximum();
+    EXPECT_EQ(bar->maximum(), 0);
 }
