@@ -11,6 +11,7 @@
 #include "tools/frmWordPadTab.h"
 
 #include <QAbstractItemView>
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -42,6 +43,10 @@
 #include <QTextTable>
 #include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
 
 using namespace modWordPad;
 
@@ -181,6 +186,48 @@ QIcon keyIcon(const QString &key, const QStyle *style) {
         }
     }
     return QIcon(pm);
+}
+
+// Qt's layout of a document without pages (page height -1, which the text box sets
+// each time it lays its text out again) never ends once the text is 8,388,607 pixels
+// tall, some 400,000 lines: the program would hang. Height 0 means no pages as well,
+// without that bound.
+void keepLayoutUnpaged(QTextDocument *doc) {
+    const QSizeF page = doc->pageSize();
+    if (page.height() < 0)
+        doc->setPageSize(QSizeF(page.width(), 0));
+}
+
+// The text box works its scroll range out as the laid-out height times 100 in an int:
+// past 21,474,836 pixels (some 1,000,000 lines) that overflows and the range falls to
+// nothing. Its scroll bar would then go, the text be laid out again at the new width,
+// the bar come back, and so on for good; nor could the end be reached. Such a document
+// gets the range of its height instead, set as soon as the box sets its own. To be
+// called before the box gets the document, so that its height is known first.
+void keepTallDocumentsScrollable(QTextEdit *box, QTextDocument *doc) {
+    constexpr qint64 kTallestTheBoxScrolls = std::numeric_limits<int>::max() / 100;
+    auto height = std::make_shared<qint64>(0);
+    auto putRangeRight = [box, doc, height] {
+        if (box->document() != doc)
+            return;
+        QScrollBar *bar = box->verticalScrollBar();
+        const int inView = box->viewport()->height();
+        // Told it fits when it was last known not to: the layout has gone past the bound
+        // since (the caret taken to the end lays it out there at once), so ask its height.
+        if (bar->maximum() <= 0 && *height > inView)
+            *height = qint64(doc->documentLayout()->documentSize().height());
+        if (*height <= kTallestTheBoxScrolls)
+            return;
+        const int maximum = int(std::min<qint64>(*height - inView, std::numeric_limits<int>::max()));
+        if (bar->maximum() != maximum)
+            bar->setRange(0, maximum);
+    };
+    QObject::connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, doc,
+                     [height, putRangeRight](const QSizeF &size) {
+                         *height = qint64(size.height());
+                         putRangeRight();
+                     });
+    QObject::connect(box->verticalScrollBar(), &QScrollBar::rangeChanged, doc, putRangeRight);
 }
 
 }  // namespace
@@ -508,7 +555,12 @@ void frmWPad::setBoxDocument(QTextDocument *doc) {
         if (!loading_)
             docModifie_ = true;
     });
+    keepTallDocumentsScrollable(RichTextBox1, doc);
     RichTextBox1->setDocument(doc);
+    // The box puts the page height back to -1 whenever its width changes (a resize, its
+    // scroll bar coming or going): set right at once, before the layout goes on.
+    keepLayoutUnpaged(doc);
+    connect(doc->documentLayout(), &QAbstractTextDocumentLayout::update, doc, [doc] { keepLayoutUnpaged(doc); });
     if (old != doc)
         delete old;
     RichTextBox1->moveCursor(QTextCursor::Start);

@@ -1,0 +1,226 @@
+#include "WordPadFixture.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+// The height, in pixels, past which Qt's layout of a document without pages never ended.
+constexpr int kOldLayoutBound = 8388607;
+
+// The height, in pixels, past which the text box's scroll range overflowed.
+constexpr int kOldScrollBound = 21474836;
+
+// "Ligne 1" to "Ligne <count>", one paragraph each, in letters of `halfPoints` (24
+// points by default): tall enough to pass a bound with few enough paragraphs to read
+// and lay out in seconds.
+QByteArray tallDocument(int count, int halfPoints = 48) {
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
+                     "\\viewkind4\\uc1\\pard\\f0\\fs" + QByteArray::number(halfPoints) + " ";
+    for (int i = 1; i <= count; ++i)
+        rtf += "Ligne " + QByteArray::number(i) + "\\par\n";
+    return rtf + "}";
+}
+
+// Watches the event loop of the test's thread: the longest wait between two turns,
+// and an end of the program, with a message, when it stops turning for `limit`
+// (a layout that never ends would otherwise hold the test until ctest kills it).
+class LoopWatch {
+public:
+    explicit LoopWatch(std::chrono::seconds limit) {
+        clock_.start();
+        beat_.setInterval(10);
+        QObject::connect(&beat_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.elapsed();
+            longest_ = std::max(longest_, now - lastTurn_);
+            lastTurn_ = now;
+        });
+        beat_.start();
+        thread_ = std::thread([this, limit] {
+            const qint64 limitMs = std::chrono::milliseconds(limit).count();
+            while (!stop_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (clock_.elapsed() - lastTurn_ > limitMs) {
+                    std::fprintf(stderr, "FAILED: the event loop has not turned for %lld s: the program hangs\n",
+                                 static_cast<long long>(limitMs / 1000));
+                    std::fflush(stderr);
+                    std::_Exit(1);
+                }
+            }
+        });
+    }
+    ~LoopWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    qint64 longestWait() const { return longest_; }
+    // Measures from here on (what the user waits for on purpose, such as the reading
+    // of a file they open, is not a hang).
+    void restart() { longest_ = 0; lastTurn_ = clock_.elapsed(); }
+
+private:
+    QElapsedTimer clock_;
+    QTimer beat_;
+    std::atomic<qint64> lastTurn_{0};
+    qint64 longest_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Counts the times a widget is shown and hidden.
+class ShowCount : public QObject {
+public:
+    explicit ShowCount(QWidget *w) { w->installEventFilter(this); }
+    int shows = 0, hides = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        shows += e->type() == QEvent::Show;
+        hides += e->type() == QEvent::Hide;
+        return false;
+    }
+};
+
+}  // namespace
+
+// A document taller than the old bound: the program keeps answering while it is laid
+// out, after a resize lays it out again, and once closed; it shows and scrolls to its end.
+TEST_F(WordPadTest, TallDocumentKeepsTheProgramAnswering) {
+    frmWPad &w = open();
+    const int count = 240000;
+    const QString path = file("haut.rtf");
+    write(path, tallDocument(count));
+    dialogs->answerText(path);
+    w.MenuOpen->trigger();
+    ASSERT_EQ(w.windowTitle(), "Dravost : Assistant - " + path);
+    EXPECT_EQ(box().document()->firstBlock().text(), "Ligne 1");
+    QScrollBar *bar = box().verticalScrollBar();
+
+    LoopWatch watch(std::chrono::seconds(10));
+    // 1. The background layout goes past the old bound, the loop turning all the while.
+    EXPECT_TRUE(waitFor([&] { return bar->maximum() > kOldLayoutBound + 1000000; }, 60000)) << bar->maximum();
+    EXPECT_LT(watch.longestWait(), 2000);
+
+    // 2. The end shows: Ctrl+End, then a page up and back down; Ctrl+Home goes back up.
+    QTest::keyClick(&box(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(box().textCursor().atEnd());
+    EXPECT_GT(bar->value(), kOldLayoutBound);
+    EXPECT_TRUE(box().viewport()->rect().contains(box().cursorRect())) << box().cursorRect().y();
+    EXPECT_EQ(box().document()->lastBlock().text(), QStringLiteral("Ligne %1").arg(count));
+    const int atEnd = bar->value();
+    QTest::keyClick(&box(), Qt::Key_PageUp);
+    EXPECT_LT(bar->value(), atEnd);
+    QTest::keyClick(&box(), Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), atEnd);
+    QTest::keyClick(&box(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_LT(bar->value(), 10);
+
+    // 3. A wider window lays the text out again from the top: the end is reached
+    // at once all the same.
+    w.resize(w.width() + 200, w.height());
+    EXPECT_TRUE(waitFor([&] { return box().width() == w.width() - Form::tw(225); })) << box().width();
+    QTest::keyClick(&box(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(box().textCursor().atEnd());
+    EXPECT_GT(bar->value(), kOldLayoutBound);
+    EXPECT_TRUE(box().viewport()->rect().contains(box().cursorRect())) << box().cursorRect().y();
+
+    // 4. Opened again and closed while it is laid out: the close is handled at once.
+    dialogs->answerText(path);
+    w.MenuOpen->trigger();
+    watch.restart();
+    EXPECT_TRUE(waitFor([&] { return bar->maximum() > kOldLayoutBound; }, 60000)) << bar->maximum();
+    QMetaObject::invokeMethod(&w, &QWidget::close, Qt::QueuedConnection);
+    EXPECT_TRUE(waitFor([] { return !Forms::exists<frmWPad>(); }, 2000));
+    EXPECT_LT(watch.longestWait(), 2000);
+}
+
+// A document taller than the box's scroll range once could be: its scroll bar stays, the
+// text is laid out once and the program then rests; the range reaches its end, which
+// Ctrl+End shows; a short document brings back a box without a scroll bar.
+TEST_F(WordPadTest, TallerDocumentKeepsItsScrollBarAndReachesItsEnd) {
+    frmWPad &w = open();
+    const int count = 170000;
+    const QString path = file("tres-haut.rtf");
+    write(path, tallDocument(count, 144));
+    dialogs->answerText(path);
+    w.MenuOpen->trigger();
+    ASSERT_EQ(w.windowTitle(), "Dravost : Assistant - " + path);
+    QScrollBar *bar = box().verticalScrollBar();
+    ShowCount seen(bar);
+    int layouts = 0;
+    qreal height = 0;
+    QObject::connect(box().document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                     [&](const QSizeF &size) {
+                         ++layouts;
+                         height = size.height();
+                     });
+
+    LoopWatch watch(std::chrono::seconds(10));
+    // 1. Laid out to its end, past the bound, without the bar ever going; the range is
+    // the document's height.
+    EXPECT_TRUE(waitFor([&] { return height > kOldScrollBound; }, 20000)) << height;
+    EXPECT_EQ(bar->maximum(), int(height) - box().viewport()->height());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(seen.hides, 0);
+    EXPECT_LT(watch.longestWait(), 2000);
+
+    // 2. Then nothing more happens: no layout again, no bar coming and going.
+    const int laidOut = layouts;
+    QTest::qWait(1500);
+    EXPECT_EQ(layouts, laidOut);
+    EXPECT_EQ(seen.hides, 0);
+    EXPECT_LT(watch.longestWait(), 500);
+
+    // 3. Ctrl+End shows the last line; a page up and back down; the wheel; Ctrl+Home.
+    QTest::keyClick(&box(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(box().textCursor().atEnd());
+    EXPECT_EQ(box().document()->lastBlock().text(), QStringLiteral("Ligne %1").arg(count));
+    EXPECT_GT(bar->value(), kOldScrollBound);
+    EXPECT_TRUE(box().viewport()->rect().contains(box().cursorRect())) << box().cursorRect().y();
+    const int atEnd = bar->value();
+    QTest::keyClick(&box(), Qt::Key_PageUp);
+    EXPECT_LT(bar->value(), atEnd);
+    QTest::keyClick(&box(), Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), atEnd);
+    QTest::keyClick(&box(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_LT(bar->value(), 10);
+
+    // 4. A taller window keeps the range to the end.
+    const int before = bar->maximum();
+    w.resize(w.width(), w.height() + 100);
+    EXPECT_TRUE(waitFor([&] { return bar->maximum() == before - 100; })) << bar->maximum() << " " << before;
+    EXPECT_EQ(seen.hides, 0);
+    // A wider one lays the text out again, in the background as the first time.
+    watch.restart();
+    height = 0;
+    w.resize(w.width() + 200, w.height());
+    EXPECT_TRUE(waitFor([&] { return height > kOldScrollBound; }, 20000)) << height;
+    EXPECT_EQ(bar->maximum(), int(height) - box().viewport()->height());
+    EXPECT_EQ(seen.hides, 0);
+    EXPECT_LT(watch.longestWait(), 2000);
+
+    // 5. Opened again and taken to its end at once, while it is laid out: the end shows
+    // and the bar stays.
+    dialogs->answerText(path);
+    w.MenuOpen->trigger();
+    ShowCount seenAgain(bar);
+    QTest::keyClick(&box(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(box().textCursor().atEnd());
+    EXPECT_GT(bar->value(), kOldScrollBound);
+    EXPECT_TRUE(box().viewport()->rect().contains(box().cursorRect())) << box().cursorRect().y();
+    QTest::qWait(500);
+    EXPECT_EQ(seenAgain.hides, 0);
+    EXPECT_TRUE(box().viewport()->rect().contains(box().cursorRect())) << box().cursorRect().y();
+
+    // 6. A new, short document: no scroll bar.
+    w.MenuNew->trigger();
+    EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); })) << bar->maximum();
+    EXPECT_EQ(bar->maximum(), 0);
+}
