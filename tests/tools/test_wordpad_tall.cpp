@@ -88,6 +88,24 @@ protected:
     }
 };
 
+// Ctrl+End shows the last paragraph with the caret in view, past `beyond` pixels;
+// a page up and back down return there; Ctrl+Home goes back to the top.
+void endShowsAndPagesBack(QTextEdit &box, int count, int beyond) {
+    QScrollBar *bar = box.verticalScrollBar();
+    QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(box.textCursor().atEnd());
+    EXPECT_EQ(box.document()->lastBlock().text(), QStringLiteral("Ligne %1").arg(count));
+    EXPECT_GT(bar->value(), beyond);
+    EXPECT_TRUE(box.viewport()->rect().contains(box.cursorRect())) << box.cursorRect().y();
+    const int atEnd = bar->value();
+    QTest::keyClick(&box, Qt::Key_PageUp);
+    EXPECT_LT(bar->value(), atEnd);
+    QTest::keyClick(&box, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), atEnd);
+    QTest::keyClick(&box, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_LT(bar->value(), 10);
+}
+
 }  // namespace
 
 // A document taller than the old bound: the program keeps answering while it is laid
@@ -109,18 +127,7 @@ TEST_F(WordPadTest, TallDocumentKeepsTheProgramAnswering) {
     EXPECT_LT(watch.longestWait(), 2000);
 
     // 2. The end shows: Ctrl+End, then a page up and back down; Ctrl+Home goes back up.
-    QTest::keyClick(&box(), Qt::Key_End, Qt::ControlModifier);
-    EXPECT_TRUE(box().textCursor().atEnd());
-    EXPECT_GT(bar->value(), kOldLayoutBound);
-    EXPECT_TRUE(box().viewport()->rect().contains(box().cursorRect())) << box().cursorRect().y();
-    EXPECT_EQ(box().document()->lastBlock().text(), QStringLiteral("Ligne %1").arg(count));
-    const int atEnd = bar->value();
-    QTest::keyClick(&box(), Qt::Key_PageUp);
-    EXPECT_LT(bar->value(), atEnd);
-    QTest::keyClick(&box(), Qt::Key_PageDown);
-    EXPECT_EQ(bar->value(), atEnd);
-    QTest::keyClick(&box(), Qt::Key_Home, Qt::ControlModifier);
-    EXPECT_LT(bar->value(), 10);
+    endShowsAndPagesBack(box(), count, kOldLayoutBound);
 
     // 3. A wider window lays the text out again from the top: the end is reached
     // at once all the same.
@@ -179,18 +186,7 @@ TEST_F(WordPadTest, TallerDocumentKeepsItsScrollBarAndReachesItsEnd) {
     EXPECT_LT(watch.longestWait(), 500);
 
     // 3. Ctrl+End shows the last line; a page up and back down; the wheel; Ctrl+Home.
-    QTest::keyClick(&box(), Qt::Key_End, Qt::ControlModifier);
-    EXPECT_TRUE(box().textCursor().atEnd());
-    EXPECT_EQ(box().document()->lastBlock().text(), QStringLiteral("Ligne %1").arg(count));
-    EXPECT_GT(bar->value(), kOldScrollBound);
-    EXPECT_TRUE(box().viewport()->rect().contains(box().cursorRect())) << box().cursorRect().y();
-    const int atEnd = bar->value();
-    QTest::keyClick(&box(), Qt::Key_PageUp);
-    EXPECT_LT(bar->value(), atEnd);
-    QTest::keyClick(&box(), Qt::Key_PageDown);
-    EXPECT_EQ(bar->value(), atEnd);
-    QTest::keyClick(&box(), Qt::Key_Home, Qt::ControlModifier);
-    EXPECT_LT(bar->value(), 10);
+    endShowsAndPagesBack(box(), count, kOldScrollBound);
 
     // 4. A taller window keeps the range to the end.
     const int before = bar->maximum();
