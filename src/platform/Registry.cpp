@@ -23,8 +23,7 @@ QString keyOf(const QString &keyPath) {
 // values then read as missing and every write fails.
 std::unique_ptr<QSettings> open(Registry::Scope scope) {
     const QString file = Registry::fileName(scope);
-    const RegularFile::Kind kind = RegularFile::kindOf(file);
-    if (kind != RegularFile::Kind::Missing && kind != RegularFile::Kind::Regular)
+    if (RegularFile::standsInTheWay(RegularFile::kindOf(file)))
         return nullptr;
     return std::make_unique<QSettings>(file, QSettings::IniFormat);
 }

@@ -15,6 +15,10 @@ enum class Kind { Missing, Regular, Folder, Pipe, Socket, Device, Other };
 // What `path` names, links followed; a link to nothing counts as missing.
 Kind kindOf(const QString &path);
 
+// Something other than a regular file stands there (a missing name does not count):
+// nothing is read from it, written to it, nor put in its place.
+inline bool standsInTheWay(Kind kind) { return kind != Kind::Missing && kind != Kind::Regular; }
+
 // What stands there instead of a file, in words for the user ("c'est un tube
 // nommé"...); empty for a regular or a missing file.
 QString whatItIs(Kind kind);

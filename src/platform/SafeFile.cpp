@@ -71,7 +71,7 @@ bool SafeFile::open() {
     // Only a regular file is replaced: a folder, a pipe or a device that stands
     // under the name (or where its link leads) is not the program's to take away.
     const RegularFile::Kind kind = RegularFile::kindOf(m_path);
-    if (kind != RegularFile::Kind::Missing && kind != RegularFile::Kind::Regular) {
+    if (RegularFile::standsInTheWay(kind)) {
         m_error = QStringLiteral("Écriture impossible : ") + QDir::toNativeSeparators(m_path) + QStringLiteral(" : ")
                   + RegularFile::whatItIs(kind);
         return false;

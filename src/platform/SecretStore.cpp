@@ -424,7 +424,7 @@ bool FileSecrets::load(QMap<QString, QString> *values, QString *error) const {
     RegularFile::Kind kind;
     if (!RegularFile::openForReading(f, &kind)) {
         if (error)
-            *error = RegularFile::whatItIs(kind).isEmpty() ? f.errorString() : RegularFile::whatItIs(kind);
+            *error = RegularFile::standsInTheWay(kind) ? RegularFile::whatItIs(kind) : f.errorString();
         return false;
     }
     // One "name=value" a line; values are printable text without line breaks.

@@ -785,9 +785,7 @@ bool AgendaEngine::readRecord(long n, EvAgenda *ev, QString *error) const {
         RegularFile::Kind kind;
         if (!RegularFile::openForReading(f, &kind)) {
             if (error)
-                *error = kind == RegularFile::Kind::Regular || kind == RegularFile::Kind::Missing
-                             ? f.errorString()
-                             : notAFile(dataFile(), kind);
+                *error = RegularFile::standsInTheWay(kind) ? notAFile(dataFile(), kind) : f.errorString();
             return false;
         }
         bytes = f.readAll();
@@ -993,9 +991,9 @@ bool AgendaEngine::readWhole(const QString &path, QByteArray *out, QString *erro
     }
     RegularFile::Kind kind;
     if (!RegularFile::openForReading(f, &kind)) {
-        *error = kind == RegularFile::Kind::Regular || kind == RegularFile::Kind::Missing
-                     ? QStringLiteral("Lecture impossible du fichier %1").arg(QDir::toNativeSeparators(path))
-                     : notAFile(path, kind);
+        *error = RegularFile::standsInTheWay(kind)
+                     ? notAFile(path, kind)
+                     : QStringLiteral("Lecture impossible du fichier %1").arg(QDir::toNativeSeparators(path));
         return false;
     }
     *out = f.readAll();
@@ -1025,8 +1023,7 @@ bool AgendaEngine::replaceWhole(const QString &target, const QByteArray &bytes, 
     QDir().mkpath(QFileInfo(target).absolutePath());
     // What is not a file stays: the user put it there, and a link to a device
     // must not lead the new copy into the device's folder.
-    if (const RegularFile::Kind kind = RegularFile::kindOf(target);
-        kind != RegularFile::Kind::Missing && kind != RegularFile::Kind::Regular) {
+    if (const RegularFile::Kind kind = RegularFile::kindOf(target); RegularFile::standsInTheWay(kind)) {
         *error = QStringLiteral("Remplacement impossible du fichier %1 : %2")
                      .arg(QDir::toNativeSeparators(target), RegularFile::whatItIs(kind));
         if (target == dataFile())
@@ -1473,16 +1470,8 @@ AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {
     ArchiveAppend::Hooks hooks;
     hooks.afterPiece = [&step] { step(CleaningStep::ArchivePiece); };
     hooks.beforeCopy = beforeReplace;
-    const QString archive = DataRoot::path(QStringLiteral("tmp-agenda\\full_archives.dat"));
-    // Records written to a pipe or a device would be gone for good once they
-    // leave the data file: the archive must be a file, or not be there yet.
-    if (const RegularFile::Kind kind = RegularFile::kindOf(archive);
-        kind != RegularFile::Kind::Missing && kind != RegularFile::Kind::Regular) {
-        out.error = QStringLiteral("Écriture impossible du fichier %1 : %2")
-                        .arg(QDir::toNativeSeparators(archive), RegularFile::whatItIs(kind));
-        return fail();
-    }
-    const ArchiveAppend::Outcome archived = ArchiveAppend::append(archive, split.archived, hooks);
+    const ArchiveAppend::Outcome archived =
+        ArchiveAppend::append(DataRoot::path(QStringLiteral("tmp-agenda\\full_archives.dat")), split.archived, hooks);
     if (!archived.ok) {
         out.error = archived.error;
         return fail();

@@ -3,6 +3,7 @@
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/EvAgenda.h"
 #include "common/fonctionsTrov.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 #include <QDir>
@@ -32,6 +33,14 @@ QString systemText(int err) { return QString::fromLocal8Bit(std::strerror(err));
 
 QString writeError(const QString &path, int err) {
     return QStringLiteral("Écriture impossible du fichier %1 : %2").arg(QDir::toNativeSeparators(path), systemText(err));
+}
+
+// What stands under the archive's name when it is no file (a folder, a pipe, a device).
+QString notAFileError(const QString &path) {
+    const RegularFile::Kind kind = RegularFile::kindOf(path);
+    return QStringLiteral("Écriture impossible du fichier %1 : %2")
+        .arg(QDir::toNativeSeparators(path),
+             RegularFile::whatItIs(RegularFile::standsInTheWay(kind) ? kind : RegularFile::Kind::Other));
 }
 
 QString readError(const QString &path, int err) {
@@ -287,13 +296,21 @@ Outcome append(const QString &path, const QByteArray &records, const Hooks &hook
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray native = QFile::encodeName(path);
     bool created = false;
-    int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    // Records written to a pipe or a device would be gone for good once they
+    // leave the agenda: what is there is looked at before any open, and the open
+    // never waits (the name may change hands meanwhile: the open file is checked too).
+    if (RegularFile::standsInTheWay(RegularFile::kindOf(path)))
+        return failed(notAFileError(path));
+    int fd = ::open(native.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
-        fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
         created = fd >= 0;
     }
-    if (fd < 0)
-        return failed(writeError(path, errno));
+    if (fd < 0) {
+        const int e = errno;
+        return failed(RegularFile::standsInTheWay(RegularFile::kindOf(path)) ? notAFileError(path)
+                                                                            : writeError(path, e));
+    }
     struct FdCloser {
         int fd;
         ~FdCloser() { ::close(fd); }
@@ -302,6 +319,9 @@ Outcome append(const QString &path, const QByteArray &records, const Hooks &hook
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return failed(readError(path, errno));
+    if (!S_ISREG(st.st_mode))
+        return failed(notAFileError(path));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const qint64 length = qint64(st.st_size);
     const qint64 whole = length / L, stray = length % L;
 

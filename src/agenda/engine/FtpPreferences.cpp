@@ -136,7 +136,7 @@ std::optional<Reading> read(QString *error) {
     RegularFile::Kind kind;
     if (!RegularFile::openForReading(f, &kind)) {
         if (error)
-            *error = RegularFile::whatItIs(kind).isEmpty() ? f.errorString() : RegularFile::whatItIs(kind);
+            *error = RegularFile::standsInTheWay(kind) ? RegularFile::whatItIs(kind) : f.errorString();
         return std::nullopt;
     }
     return parse(f.readAll());

@@ -40,6 +40,16 @@ FtpTransfer::Result ended(FtpTransfer &t, int ms = 120000) {
     return t.lastResult();
 }
 
+// The program's limits with a window of 2 s and a silence of 2 s (30 and 15 in the
+// program) and the horizon `horizon` (120 s in the program).
+FtpAccount shortPace(const QString &host, int horizon = 120) {
+    FtpAccount account{host, "u", "p", 60};
+    account.stallSeconds = 2;
+    account.paceWindowSeconds = 2;
+    account.paceHorizonSeconds = horizon;
+    return account;
+}
+
 }  // namespace
 
 class FtpTransferTest : public CorvaneTest {
@@ -340,11 +350,8 @@ TEST_F(FtpTransferTest, ShortStalledSlowOrHugeDownloadsLeaveNoFile) {
         FtpTransfer t;
         QElapsedTimer clock;
         clock.start();
-        // Sixty seconds for each answer of the server and the program's floor of
-        // 4096 bytes a second, over windows of 2 s and a silence of 2 s (15 and 30 in the program).
-        FtpAccount account{server.hostText(), "u", "p", 60};
-        account.stallSeconds = 2;
-        account.paceWindowSeconds = 2;
+        // The program's floor of 4096 bytes a second, over short windows.
+        const FtpAccount account = shortPace(server.hostText());
         ASSERT_EQ(account.minimumBytesPerSecond, 4096);
         ASSERT_TRUE(t.startGet(account, "/", "agenda.dat", local, 256 << 20));
         const auto r = ended(t);
@@ -370,9 +377,7 @@ TEST_F(FtpTransferTest, AnUploadToAServerThatTakesItTooSlowlyEnds) {
     // Larger than what the system's buffers take while the server reads nothing.
     writeFile("agenda/agenda.tmp", pattern(16 * 1024 * 1024));
     FtpTransfer t;
-    FtpAccount account{server.hostText(), "u", "p", 60};
-    account.stallSeconds = 2;
-    account.paceWindowSeconds = 2;
+    const FtpAccount account = shortPace(server.hostText());
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(t.startPut(account, dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
@@ -492,20 +497,6 @@ TEST_F(FtpTransferTest, AServerStreamingWithoutEndIsLeftAtTheBound) {
         EXPECT_EQ(QDir(dataPath("agenda")).entryList(QDir::Files), QStringList{});
     }
 }
-
-namespace {
-
-// The program's limits with a window of 2 s and a silence of 2 s (30 and 15 in the
-// program) and the horizon `horizon` (120 s in the program).
-FtpAccount shortPace(const QString &host, int horizon = 120) {
-    FtpAccount account{host, "u", "p", 60};
-    account.stallSeconds = 2;
-    account.paceWindowSeconds = 2;
-    account.paceHorizonSeconds = horizon;
-    return account;
-}
-
-}  // namespace
 
 // A server that refuses to rename onto an existing file: the old file is removed
 // and the new one renamed on the same connection, however long the upload took
