@@ -551,7 +551,10 @@ TEST_F(FtpTransferTest, AnUploadIsWatchedByWhatHasReallyLeft) {
     FtpAccount account = shortPace(slow.hostText());
     account.user = FtpServer::kWriter;
     account.password = FtpServer::kWriterPassword;
-    account.stallSeconds = 8;  // the system acknowledges a throttled local server in large steps
+    // The system acknowledges a throttled local server in steps of up to 64 KiB,
+    // a second or two apart under load: the short window covers several of them.
+    account.stallSeconds = 8;
+    account.paceWindowSeconds = 8;
     ASSERT_TRUE(t.startPut(account, dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
     r = ended(t, 90000);
     EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Ok) << r.error.toStdString();
