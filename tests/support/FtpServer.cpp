@@ -230,6 +230,7 @@ const char *kMisbehavingScript = R"PY(
 import socket, sys, threading, time
 fault, path, name, rate, journal = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
 delay = int(sys.argv[6])
+data_ports = sys.argv[7]
 data = open(path, 'rb').read()
 HUGE = 659554304
 SIZED = ('honest', 'cut', 'silent', 'halfsilent', 'drip', 'latesized', 'renameover')
@@ -237,6 +238,15 @@ SIZED = ('honest', 'cut', 'silent', 'halfsilent', 'drip', 'latesized', 'renameov
 files = {name}
 sessions = [0]
 lock = threading.Lock()
+held = []
+
+def unreachable_port():
+    # Bound and never listened on, and held so nobody else takes it: a connection is refused.
+    s = socket.socket()
+    s.bind(('127.0.0.1', 0))
+    with lock:
+        held.append(s)
+    return s.getsockname()[1]
 
 def endless(d, pattern):
     # `rate` bytes a second in ten slices, until the client leaves.
@@ -290,10 +300,14 @@ def session(conn):
             elif verb == 'TYPE':
                 say('200 ok')
             elif verb in ('EPSV', 'PASV'):
-                passive = socket.socket()
-                passive.bind(('127.0.0.1', 0))
-                passive.listen(1)
-                port = passive.getsockname()[1]
+                if data_ports == 'none' or (verb == 'EPSV' and data_ports == 'epsv'):
+                    passive = None
+                    port = unreachable_port()
+                else:
+                    passive = socket.socket()
+                    passive.bind(('127.0.0.1', 0))
+                    passive.listen(1)
+                    port = passive.getsockname()[1]
                 if verb == 'EPSV':
                     say('229 Entering Extended Passive Mode (|||%d|)' % port)
                 else:
@@ -307,6 +321,8 @@ def session(conn):
                     say('502 SIZE non disponible')
                 else:
                     say('500 SIZE non pris en charge')
+            elif verb in ('RETR', 'STOR', 'LIST') and passive is None:
+                say('425 pas de connexion de donnees')
             elif verb == 'RETR':
                 say('150 envoi')
                 d = data_conn()
@@ -449,8 +465,10 @@ bool MisbehavingFtpServer::start(QString *error) {
                             "latesized",  "renameover", "takesome"};
     process_ = std::make_unique<QProcess>();
     process_->setStandardErrorFile(dir_.path() + "/server.log");
+    const char *ports[] = {"usable", "epsv", "none"};
     process_->start(python3(), {script, faults[int(fault_)], data, name_, QString::number(std::max(1, rate_)),
-                                dir_.path() + "/commands.log", QString::number(replyDelay_)});
+                                dir_.path() + "/commands.log", QString::number(replyDelay_),
+                                ports[int(dataPorts_)]});
     if (!process_->waitForStarted(20000))
         return fail("le serveur ne démarre pas");
     QDeadlineTimer deadline(20000);

@@ -102,8 +102,14 @@ private:
 // - TakesSomeThenSilent: takes an upload at `bytesPerSecond` until it has as many
 //   bytes as `content`, then reads nothing more and never answers.
 // Uploads are taken and thrown away. Every command it gets is kept in order (commands()).
+// Its data connections, whatever the fault (setDataPorts() before start()):
+// - Usable: EPSV and PASV both give a port it listens on.
+// - EpsvUnreachable: EPSV gives a port nobody listens on, as behind a firewall that
+//   lets only PASV through; PASV gives a usable one.
+// - Unreachable: both give a port nobody listens on.
 class MisbehavingFtpServer {
 public:
+    enum class DataPorts { Usable, EpsvUnreachable, Unreachable };
     enum class Fault {
         ShortAfterSizeRefused,
         Stall,
@@ -124,6 +130,11 @@ public:
     MisbehavingFtpServer(Fault fault, const QString &name, const QByteArray &content, int bytesPerSecond = 0,
                          int replyDelay = 0);
     ~MisbehavingFtpServer();
+    void setDataPorts(DataPorts ports) { dataPorts_ = ports; }
+    // A name for each (test cases run once per kind are named by it).
+    static const char *name(DataPorts ports) {
+        return ports == DataPorts::Usable ? "EpsvUsable" : ports == DataPorts::EpsvUnreachable ? "EpsvUnreachable" : "Unreachable";
+    }
     bool start(QString *error = nullptr);
     int port() const { return port_; }
     QString hostText() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
@@ -137,6 +148,7 @@ private:
     QByteArray content_;
     int rate_ = 0;
     int replyDelay_ = 0;
+    DataPorts dataPorts_ = DataPorts::Usable;
     int port_ = 0;
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;

@@ -251,13 +251,14 @@ QString bytesText(qint64 n, const QString &participle = QString()) {
 
 // Whether the file's bytes still move fast enough to finish: watched from the
 // server's "150" (its data connection opens) until every byte has moved or the
-// data connection has ended. Each command sent on a handle is watched from its own
-// start: a rename after a long upload owes nothing to the upload's pace.
+// data connection that carries them has closed. Each command sent on a handle is
+// watched from its own start: a rename after a long upload owes nothing to the
+// upload's pace.
 struct Pace {
     using Clock = std::chrono::steady_clock;
     bool starting = false;  // the server has just announced the data
     bool watching = false;
-    bool dataEnded = false;  // the data connection is closed: only the server's last answer remains
+    bool dataEnded = false;  // the file's data connection is closed: only the server's last answer remains
     qint64 lastBytes = 0;
     Clock::time_point lastMove;
     std::deque<std::pair<Clock::time_point, qint64>> samples;  // (when, bytes moved by then)
@@ -284,12 +285,13 @@ struct Pace {
             lastMove = t;
         }
         // An upload moves when the server acknowledges it, and a server that reads
-        // slowly acknowledges in large steps: its silence is judged over the window.
+        // slowly acknowledges in large steps: its silence is judged over the window,
+        // and says no more than that (the server may still be reading).
         const int stall = std::max(1, get ? account.stallSeconds
                                           : std::max(account.stallSeconds, account.paceWindowSeconds));
         if (t - lastMove >= std::chrono::seconds(stall)) {
             why = (get ? QStringLiteral("le serveur a cessé d'envoyer le fichier : rien reçu depuis %1 s (%2)")
-                       : QStringLiteral("le serveur a cessé de recevoir le fichier : rien envoyé depuis %1 s (%2)"))
+                       : QStringLiteral("les données envoyées n'ont pas été acquittées par le serveur depuis %1 s (%2)"))
                       .arg(stall)
                       .arg(sofar);
             return false;
@@ -431,7 +433,10 @@ int socketOpened(void *user, curl_socket_t socket, curlsocktype) {
     auto *w = static_cast<Watch *>(user);
     if (w->dataAddressGiven) {
         w->dataAddressGiven = false;
+        // A data connection opened after another one closed (EPSV's port out of reach,
+        // PASV asked on the same command): this one carries the file, the watch goes on.
         w->dataSocket = socket;
+        w->pace.dataEnded = false;
     } else {
         w->commandSockets.push_back(socket);
     }
@@ -707,6 +712,7 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, bool verify, FtpTransfer::Resul
             }
             result->fileRefused = expected != d.received;
             if (expected < 0) {
+                result->sizeUnchecked = true;
                 if (why->isEmpty())
                     *why = QStringLiteral("le serveur ne donne pas la taille de %1 : fichier reçu non vérifiable")
                                .arg(job.remoteFile);
@@ -769,6 +775,10 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, bool verify, FtpTransfer::Resul
     // The login went over TLS, yet the file's connection ran in clear: said in the log.
     if (watch.authAccepted && protection.dataOpened && !protection.privateData)
         result->fileInClear = true;
+    // The server took "PROT P" and this try failed: a try after it that carries the
+    // file in clear does so because the encrypted connection failed, not by refusal.
+    if (rc != CURLE_OK && protection.privateData)
+        result->encryptedDataFailed = true;
     if (rc == CURLE_OK) {
         curl_off_t n = 0;
         curl_easy_getinfo(curl, job.get ? CURLINFO_SIZE_DOWNLOAD_T : CURLINFO_SIZE_UPLOAD_T, &n);

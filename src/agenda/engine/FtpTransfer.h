@@ -49,11 +49,18 @@ public:
         bool tlsUnverified = false;  // over TLS whose certificate could not be verified
         bool tlsRefused = false;  // stopped: the TLS the server offered failed (never retried in clear)
         // The login went over TLS but the file's own connection did not: the server
-        // refused to encrypt it, and the bytes of the file travelled in clear.
+        // refused to encrypt it (or the encrypted one failed), and the bytes of the
+        // file travelled in clear.
         bool fileInClear = false;
+        // With fileInClear: the server had taken "PROT P", and it is the encrypted data
+        // connection that failed before the file went in clear.
+        bool encryptedDataFailed = false;
         // A download not taken: short, of no known size, beyond the limit, or the
         // server stopped sending it or sent it too slowly to finish.
         bool fileRefused = false;
+        // With fileRefused: the server ended the file as whole, but gave no size to
+        // check its length against.
+        bool sizeUnchecked = false;
     };
 
     // The state codes of a transfer, as the transfer window logs them.

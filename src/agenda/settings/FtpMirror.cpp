@@ -588,7 +588,9 @@ void fetchRemoteAgenda(const std::function<void()> &done) {
                 }
             } else if (status == Status::Error && result.fileRefused) {
                 unusable = QStringLiteral("Le fichier /") + mirror().nomAgendaFtp() +
-                           QStringLiteral(" n'a pas été reçu en entier : ") + result.error + QStringLiteral(".");
+                           (result.sizeUnchecked ? QStringLiteral(" a été reçu, mais sa taille n'a pas pu être vérifiée : ")
+                                                 : QStringLiteral(" n'a pas été reçu en entier : ")) +
+                           result.error + QStringLiteral(".");
             }
             QFile::remove(downloaded);
             if (status == Status::Error) {

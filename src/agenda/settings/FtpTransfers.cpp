@@ -103,8 +103,11 @@ void FtpTransfers::makeWorker() {
                                       "peut pas être vérifié (certificat auto-signé ou d'une autorité inconnue)"));
         if (r.fileInClear)
             ajouteList(QStringLiteral("Connexion chiffrée (TLS) pour l'identification et les commandes seulement : le "
-                                      "fichier lui-même circule en clair (le serveur ftp refuse le chiffrement de la "
-                                      "connexion de données)"));
+                                      "fichier lui-même circule en clair (") +
+                       (r.encryptedDataFailed
+                            ? QStringLiteral("le serveur ftp accepte le chiffrement de la connexion de données, mais "
+                                             "la connexion de données chiffrée a échoué)")
+                            : QStringLiteral("le serveur ftp refuse le chiffrement de la connexion de données)")));
         if (r.outcome == FtpTransfer::Outcome::Error && !r.error.isEmpty())
             ajouteList(QStringLiteral("Erreur : ") + r.error);
         else if (r.outcome == FtpTransfer::Outcome::Ok && !r.tls)

@@ -384,7 +384,7 @@ TEST_F(FtpTransferTest, AnUploadToAServerThatTakesItTooSlowlyEnds) {
     const auto r = ended(t);
     EXPECT_LT(clock.elapsed(), 15000);
     EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error);
-    EXPECT_TRUE(r.error.contains("le serveur a cessé de recevoir le fichier") ||
+    EXPECT_TRUE(r.error.contains("les données envoyées n'ont pas été acquittées par le serveur depuis") ||
                 r.error.contains("le serveur reçoit trop lentement pour finir"))
         << r.error.toStdString();
     EXPECT_TRUE(r.error.contains("sur 16777216")) << r.error.toStdString();
@@ -431,6 +431,9 @@ TEST_F(FtpTransferTest, TheResultSaysWhenTheFileTravelsInClearAfterATlsLogin) {
                 EXPECT_EQ(clear, c.tls ? c.inClear == Yes : true) << seen.toStdString();
             }
             EXPECT_EQ(r.fileInClear, c.tls && clear) << seen.toStdString();
+            // In clear because the server refused "PROT P", or because it took it and
+            // the encrypted connection failed: the result tells which.
+            EXPECT_EQ(r.encryptedDataFailed, c.server == &encrypted && r.fileInClear) << seen.toStdString();
         };
         ASSERT_TRUE(t.startPut(writer(*c.server), dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
         const auto up = ended(t);
@@ -538,7 +541,8 @@ TEST_F(FtpTransferTest, AnUploadIsWatchedByWhatHasReallyLeft) {
     auto r = ended(t, 90000);
     EXPECT_LT(clock.elapsed(), 15000);
     EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error);
-    EXPECT_TRUE(r.error.contains("le serveur a cessé de recevoir le fichier : rien envoyé depuis 2 s"))
+    // All the system holds was taken at once; what was sent stays unacknowledged, and that is what is said.
+    EXPECT_TRUE(r.error.contains("les données envoyées n'ont pas été acquittées par le serveur depuis 2 s"))
         << r.error.toStdString();
     EXPECT_TRUE(r.error.contains("sur 2097152")) << r.error.toStdString();
     EXPECT_FALSE(stops.commands().contains("RNTO"));
@@ -624,5 +628,121 @@ TEST_F(FtpTransferTest, AWholeFileWhoseLastAnswerIsLateIsTaken) {
         EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Ok) << int(fault) << ": " << r.error.toStdString();
         EXPECT_EQ(readFile("agenda/agendaTmp.dat"), agenda) << int(fault);
         EXPECT_EQ(server.commands().contains("LIST"), fault == Fault::LateReply);
+    }
+}
+
+// Behind many firewalls EPSV gives a port nobody can reach and the client asks
+// again with PASV on the same command. The watch goes on over the data connection
+// opened after the failed one, and ends only when the one that carries the file
+// closes: each road ends as it does with EPSV usable. Beside them: a sizeless
+// download whose size comes from the listing, a late last answer, the upload's
+// wait for its bytes to leave, the rename retry.
+class FtpDataPorts : public FtpTransferTest, public ::testing::WithParamInterface<MisbehavingFtpServer::DataPorts> {};
+
+INSTANTIATE_TEST_SUITE_P(FtpTransfer, FtpDataPorts,
+                         ::testing::Values(MisbehavingFtpServer::DataPorts::Usable,
+                                           MisbehavingFtpServer::DataPorts::EpsvUnreachable),
+                         [](const auto &info) { return std::string(MisbehavingFtpServer::name(info.param)); });
+
+TEST_P(FtpDataPorts, TheWatchHoldsOverTheDataConnectionThatCarriesTheFile) {
+    using Fault = MisbehavingFtpServer::Fault;
+    const bool fallback = GetParam() == MisbehavingFtpServer::DataPorts::EpsvUnreachable;
+    const QByteArray agenda = pattern(274 * 200);  // 54,800 bytes
+    const struct {
+        const char *name;
+        Fault fault;
+        bool get;
+        QByteArray content;  // the server's file, or how much it takes of an upload
+        QByteArray sent;     // the upload
+        int rate;
+        int replyDelay;
+        FtpTransfer::Outcome outcome;
+        QString said;
+    } cases[] = {
+        {"the true size, then 2 bytes a second", Fault::Drip, true, agenda, {}, 2, 0, FtpTransfer::Outcome::Error,
+         "le serveur envoie trop lentement pour finir : "},
+        {"RETR answered, then silence", Fault::SilentAfterSize, true, agenda, {}, 0, 0, FtpTransfer::Outcome::Error,
+         "le serveur a cessé d'envoyer le fichier : rien reçu depuis 2 s (0 octet reçu sur 54800)"},
+        {"an upload the server stops reading", Fault::TakesSomeThenSilent, false, pattern(256 * 1024),
+         pattern(2 * 1024 * 1024), 256 * 1024, 0, FtpTransfer::Outcome::Error,
+         "les données envoyées n'ont pas été acquittées par le serveur depuis 2 s"},
+        {"SIZE refused, the whole file, its last answer after 4 s, the size from the listing", Fault::LateReply,
+         true, agenda, {}, 0, 4, FtpTransfer::Outcome::Ok, ""},
+        {"SIZE refused, the whole file, then a listing at 100 bytes a second", Fault::EndlessListing, true, agenda,
+         {}, 100, 0, FtpTransfer::Outcome::Error, "le serveur ne donne pas la taille de agenda.dat"},
+        {"an upload taken at 9,000 bytes a second, longer than the window, renamed on the second try",
+         Fault::RenameRefusedOntoExisting, false, "ancien", pattern(274 * 150), 9000, 0, FtpTransfer::Outcome::Ok,
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MisbehavingFtpServer server(c.fault, "agenda.dat", c.content, c.rate, c.replyDelay);
+        server.setDataPorts(GetParam());
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        const QString local = dataPath("agenda/agendaTmp.dat");
+        QFile::remove(local);
+        writeFile("agenda/agenda.tmp", c.sent);
+        FtpTransfer t;
+        QElapsedTimer clock;
+        clock.start();
+        const FtpAccount account = shortPace(server.hostText());
+        ASSERT_TRUE(c.get ? t.startGet(account, "/", "agenda.dat", local, 256 << 20)
+                          : t.startPut(account, dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
+        const auto r = ended(t, 40000);
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_EQ(r.outcome, c.outcome) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(c.said)) << r.error.toStdString();
+        EXPECT_FALSE(saysEnglish(r.error)) << r.error.toStdString();
+        const QStringList commands = server.commands();
+        // EPSV first; PASV after it only when its port could not be reached.
+        const QStringList asked = commands.filter(QRegularExpression("^(EPSV|PASV)$"));
+        ASSERT_FALSE(asked.isEmpty()) << commands.join(' ').toStdString();
+        EXPECT_EQ(asked.first(), "EPSV");
+        EXPECT_EQ(asked.value(1) == "PASV", fallback) << commands.join(' ').toStdString();
+        if (c.get) {
+            EXPECT_EQ(QFile::exists(local), c.outcome == FtpTransfer::Outcome::Ok);
+            if (c.outcome == FtpTransfer::Outcome::Ok) {
+                EXPECT_EQ(readFile("agenda/agendaTmp.dat"), c.content);
+            }
+        } else {
+            EXPECT_EQ(commands.filter(QRegularExpression("^(STOR|DELE|RNFR|RNTO)$")),
+                      c.outcome == FtpTransfer::Outcome::Ok
+                          ? (QStringList{"STOR", "RNFR", "RNTO", "DELE", "RNFR", "RNTO"})
+                          : QStringList{"STOR"})
+                << commands.join(' ').toStdString();
+        }
+    }
+}
+
+// No data port reachable at all, EPSV's nor PASV's: the transfer ends at once,
+// nothing written on either side.
+TEST_F(FtpTransferTest, ADataConnectionRefusedOutrightEndsTheTransfer) {
+    const QByteArray agenda = pattern(274 * 200);
+    for (const bool get : {true, false}) {
+        SCOPED_TRACE(get ? "download" : "upload");
+        MisbehavingFtpServer server(MisbehavingFtpServer::Fault::Honest, "agenda.dat", agenda);
+        server.setDataPorts(MisbehavingFtpServer::DataPorts::Unreachable);
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        const QString local = dataPath("agenda/agendaTmp.dat");
+        QFile::remove(local);
+        writeFile("agenda/agenda.tmp", agenda);
+        FtpTransfer t;
+        QElapsedTimer clock;
+        clock.start();
+        const FtpAccount account = shortPace(server.hostText());
+        ASSERT_TRUE(get ? t.startGet(account, "/", "agenda.dat", local, 256 << 20)
+                        : t.startPut(account, dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
+        const auto r = ended(t, 40000);
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error);
+        EXPECT_FALSE(saysEnglish(r.error)) << r.error.toStdString();
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_FALSE(QFile::exists(local));
+        const QStringList commands = server.commands();
+        EXPECT_TRUE(commands.contains("EPSV") && commands.contains("PASV")) << commands.join(' ').toStdString();
+        EXPECT_TRUE(commands.filter(QRegularExpression("^(RETR|STOR|RNFR|RNTO|DELE)$")).isEmpty())
+            << commands.join(' ').toStdString();
     }
 }

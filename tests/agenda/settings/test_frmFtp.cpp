@@ -352,26 +352,33 @@ TEST_F(TransferWindow, ASecondTransferWaitsForTheFirstAndWhatFollowsIt) {
 // A server that takes TLS on the login and refuses it on the data connection:
 // the log says that the file itself travels in clear, beside the line on the
 // certificate, on each transfer and on both legs of the connection test, which
-// still succeeds. A server without TLS is said otherwise, never with that line.
+// still succeeds. A server that takes "PROT P" and whose encrypted data connection
+// then fails (pyftpdlib drops the one this libcurl starts) is said as such, not as
+// a refusal. A server without TLS is said otherwise, never with those lines.
 TEST_F(TransferWindow, TheLogSaysWhenTheFileItselfTravelsInClear) {
-    const QString inClear = QStringLiteral(
+    const QString inClearPrefix = QStringLiteral(
         "Connexion chiffrée (TLS) pour l'identification et les commandes seulement : le fichier lui-même circule en "
-        "clair (le serveur ftp refuse le chiffrement de la connexion de données)");
+        "clair (");
+    const QString refused = inClearPrefix + "le serveur ftp refuse le chiffrement de la connexion de données)";
+    const QString failed = inClearPrefix + "le serveur ftp accepte le chiffrement de la connexion de données, mais la "
+                                           "connexion de données chiffrée a échoué)";
     const QString unverified = QStringLiteral("Connexion chiffrée (TLS) sans vérification : le certificat du serveur "
                                               "ftp ne peut pas être vérifié (certificat auto-signé ou d'une autorité "
                                               "inconnue)");
     const QString plainLine = QStringLiteral("Connexion non chiffrée : le serveur ftp ne propose pas TLS");
-    FtpServer clearData(0, true, false, true);
+    FtpServer clearData(0, true, false, true), encrypted(0, true);
     QString why;
     ASSERT_TRUE(clearData.start(&why)) << why.toStdString();
+    ASSERT_TRUE(encrypted.start(&why)) << why.toStdString();
     const struct {
         const char *name;
         FtpServer *server;
-        QString said;  // the line each transfer adds beside the state lines
-        bool fileInClear;
+        QString said;     // the line each transfer adds beside the state lines
+        QString inClear;  // the line that says the file went in clear, if it did
     } rows[] = {
-        {"TLS on the login, the data connection refused it", &clearData, unverified, true},
-        {"no TLS offered", &server, plainLine, false},
+        {"TLS on the login, the data connection refused it", &clearData, unverified, refused},
+        {"TLS on the login, PROT P taken, the encrypted data connection failed", &encrypted, unverified, failed},
+        {"no TLS offered", &server, plainLine, QString()},
     };
     motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);
     frmFtp &f = ftp();
@@ -399,14 +406,16 @@ TEST_F(TransferWindow, TheLogSaysWhenTheFileItselfTravelsInClear) {
             f.lstEv->clear();
             EXPECT_EQ(road.run(), road.ok);
             const QStringList events = logEvents();
-            EXPECT_EQ(events.count(inClear), row.fileInClear ? road.transfers : 0) << events.join('\n').toStdString();
+            EXPECT_EQ(events.filter(inClearPrefix).size(), row.inClear.isEmpty() ? 0 : road.transfers)
+                << events.join('\n').toStdString();
             EXPECT_EQ(events.count(row.said), road.transfers) << events.join('\n').toStdString();
             // Said in the list the user reads, beside the line on the certificate.
-            if (row.fileInClear) {
-                const int at = int(events.indexOf(inClear));
+            if (!row.inClear.isEmpty()) {
+                EXPECT_EQ(events.count(row.inClear), road.transfers) << events.join('\n').toStdString();
+                const int at = int(events.indexOf(row.inClear));
                 ASSERT_GE(at, 1);
                 EXPECT_EQ(events.at(at - 1), unverified);
-                EXPECT_EQ(f.lstEv->findItems(inClear, Qt::MatchEndsWith).size(), road.transfers);
+                EXPECT_EQ(f.lstEv->findItems(row.inClear, Qt::MatchEndsWith).size(), road.transfers);
             }
         }
         EXPECT_EQ(row.server->read("agenda.dat"), QByteArray(274 * 3, 'e'));

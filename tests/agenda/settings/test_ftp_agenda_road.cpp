@@ -156,14 +156,23 @@ TEST_F(AgendaRoad, TheStartGoesOnFromTheDownloadsEnd) {
 // A server that gives the true size of the agenda and then sends it 2 bytes a
 // second cannot hold the start: the download ends (here after 3 s of that pace,
 // 30 s in the program), the local agenda is used as after any refused download,
-// and an alert that fell due meanwhile rings once the box is answered.
-TEST_F(AgendaRoad, ADrippingServerEndsTheStartAndTheAlertRingsAfterTheBox) {
+// and an alert that fell due meanwhile rings once the box is answered. The same
+// when its EPSV port cannot be reached and the file comes over PASV.
+class DripAtStart : public AgendaRoad, public ::testing::WithParamInterface<MisbehavingFtpServer::DataPorts> {};
+
+INSTANTIATE_TEST_SUITE_P(DataPorts, DripAtStart,
+                         ::testing::Values(MisbehavingFtpServer::DataPorts::Usable,
+                                           MisbehavingFtpServer::DataPorts::EpsvUnreachable),
+                         [](const auto &info) { return std::string(MisbehavingFtpServer::name(info.param)); });
+
+TEST_P(DripAtStart, ADrippingServerEndsTheStartAndTheAlertRingsAfterTheBox) {
     QList<EvAgenda> theirs;
     for (int i = 0; i < 200; ++i)
         theirs << event(QDate(2026, 4, 1).addDays(i % 60), QStringLiteral("là-bas %1").arg(i));
     const QByteArray remoteAgenda = agendaOf(theirs);
     ASSERT_EQ(remoteAgenda.size(), 54800);
     MisbehavingFtpServer drip(MisbehavingFtpServer::Fault::Drip, "agenda_maison.dat", remoteAgenda, 2);
+    drip.setDataPorts(GetParam());
     QString why;
     ASSERT_TRUE(drip.start(&why)) << why.toStdString();
     ASSERT_TRUE(FtpPreferencesFile::write(mirrorOn(drip.hostText(), {"agenda_maison.dat"})));

@@ -53,6 +53,7 @@ enum class Server {
     SilentAfterSize,
     HalfThenSilentAfterSize,
     Drip,
+    EndlessListing,
     SelfSignedTls,
     BrokenTls
 };
@@ -176,6 +177,11 @@ TEST_F(MirrorRoads, NothingTheUserHasIsReplacedByWhatTheServerCannotVouchFor) {
                         "reçus sur 548)"}, false, "Erreur"},
         {"the true size, then 2 bytes a second", Server::Drip, false, Action::Start, {}, Content::Local, false,
          false, {kWhole + " : le serveur envoie trop lentement pour finir"}, false, "Erreur"},
+        {"SIZE refused, the whole file, then a listing over 64 KiB", Server::EndlessListing, false, Action::Start, {},
+         Content::Local, false, false,
+         {"Le fichier /agenda_a.dat a été reçu, mais sa taille n'a pas pu être vérifiée : le serveur ne donne pas la "
+          "taille de agenda_a.dat : sa liste de fichiers dépasse 65536 octets"},
+         false, "Erreur"},
         {"TLS with a self-signed certificate: encrypted, unverified", Server::SelfSignedTls, false, Action::Start,
          {}, Content::Remote, false, false, {}, false, "DownLoad Ok",
          "Connexion chiffrée (TLS) sans vérification : le certificat du serveur ftp ne peut pas être vérifié"},
@@ -214,6 +220,7 @@ TEST_F(MirrorRoads, NothingTheUserHasIsReplacedByWhatTheServerCannotVouchFor) {
         case Server::SilentAfterSize:
         case Server::HalfThenSilentAfterSize:
         case Server::Drip:
+        case Server::EndlessListing:
         case Server::BrokenTls: {
             using Fault = MisbehavingFtpServer::Fault;
             const Fault fault = r.server == Server::Huge                      ? Fault::Huge
@@ -222,8 +229,11 @@ TEST_F(MirrorRoads, NothingTheUserHasIsReplacedByWhatTheServerCannotVouchFor) {
                                 : r.server == Server::HalfThenSilentAfterSize ? Fault::HalfThenSilentAfterSize
                                 : r.server == Server::Drip                    ? Fault::Drip
                                 : r.server == Server::BrokenTls               ? Fault::BrokenTls
+                                : r.server == Server::EndlessListing          ? Fault::EndlessListing
                                                                               : Fault::ShortAfterSizeRefused;
-            odd = std::make_unique<MisbehavingFtpServer>(fault, "agenda_a.dat", remote + remote, 2);
+            // The listing without end streams fast, well above the pace floor: it is left at its bound.
+            odd = std::make_unique<MisbehavingFtpServer>(fault, "agenda_a.dat", remote + remote,
+                                                         fault == Fault::EndlessListing ? 1 << 20 : 2);
             ASSERT_TRUE(odd->start(&why)) << why.toStdString();
             host = odd->hostText();
             break;
