@@ -64,6 +64,22 @@ protected:
     FtpAccount reader(const FtpServer &s) const {
         return {s.hostText(), FtpServer::kReader, FtpServer::kReaderPassword, 10};
     }
+    // Fetches the server's agenda.dat into agenda/agendaTmp.dat (no former copy there)
+    // or sends agenda/agenda.tmp as agenda.dat; the result once it has ended, and
+    // how long that took.
+    FtpTransfer::Result transfer(const FtpAccount &account, bool get, qint64 *elapsedMs, int waitMs = 120000) {
+        const QString local = dataPath("agenda/agendaTmp.dat");
+        QFile::remove(local);
+        FtpTransfer t;
+        QElapsedTimer clock;
+        clock.start();
+        const bool started = get ? t.startGet(account, "/", "agenda.dat", local, 256 << 20)
+                                 : t.startPut(account, dataPath("agenda/agenda.tmp"), "/", "agenda.dat");
+        EXPECT_TRUE(started) << t.lastResult().error.toStdString();
+        const FtpTransfer::Result r = started ? ended(t, waitMs) : t.lastResult();
+        *elapsedMs = clock.elapsed();
+        return r;
+    }
 };
 
 TEST_F(FtpTransferTest, UploadThenDownloadCarriesEveryByte) {
@@ -589,18 +605,12 @@ TEST_F(FtpTransferTest, ASlowTransferThatEndsWithinTheHorizonEnds) {
         QString why;
         ASSERT_TRUE(server.start(&why)) << why.toStdString();
         const QString local = dataPath("agenda/agendaTmp.dat");
-        QFile::remove(local);
         writeFile("agenda/agenda.tmp", agenda);
-        FtpTransfer t;
-        QElapsedTimer clock;
-        clock.start();
-        const FtpAccount account = shortPace(server.hostText(), 10);
-        ASSERT_TRUE(c.get ? t.startGet(account, "/", "agenda.dat", local, 256 << 20)
-                          : t.startPut(account, dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
-        const auto r = ended(t);
+        qint64 elapsed = 0;
+        const auto r = transfer(shortPace(server.hostText(), 10), c.get, &elapsed);
         EXPECT_EQ(r.outcome, c.outcome) << c.name << ": " << r.error.toStdString();
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.said))) << c.name << ": " << r.error.toStdString();
-        EXPECT_LT(clock.elapsed(), c.outcome == FtpTransfer::Outcome::Ok ? 12000 : 6000) << c.name;
+        EXPECT_LT(elapsed, c.outcome == FtpTransfer::Outcome::Ok ? 12000 : 6000) << c.name;
         if (c.get) {
             EXPECT_EQ(QFile::exists(local), c.outcome == FtpTransfer::Outcome::Ok) << c.name;
         }
@@ -681,16 +691,10 @@ TEST_P(FtpDataPorts, TheWatchHoldsOverTheDataConnectionThatCarriesTheFile) {
         QString why;
         ASSERT_TRUE(server.start(&why)) << why.toStdString();
         const QString local = dataPath("agenda/agendaTmp.dat");
-        QFile::remove(local);
         writeFile("agenda/agenda.tmp", c.sent);
-        FtpTransfer t;
-        QElapsedTimer clock;
-        clock.start();
-        const FtpAccount account = shortPace(server.hostText());
-        ASSERT_TRUE(c.get ? t.startGet(account, "/", "agenda.dat", local, 256 << 20)
-                          : t.startPut(account, dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
-        const auto r = ended(t, 40000);
-        EXPECT_LT(clock.elapsed(), 20000);
+        qint64 elapsed = 0;
+        const auto r = transfer(shortPace(server.hostText()), c.get, &elapsed, 40000);
+        EXPECT_LT(elapsed, 20000);
         EXPECT_EQ(r.outcome, c.outcome) << r.error.toStdString();
         EXPECT_TRUE(r.error.contains(c.said)) << r.error.toStdString();
         EXPECT_FALSE(saysEnglish(r.error)) << r.error.toStdString();
@@ -725,21 +729,14 @@ TEST_F(FtpTransferTest, ADataConnectionRefusedOutrightEndsTheTransfer) {
         server.setDataPorts(MisbehavingFtpServer::DataPorts::Unreachable);
         QString why;
         ASSERT_TRUE(server.start(&why)) << why.toStdString();
-        const QString local = dataPath("agenda/agendaTmp.dat");
-        QFile::remove(local);
         writeFile("agenda/agenda.tmp", agenda);
-        FtpTransfer t;
-        QElapsedTimer clock;
-        clock.start();
-        const FtpAccount account = shortPace(server.hostText());
-        ASSERT_TRUE(get ? t.startGet(account, "/", "agenda.dat", local, 256 << 20)
-                        : t.startPut(account, dataPath("agenda/agenda.tmp"), "/", "agenda.dat"));
-        const auto r = ended(t, 40000);
-        EXPECT_LT(clock.elapsed(), 20000);
+        qint64 elapsed = 0;
+        const auto r = transfer(shortPace(server.hostText()), get, &elapsed, 40000);
+        EXPECT_LT(elapsed, 20000);
         EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error);
         EXPECT_FALSE(saysEnglish(r.error)) << r.error.toStdString();
         EXPECT_FALSE(r.error.isEmpty());
-        EXPECT_FALSE(QFile::exists(local));
+        EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat")));
         const QStringList commands = server.commands();
         EXPECT_TRUE(commands.contains("EPSV") && commands.contains("PASV")) << commands.join(' ').toStdString();
         EXPECT_TRUE(commands.filter(QRegularExpression("^(RETR|STOR|RNFR|RNTO|DELE)$")).isEmpty())
