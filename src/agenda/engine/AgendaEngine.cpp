@@ -48,10 +48,7 @@ const QString kCopieInvalide = QStringLiteral("invalide-agenda.dat");
 bool hasIncompleteRecord(const QByteArray &file) { return file.size() % L != 0; }
 
 // The refusal of what stands where a file is read: a folder, a pipe, a device.
-QString notAFile(const QString &path, RegularFile::Kind kind) {
-    return QStringLiteral("Lecture impossible du fichier %1 : %2")
-        .arg(QDir::toNativeSeparators(path), RegularFile::whatItIs(kind));
-}
+QString notAFile(const QString &path, RegularFile::Kind kind) { return RegularFile::cannotRead(path, kind); }
 
 QString lastCleanPath() { return DataRoot::path(QStringLiteral("tmp-agenda\\lastClean.txt")); }
 
