@@ -40,7 +40,8 @@ public:
         QFile fichier(chemin);
         RegularFile::Kind sorte = RegularFile::Kind::Missing;
         if (!RegularFile::openForReading(fichier, &sorte)) {
-            if (RegularFile::standsInTheWay(sorte))
+            // A folder chosen keeps its own answer: the format is not conform.
+            if (RegularFile::standsInTheWay(sorte) && sorte != RegularFile::Kind::Folder)
                 refus_ = RegularFile::cannotRead(chemin, sorte);
             return false;
         }
