@@ -47,15 +47,10 @@ TEST_F(BackupTraceKindsTest, ATaskEndsAndReportsWhateverStandsInItsFilesPlace) {
         {"journal", [] { return backup::dayJournalPath(); }, false},
         {"tmp_mess.txt", [] { return backup::summaryPath(); }, true},
     };
-    const QString only = special_files::caseOfThisProcess();
     for (const auto &file : files) {
         for (const special_files::Case &c : special_files::kCases) {
             const QString name = QString::fromLatin1(file.name) + QStringLiteral(", ") + QString::fromUtf8(c.name);
-            if (only.isEmpty()) {
-                special_files::runCaseInFreshProcess(name, kDeadlineMs);
-                continue;
-            }
-            if (name != only)
+            if (!special_files::runsHere(name, kDeadlineMs))
                 continue;
             Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0)));
             const QString src = tmp->path() + "/src", dst = tmp->path() + "/dst";

@@ -8,16 +8,11 @@
 #include "support/SpecialFiles.h"
 
 TEST_F(WordPadTest, ADocumentThatIsNotAFileIsRefusedByName) {
-    const QString only = special_files::caseOfThisProcess();
     for (const special_files::Case &c : special_files::kCases) {
         if (c.kind == special_files::Kind::Folder)
             continue;  // a folder has its own words ("C'est un dossier.")
         const QString name = QString::fromUtf8(c.name);
-        if (only.isEmpty()) {
-            special_files::runCaseInFreshProcess(name, 20000);
-            continue;
-        }
-        if (name != only)
+        if (!special_files::runsHere(name, 20000))
             continue;
         frmWPad &w = open();
         type("gardé");

@@ -171,14 +171,9 @@ TEST_F(PasswordBoxes, AStoreThatFailsTellsWhenThePreferencesAreWritten) {
 // what stands there in the hider's box; neither waits on a pipe nor reads a
 // device without end (each case in a process of its own, with a deadline).
 TEST_F(PasswordBoxes, ALogoThatIsNotAFileIsNamedAtStartAndAtValider) {
-    const QString only = special_files::caseOfThisProcess();
     for (const special_files::Case &c : special_files::kCases) {
         const QString name = QString::fromUtf8(c.name);
-        if (only.isEmpty()) {
-            special_files::runCaseInFreshProcess(name, 30000);
-            continue;
-        }
-        if (name != only)
+        if (!special_files::runsHere(name, 30000))
             continue;
         const QString logo = dataPath("agenda/skins/logo_Corvan.bmp");
         QDir().mkpath(dataPath("agenda/skins"));
