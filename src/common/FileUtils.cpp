@@ -4,6 +4,7 @@
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
 #include "platform/PosixFiles.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,7 +122,8 @@ bool appendText(const QString &chemin, const QString &text) {
     const QByteArray octets = encodeur.encode(text);
     QDir().mkpath(QFileInfo(chemin).absolutePath());
     QFile f(chemin);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    // A journal that is a pipe would hold the backup at its first line.
+    if (!RegularFile::openForAppending(f))
         return false;
     const bool ok = f.write(octets) == octets.size();
     f.close();

@@ -3,6 +3,7 @@
 #include "common/FileUtils.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -254,11 +255,11 @@ bool CmpSameFiles(const QString &fichier1, const QString &fichier2) {
 
     QFile f1(p1);
     QFile f2(p2);
-    if (!f1.open(QIODevice::ReadOnly)) {
+    if (!RegularFile::openForReading(f1)) {
         ErrorJournal::appendError(75, FileUtils::errorDescription(75), tag, fichier1);
         return false;
     }
-    if (!f2.open(QIODevice::ReadOnly)) {
+    if (!RegularFile::openForReading(f2)) {
         ErrorJournal::appendError(75, FileUtils::errorDescription(75), tag, fichier2);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 #include <QRandomGenerator>
@@ -159,7 +160,8 @@ QByteArray canonical(const QByteArray &path) {
 }
 
 int syncFileSystem(const QByteArray &path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a pipe put in the folder's place (only a folder serves syncfs).
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return errno;
     const int result = ::syncfs(fd) == 0 ? 0 : errno;
@@ -214,20 +216,10 @@ Reader::~Reader() { close(); }
 
 int Reader::open(const QByteArray &path) {
     close();
-    // Non-blocking, so that a pipe put in the file's place never holds the open.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // A pipe put in the file's place never holds the open; what is no file gives EINVAL.
+    const int fd = RegularFile::openDescriptor(path, O_RDONLY);
     if (fd < 0)
         return errno;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int e = errno;
-        ::close(fd);
-        return e;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return EINVAL;
-    }
     fd_ = fd;
     return 0;
 }

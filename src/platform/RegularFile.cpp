@@ -1,5 +1,6 @@
 #include "platform/RegularFile.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -47,47 +48,71 @@ QString whatItIs(Kind kind) {
     return QStringLiteral("ce n'est pas un fichier ordinaire");
 }
 
-bool openForReading(QFile &file, Kind *found) {
+QString cannotRead(const QString &path, Kind kind) {
+    return QStringLiteral("Lecture impossible du fichier %1 : %2").arg(QDir::toNativeSeparators(path), whatItIs(kind));
+}
+
+int openDescriptor(const QByteArray &nativePath, int flags, Kind *found) {
     Kind kind = Kind::Missing;
-    auto refuse = [&] {
+    auto refuse = [&](int error) {
         if (found)
             *found = kind;
-        return false;
+        errno = error;
+        return -1;
     };
-    const QByteArray native = QFile::encodeName(file.fileName());
     // What is there is learnt before any open: opening a device may already act on it.
     struct stat st {};
-    if (::stat(native.constData(), &st) == 0) {
+    if (::stat(nativePath.constData(), &st) == 0) {
         kind = kindOfMode(st.st_mode);
         if (kind != Kind::Regular)
-            return refuse();
+            return refuse(EINVAL);
     }
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(nativePath.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        // Nothing that may be read there: QFile's own open fails the same way
-        // and says why in its words, as the readers have always reported it.
-        if (!file.open(QIODevice::ReadOnly))
-            return refuse();
-        if ((kind = kindOf(file.fileName())) != Kind::Regular) {
-            file.close();
-            return refuse();
-        }
-        if (found)
-            *found = kind;
-        return true;
+        // A pipe without reader refuses a writer that will not wait: say what is there now.
+        const int error = errno;
+        kind = ::stat(nativePath.constData(), &st) == 0 ? kindOfMode(st.st_mode) : Kind::Missing;
+        return refuse(error);
     }
     // The name may have changed hands since the look: the open file is what counts.
     if (::fstat(fd, &st) != 0 || (kind = kindOfMode(st.st_mode)) != Kind::Regular) {
+        const int error = kind == Kind::Regular ? errno : EINVAL;
         ::close(fd);
-        return refuse();
+        return refuse(error);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return refuse();
-    }
     if (found)
         *found = kind;
+    return fd;
+}
+
+bool open(QFile &file, QIODevice::OpenMode mode, Kind *found) {
+    int flags = O_RDONLY;
+    if (mode & QIODevice::WriteOnly)
+        flags = ((mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY) | O_CREAT;
+    if (mode & QIODevice::Append)
+        flags |= O_APPEND;
+    Kind kind = Kind::Missing;
+    const int fd = openDescriptor(QFile::encodeName(file.fileName()), flags, &kind);
+    if (found)
+        *found = kind;
+    if (fd < 0) {
+        // Nothing that may be opened there: QFile's own open fails the same way
+        // and says why in its words, as the callers have always reported it.
+        if (standsInTheWay(kind) || !file.open(mode))
+            return false;
+        if ((kind = kindOf(file.fileName())) != Kind::Regular) {
+            file.close();
+            if (found)
+                *found = kind;
+            return false;
+        }
+        return true;
+    }
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     return true;
 }
 

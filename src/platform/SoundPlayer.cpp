@@ -1,7 +1,8 @@
 #include "platform/SoundPlayer.h"
 
+#include "platform/RegularFile.h"
+
 #include <QAudioOutput>
-#include <QFileInfo>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <algorithm>
@@ -33,7 +34,8 @@ public:
     void play(const QString &path) override {
         error_.clear();
         state_ = State::Stopped;
-        if (!QFileInfo(path).isFile()) {
+        // The media back end opens the file by its name: a pipe would hold it.
+        if (RegularFile::kindOf(path) != RegularFile::Kind::Regular) {
             fail(QStringLiteral("file not found"));
             return;
         }

@@ -4,12 +4,12 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
+#include "platform/RegularFile.h"
 #include "platform/Tone.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -261,7 +261,9 @@ void frmMusicAlarm::Minut(const QString &loct) { m_alarmMinute = musicalarm::Min
 
 bool frmMusicAlarm::ringing() const { return sonner->text() == QLatin1String("True"); }
 
-bool frmMusicAlarm::soundUsable() const { return m_soundChosen && QFileInfo(m_soundPath).isFile(); }
+bool frmMusicAlarm::soundUsable() const {
+    return m_soundChosen && RegularFile::kindOf(m_soundPath) == RegularFile::Kind::Regular;
+}
 
 bool frmMusicAlarm::canRing() const { return chkPChp->isChecked() || soundUsable(); }
 
@@ -310,8 +312,14 @@ void frmMusicAlarm::cmdOpenSound_Click() {
 
 void frmMusicAlarm::ouvrirFichSon() {
     const QString chosen = Dialogs::openFile(QString(), QString(), QString(), QStringLiteral("mp3 (*.mp3)"));
-    if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
+    if (chosen.isEmpty())
         return;
+    // The player would wait on a pipe as on a sound that never comes.
+    if (const RegularFile::Kind kind = RegularFile::kindOf(chosen); kind != RegularFile::Kind::Regular) {
+        if (RegularFile::standsInTheWay(kind))
+            Dialogs::msgBox(RegularFile::cannotRead(chosen, kind), Msg::OkOnly | Msg::Exclamation, kBoxTitle);
+        return;
+    }
     m_soundPath = chosen;
     cmdChangeSound->setEnabled(true);
     cmdQuit->setEnabled(true);
@@ -459,7 +467,7 @@ void frmMusicAlarm::sonne() {
         return;
     // The stored sound (a cancelled change keeps the old one); a sound that is gone
     // or will not play leaves the ringing to the speaker.
-    if (QFileInfo(m_soundPath).isFile())
+    if (RegularFile::kindOf(m_soundPath) == RegularFile::Kind::Regular)
         m_player->play(m_soundPath);
     else
         m_beepsStandIn = true;

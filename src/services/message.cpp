@@ -2,7 +2,9 @@
 
 #include "common/FileUtils.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "platform/RegularFile.h"
 #include "services/engine/BackupJournal.h"
 
 #include <QApplication>
@@ -10,10 +12,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
 
 message::message() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -41,15 +45,34 @@ message::message() {
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 }
 
+namespace {
+
+// Said once the task's end has handed over to the scheduler, never on top of
+// the same refusal still shown: an unattended run goes on meanwhile.
+void tellNotAFile(const QString &why) {
+    static bool shown = false;
+    QTimer::singleShot(0, qApp, [why] {
+        if (shown)
+            return;
+        const QScopedValueRollback<bool> showing(shown, true);
+        Dialogs::msgBox(why, Msg::OkOnly | Msg::Exclamation);
+    });
+}
+
+}  // namespace
+
 void message::Form_Load() {
     RichTextBox1->clear();
     // The file is created when missing, as the report always opens it.
     const QString chemin = backup::summaryPath();
     QFile f(chemin);
     QByteArray octets;
-    if (f.open(QIODevice::ReadWrite)) {
+    RegularFile::Kind kind = RegularFile::Kind::Missing;
+    if (RegularFile::open(f, QIODevice::ReadWrite, &kind)) {
         octets = f.readAll();
         f.close();
+    } else if (RegularFile::standsInTheWay(kind)) {
+        tellNotAFile(RegularFile::cannotRead(chemin, kind));
     }
     setWindowTitle(QStringLiteral(" Informations sur la sauvegarde effectuée :"));
     RichTextBox1->setPlainText(QStringDecoder("windows-1252").decode(octets));
@@ -82,7 +105,9 @@ void message::cmdVoir_Click() {
 }
 
 void message::Command1_Click() {
-    QFile::remove(backup::summaryPath());
+    // Only the summary file itself: a pipe or a folder put in its place is left as it stands.
+    if (!RegularFile::standsInTheWay(RegularFile::kindOf(backup::summaryPath())))
+        QFile::remove(backup::summaryPath());
     Forms::unload<message>();
 }
 

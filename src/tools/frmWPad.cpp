@@ -5,6 +5,7 @@
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
 #include "platform/Program.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 #include "platform/UserLocale.h"
 #include "tools/frmWordPadImportImage.h"
@@ -608,8 +609,11 @@ void frmWPad::OpenDoc() {
                         Msg::OkOnly | Msg::Exclamation, QStringLiteral("Dravost : Ouvrir"));
     };
     QFile f(path);
-    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly)) {
-        refuse(QFileInfo(path).isDir() ? QStringLiteral("C'est un dossier.") : f.errorString());
+    RegularFile::Kind kind = RegularFile::Kind::Missing;
+    if (QFileInfo(path).isDir() || !RegularFile::openForReading(f, &kind)) {
+        refuse(QFileInfo(path).isDir()                ? QStringLiteral("C'est un dossier.")
+               : RegularFile::standsInTheWay(kind) ? RegularFile::cannotRead(path, kind)
+                                                      : f.errorString());
         return;
     }
     if (f.size() > kMaxFileBytes) {

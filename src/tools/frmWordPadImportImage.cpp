@@ -1,6 +1,7 @@
 #include "tools/frmWordPadImportImage.h"
 
 #include "platform/Dialogs.h"
+#include "platform/RegularFile.h"
 #include "tools/engine/modWordPad.h"
 #include "tools/frmWPad.h"
 
@@ -204,12 +205,14 @@ void frmWordPadImportImage::File1_Click(const QString &name) {
     QFile f(path);
     QImage img;
     QByteArray bytes;
-    if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxPictureBytes) {
+    RegularFile::Kind kind = RegularFile::Kind::Missing;
+    if (RegularFile::openForReading(f, &kind) && f.size() <= kMaxPictureBytes) {
         bytes = f.readAll();
         img = QImage::fromData(bytes);
     }
     if (img.isNull()) {
-        labImgPath->setText(QStringLiteral("Format d'image non pris en charge"));
+        labImgPath->setText(RegularFile::standsInTheWay(kind) ? RegularFile::cannotRead(path, kind)
+                                                              : QStringLiteral("Format d'image non pris en charge"));
         cmdOk->setEnabled(false);
         pictureReady_ = false;
         return;

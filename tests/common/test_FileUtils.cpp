@@ -1,6 +1,7 @@
 #include "common/FileUtils.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
+#include "support/SpecialFiles.h"
 #include "support/TestEnv.h"
 #include "support/WithoutRoot.h"
 
@@ -300,6 +301,26 @@ TEST_F(FileUtilsTest, JournalThatCannotBeWrittenGivesFalse) {
     QDir().mkpath(ErrorJournal::path());  // a folder where the file should be
     EXPECT_FALSE(ErrorJournal::append("x"));
     EXPECT_FALSE(IsAttrSet(base + "/absent", 1));  // still false, no crash
+}
+
+// The day's error journal (and every journal appended through the file
+// utilities) as a pipe, a device, a socket, a folder or a link to one: the
+// append fails as any journal that cannot be written, at once, and the
+// entry stays as it stands.
+TEST_F(FileUtilsTest, AJournalThatIsNotAFileFailsWithoutWaiting) {
+    for (const special_files::Case &c : special_files::kCases) {
+        SCOPED_TRACE(c.name);
+        const QString journalPath = ErrorJournal::path();
+        ASSERT_TRUE(special_files::make(c.kind, journalPath));
+        special_files::runWithinDeadline(5000, [&] {
+            EXPECT_FALSE(ErrorJournal::append("x"));
+            EXPECT_FALSE(FileUtils::appendText(journalPath, "y"));
+        });
+        EXPECT_TRUE(special_files::stillThere(c.kind, journalPath));
+        QFile::remove(journalPath);
+        QDir(journalPath).removeRecursively();
+        QFile::remove(journalPath + ".cible");
+    }
 }
 
 TEST_F(FileUtilsTest, CmpSameFilesComparesBytes) {

@@ -2,6 +2,7 @@
 // safe rewrite and the registry. What is not a regular file (a pipe, a device, a
 // socket, a folder, a link to one) is never opened blocking, never read, never
 // replaced; a regular file, or a link to one, reads as always.
+#include "platform/FileSystem.h"
 #include "platform/RegularFile.h"
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
@@ -11,6 +12,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 using special_files::Kind;
 
@@ -50,6 +56,84 @@ TEST_F(RegularFileTest, WhatIsNotAFileIsNeverOpenedAndSaysWhatItIs) {
         });
         EXPECT_TRUE(special_files::stillThere(c.kind, path));
     }
+}
+
+// Every way in: reading, appending (journals), reading and writing, the
+// descriptor itself (the archive's append, the backup's copies). None opens
+// what is not a file, none waits on it, none makes a file in its place.
+TEST_F(RegularFileTest, EveryOpenRefusesWhatIsNotAFile) {
+    const struct {
+        const char *name;
+        std::function<bool(const QString &, RegularFile::Kind *)> open;
+    } opens[] = {
+        {"appending", [](const QString &path, RegularFile::Kind *found) {
+             QFile f(path);
+             const bool opened = RegularFile::openForAppending(f, found);
+             EXPECT_EQ(opened, f.isOpen());
+             return opened;
+         }},
+        {"reading and writing", [](const QString &path, RegularFile::Kind *found) {
+             QFile f(path);
+             return RegularFile::open(f, QIODevice::ReadWrite, found);
+         }},
+        {"descriptor", [](const QString &path, RegularFile::Kind *found) {
+             const int fd = RegularFile::openDescriptor(QFile::encodeName(path), O_WRONLY | O_APPEND | O_CREAT, found);
+             if (fd >= 0)
+                 ::close(fd);
+             else
+                 EXPECT_EQ(errno, EINVAL);
+             return fd >= 0;
+         }},
+        {"the backup's reader", [](const QString &path, RegularFile::Kind *found) {
+             FileSystem::Reader r;
+             const int e = r.open(QFile::encodeName(path));
+             EXPECT_EQ(e, EINVAL);
+             *found = RegularFile::kindOf(path);
+             return e == 0;
+         }},
+    };
+    for (const special_files::Case &c : special_files::kCases) {
+        for (const auto &o : opens) {
+            SCOPED_TRACE(std::string(c.name) + ", " + o.name);
+            const QString path = dataPath(QStringLiteral("entree-%1").arg(int(c.kind)));
+            ASSERT_TRUE(special_files::make(c.kind, path));
+            special_files::runWithinDeadline(kDeadlineMs, [&] {
+                RegularFile::Kind found = RegularFile::Kind::Regular;
+                EXPECT_FALSE(o.open(path, &found));
+                EXPECT_EQ(found, expectedKind(c.kind));
+                EXPECT_EQ(RegularFile::cannotRead(path, found),
+                          QStringLiteral("Lecture impossible du fichier ") + path + QStringLiteral(" : ")
+                              + QString::fromUtf8(c.whatItIs));
+            });
+            EXPECT_TRUE(special_files::stillThere(c.kind, path));
+            QFile::remove(path);
+            QDir(path).removeRecursively();
+            QFile::remove(path + QStringLiteral(".cible"));
+        }
+    }
+}
+
+// Appending adds at the end of a file or of a link's target, and makes a missing file.
+TEST_F(RegularFileTest, AppendingAddsAtTheEndAndMakesAMissingFile) {
+    writeFile("journal.txt", "un\r\n");
+    ASSERT_TRUE(QFile::link(dataPath("journal.txt"), dataPath("lien.txt")));
+    for (const char *name : {"journal.txt", "lien.txt", "nouveau.txt"}) {
+        SCOPED_TRACE(name);
+        QFile f(dataPath(name));
+        RegularFile::Kind found = RegularFile::Kind::Missing;
+        ASSERT_TRUE(RegularFile::openForAppending(f, &found));
+        EXPECT_EQ(found, RegularFile::Kind::Regular);
+        EXPECT_EQ(f.write("deux\r\n"), 6);
+        f.close();
+    }
+    EXPECT_EQ(readFile("journal.txt"), "un\r\ndeux\r\ndeux\r\n");
+    EXPECT_TRUE(QFileInfo(dataPath("lien.txt")).isSymLink());
+    EXPECT_EQ(readFile("nouveau.txt"), "deux\r\n");
+    QFile rw(dataPath("vide.txt"));
+    ASSERT_TRUE(RegularFile::open(rw, QIODevice::ReadWrite));
+    EXPECT_EQ(rw.readAll(), QByteArray());
+    rw.close();
+    EXPECT_TRUE(QFileInfo(dataPath("vide.txt")).isFile());
 }
 
 TEST_F(RegularFileTest, FilesAndLinksToThemReadAsAlways) {

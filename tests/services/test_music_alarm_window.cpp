@@ -1,6 +1,7 @@
 // The music alarm's window on a fake clock: the keypad, "O K" and the time left,
 // the ringing (one play, alternating pictures, beeps in speaker mode while the
 // agenda's switch is on), the sound choice with its preview, and the settings.
+#include "support/SpecialFiles.h"
 #include "support/TestEnv.h"
 
 #include "common/BeepSwitch.h"
@@ -477,4 +478,26 @@ TEST_F(MusicAlarmWindowTest, TheOpenButtonBlinksWhileArmedWithoutItsSoundShown) 
         colours.push_back(w.cmdOpenSound->palette().color(QPalette::Button));
     }
     EXPECT_EQ(colours, (std::vector<QColor>{QColor(255, 128, 128), face, QColor(255, 128, 128), face}));
+}
+
+// A sound chosen that is not a file (a pipe, a device, a socket, a folder, a
+// link to one): a box names it, the sound is not taken, the player never gets it.
+TEST_F(MusicAlarmWindowTest, AChosenSoundThatIsNotAFileIsRefusedByName) {
+    frmMusicAlarm &w = open();
+    for (const special_files::Case &c : special_files::kCases) {
+        SCOPED_TRACE(c.name);
+        const QString chosen = tmp->path() + QStringLiteral("/son-%1.mp3").arg(int(c.kind));
+        ASSERT_TRUE(special_files::make(c.kind, chosen));
+        dialogs->clear();
+        dialogs->answerText(chosen);
+        w.cmdOpenSound_Click();
+        ASSERT_EQ(dialogs->shown.size(), 2u);
+        EXPECT_EQ(dialogs->shown[1].caption, "Roroz Avadu");
+        EXPECT_EQ(dialogs->shown[1].text,
+                  "Lecture impossible du fichier " + chosen + " : " + QString::fromUtf8(c.whatItIs));
+        EXPECT_TRUE(w.cmdOpenSound->isEnabled());
+        EXPECT_FALSE(w.soundChosen());
+        EXPECT_TRUE(sound->plays.isEmpty());
+        EXPECT_TRUE(special_files::stillThere(c.kind, chosen));
+    }
 }

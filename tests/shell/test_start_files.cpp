@@ -49,14 +49,9 @@ protected:
 }  // namespace
 
 TEST_F(StartFilesTest, AnAgendaThatIsNotAFileIsRefusedByNameAndTheStartGoesOn) {
-    const QString only = special_files::caseOfThisProcess();
     for (const special_files::Case &c : special_files::kCases) {
         const QString name = QString::fromUtf8(c.name);
-        if (only.isEmpty()) {
-            special_files::runCaseInFreshProcess(name, kDeadlineMs);
-            continue;
-        }
-        if (name != only)
+        if (!special_files::runsHere(name, kDeadlineMs))
             continue;
         const QString agenda = dataPath("agenda/agenda.dat");
         QDir().mkpath(dataPath("agenda"));
@@ -92,16 +87,11 @@ TEST_F(StartFilesTest, EveryOtherFileReadAtStartIsNeverWaitedOnNorReadWithoutEnd
     // Links to a pipe or a socket, and folders, take the roads of the agenda's
     // own test and of the safe rewrite's.
     const Kind kinds[] = {Kind::Pipe, Kind::LinkToZero, Kind::Socket};
-    const QString only = special_files::caseOfThisProcess();
     for (const auto &file : files) {
         for (const Kind kind : kinds) {
             const special_files::Case &c = special_files::kCases[int(kind)];
             const QString name = QString::fromLatin1(file.file) + QStringLiteral(", ") + QString::fromUtf8(c.name);
-            if (only.isEmpty()) {
-                special_files::runCaseInFreshProcess(name, kDeadlineMs);
-                continue;
-            }
-            if (name != only)
+            if (!special_files::runsHere(name, kDeadlineMs))
                 continue;
             Clock::setFixed(QDateTime(QDate(2030, 5, 1), QTime(8, 15, 42)));
             // An old record, so that the cleaning is due and reads and writes its files.

@@ -195,4 +195,16 @@ inline void runCaseInFreshProcess(const QString &caseName, int ms) {
         << caseName.toStdString() << " failed in its own process:\n" << child.readAll().toStdString();
 }
 
+// Cases of a test, each in a fresh process: in the test's own process, runs
+// case `name` there (see runCaseInFreshProcess) and answers false; in that
+// fresh process, answers whether `name` is the case it runs.
+inline bool runsHere(const QString &name, int ms) {
+    const QString only = caseOfThisProcess();
+    if (only.isEmpty()) {
+        runCaseInFreshProcess(name, ms);
+        return false;
+    }
+    return name == only;
+}
+
 }  // namespace special_files

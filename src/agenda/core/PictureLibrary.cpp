@@ -4,6 +4,7 @@
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
 #include "platform/RegularFile.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -788,12 +789,26 @@ int PictureLibrary::addPicture(bool clicEnab) {
 
     const QString source = Dialogs::openFile(QStringLiteral("Ajouter une image 100 x 65 pixels"), QDir::currentPath(),
                                               QString(), QStringLiteral("Fichiers gif (*.gif)"));
-    if (source.isEmpty() || !QFileInfo(source).isFile())
+    if (source.isEmpty())
         return 0;
+    // Read once through the check: a pipe chosen by mistake never holds the window.
+    QFile in(source);
+    RegularFile::Kind kind = RegularFile::Kind::Missing;
+    if (!RegularFile::openForReading(in, &kind)) {
+        if (RegularFile::standsInTheWay(kind))
+            Dialogs::msgBox(RegularFile::cannotRead(source, kind), Msg::OkOnly | Msg::Exclamation, caption);
+        return 0;
+    }
     if (!QDir().mkpath(dir))
         return 0;
     const QString target = QDir(dir).filePath(fileNameFor(n));
-    if (!QFile::copy(source, target))
+    SafeFile copy(target);
+    if (QFileInfo::exists(target) || !copy.open())
+        return 0;
+    for (QByteArray piece; !(piece = in.read(1 << 20)).isEmpty();)
+        if (!copy.write(piece))
+            return 0;
+    if (in.error() != QFileDevice::NoError || !copy.commit())
         return 0;
     // A copy that is not a picture stays in the folder, as before; it takes no number.
     if (!append(target))

@@ -48,10 +48,7 @@ const QString kCopieInvalide = QStringLiteral("invalide-agenda.dat");
 bool hasIncompleteRecord(const QByteArray &file) { return file.size() % L != 0; }
 
 // The refusal of what stands where a file is read: a folder, a pipe, a device.
-QString notAFile(const QString &path, RegularFile::Kind kind) {
-    return QStringLiteral("Lecture impossible du fichier %1 : %2")
-        .arg(QDir::toNativeSeparators(path), RegularFile::whatItIs(kind));
-}
+QString notAFile(const QString &path, RegularFile::Kind kind) { return RegularFile::cannotRead(path, kind); }
 
 QString lastCleanPath() { return DataRoot::path(QStringLiteral("tmp-agenda\\lastClean.txt")); }
 
@@ -850,14 +847,9 @@ bool AgendaEngine::writeRecordAt(long n, const QByteArray &record, QString *erro
     // One write of the whole record at its offset, then synced: a kill cannot
     // leave half a record, and the rest of the file is never touched.
     const qint64 offset = qint64(n - 1) * L;
-    // Non-blocking, and the open file checked: a pipe or a device that took the
-    // file's place since it was read is never written to (nor waited on).
-    int fd = ::open(QFile::encodeName(dataFile()).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        fd = -1;
-    }
+    // A pipe or a device that took the file's place since it was read is never
+    // written to (nor waited on).
+    const int fd = RegularFile::openDescriptor(QFile::encodeName(dataFile()), O_WRONLY);
     const ssize_t w = fd < 0 ? -1 : ::pwrite(fd, record.constData(), size_t(L), offset);
     const bool synced = w == ssize_t(L) && ::fdatasync(fd) == 0;
     if (fd >= 0)

@@ -299,17 +299,15 @@ Outcome append(const QString &path, const QByteArray &records, const Hooks &hook
     // Records written to a pipe or a device would be gone for good once they
     // leave the agenda: what is there is looked at before any open, and the open
     // never waits (the name may change hands meanwhile: the open file is checked too).
-    if (RegularFile::standsInTheWay(RegularFile::kindOf(path)))
-        return failed(notAFileError(path));
-    int fd = ::open(native.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    RegularFile::Kind kind = RegularFile::Kind::Missing;
+    int fd = RegularFile::openDescriptor(native, O_RDWR, &kind);
     if (fd < 0 && errno == ENOENT) {
-        fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+        fd = RegularFile::openDescriptor(native, O_RDWR | O_CREAT | O_EXCL, &kind);
         created = fd >= 0;
     }
     if (fd < 0) {
         const int e = errno;
-        return failed(RegularFile::standsInTheWay(RegularFile::kindOf(path)) ? notAFileError(path)
-                                                                            : writeError(path, e));
+        return failed(RegularFile::standsInTheWay(kind) ? notAFileError(path) : writeError(path, e));
     }
     struct FdCloser {
         int fd;
@@ -319,9 +317,6 @@ Outcome append(const QString &path, const QByteArray &records, const Hooks &hook
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return failed(readError(path, errno));
-    if (!S_ISREG(st.st_mode))
-        return failed(notAFileError(path));
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const qint64 length = qint64(st.st_size);
     const qint64 whole = length / L, stray = length % L;
 

@@ -6,6 +6,7 @@
 #include "common/FileUtils.h"
 #include "common/fonctionsTrov.h"
 #include "platform/DataRoot.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 #include <QDir>
@@ -156,13 +157,18 @@ Store::LoadResult Store::load(const QString &archivePath) {
     LoadResult res;
     clear();
     const QFileInfo info(archivePath);
-    if (!info.exists() || !info.isFile()) {
+    QFile in(archivePath);
+    RegularFile::Kind kind = RegularFile::Kind::Missing;
+    if (RegularFile::kindOf(archivePath) == RegularFile::Kind::Missing) {
         res.missing = true;
         res.error = QStringLiteral("Le fichier archive n'existe pas :\n") + QDir::toNativeSeparators(archivePath);
         return res;
     }
-    QFile in(archivePath);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!RegularFile::openForReading(in, &kind)) {
+        if (RegularFile::standsInTheWay(kind)) {
+            res.error = RegularFile::cannotRead(archivePath, kind);
+            return res;
+        }
         res.error = QStringLiteral("Le fichier archive ne peut pas être lu :\n") + QDir::toNativeSeparators(archivePath) +
                     QStringLiteral("\n") + in.errorString();
         return res;

@@ -2,6 +2,7 @@
 
 #include "agenda/engine/AgendaEngine.h"
 #include "platform/DataRoot.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,8 +30,11 @@ Verification verifier(const QString &chemin) {
     Verification v;
     const QString nom = QFileInfo(chemin).fileName();
     QFile f(chemin);
-    if (!QFileInfo(chemin).isFile() || !f.open(QIODevice::ReadOnly)) {
-        v.raison = QStringLiteral("Le fichier ") + nom + QStringLiteral(" est introuvable ou illisible.");
+    RegularFile::Kind sorte = RegularFile::Kind::Missing;
+    if (!RegularFile::openForReading(f, &sorte)) {
+        v.raison = RegularFile::standsInTheWay(sorte)
+                       ? RegularFile::cannotRead(chemin, sorte)
+                       : QStringLiteral("Le fichier ") + nom + QStringLiteral(" est introuvable ou illisible.");
         return v;
     }
     const QByteArray octets = f.readAll();

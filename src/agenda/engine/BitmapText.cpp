@@ -1,6 +1,7 @@
 #include "agenda/engine/BitmapText.h"
 
 #include "agenda/engine/Windows1252.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 #include <QFile>
@@ -139,8 +140,13 @@ BitmapText::HideMpResult HideMp(QString &text, const QString &source, const QStr
         return res;
     };
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    RegularFile::Kind kind = RegularFile::Kind::Missing;
+    if (!RegularFile::openForReading(in, &kind)) {
+        // A pipe or a device in the logo's place: the user is told which file and what stands there.
+        if (RegularFile::standsInTheWay(kind))
+            return fail(RegularFile::cannotRead(source, kind), RegularFile::cannotRead(source, kind));
         return fail(QStringLiteral("%1 : %2").arg(source, in.errorString()));
+    }
     const QByteArray bmp = in.readAll();
     in.close();
     const QByteArray keyBytes = Windows1252::encode(key);

@@ -66,6 +66,7 @@ struct HideMpResult {
 // The files' side, as the password store calls it: reads `source`; in hide mode
 // writes `output` anew (through the safe rewrite) with `text` hidden; in extract
 // mode sets `text`. A source that is not a bitmap comes back with
-// kNotBitmapMessage; every other refusal has no message.
+// kNotBitmapMessage, one that is no file (a pipe, a device...) with the refusal
+// that names it; every other refusal has no message.
 BitmapText::HideMpResult HideMp(QString &text, const QString &source, const QString &output, const QString &key,
                                 bool hide, int r, int d, int f);

@@ -6,6 +6,7 @@
 #include "common/FileUtils.h"
 #include "common/fonctionsTrov.h"
 #include "platform/DataRoot.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 #include <QDir>
@@ -323,7 +324,12 @@ Feuille lireOuCreerFeuille() {
 
     if (QFileInfo::exists(f.chemin)) {
         QFile lu(f.chemin);
-        if (!lu.open(QIODevice::ReadOnly)) {
+        RegularFile::Kind sorte = RegularFile::Kind::Missing;
+        if (!RegularFile::openForReading(lu, &sorte)) {
+            if (RegularFile::standsInTheWay(sorte)) {
+                f.erreur = RegularFile::cannotRead(f.chemin, sorte);
+                return f;
+            }
             f.erreur = descriptionFichier(lu.error() == QFileDevice::OpenError || lu.error() == QFileDevice::PermissionsError, f.chemin);
             return f;
         }
@@ -345,7 +351,7 @@ Feuille lireOuCreerFeuille() {
     // either way the file holds the sheet and one more CR LF.
     QByteArray feuille = Windows1252::encode(feuilleIntegree() + kCrLf);
     const QString livree = DataRoot::shareFolder() + QStringLiteral("/css/style.css");
-    if (QFile l(livree); QFileInfo(livree).isFile() && l.open(QIODevice::ReadOnly)) {
+    if (QFile l(livree); RegularFile::openForReading(l)) {
         const QByteArray o = l.readAll();
         if (l.error() == QFileDevice::NoError && !o.isEmpty())
             feuille = o;

@@ -1,5 +1,6 @@
 #include "agenda/engine/FtpTransfer.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 #include <QFile>
@@ -730,7 +731,7 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, bool verify, FtpTransfer::Resul
         }
     } else {
         QFile in(job.localFile);
-        if (!in.open(QIODevice::ReadOnly)) {
+        if (!RegularFile::openForReading(in)) {
             *why = (in.exists() ? QStringLiteral("lecture impossible du fichier local %1")
                                 : QStringLiteral("fichier local introuvable : %1"))
                        .arg(job.localFile);

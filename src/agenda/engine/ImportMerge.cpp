@@ -7,6 +7,7 @@
 #include "common/FileUtils.h"
 #include "common/fonctionsTrov.h"
 #include "platform/DataRoot.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,12 +35,16 @@ class LecteurLignes {
 public:
     // Regular files only: a pipe or a device could block the window for ever.
     bool ouvrir(const QString &chemin) {
-        const QFileInfo info(chemin);
-        if (chemin.isEmpty() || !info.isFile())
+        if (chemin.isEmpty())
             return false;
         QFile fichier(chemin);
-        if (!fichier.open(QIODevice::ReadOnly))
+        RegularFile::Kind sorte = RegularFile::Kind::Missing;
+        if (!RegularFile::openForReading(fichier, &sorte)) {
+            // A folder chosen keeps its own answer: the format is not conform.
+            if (RegularFile::standsInTheWay(sorte) && sorte != RegularFile::Kind::Folder)
+                refus_ = RegularFile::cannotRead(chemin, sorte);
             return false;
+        }
         tout_ = fichier.readAll();
         if (fichier.error() != QFileDevice::NoError) {
             erreur_ = true;
@@ -97,6 +102,8 @@ public:
         return std::min<qsizetype>(std::count(tout_.cbegin() + pos_, tout_.cend(), '\n'), (tout_.size() - pos_) / 20) + 1;
     }
     bool enErreur() const { return erreur_; }
+    // What stands in the file's place, in the refusal's words; empty for a file.
+    const QString &refus() const { return refus_; }
 
 private:
     // Text with bytes above 127 that all form UTF-8 sequences.
@@ -114,6 +121,7 @@ private:
     qsizetype pos_ = 0;
     bool erreur_ = false;
     bool utf8_ = false;
+    QString refus_;
 };
 
 // One line after the header, checked and read: straight from its bytes where
@@ -160,8 +168,10 @@ QString cleDoublon(const EvAgenda &record) {
 AnalyseFichier analyserFichier(const QString &chemin) {
     AnalyseFichier a;
     LecteurLignes lecteur;
-    if (!lecteur.ouvrir(chemin))
+    if (!lecteur.ouvrir(chemin)) {
+        a.refus = lecteur.refus();
         return a;
+    }
     QByteArrayView ligne;
     if (!lecteur.suivante(&ligne))
         return a;  // empty: no header line
@@ -205,7 +215,7 @@ Verification verifierFichier(const QString &chemin) {
     const AnalyseFichier &a = v.analyse;
     if (!a.lisible) {
         v.issue = IssueVerification::NonConforme;
-        v.messageErreur = messageNonConforme();
+        v.messageErreur = a.refus.isEmpty() ? messageNonConforme() : a.refus;
         return v;
     }
     v.questionEnTete = !a.enTeteReconnu;
@@ -301,7 +311,9 @@ ResultatImport importer(const QString &chemin, const OptionsImport &options, Age
     LecteurLignes lecteur;
     QByteArrayView ligne;
     if (!lecteur.ouvrir(chemin) || !lecteur.suivante(&ligne)) {
-        res.erreur = avecChemin(FileUtils::errorDescription(lecteur.enErreur() ? 57 : 53), chemin);
+        res.erreur = lecteur.refus().isEmpty()
+                         ? avecChemin(FileUtils::errorDescription(lecteur.enErreur() ? 57 : 53), chemin)
+                         : lecteur.refus();
         return res;
     }
     // The records as they will be stored, one after the other; what the text road

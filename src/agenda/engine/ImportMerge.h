@@ -21,6 +21,7 @@ struct AnalyseFichier {
     QString texteLigneFautive;   // that line as the file holds it
     QDate premiereDate;          // the span of the events' dates (earliest, latest)
     QDate derniereDate;
+    QString refus;               // not read: what stands in the file's place (a pipe...), named
 };
 
 // Reads and checks the whole file; shows nothing.

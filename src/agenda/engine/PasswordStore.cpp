@@ -3,6 +3,7 @@
 #include "agenda/engine/BitmapText.h"
 #include "agenda/engine/Windows1252.h"
 #include "platform/DataRoot.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 #include "platform/SecretStore.h"
 
@@ -284,9 +285,14 @@ PasswordResult store(const QString &encoded) {
 
     QFile logo(logoPath());
     QByteArray before;
-    if (logo.open(QIODevice::ReadOnly)) {
+    RegularFile::Kind kind = RegularFile::Kind::Missing;
+    if (RegularFile::openForReading(logo, &kind)) {
         before = logo.readAll();
         logo.close();
+    } else if (RegularFile::standsInTheWay(kind)) {
+        PasswordResult res;
+        res.notices.append({Notice::Kind::NotBitmap, RegularFile::cannotRead(logoPath(), kind)});
+        return storeFailure(encoded, res);
     }
     if (before.isEmpty())
         return storeFailure(encoded);

@@ -38,7 +38,7 @@ QString Decode(const QString &text, int step);
 // Something the user is to be told about a store or a restore.
 struct Notice {
     enum class Kind {
-        NotBitmap,         // the logo is no bitmap at all (the hider's own message)
+        NotBitmap,         // the logo is no bitmap at all, or no file (the hider's own message)
         StoreFailed,       // the password could not be stored
         NoPasswordStored,  // no password could be restored
         KeyringRefused,    // the desktop's secret store refused (said instead of the above)

@@ -578,7 +578,7 @@ void fetchRemoteAgenda(const std::function<void()> &done) {
             QString unusable;
             if (status == Status::Ok) {
                 QFile in(downloaded);
-                if (in.open(QIODevice::ReadOnly))
+                if (RegularFile::openForReading(in))
                     bytes = in.readAll();
                 unusable = unusableDownload(bytes);
                 if (!unusable.isEmpty()) {

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 #include <QDateTime>
@@ -415,9 +416,9 @@ void FtpTransfers::compareTestFiles(bool sentOk, const QString &testFile, const 
                               const std::function<void(bool)> &then) {
     ajouteList(QStringLiteral("Comparaison des 2 fichiers"));
     QByteArray mine, back;
-    if (QFile f(testFile); f.open(QIODevice::ReadOnly))
+    if (QFile f(testFile); RegularFile::openForReading(f))
         mine = f.readAll();
-    if (QFile f(backFile); f.open(QIODevice::ReadOnly))
+    if (QFile f(backFile); RegularFile::openForReading(f))
         back = f.readAll();
     const bool passed = sentOk && !mine.isEmpty() && compareFichiers(mine, back);
     if (passed) {

@@ -1,5 +1,7 @@
 #include "updater/engine/SetupSignature.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +27,7 @@ QByteArray derFromKeyText(const QByteArray &text) {
 
 bool readAll(const QString &path, qint64 limit, QByteArray &out) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > limit)
+    if (!RegularFile::openForReading(f) || f.size() > limit)
         return false;
     out = f.readAll();
     return f.error() == QFile::NoError;

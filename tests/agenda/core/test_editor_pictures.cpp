@@ -1,4 +1,5 @@
 #include "agenda/core/PictureLibrary.h"
+#include "support/SpecialFiles.h"
 #include "support/TestEnv.h"
 
 #include <QBuffer>
@@ -132,6 +133,26 @@ TEST_F(EditorPictures, FirstAddedPictureIsIm000AndNumber34) {
     const ShownDialog &choose = dialogs->shown[1];
     EXPECT_EQ(choose.kind, ShownDialog::OpenFile);
     EXPECT_EQ(choose.caption, QString("Ajouter une image 100 x 65 pixels"));
+}
+
+// A picture chosen that is not a file (a pipe, a device, a socket, a folder, a
+// link to one): a box names it and nothing is copied.
+TEST_F(EditorPictures, AChosenPictureThatIsNotAFileIsRefusedByName) {
+    PictureLibrary lib;
+    lib.ChargeImages();
+    for (const special_files::Case &c : special_files::kCases) {
+        SCOPED_TRACE(c.name);
+        const QString src = tmp->path() + QStringLiteral("/choisie-%1.gif").arg(int(c.kind));
+        ASSERT_TRUE(special_files::make(c.kind, src));
+        dialogs->clear();
+        dialogs->answer(Msg::Yes).answerText(src);
+        EXPECT_EQ(lib.addPicture(true), 0);
+        ASSERT_EQ(dialogs->shown.size(), 3u);
+        EXPECT_EQ(dialogs->shown[2].caption, QString("Agenda"));
+        EXPECT_EQ(dialogs->shown[2].text, "Lecture impossible du fichier " + src + " : " + QString::fromUtf8(c.whatItIs));
+        EXPECT_TRUE(imagesFolder().isEmpty());
+        EXPECT_TRUE(special_files::stillThere(c.kind, src));
+    }
 }
 
 // New names never fill a gap: the pictures after it would all move by one at the next start.

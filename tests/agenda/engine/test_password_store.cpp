@@ -1,6 +1,7 @@
 #include "agenda/engine/BitmapText.h"
 #include "agenda/engine/PasswordStore.h"
 #include "platform/SecretStore.h"
+#include "support/SpecialFiles.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -201,6 +202,36 @@ TEST_F(PasswordStoreTest, RestoreFailsOnAReplacedBrokenOrMissingLogo) {
     EXPECT_EQ(readFile("agenda/skins/logo_Corvan.bmp").left(54), templateLogo().left(54));
     EXPECT_EQ(secrets->values.value(kSecretCheck), "0");
     EXPECT_EQ(restored(), "<rien>");
+}
+
+// The logo made a pipe, a device, a socket, a folder or a link to one: the
+// start's restore and a "Valider"'s store say which file and what stands there,
+// then fail as for a logo that is no bitmap; nothing waits on the pipe, nothing
+// reads the device without end, and the entry stays as it stands.
+TEST_F(PasswordStoreTest, ALogoThatIsNotAFileIsRefusedByName) {
+    ASSERT_TRUE(store("secret"));
+    const QString check = secrets->values.value(kSecretCheck);
+    const QString logo = dataPath("agenda/skins/logo_Corvan.bmp");
+    for (const special_files::Case &c : special_files::kCases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(logo);
+        QDir(logo).removeRecursively();
+        QFile::remove(logo + ".cible");
+        ASSERT_TRUE(special_files::make(c.kind, logo));
+        const QString why =
+            QStringLiteral("Lecture impossible du fichier ") + logo + QStringLiteral(" : ") + QString::fromUtf8(c.whatItIs);
+        special_files::runWithinDeadline(5000, [&] {
+            EXPECT_EQ(restored(), "<rien>");
+            EXPECT_EQ(kinds(), (QList<Kind>{Kind::NotBitmap, Kind::NoPasswordStored}));
+            EXPECT_EQ(texts(), (QStringList{why, kNoPassword}));
+            EXPECT_FALSE(store("nouveau"));
+            EXPECT_EQ(kinds(), (QList<Kind>{Kind::NotBitmap, Kind::StoreFailed}));
+            EXPECT_EQ(texts(), (QStringList{why, kStoreFailure}));
+            EXPECT_EQ(InitImagePassWord().notices.size(), 0);
+            EXPECT_EQ(secrets->values.value(kSecretCheck), check);
+        });
+        EXPECT_TRUE(special_files::stillThere(c.kind, logo));
+    }
 }
 
 TEST_F(PasswordStoreTest, ACheckValueThatIsNotANumberMeansNoPassword) {

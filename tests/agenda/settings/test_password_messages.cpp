@@ -12,8 +12,10 @@
 #include "support/FtpMirrorTest.h"
 #include "support/TestEnv.h"
 #include "support/SettingsControls.h"
+#include "support/SpecialFiles.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 
@@ -162,4 +164,33 @@ TEST_F(PasswordBoxes, AStoreThatFailsTellsWhenThePreferencesAreWritten) {
     dialogs->clear();
     AgendaFtp::WritePreferences();
     EXPECT_EQ(boxes(), both);
+}
+
+// The logo made a pipe, a device, a socket, a folder or a link to one: the
+// start with the password remembered, then a "Valider", each say which file and
+// what stands there in the hider's box; neither waits on a pipe nor reads a
+// device without end (each case in a process of its own, with a deadline).
+TEST_F(PasswordBoxes, ALogoThatIsNotAFileIsNamedAtStartAndAtValider) {
+    for (const special_files::Case &c : special_files::kCases) {
+        const QString name = QString::fromUtf8(c.name);
+        if (!special_files::runsHere(name, 30000))
+            continue;
+        const QString logo = dataPath("agenda/skins/logo_Corvan.bmp");
+        QDir().mkpath(dataPath("agenda/skins"));
+        ASSERT_TRUE(special_files::make(c.kind, logo));
+        const QString why =
+            QStringLiteral("Lecture impossible du fichier ") + logo + QStringLiteral(" : ") + QString::fromUtf8(c.whatItIs);
+        start(false);
+        EXPECT_TRUE(boxes().isEmpty());  // the logo is there: nothing to write from the template
+        // A password stored before the logo was replaced, read back at the next start.
+        secrets->values.insert(modEncodeDecode::kSecretCheck, "123");
+        preferences(true);
+        ASSERT_TRUE(readPreferencesAndWait());
+        EXPECT_EQ(boxes(), (QList<Box>{{why, Msg::OkOnly, "Corvane"}, {kNoPassword, Msg::OkOnly, "Corvane"}}));
+        EXPECT_TRUE(settings().isVisible());
+        typeAndValidate("secret");
+        EXPECT_EQ(boxes(), (QList<Box>{{why, Msg::OkOnly, "Corvane"},
+                                       {kStoreFailure, Msg::OkOnly | Msg::Exclamation, kStoreCaption}}));
+        EXPECT_TRUE(special_files::stillThere(c.kind, logo));
+    }
 }
