@@ -4,6 +4,8 @@
 // stays a link, and no temporary file stays anywhere. A link that leads into a
 // missing folder is named in the refusal with where it leads.
 #include "agenda/engine/AgendaFixtures.h"
+#include "agenda/engine/ExportDocuments.h"
+#include "agenda/engine/FtpPreferences.h"
 #include "platform/Clock.h"
 #include "support/TestEnv.h"
 
@@ -196,5 +198,47 @@ TEST_F(LinkedDataFileTest, ALinkToNothingIsWrittenThroughOrNamedWithWhereItLeads
         EXPECT_EQ(error, expected);
         EXPECT_TRUE(QFileInfo(agenda).isSymLink());
         EXPECT_FALSE(QFileInfo::exists(dataPath("parti")));
+    }
+}
+
+// The other whole-file writers take the same road: each file behind two links
+// gets its new content at the chain's end, and every link stays.
+TEST_F(LinkedDataFileTest, TheOtherWholeFileWritersFollowTheChainToo) {
+    const struct {
+        const char *name;
+        const char *file;  // the name the writer writes, relative to the data root
+        std::function<bool()> write;
+        QByteArray expected;  // empty: any new content
+    } writers[] = {
+        {"lastClean.txt", "tmp-agenda/lastClean.txt", [] { return AgendaEngine().NettoyageAgenda(1).ok; }, {}},
+        {"agendaFtpSettings.txt", "agenda/agendaFtpSettings.txt",
+         [] {
+             FtpPreferences p;
+             p.host = QStringLiteral("ftp.example.org");
+             return FtpPreferencesFile::write(p);
+         },
+         {}},
+        {"an export", "exports/agenda.csv",
+         [this] { return ExportDocuments::ecrireFichier(dataPath("exports/agenda.csv"), "nouveau;\r\n", nullptr); },
+         "nouveau;\r\n"},
+    };
+    for (const auto &w : writers) {
+        SCOPED_TRACE(w.name);
+        for (const char *f : {"agenda", "tmp-agenda", "ailleurs", "exports"})
+            QDir(dataPath(f)).removeRecursively();
+        for (const char *f : {"agenda/data", "tmp-agenda", "ailleurs", "exports"})
+            QDir().mkpath(dataPath(f));
+        writeFile("agenda/agenda.dat", recent(2));
+        writeFile("ailleurs/real.txt", "ancien");
+        const QString file = dataPath(w.file);
+        ASSERT_EQ(::symlink(QFile::encodeName(dataPath("agenda/data/link2")).constData(), QFile::encodeName(file).constData()), 0);
+        ASSERT_EQ(::symlink("../../ailleurs/real.txt", QFile::encodeName(dataPath("agenda/data/link2")).constData()), 0);
+        ASSERT_TRUE(w.write());
+        EXPECT_NE(readFile("ailleurs/real.txt"), "ancien");
+        if (!w.expected.isEmpty())
+            EXPECT_EQ(readFile("ailleurs/real.txt"), w.expected);
+        EXPECT_EQ(linkText(file), dataPath("agenda/data/link2"));
+        EXPECT_EQ(linkText(dataPath("agenda/data/link2")), "../../ailleurs/real.txt");
+        EXPECT_EQ(QDir(dataPath("ailleurs")).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 }
