@@ -31,8 +31,6 @@ public:
     // Why open() failed in words for a box after the file's name, when the
     // system's error does not say it (a link leading nowhere); empty otherwise.
     QString reason() const { return m_reason; }
-    // The file replaced: `path` with every link followed (empty when links go round).
-    QString target() const { return m_path; }
     // Where `path` leads, link after link; itself when it is no link; empty
     // when the links go round.
     static QString followLinks(const QString &path);
