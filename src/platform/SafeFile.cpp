@@ -18,16 +18,48 @@ namespace {
 qint64 g_failAfter = -1;
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
+
+// The folder part of a path as written (no "..": through a linked folder it
+// does not mean the same as for the system).
+QString folderOf(const QString &path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+// Whether `name` is one of the names the writer gives its temporary files for `targetName`.
+bool isTemporaryOf(const QString &name, const QString &targetName) {
+    const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(SafeFile::temporaryPrefix(targetName))
+                                 + QStringLiteral("[0-9a-f]{1,6}$"));
+    return own.match(name).hasMatch();
+}
 }  // namespace
 
-SafeFile::SafeFile(const QString &path) : m_path(path) {
-    // A link keeps pointing where it did: the file it names is the one replaced.
-    QFileInfo info(path);
-    if (info.isSymLink()) {
-        const QString target = info.symLinkTarget();
-        if (!target.isEmpty())
-            m_path = target;
+QString SafeFile::followLinks(const QString &path) {
+    // As the system does: a relative link reads from the folder of the link.
+    QString at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(native(at).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        QByteArray target(4096, Qt::Uninitialized);
+        const ssize_t n = ::readlink(native(at).constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size())
+            return QString();
+        target.truncate(n);
+        const QString next = QFile::decodeName(target);
+        at = next.startsWith(u'/') ? next : folderOf(at) + u'/' + next;
     }
+    return QString();  // links that go round
+}
+
+SafeFile::SafeFile(const QString &path) : m_link(path) {
+    // A link keeps pointing where it did, through every link of a chain: the
+    // file they lead to is the one replaced, beside which the temporary file goes.
+    m_path = followLinks(path);
+    if (m_path == path)
+        m_link.clear();
 }
 
 SafeFile::~SafeFile() { abandon(); }
@@ -42,17 +74,32 @@ bool SafeFile::isTemporaryName(const QString &fileName) {
 
 QStringList SafeFile::sweepTemporaries(const QString &folder) {
     QStringList removed;
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString &name : names) {
-        if (!isTemporaryName(name))
-            continue;
-        const QByteArray path = native(folder + u'/' + name);
+    // Regular files only: a link of such a name is not ours.
+    auto sweep = [&removed](const QString &in, const QString &name) {
+        const QByteArray path = native(in + u'/' + name);
         struct stat st {};
-        // Regular files only: a link of that name is not ours.
-        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.constData()) == 0)
+            removed << (in + u'/' + name);
+    };
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        if (isTemporaryName(name))
+            sweep(folder, name);
+        // A file written through a link has its temporary file beside the file
+        // the link leads to, in a folder that may not be the program's: only
+        // that file's own temporary names are taken there.
+        struct stat st {};
+        if (::lstat(native(folder + u'/' + name).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
             continue;
-        if (::unlink(path.constData()) == 0)
-            removed << name;
+        const QString target = followLinks(folder + u'/' + name);
+        if (target.isEmpty() || RegularFile::kindOf(target) == RegularFile::Kind::Folder)
+            continue;
+        const QString there = folderOf(target), targetName = nameOf(target);
+        const QStringList beside = QDir(there).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QString &b : beside)
+            if (isTemporaryOf(b, targetName))
+                sweep(there, b);
     }
     return removed;
 }
@@ -66,8 +113,13 @@ bool SafeFile::fail(const QString &what, int err) {
 bool SafeFile::open() {
     abandon();
     m_error.clear();
+    m_reason.clear();
     m_written = 0;
-    const QFileInfo target(m_path);
+    if (m_path.isEmpty()) {  // links that go round: nothing to replace
+        m_reason = QStringLiteral("c'est un lien qui ne mène à aucun fichier (les liens tournent en rond)");
+        m_error = QStringLiteral("Écriture impossible : ") + QDir::toNativeSeparators(m_link) + QStringLiteral(" : ") + m_reason;
+        return false;
+    }
     // Only a regular file is replaced: a folder, a pipe or a device that stands
     // under the name (or where its link leads) is not the program's to take away.
     const RegularFile::Kind kind = RegularFile::kindOf(m_path);
@@ -76,12 +128,19 @@ bool SafeFile::open() {
                   + RegularFile::whatItIs(kind);
         return false;
     }
-    const QString folder = target.absolutePath();
+    const QString folder = folderOf(m_path);
+    // A link whose file is missing is written through, when its folder is there.
+    if (!m_link.isEmpty() && kind == RegularFile::Kind::Missing && !QFileInfo(folder).isDir()) {
+        m_reason = QStringLiteral("c'est un lien vers %1, dont le dossier n'existe pas")
+                       .arg(QDir::toNativeSeparators(QDir::cleanPath(m_path)));
+        m_error = QStringLiteral("Écriture impossible : ") + QDir::toNativeSeparators(m_link) + QStringLiteral(" : ") + m_reason;
+        return false;
+    }
     // Keep the permissions of the file being replaced; a new file gets the usual ones (umask).
     struct stat st {};
     const bool hadFile = ::stat(native(m_path).constData(), &st) == 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = temporaryPrefix(target.fileName()) +
+        const QString name = temporaryPrefix(nameOf(m_path)) +
                              QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
         const QString candidate = folder + "/" + name;
         const int fd = ::open(native(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -152,7 +211,7 @@ bool SafeFile::commit() {
     }
     m_tempPath.clear();
     // The rename itself reaches the disk with its folder.
-    const int dir = ::open(native(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(native(folderOf(m_path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -28,6 +28,12 @@ public:
     void abandon();
 
     QString errorString() const { return m_error; }
+    // Why open() failed in words for a box after the file's name, when the
+    // system's error does not say it (a link leading nowhere); empty otherwise.
+    QString reason() const { return m_reason; }
+    // Where `path` leads, link after link; itself when it is no link; empty
+    // when the links go round.
+    static QString followLinks(const QString &path);
     // The temporary file's path while open (empty otherwise).
     QString temporaryPath() const { return m_tempPath; }
     // Names of temporary files this class makes start with this, beside their target.
@@ -35,8 +41,9 @@ public:
     // Whether `fileName` is one of the names this class gives its temporary files.
     static bool isTemporaryName(const QString &fileName);
     // Removes from `folder` (not its subfolders) the temporary files that writes
-    // cut short by a kill left behind; nothing else. Returns their names. Only
-    // where no write of this program can be running.
+    // cut short by a kill left behind, and those beside the files its links
+    // lead to; nothing else. Returns their paths. Only where no write of this
+    // program can be running.
     static QStringList sweepTemporaries(const QString &folder);
 
     // Writes `data` as the whole new content of `path`. On failure the old file is
@@ -50,6 +57,8 @@ private:
     bool fail(const QString &what, int err);
 
     QString m_path;      // target, links resolved
+    QString m_link;      // the name given, when it is a link
+    QString m_reason;
     QString m_tempPath;
     int m_fd = -1;
     qint64 m_written = 0;

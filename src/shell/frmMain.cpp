@@ -1,6 +1,7 @@
 #include "shell/frmMain.h"
 
 #include "agenda/core/frmAgenda.h"
+#include "agenda/engine/AgendaEngine.h"
 #include "agenda/planner/frmHebdo.h"
 #include "agenda/settings/FtpMirror.h"
 #include "agenda/settings/frmClean.h"
@@ -42,9 +43,12 @@ namespace {
 QString g_commandLine;
 
 // The data folders where the program writes whole files. A kill during a write
-// leaves the checked writer's temporary file there (up to the agenda's size);
-// the next start, holding the folder's lock, takes them away.
+// leaves the checked writer's temporary file there (up to the agenda's size), or
+// beside the file a link there leads to; the next start, holding the folder's
+// lock, takes them away. A cleaning's dated copy killed before it took its name
+// gets it first.
 void sweepWriteLeftovers() {
+    AgendaEngine::nameWaitingCopies();
     QStringList folders;
     for (const char *f : {"", "/agenda", "/agenda/sauvegardes", "/agenda/images", "/agenda/tmp-agenda", "/agenda/skins",
                           "/tmp-agenda", "/css"})

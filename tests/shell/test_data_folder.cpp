@@ -1,7 +1,9 @@
 // One Corvane per data folder whatever the road to it, and a start that finds
-// the checked writer's temporary files of a killed run takes them away.
+// the checked writer's temporary files of a killed run takes them away (beside
+// the files agenda.dat's links lead to too), and names a cleaning's dated copy.
 #include "ShellFixture.h"
 
+#include "agenda/engine/AgendaFixtures.h"
 #include "platform/DataRoot.h"
 #include "platform/SingleInstance.h"
 
@@ -223,4 +225,111 @@ TEST_F(ShellTest, TheStartTakesAwayTheCheckedWritersLeftoversAndNothingElse) {
         EXPECT_EQ(readFile(f), "reste") << f.toStdString();
     EXPECT_TRUE(QFileInfo(dataPath("agenda/.dossier.tmp-12")).isDir());
     EXPECT_TRUE(QFileInfo(dataPath("agenda/.lien.tmp-12")).isSymLink());
+}
+
+namespace {
+
+// Runs `work` on a fresh engine in a child process that the engine's hook kills
+// just before a new copy of a file whose name ends with `suffix` takes its name;
+// true when it died so.
+bool killedBeforeCommitOf(const char *suffix, const std::function<void(AgendaEngine &)> &work) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        AgendaEngine engine;
+        engine.beforeReplace = [suffix](const QString &target) {
+            if (target.endsWith(QLatin1String(suffix)))
+                ::raise(SIGKILL);
+            return QString();
+        };
+        work(engine);
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+QByteArray events(int n, int year, const char *title) {
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b += fixtures::ev(QDate(year, 1, 1).addDays(i / 4), QStringLiteral("%1:00:00").arg(8 + i % 4, 2, 10, QChar(u'0')),
+                          QStringLiteral("%1 %2").arg(QLatin1String(title)).arg(i))
+                 .toBytes();
+    return b;
+}
+
+}  // namespace
+
+// The cleaning's dated copy of agenda.dat waits under a hidden name until the
+// new agenda.dat stands. Killed there, the next start gives it its name when
+// agenda.dat was replaced, and takes the hidden name away when it was not (the
+// next cleaning makes the copy again).
+TEST_F(ShellTest, TheStartNamesTheDatedCopyOfACleaningKilledBeforeItsName) {
+    Clock::setFixed(QDateTime(QDate(2030, 5, 1), QTime(8, 15, 42)));
+    const QByteArray oldOnes = events(4000, 2018, "ancien"), current = events(4000, 2031, "futur");
+    const struct {
+        const char *name;
+        const char *killBefore;
+        QByteArray agendaAfterKill;
+        int namedCopies;
+    } cases[] = {
+        {"killed at the dated copy's rename", "archive-agenda.dat", current, 1},
+        {"killed before agenda.dat was replaced", "/agenda.dat", oldOnes + current, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *f : {"agenda", "tmp-agenda"}) {
+            QDir(dataPath(f)).removeRecursively();
+            QDir().mkpath(dataPath(f));
+        }
+        writeFile("agenda/agenda.dat", oldOnes + current);
+        ASSERT_TRUE(killedBeforeCommitOf(c.killBefore, [](AgendaEngine &e) { e.NettoyageAgenda(1); }));
+        ASSERT_EQ(readFile("agenda/agenda.dat"), c.agendaAfterKill);
+        const QStringList hidden = {".*archive-agenda.dat.*"};
+        ASSERT_EQ(QDir(dataPath("tmp-agenda")).entryList(hidden, QDir::Files | QDir::Hidden).size(), 1);
+
+        EXPECT_FALSE(start().refusedAsSecondInstance());
+        EXPECT_EQ(QDir(dataPath("tmp-agenda")).entryList(hidden, QDir::Files | QDir::Hidden), QStringList());
+        const QStringList named = QDir(dataPath("tmp-agenda")).entryList({"*_archive-agenda.dat"}, QDir::Files);
+        if (c.namedCopies == 1) {
+            ASSERT_EQ(named, QStringList{"2030-05-01_08-15-42_archive-agenda.dat"});
+            EXPECT_EQ(readFile("tmp-agenda/" + named[0]), oldOnes + current);
+        }
+        // Whatever the start's own cleaning made meanwhile holds the whole old agenda.
+        for (const QString &n : named)
+            EXPECT_EQ(readFile("tmp-agenda/" + n), oldOnes + current) << n.toStdString();
+        EXPECT_EQ(readFile("tmp-agenda/full_archives.dat").size(), oldOnes.size());
+        Forms::unloadAll();
+    }
+}
+
+// agenda.dat behind two links to the user's file: a save killed before its
+// rename leaves its temporary file beside the user's file; the next start takes it.
+TEST_F(ShellTest, TheStartTakesWhatAKilledSaveLeftBesideTheLinkedAgenda) {
+    Clock::setFixed(QDateTime(QDate(2030, 5, 1), QTime(8, 15, 42)));
+    QDir().mkpath(dataPath("agenda/data"));
+    QDir().mkpath(dataPath("ailleurs"));
+    const QByteArray agenda = events(300, 2031, "futur");
+    writeFile("ailleurs/real.dat", agenda);
+    ASSERT_EQ(::symlink("data/link2", QFile::encodeName(dataPath("agenda/agenda.dat")).constData()), 0);
+    ASSERT_EQ(::symlink("../../ailleurs/real.dat", QFile::encodeName(dataPath("agenda/data/link2")).constData()), 0);
+    // A move of the first event to the end: a whole save.
+    ASSERT_TRUE(killedBeforeCommitOf("/agenda.dat", [](AgendaEngine &e) {
+        e.readFich();
+        int mode = AgendaRecords::Update;
+        e.WriteFich(1, fixtures::ev(QDate(2032, 1, 1), "09:00:00", "déplacé"), mode);
+    }));
+    const QStringList form = {".real.dat.tmp-*"};
+    ASSERT_EQ(QDir(dataPath("ailleurs")).entryList(form, QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(readFile("ailleurs/real.dat"), agenda);
+
+    EXPECT_FALSE(start().refusedAsSecondInstance());
+    EXPECT_EQ(QDir(dataPath("ailleurs")).entryList(form, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(dataPath("agenda/data")).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(QFileInfo(dataPath("agenda/agenda.dat")).isSymLink());
+    EXPECT_TRUE(QFileInfo(dataPath("agenda/data/link2")).isSymLink());
+    EXPECT_EQ(readFile("ailleurs/real.dat").size(), agenda.size());
 }

@@ -55,9 +55,10 @@ inline const char *name(Outcome o) {
     return "?";
 }
 
-// Temporary copies left behind in `folder` (the safe writer's hidden ".<name>.tmp-" files).
+// Temporary copies left behind in `folder` (the safe writer's hidden ".<name>.tmp-" files,
+// and the cleaning's dated copy waiting for its name, ".<name>.attente-").
 inline QStringList leftovers(const QString &folder) {
-    return QDir(folder).entryList({QStringLiteral(".*.tmp-*")}, QDir::Files | QDir::Hidden);
+    return QDir(folder).entryList({QStringLiteral(".*.tmp-*"), QStringLiteral(".*.attente-*")}, QDir::Files | QDir::Hidden);
 }
 
 }  // namespace file_size_limit

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtEndian>
 #include <cerrno>
@@ -61,14 +62,18 @@ void syncFolderOf(const QString &path) {
     }
 }
 
-// A second name for the regular file `from`, beside `target` under the temporary
-// name of a write to `target`; empty when none can be made (a linked file, a
-// file system without them).
+// The hidden name of a second name waiting to become `target`: not a name of the
+// writer's temporary files, which the start takes away, as the start may have
+// to give it its name (see nameWaitingCopies).
+QString waitingPrefix(const QString &targetFileName) { return u'.' + targetFileName + QStringLiteral(".attente-"); }
+
+// A second name for the regular file `from`, beside `target` under a waiting
+// name; empty when none can be made (a linked file, a file system without them).
 QString secondName(const QString &from, const QString &target) {
     if (QFileInfo(from).isSymLink())
         return QString();
     const QString folder = QFileInfo(target).absolutePath() + u'/';
-    const QString prefix = SafeFile::temporaryPrefix(QFileInfo(target).fileName());
+    const QString prefix = waitingPrefix(QFileInfo(target).fileName());
     for (int essai = 0; essai < 16; ++essai) {
         const QString name = folder + prefix + QString::number(QRandomGenerator::global()->bounded(0x1000000u), 16);
         if (::link(QFile::encodeName(from).constData(), QFile::encodeName(name).constData()) == 0)
@@ -977,7 +982,8 @@ bool AgendaEngine::readWhole(const QString &path, QByteArray *out, QString *erro
     if (isData && cachedBytes(out))
         return true;
     QFile f(path);
-    if (missingIsEmpty && !f.exists()) {
+    // A link to nothing is a missing file (QFile::exists sees the link).
+    if (missingIsEmpty && RegularFile::kindOf(path) == RegularFile::Kind::Missing) {
         out->clear();
         return true;
     }
@@ -1025,7 +1031,7 @@ bool AgendaEngine::replaceWhole(const QString &target, const QByteArray &bytes, 
     SafeFile f(target);
     const QString echec = QStringLiteral("Remplacement impossible du fichier %1").arg(QDir::toNativeSeparators(target));
     if (!f.open() || !f.write(bytes)) {
-        *error = echec;
+        *error = f.reason().isEmpty() ? echec : echec + QStringLiteral(" : ") + f.reason();
         return false;
     }
     if (beforeReplace) {
@@ -1420,6 +1426,37 @@ AgendaEngine::Outcome AgendaEngine::VerifAgenda() {
     else
         Q_EMIT changed(Change::Verified);
     return out;
+}
+
+QStringList AgendaEngine::nameWaitingCopies() {
+    QStringList named;
+    const QString folder = DataRoot::path(QStringLiteral("tmp-agenda"));
+    static const QRegularExpression waiting(QStringLiteral("^\\.(.+_archive-agenda\\.dat)\\.attente-[0-9a-f]{1,6}$"));
+    struct stat agenda {};
+    const bool hasAgenda = ::stat(QFile::encodeName(dataFile()).constData(), &agenda) == 0;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = waiting.match(name);
+        if (!m.hasMatch())
+            continue;
+        const QByteArray hidden = QFile::encodeName(folder + u'/' + name);
+        struct stat st {};
+        if (::lstat(hidden.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        // Still agenda.dat itself: the cleaning stopped before the new file stood.
+        const bool replaced = !hasAgenda || st.st_dev != agenda.st_dev || st.st_ino != agenda.st_ino;
+        const QString copie = folder + u'/' + m.captured(1);
+        if (replaced) {
+            if (::link(hidden.constData(), QFile::encodeName(copie).constData()) == 0)
+                named << copie;
+            else if (errno != EEXIST)
+                continue;  // kept hidden for a later start rather than lost
+        }
+        ::unlink(hidden.constData());
+    }
+    if (!named.isEmpty())
+        syncFolderOf(named.first());
+    return named;
 }
 
 AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {

@@ -334,6 +334,12 @@ public:
     // file loses them, and only then lastClean.txt says the cleaning was made: a
     // cleaning cut short by a kill or a failure is made again at the next start.
     Outcome NettoyageAgenda(int moisArchivage);
+    // The dated copy of agenda.dat a cleaning made is a second name of the old
+    // file, hidden until the new agenda.dat stands. A cleaning killed before the
+    // copy took its name leaves it hidden: at the start (nothing else writing)
+    // it gets its name when agenda.dat was replaced, and goes otherwise, the
+    // next cleaning making it again. Returns the copies named.
+    static QStringList nameWaitingCopies();
 
     // The cleaning's steps; `atCleaningStep` is called after each (tests stop the
     // process there, as a kill would).

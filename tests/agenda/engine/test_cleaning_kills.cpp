@@ -1,6 +1,7 @@
 // The automatic archiving cut short and the archive's own state: a process
 // killed at any step of the cleaning leaves agenda.dat whole, and the next
-// start's cleaning finishes the work with every old event in the archive once;
+// start's cleaning finishes the work with every old event in the archive once
+// and one dated copy of the agenda as it was;
 // an event already archived, wherever it stands in the archive, is never
 // appended again; stray bytes at the end of the archive are copied before they
 // are dropped or completed; a large archive is read in pieces, never whole.
@@ -8,6 +9,7 @@
 #include "agenda/engine/ArchiveAppend.h"
 #include "agenda/engine/ArchiveRecords.h"
 #include "platform/Clock.h"
+#include "platform/SafeFile.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -158,7 +160,10 @@ TEST_F(CleaningKillTest, AKillAtAnyStepLeavesNoDuplicateAfterTheNextStart) {
             EXPECT_NE(QFileInfo(dataPath("tmp-agenda/full_archives.dat")).size() % L, 0);
         }
 
-        // The next start.
+        // The next start, a minute later: its leftovers first, then its cleaning.
+        Clock::setFixed(QDateTime(kToday, QTime(8, 16, 42)));
+        AgendaEngine::nameWaitingCopies();
+        SafeFile::sweepTemporaries(dataPath("tmp-agenda"));
         AgendaEngine next;
         const AgendaEngine::Outcome r = next.NettoyageAgenda(1);
         EXPECT_TRUE(r.ok) << r.error.toStdString();
@@ -167,6 +172,12 @@ TEST_F(CleaningKillTest, AKillAtAnyStepLeavesNoDuplicateAfterTheNextStart) {
         EXPECT_EQ(readFile("tmp-agenda/full_archives.dat"), earlier + oldOnes);
         EXPECT_EQ(readFile("tmp-agenda/lastClean.txt"), kLastClean);
         EXPECT_EQ(archiveCopies(), QStringList());  // nothing of the archive was dropped
+        // One dated copy of the agenda as it was, whether the killed cleaning or the next made it.
+        const QStringList copies = QDir(dataPath("tmp-agenda")).entryList({"*archive-agenda.dat*"}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+        EXPECT_FALSE(copies[0].startsWith(u'.'));
+        EXPECT_EQ(readFile("tmp-agenda/" + copies[0]), oldOnes + kept);
+        Clock::setFixed(QDateTime(kToday, QTime(8, 15, 42)));
     }
 }
 
