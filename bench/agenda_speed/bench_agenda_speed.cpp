@@ -779,12 +779,7 @@ void run(long n, const QString &dir, bool cleaningDay) {
     // A key typed in the planner's box meanwhile: its completion reads the listed lines.
     auto typeKey = [](QLineEdit *box) {
         box->setFocus();
-        return ms([&] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
-            QApplication::sendEvent(box, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
-            QApplication::sendEvent(box, &release);
-        });
+        return ms([&] { typeText(box, QStringLiteral("z")); });
     };
     const double key = typeKey(w.cmbSearch->lineEdit());
     searchWait(ag, QStringLiteral("zzz introuvable"));
