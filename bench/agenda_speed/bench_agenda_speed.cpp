@@ -333,13 +333,15 @@ double plainWeekOpenMs(const QByteArray &records, const QDate &monday) {
 
 // What the user waits for in the planner: from `start` (which returns the
 // planner) until its fill has ended and its grid has been painted since, the
-// filled week on screen, as its floor ends at its table's paint.
+// filled week on screen, as its floor ends at its table's paint. Only a fill
+// that ran after `start` counts (a planner held meanwhile fills once let go);
+// `also`, when given, is what else the user waits for on screen with it.
 struct WeekWait {
     double ms = 0;
     bool refilled = false;  // the planner filled its week again
     bool painted = false;   // its grid was painted after the fill (a fill that changes nothing is not)
 };
-WeekWait weekShown(const std::function<frmHebdo &()> &start) {
+WeekWait weekShown(const std::function<frmHebdo &()> &start, const std::function<bool()> &also = {}) {
     WeekWait out;
     QElapsedTimer clock;
     clock.start();
@@ -347,28 +349,34 @@ WeekWait weekShown(const std::function<frmHebdo &()> &start) {
     int slices = 0;
     const QMetaObject::Connection c = QObject::connect(w.TimerFeel, &QTimer::timeout, [&slices] { ++slices; });
     const bool filling = w.TimerFeel->isActive();
-    PaintsOf grid(w.MSHF->viewport(), [&w] { return !w.TimerFeel->isActive(); });
-    double filled = -1;
-    while (!grid.painted) {
+    auto filled = [&] { return (filling || slices > 0) && !w.TimerFeel->isActive(); };
+    PaintsOf grid(w.MSHF->viewport(), filled);
+    double filledAt = -1;
+    const double startedAt = double(clock.nsecsElapsed()) / 1e6;
+    while (!grid.painted || (also && !also())) {
         const double now = double(clock.nsecsElapsed()) / 1e6;
-        if (filled < 0 && !w.TimerFeel->isActive())
-            filled = now;
-        if (filled >= 0 && now - filled > 1000)
+        if (filledAt < 0 && filled())
+            filledAt = now;
+        if (filledAt >= 0 && now - filledAt > 1000)
             break;  // a week that changed nothing on screen is not painted again
+        if (filledAt < 0 && now - startedAt > 60000)
+            break;  // never refilled
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
-    out.painted = grid.painted;
-    out.ms = out.painted ? double(clock.nsecsElapsed()) / 1e6 : filled;
+    out.painted = grid.painted && (!also || also());
+    out.ms = out.painted ? double(clock.nsecsElapsed()) / 1e6 : filledAt;
     QObject::disconnect(c);
     out.refilled = filling || slices > 0;
     return out;
 }
 
-WeekWait weekShown(frmHebdo &w, const std::function<void()> &start) {
-    return weekShown([&]() -> frmHebdo & {
-        start();
-        return w;
-    });
+WeekWait weekShown(frmHebdo &w, const std::function<void()> &start, const std::function<bool()> &also = {}) {
+    return weekShown(
+        [&]() -> frmHebdo & {
+            start();
+            return w;
+        },
+        also);
 }
 
 // The planner's fill run to its end, outside any clock.
@@ -446,16 +454,22 @@ double plainDayListMs(const QByteArray &records, const QDate &day, PlainLists &l
     return t;
 }
 
-// One record of the file rewritten where it stands and synced.
-double recordWriteMs(const QString &chemin, qint64 offset) {
+// One record of the agenda rewritten where it stands and synced, in a copy of
+// the file made (and synced) outside the clock: a floor never writes the
+// program's own file, which the program would then read again.
+double recordWriteMs(const QString &agenda, qint64 offset, const QString &dir) {
+    const QString copie = dir + QStringLiteral("/floor-record.dat");
+    SafeFile::writeWhole(copie, readAll(agenda));
     QByteArray record(EvAgenda::kLength, '\0');
-    return ms([&] {
-        const int fd = ::open(QFile::encodeName(chemin).constData(), O_RDWR);
+    const double t = ms([&] {
+        const int fd = ::open(QFile::encodeName(copie).constData(), O_RDWR);
         ::pread(fd, record.data(), EvAgenda::kLength, offset);
         ::pwrite(fd, record.constData(), EvAgenda::kLength, offset);
         ::fdatasync(fd);
         ::close(fd);
     });
+    QFile::remove(copie);
+    return t;
 }
 
 // The file's inode: a whole rewrite renames a new file over the old one.
@@ -479,6 +493,17 @@ double appendMs(const QString &chemin, const QByteArray &bytes) {
     });
     QFile::remove(chemin);
     return t;
+}
+
+// Keys typed into a box, one character at a time, as the user types them.
+void typeText(QLineEdit *box, const QString &texte) {
+    for (const QChar c : texte) {
+        const int key = c.toUpper().unicode();  // Qt's key codes of Latin-1 characters
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &release);
+    }
 }
 
 // Notes when a window of type W is painted: on screen for the user, not only shown.
@@ -596,7 +621,7 @@ void run(long n, const QString &dir, bool cleaningDay) {
         writeFloor = ms([&] { SafeFile::writeWhole(dir + "/floor.dat", tout); });
         QFile::remove(dir + "/floor.dat");
     }
-    const double recordFloor = recordWriteMs(chemin, (n / 2) * L);
+    const double recordFloor = recordWriteMs(chemin, (n / 2) * L, dir);
     Memory::releaseFreed();  // what the floors freed is not the program's
 
     frmAgenda *agp = nullptr;
@@ -636,36 +661,45 @@ void run(long n, const QString &dir, bool cleaningDay) {
     weekLine("week of the last records", [&] { w.MonthView1_DateClick(kToday.addDays(364)); }, kToday.addDays(364));
     weekShown(w, [&] { w.MonthView1_DateClick(kToday); });
 
-    // One change through the editor: the record in the middle gets a new title. The
-    // user waits for the save and the planner's refill; the floor is the write done
-    // the simplest way and the week shown the simplest way.
-    EvAgenda ev;
-    AgendaEngine &eng = AgendaEngine::shared();
-    eng.readRecord(n / 2 + 1, &ev);
-    ev.titre = QStringLiteral("modifié");
-    ev.normaliseWidths();
-    int mode = 0;
-    later();
-    const WeekWait change = weekShown(w, [&] { ag.WriteFich(n / 2 + 1, ev, mode); });
+    // One change through the editor, as the user makes it: the record in the
+    // middle shown, a new title typed, then its save button; the user waits for
+    // the editor showing the saved event again and the planner's refilled week.
+    // The floor is the write done the simplest way and the week shown the simplest way.
+    ag.show();
+    const long milieu = n / 2 + 1;
+    auto *titre = ag.findChild<QComboBox *>(QStringLiteral("cmbNameEvent"))->lineEdit();
+    auto *date = ag.findChild<QLineEdit *>(QStringLiteral("txtDate"));
+    auto *enregistrer = ag.findChild<QPushButton *>(QStringLiteral("cmdValid"));
+    auto save = [&](QLineEdit *box, const QString &texte) {
+        ag.AfficheEvent(milieu);
+        later();
+        box->setFocus();
+        box->selectAll();
+        typeText(box, texte);
+        QCoreApplication::processEvents();
+        later();
+        PaintOf editeur(&ag);
+        return weekShown(w, [&] { enregistrer->click(); }, [&] { return editeur.painted; });
+    };
+    const WeekWait change = save(titre, QStringLiteral("modifié"));
     double semaine = weekFloor(kToday);
-    line("one change that keeps its place, planner refilled", change.ms, recordFloor + semaine, "aim < 50 ms",
+    line("a save keeping its place, editor and planner shown", change.ms, recordFloor + semaine, "aim < 50 ms",
          weekNote(change));
     std::printf("  %-50s %10.1f ms   + the week shown the simplest way %.1f ms\n",
                 "  floor: one record written and synced", recordFloor, semaine);
-    EvAgenda loin = ev;
-    loin.setDate(loin.date().addDays(40));  // a new date: the event moves and the file is written whole
-    mode = 0;
-    later();
-    const WeekWait move = weekShown(w, [&] { ag.WriteFich(n / 2 + 1, loin, mode); });
+    const QDate loin = dateOfRecord(readAll(chemin).constData() + (milieu - 1) * L).addDays(40);
+    const ino_t avantDeplacement = inodeOf(chemin);
+    const WeekWait move = save(date, fonctionsTrov::DateTexte(loin));  // the event moves: the file is written whole
+    if (inodeOf(chemin) == avantDeplacement)
+        std::printf("  the save of a new date did NOT rewrite the file\n");
     semaine = weekFloor(kToday);
-    line("one change that moves the event, planner refilled", move.ms, writeFloor + semaine, "aim < 3 x floor",
+    line("a save moving the event, editor and planner shown", move.ms, writeFloor + semaine, "aim < 3 x floor",
          weekNote(move));
     std::printf("  %-50s %10.1f ms   + the week shown the simplest way %.1f ms\n",
                 "  floor: the file written whole and synced", writeFloor, semaine);
 
     // An alert, as the user meets it: its window on screen, then its close (the
     // record written back in order, the editor and the planner refilled).
-    ag.show();
     QCoreApplication::processEvents();
     const long a = ag.numAlerte;
     if (a > 0) {
@@ -676,7 +710,7 @@ void run(long n, const QString &dir, bool cleaningDay) {
             QDateTime(alerte.date(), QTime::fromString(alerte.heureDebut, QStringLiteral("hh:mm:ss"))).addSecs(1));
         // The open's floor: its record written and synced where it stands, and a
         // plain window with its texts shown until painted.
-        const double alertFloor = recordWriteMs(chemin, (a - 1) * L) + plainAlertWindowMs(alerte);
+        const double alertFloor = recordWriteMs(chemin, (a - 1) * L, dir) + plainAlertWindowMs(alerte);
         later();
         bool ouverte = false;
         PaintWatch<frmAlert> peinte;
@@ -700,7 +734,7 @@ void run(long n, const QString &dir, bool cleaningDay) {
                 ecriture = ms([&] { SafeFile::writeWhole(dir + "/floor.dat", tout); });
                 QFile::remove(dir + "/floor.dat");
             } else {
-                ecriture = recordWriteMs(chemin, (a - 1) * L);
+                ecriture = recordWriteMs(chemin, (a - 1) * L, dir);
             }
             semaine = weekFloor(kToday);
             line(deplace ? "alert close (record moved, file rewritten, refill)"
@@ -745,12 +779,7 @@ void run(long n, const QString &dir, bool cleaningDay) {
     // A key typed in the planner's box meanwhile: its completion reads the listed lines.
     auto typeKey = [](QLineEdit *box) {
         box->setFocus();
-        return ms([&] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
-            QApplication::sendEvent(box, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
-            QApplication::sendEvent(box, &release);
-        });
+        return ms([&] { typeText(box, QStringLiteral("z")); });
     };
     const double key = typeKey(w.cmbSearch->lineEdit());
     searchWait(ag, QStringLiteral("zzz introuvable"));
@@ -874,20 +903,26 @@ void runImport(long n, const QString &dir, const QString &fichier, double engine
     w.show();
     QCoreApplication::processEvents();
     const double avant = rssMb();
-    const double total = ms([&] {
-        ag.ImportEv();
-        QPointer<frmImport> f = &Forms::get<frmImport>();
-        dialogues.answerText(fichier);
-        f->CmdSource->click();
-        f->chkAlerte->setChecked(true);
-        f->chkRdv->setChecked(true);
-        f->chkDoubl->setChecked(false);
-        f->cmdOk->click();
-        if (!loopUntil([&] { return !f && !w.TimerFeel->isActive(); }, 120000))
-            std::printf("  the import window did not close\n");
-    });
+    // From the file's choice until the window is gone and the planner's refilled
+    // week is painted: the planner is held during the import and fills once let go.
+    QPointer<frmImport> f;
+    const WeekWait importe = weekShown(
+        w,
+        [&] {
+            ag.ImportEv();
+            f = &Forms::get<frmImport>();
+            dialogues.answerText(fichier);
+            f->CmdSource->click();
+            f->chkAlerte->setChecked(true);
+            f->chkRdv->setChecked(true);
+            f->chkDoubl->setChecked(false);
+            f->cmdOk->click();
+        },
+        [&] { return !f || !f->isVisible(); });
+    if (f && f->isVisible())
+        std::printf("  the import window did not close\n");
     std::printf("  import of %ld events (%ld now in the agenda)\n", n, long(ag.findChild<QComboBox *>(QStringLiteral("cmbNameEvent"))->count()));
-    line("import through its window, window closed", total, engineMs, "aim < 1.2 x engine");
+    line("import through its window, week painted", importe.ms, engineMs, "aim < 1.2 x engine", weekNote(importe));
     later();
     std::printf("  %-50s %10.1f MB   before %6.1f MB   aim < before + file size (%.1f MB)\n",
                 "memory once the import window is closed", rssMb(), avant,

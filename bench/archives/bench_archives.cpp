@@ -70,6 +70,7 @@ int main(int argc, char **argv) {
     QDir().mkpath(dir.path() + "/tmp-agenda");
     const QString path = DataRoot::path("tmp-agenda/full_archives.dat");
 
+    bool mismatch = false;  // a figure that did not do its floor's work is no figure
     std::printf("%-28s %8s  %12s   %15s\n", "operation", "records", "time", "floor");
     for (int n : {10000, 100000}) {
         const QByteArray bytes = archiveOf(n);
@@ -134,16 +135,21 @@ int main(int argc, char **argv) {
         }
         const double filterFloor = ms(t);
 
-        frmFiltrage &f = Forms::get<frmFiltrage>();
-        f.show();
+        // The filter window as the user gets it, from the browser's own button: joined
+        // to that browser, so that its button filters the browser's lines.
+        w.cmdFiltrer->click();
+        frmFiltrage &f = *Forms::find<frmFiltrage>();
         f.txtFiltre->setText(needle);
+        app.processEvents();
         t.restart();
-        f.cmdFiltrerList_Click();
+        f.cmdFiltrerList->click();
         f.listFiltre->viewport()->repaint();
         const double filterMine = ms(t);
         line("filter 'reunion', accents", n, filterMine, filterFloor);
-        if (f.model().rowCount() != naive)
+        if (f.model().rowCount() != naive || naive == 0) {
             std::printf("  MISMATCH: %d found, %lld by the floor\n", f.model().rowCount(), (long long)naive);
+            mismatch = true;
+        }
         std::printf("  %s | %s\n", qPrintable(w.labInfos->text()), qPrintable(f.labNbEv->text()));
 
         Forms::unload<frmFiltrage>();
@@ -151,5 +157,5 @@ int main(int argc, char **argv) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     Forms::unloadAll();
-    return 0;
+    return mismatch ? 1 : 0;
 }

@@ -62,7 +62,7 @@ TEST_F(AgendaWiring, ThePlannersNewEventMakesTheEditorAndWritesAtTheChosenSlot) 
     QTest::qWait(1200);
     ASSERT_EQ(QApplication::focusWidget(), editor::cmbNameEvent(*f))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Reunion"));
+    QTest::keyClicks(editor::cmbNameEvent(*f), QStringLiteral("Reunion"));
     EXPECT_EQ(editor::cmbNameEvent(*f)->currentText(), QStringLiteral("Reunion"));
 }
 

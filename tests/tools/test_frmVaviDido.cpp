@@ -47,15 +47,18 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         return w;
     }
+    // Where the calculator's keys land: its own focused control, whichever window
+    // the desktop has made active meanwhile.
+    static QWidget *keys(frmVaviDido &w) { return w.focusWidget() ? w.focusWidget() : &w; }
     // Types on the keyboard as a user does, Enter included ("\n").
-    void type(frmVaviDido &w, const QString &keys) {
-        for (QChar c : keys) {
+    void type(frmVaviDido &w, const QString &text) {
+        for (QChar c : text) {
             if (c == u'\n')
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Return);
+                QTest::keyClick(keys(w), Qt::Key_Return);
             else if (c == u'\b')
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Backspace);
+                QTest::keyClick(keys(w), Qt::Key_Backspace);
             else
-                QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : &w, QString(c));
+                QTest::keyClicks(keys(w), QString(c));
         }
     }
     void click(QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
@@ -141,9 +144,9 @@ TEST_P(Calculator, KeysSendTheFocusBackToEquals) {
     click(w.ope[0]);
     click(w.chiffre[3]);
     EXPECT_TRUE(w.egal->hasFocus());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);  // the space bar presses "="
+    QTest::keyClick(keys(w), Qt::Key_Space);  // the space bar presses "="
     EXPECT_EQ(w.resu->text(), "5");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(keys(w), Qt::Key_Return);
     EXPECT_EQ(w.resu->text(), "8");
 
     // A click on "E" leaves the focus there: Enter then presses "E" again.
@@ -186,17 +189,17 @@ TEST_P(Calculator, MemoriesAndClipboard) {
     click(w.memR[1]);
     EXPECT_EQ(w.resu->text(), loc("14,5"));
 
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(keys(w), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), loc("14,5"));
 
     QApplication::clipboard()->setText(loc(" 3,25\n"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(keys(w), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(w.resu->text(), loc("3,25"));
     type(w, "*2\n");
     EXPECT_EQ(w.resu->text(), loc("6,5"));
 
     QApplication::clipboard()->setText("du texte");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(keys(w), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(w.resu->text(), loc("6,5"));
     EXPECT_TRUE(dialogs->shown.empty());
 }
@@ -219,7 +222,7 @@ TEST_P(Calculator, ALongPasteIsRefusedWithABox) {
         click(w.effTout);
         type(w, "6.5");
         QApplication::clipboard()->setText(loc(QString::fromLatin1(c.clip)));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(keys(w), Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(w.resu->text(), loc(QString::fromLatin1(c.display)));
         if (c.refused) {
             ASSERT_EQ(dialogs->shown.size(), 1u);

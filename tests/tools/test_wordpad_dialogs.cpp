@@ -230,7 +230,7 @@ TEST_F(WordPadTest, TypingAfterTheTableDialogGoesInTheNewTablesFirstCell) {
 
         QWidget *focus = QApplication::focusWidget();
         ASSERT_EQ(focus, &box()) << (focus ? focus->objectName().toStdString() : "no focus");
-        QTest::keyClicks(focus, "dans la case");
+        QTest::keyClicks(&box(), "dans la case");
         QTextTable *t = onlyTable(box().document());
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->rows(), 2);
@@ -257,7 +257,7 @@ TEST_F(WordPadTest, TypingAfterTheTableDialogIsClosedGoesAtTheCaret) {
     ASSERT_FALSE(tab.isVisible());
     EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
     ASSERT_EQ(QApplication::focusWidget(), &box());
-    QTest::keyClicks(QApplication::focusWidget(), "X");
+    QTest::keyClicks(&box(), "X");
     EXPECT_EQ(box().toPlainText(), "aXb");
     EXPECT_EQ(onlyTable(box().document()), nullptr);
 }
@@ -326,8 +326,8 @@ TEST_F(WordPadTest, TypingAfterASecondTableGoesInTheSecond) {
         tab.txtTab[1]->setText("2");
         QTest::mouseClick(tab.cmdOk, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        ASSERT_NE(QApplication::focusWidget(), nullptr);
-        QTest::keyClicks(QApplication::focusWidget(), text);
+        ASSERT_EQ(QApplication::focusWidget(), &box());
+        QTest::keyClicks(&box(), text);
         box().moveCursor(QTextCursor::End);
     }
     std::vector<QTextTable *> tables;

@@ -434,9 +434,11 @@ TEST_F(EditorWindowTest, SearchListsResultsAndAClickShowsOne) {
     clickRow(editor::ListResult(f), 0);
     EXPECT_EQ(f.numEvCourant(), 2);
 
-    // Renumbering the records drops the results and runs the search again.
+    // Renumbering the records drops the results and runs the search again. The record
+    // put first is no alert due already: its ring, a second later on a slow machine,
+    // would switch the editor off under the keys typed below.
     int mode = 1;
-    ASSERT_TRUE(f.WriteFich(4, ev(QDate(2030, 4, 1), "09:00:00", "Premier"), mode).ok);
+    ASSERT_TRUE(f.WriteFich(4, ev(QDate(2030, 4, 1), "09:00:00", "Premier", -7), mode).ok);
     EXPECT_EQ(editor::ListResult(f)->model()->rowCount(), 0);
     ASSERT_TRUE(waitFor([&] { return editor::ListResult(f)->model()->rowCount() == 1; }));
     EXPECT_EQ(editor::ListResult(f)->model()->index(0, 0).data(Qt::UserRole).toInt(), 2);  // Dentiste is record 3 now

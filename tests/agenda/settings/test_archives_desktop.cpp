@@ -45,8 +45,9 @@ protected:
         const QModelIndex i = list->model()->index(row, 0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(i).center());
     }
-    // A key typed where the keyboard focus is, as on the desktop.
-    static void type(char c) { QTest::keyClick(static_cast<QWidget *>(nullptr), c); }
+    // A key typed into the browser's window, which hands it to its focus as the keyboard's
+    // are: whatever else is active meanwhile on a loaded machine.
+    static void type(frmArchives &w, char c) { QTest::keyClick(w.windowHandle(), c); }
     static int checked(frmArchives &w) {
         int n = 0;
         for (int r = 0; r < w.model().rowCount(); ++r)
@@ -73,7 +74,7 @@ TEST_F(ArchivesDesktop, EveryKeyActsWhileTheListKeepsTheFocus) {
                 {'d', "3 lignes sélectionnées / 0 ligne cochée"}, {'i', "3 lignes sélectionnées / 3 lignes cochées"},
                 {'I', "3 lignes sélectionnées / 0 ligne cochée"}, {'C', "3 lignes sélectionnées / 3 lignes cochées"}};
     for (const auto &k : keys) {
-        type(k.key);
+        type(w, k.key);
         EXPECT_EQ(w.labInfos->text(), QString::fromUtf8(k.infos)) << k.key;
         EXPECT_EQ(QApplication::focusWidget(), w.ListArchives) << k.key;
     }
@@ -81,13 +82,13 @@ TEST_F(ArchivesDesktop, EveryKeyActsWhileTheListKeepsTheFocus) {
     // "e" opens the panel; once it is closed, by OK or by ANNULER, the keys act again.
     click(w.ListArchives, 1);
     for (QPushButton *close : {w.cmdEditAnnul, w.cmdEditOk}) {
-        type('e');
+        type(w, 'e');
         ASSERT_TRUE(w.frameEdit->isVisible());
         QTest::mouseClick(close, Qt::LeftButton);
         ASSERT_FALSE(w.frameEdit->isVisible());
         EXPECT_EQ(QApplication::focusWidget(), w.ListArchives) << close->text().toStdString();
         const int before = checked(w);
-        type('i');
+        type(w, 'i');
         EXPECT_NE(checked(w), before) << close->text().toStdString();
     }
 }
