@@ -408,12 +408,15 @@ TEST_F(PasswordStoreBackends, AStoppedKeyringKeepsThePasswordTypedMeanwhile) {
 TEST_F(PasswordStoreBackends, AKeyringTheBusCannotStartLeavesTheRunToTheFile) {
     if (qEnvironmentVariableIsSet("CORVANE_KEYRING_STARTED_BY_BUS")) {
         const QString expected = qEnvironmentVariable("CORVANE_KEYRING_EXPECTED");
+        SecretStore::setWaitForTests(qEnvironmentVariableIntValue("CORVANE_KEYRING_WAIT"));
         SecretStore::setBackend(nullptr);
         resetForTests();
         ASSERT_EQ(SecretStore::backend().where(), expected);
         if (expected == "keyring") {
-            // Started: it is on the bus now (its first collection would need a prompt; nothing is stored).
-            EXPECT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.secrets"));
+            // Started, it is on the bus now (its first collection would need a
+            // prompt: nothing is stored); still starting, it is a silent keyring.
+            EXPECT_EQ(QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.secrets").value(),
+                      qEnvironmentVariableIsEmpty("CORVANE_KEYRING_WAIT"));
             return;
         }
         // Two runs: one stores a password, the next restores it.
@@ -447,10 +450,13 @@ TEST_F(PasswordStoreBackends, AKeyringTheBusCannotStartLeavesTheRunToTheFile) {
         const char *what;
         QString exec;
         QString where;
+        QString waitMs;  // the keyring's wait in the child; empty: the program's own
     } cases[] = {
-        {"its program ends at once", "/bin/false", "fichier"},
-        {"its program is missing", tmp->path() + "/nulle-part/gnome-keyring-daemon", "fichier"},
-        {"it starts", daemon + " --start --foreground --components=secrets", "keyring"},
+        {"its program ends at once", "/bin/false", "fichier", {}},
+        {"its program is missing", tmp->path() + "/nulle-part/gnome-keyring-daemon", "fichier", {}},
+        {"it starts", daemon + " --start --foreground --components=secrets", "keyring", {}},
+        // Neither started nor failed within the wait: a keyring slow to come, kept as a silent one is.
+        {"its start goes unanswered", "/bin/sleep 4", "keyring", "500"},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -473,6 +479,6 @@ TEST_F(PasswordStoreBackends, AKeyringTheBusCannotStartLeavesTheRunToTheFile) {
                      "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
         config.close();
         runInPrivateSession(dir + "/home", "CORVANE_KEYRING_STARTED_BY_BUS", {"--config-file=" + config.fileName()}, {},
-                            QStringLiteral("sh"), {{"CORVANE_KEYRING_EXPECTED", c.where}});
+                            QStringLiteral("sh"), {{"CORVANE_KEYRING_EXPECTED", c.where}, {"CORVANE_KEYRING_WAIT", c.waitMs}});
     }
 }
