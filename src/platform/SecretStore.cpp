@@ -388,6 +388,20 @@ SecretBackend::Result KeychainSecrets::remove(const QString &name, QString *erro
     return Result::Done;
 }
 
+bool KeychainSecrets::startsOnDemand() {
+    // The bus is asked to start it, and answers for it: started (or already
+    // running), it is the store; a start still unanswered is a keyring slow to
+    // come, kept as a silent one is. A start that fails (its program missing or
+    // ending at once) leaves no keyring to ask: the file serves the run.
+    QDBusMessage start = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                        QStringLiteral("/org/freedesktop/DBus"),
+                                                        QStringLiteral("org.freedesktop.DBus"),
+                                                        QStringLiteral("StartServiceByName"));
+    start.setArguments({kSecrets, 0u});
+    const QDBusMessage started = callAndWait(start, timeoutMs_);
+    return unanswered(started) || started.type() == QDBusMessage::ReplyMessage;
+}
+
 bool KeychainSecrets::available() {
     // No session bus at all: nothing to ask.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -402,7 +416,7 @@ bool KeychainSecrets::available() {
         if (running.isValid() && running.value())
             return true;
         const QDBusReply<QStringList> startable = bus->activatableServiceNames();
-        if (startable.isValid() && startable.value().contains(kSecrets))
+        if (startable.isValid() && startable.value().contains(kSecrets) && startsOnDemand())
             return true;
     }
     // Another kind of store: a read of a name that is never written; one that

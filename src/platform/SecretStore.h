@@ -23,7 +23,8 @@ public:
 
 // The desktop's secret store, service "corvane". `available` says whether this
 // session has one: a Secret Service on the bus (asked of the bus itself, which
-// answers even while the keyring does not), else a store that answers a read.
+// answers even while the keyring does not), or one the bus can start (a start
+// that fails is none), else a store that answers a read.
 // Each call first unlocks what holds our values when it is locked: one prompt,
 // whose dismissal is a refusal (Failed), never a value "missing". A call not
 // answered within the wait gives NoAnswer; a prompt still open then stays open
@@ -40,6 +41,7 @@ public:
 
 private:
     Result unlock(QString *error);
+    bool startsOnDemand();
     Result readValue(const QString &name, QString *value, QString *error, bool unlockFirst);
     int timeoutMs_;
 };

@@ -329,7 +329,18 @@ PasswordResult storeOwedPassword() {
     return store(owed);
 }
 
-PasswordResult forgetMp() { return store(QString()); }
+PasswordResult forgetMp() {
+    KeyringAction action;
+    // Asked first whether one is stored; a keyring that does not say owes the
+    // forget, so a password stored before its silence does not come back either.
+    if (!g_owed && !hasStoredPassword() && g_trouble != Result::NoAnswer)
+        return {};
+    PasswordResult res = store(QString());
+    // An owed forget holds no password in use: nothing for the user to wait for.
+    if (g_owed)
+        res.notices.removeIf([](const Notice &n) { return n.kind == Notice::Kind::KeyringNoAnswer; });
+    return res;
+}
 
 bool hasStoredPassword() {
     KeyringAction action;

@@ -115,7 +115,11 @@ PasswordResult storeOwedPassword();
 // the settings and disables the mirror provisionally. A store still owed comes
 // first: that password, typed last, is the one kept.
 PasswordResult readMp();
-// Forgets the stored password (stores the empty one); the password in memory stays.
+// Forgets the remembered password: the stored one (the empty one is stored in
+// its place) and one whose store is still owed, which is dropped. Nothing when
+// neither is there. When the secret store does not answer, the forget is owed
+// in its turn (silently: no password in use waits on it). The password in
+// memory stays.
 PasswordResult forgetMp();
 // A password is stored (its check value is neither missing nor "0").
 bool hasStoredPassword();

@@ -456,7 +456,8 @@ void FtpSettingsTab::writePreferences() {
             p.txtMp->setText(modEncodeDecode::kMarker);
             PasswordMessages::show(modEncodeDecode::writeMp());
         }
-    } else if (modEncodeDecode::hasStoredPassword()) {
+    } else {
+        // Not remembered: neither what the keyring holds nor what it still owes is kept.
         PasswordMessages::show(modEncodeDecode::forgetMp());
     }
 }

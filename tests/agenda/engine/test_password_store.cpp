@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QDBusConnection>
@@ -302,15 +303,18 @@ TEST_F(PasswordStoreBackends, FileFallbackIsTheUsersAlone) {
 // child of this test program inside that session; in the parent this runs the
 // child and checks it passed (false), in the child it says to go on (true).
 namespace {
-bool insidePrivateKeyring(const QString &home) {
-    if (qEnvironmentVariableIsSet("CORVANE_PRIVATE_KEYRING"))
-        return true;
+
+// Runs the current case again in a child of this test program, inside a private
+// D-Bus session (dbus-run-session, `sessionArgs` before its "--") with HOME and
+// the XDG folders under `home`, `marker` set in its environment; `prepare` is a
+// shell line run first in the session, "$0" standing for `prepareProgram`.
+void runInPrivateSession(const QString &home, const QString &marker, const QStringList &sessionArgs,
+                         const QString &prepare = {}, const QString &prepareProgram = QStringLiteral("sh"),
+                         const QMap<QString, QString> &extraEnv = {}) {
     const QString runSession = QStandardPaths::findExecutable("dbus-run-session");
-    const QString daemon = QStandardPaths::findExecutable("gnome-keyring-daemon");
     EXPECT_FALSE(runSession.isEmpty()) << "dbus-run-session missing (scripts/deps.sh installs it)";
-    EXPECT_FALSE(daemon.isEmpty()) << "gnome-keyring-daemon missing (scripts/deps.sh installs it)";
-    if (runSession.isEmpty() || daemon.isEmpty())
-        return false;
+    if (runSession.isEmpty())
+        return;
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     QDir().mkpath(home + "/run");
     QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -320,21 +324,33 @@ bool insidePrivateKeyring(const QString &home) {
     env.insert("XDG_RUNTIME_DIR", home + "/run");
     env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("CORVANE_PRIVATE_KEYRING", "1");
+    env.insert(marker, "1");
+    for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+        env.insert(it.key(), it.value());
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(runSession, {"--", "sh", "-c",
-                             "printf keyring-des-tests | \"$0\" --unlock --components=secrets >/dev/null && "
-                             "exec \"$1\" --gtest_filter=\"$2\"",
-                             daemon, QCoreApplication::applicationFilePath(),
-                             QStringLiteral("%1.%2").arg(info->test_suite_name(), info->name())});
+    child.start(runSession, sessionArgs + QStringList{"--", "sh", "-c", prepare + "exec \"$1\" --gtest_filter=\"$2\"",
+                                                     prepareProgram, QCoreApplication::applicationFilePath(),
+                                                     QStringLiteral("%1.%2").arg(info->test_suite_name(), info->name())});
     EXPECT_TRUE(child.waitForFinished(120000));
     const QString out = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+bool insidePrivateKeyring(const QString &home) {
+    if (qEnvironmentVariableIsSet("CORVANE_PRIVATE_KEYRING"))
+        return true;
+    const QString daemon = QStandardPaths::findExecutable("gnome-keyring-daemon");
+    EXPECT_FALSE(daemon.isEmpty()) << "gnome-keyring-daemon missing (scripts/deps.sh installs it)";
+    if (daemon.isEmpty())
+        return false;
+    runInPrivateSession(home, "CORVANE_PRIVATE_KEYRING", {},
+                        "printf keyring-des-tests | \"$0\" --unlock --components=secrets >/dev/null && ", daemon);
     return false;
 }
+
 }  // namespace
 
 TEST_F(PasswordStoreBackends, RealSecretStoreInAPrivateSession) {
@@ -414,4 +430,86 @@ TEST_F(PasswordStoreBackends, AStoppedKeyringKeepsThePasswordTypedMeanwhile) {
     const PasswordResult next = readMp();
     EXPECT_TRUE(next.ok);
     EXPECT_EQ(Decode(motDePasseFtp), "nouveau");
+}
+
+// A session whose bus knows how to start a Secret Service (its service file is
+// there) but whose start fails has no keyring: the run stores and restores
+// through the file, as a session without one does, and never says the keyring
+// refused. One that the bus starts is the store.
+TEST_F(PasswordStoreBackends, AKeyringTheBusCannotStartLeavesTheRunToTheFile) {
+    if (qEnvironmentVariableIsSet("CORVANE_KEYRING_STARTED_BY_BUS")) {
+        const QString expected = qEnvironmentVariable("CORVANE_KEYRING_EXPECTED");
+        SecretStore::setWaitForTests(qEnvironmentVariableIntValue("CORVANE_KEYRING_WAIT"));
+        SecretStore::setBackend(nullptr);
+        resetForTests();
+        ASSERT_EQ(SecretStore::backend().where(), expected);
+        if (expected == "keyring") {
+            // Started, it is on the bus now (its first collection would need a
+            // prompt: nothing is stored); still starting, it is a silent keyring.
+            EXPECT_EQ(QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.secrets").value(),
+                      qEnvironmentVariableIsEmpty("CORVANE_KEYRING_WAIT"));
+            return;
+        }
+        // Two runs: one stores a password, the next restores it.
+        PasswordResult stored;
+        {
+            KeyringAction action;
+            InitImagePassWord();
+            motDePasseFtp = Encode("cle-du-serveur");
+            stored = writeMp();
+        }
+        EXPECT_TRUE(stored.ok);
+        EXPECT_TRUE(stored.notices.isEmpty());
+        EXPECT_TRUE(QFile::exists(FileSecrets(SecretStore::fallbackFolder()).fileName()));
+        resetForTests();
+        SecretStore::setBackend(nullptr);
+        PasswordResult restored;
+        {
+            KeyringAction action;
+            InitImagePassWord();
+            restored = readMp();
+        }
+        EXPECT_TRUE(restored.ok);
+        EXPECT_EQ(Decode(motDePasseFtp), "cle-du-serveur");
+        for (const Notice &n : restored.notices)
+            EXPECT_FALSE(n.text.startsWith("Le trousseau de clés du bureau a refusé l'accès")) << n.text.toStdString();
+        return;
+    }
+    const QString daemon = QStandardPaths::findExecutable("gnome-keyring-daemon");
+    ASSERT_FALSE(daemon.isEmpty()) << "gnome-keyring-daemon missing (scripts/deps.sh installs it)";
+    const struct {
+        const char *what;
+        QString exec;
+        QString where;
+        QString waitMs;  // the keyring's wait in the child; empty: the program's own
+    } cases[] = {
+        {"its program ends at once", "/bin/false", "fichier", {}},
+        {"its program is missing", tmp->path() + "/nulle-part/gnome-keyring-daemon", "fichier", {}},
+        {"it starts", daemon + " --start --foreground --components=secrets", "keyring", {}},
+        // Neither started nor failed within the wait: a keyring slow to come, kept as a silent one is.
+        {"its start goes unanswered", "/bin/sleep 4", "keyring", "500"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A bus of the test's own: this one service file, nothing else it could start.
+        const QString dir = tmp->path() + QStringLiteral("/bus%1").arg(++n);
+        ASSERT_TRUE(QDir().mkpath(dir + "/services"));
+        QFile service(dir + "/services/org.freedesktop.secrets.service");
+        ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+        service.write("[D-BUS Service]\nName=org.freedesktop.secrets\nExec=" + c.exec.toUtf8() + "\n");
+        service.close();
+        QFile config(dir + "/session.conf");
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig>\n  <type>session</type>\n  <keep_umask/>\n"
+                     "  <listen>unix:tmpdir=" + dir.toUtf8() + "</listen>\n  <auth>EXTERNAL</auth>\n"
+                     "  <servicedir>" + dir.toUtf8() + "/services</servicedir>\n"
+                     "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                     "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
+        config.close();
+        runInPrivateSession(dir + "/home", "CORVANE_KEYRING_STARTED_BY_BUS", {"--config-file=" + config.fileName()}, {},
+                            QStringLiteral("sh"), {{"CORVANE_KEYRING_EXPECTED", c.where}, {"CORVANE_KEYRING_WAIT", c.waitMs}});
+    }
 }

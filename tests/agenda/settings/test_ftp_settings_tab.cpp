@@ -581,6 +581,155 @@ TEST_F(FtpTab, AKeyringThatDoesNotAnswerKeepsThePasswordTypedMeanwhile) {
     p.hide();
 }
 
+namespace {
+
+// A start whose keyring answers, on the writer's account with its password
+// stored: the mirror on, the password restored. Then the keyring falls silent.
+void startWithAStoredPasswordThenSilence(FtpServer &server, FakeSecrets *secrets) {
+    using namespace modEncodeDecode;
+    resetForTests();
+    ASSERT_TRUE(InitImagePassWord());
+    motDePasseFtp = Encode(FtpServer::kWriterPassword);
+    ASSERT_TRUE(writeMp());
+    resetForTests();
+    server.write("agenda_agenda.dat", agendaOf({"sur le serveur"}));
+    FtpPreferences prefs = mirrorOn(server.hostText(), {"agenda_agenda.dat"});
+    prefs.chkMp = 1;
+    ASSERT_TRUE(FtpPreferencesFile::write(prefs));
+    secrets->silent = false;
+}
+
+}  // namespace
+
+// "Valider" with "mémoriser" unticked forgets the remembered password, whether
+// the keyring holds it or still owes its store: a password typed while the
+// keyring does not answer and then unticked is never stored once it answers,
+// and a later start with "mémoriser" ticked gives nothing back. What is typed
+// and validated last, ticked, is what the keyring gets.
+TEST_F(FtpTab, APasswordUntickedWhileTheKeyringDoesNotAnswerIsNeverStored) {
+    using namespace modEncodeDecode;
+    struct Step {
+        enum { Type, Untick, Tick } what;
+        QString password;  // typed (Type, Tick)
+    };
+    const struct {
+        const char *what;
+        QList<Step> steps;  // each followed by "Valider"
+        QString kept;       // what the next start restores; empty: nothing
+    } cases[] = {
+        {"typed, then unticked", {{Step::Type, "nouveau"}, {Step::Untick, {}}}, ""},
+        {"the stored one unticked", {{Step::Untick, {}}}, ""},
+        {"typed, unticked, ticked again with another",
+         {{Step::Type, "nouveau"}, {Step::Untick, {}}, {Step::Tick, "autre"}}, "autre"},
+        {"typed, then changed", {{Step::Type, "nouveau"}, {Step::Type, "autre"}}, "autre"},
+        {"unticked, then ticked with one", {{Step::Untick, {}}, {Step::Tick, "autre"}}, "autre"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        startWithAStoredPasswordThenSilence(server, secrets);
+        dialogs->clear();
+        ASSERT_TRUE(startAgain());
+        ASSERT_EQ(Decode(motDePasseFtp), FtpServer::kWriterPassword);
+        frmParamAgenda &p = settings();
+        p.show();
+        ASSERT_TRUE(settingsWindow::chkMp(p)->isEnabled());
+
+        secrets->silent = true;
+        for (const Step &step : c.steps) {
+            if (step.what != Step::Type)
+                QTest::mouseClick(settingsWindow::chkMp(p), Qt::LeftButton);
+            if (step.what != Step::Untick)
+                settingsWindow::txtMp(p)->setText(step.password);
+            click(settingsWindow::cmdValidFtp(p));
+        }
+        // The keyring answers again; what it owes is done, without a box.
+        secrets->silent = false;
+        dialogs->clear();
+        SecretStore::announceAnsweringAgain();
+        EXPECT_TRUE(waitFor([] { return !storeOwed(); }, 5000));
+        pumpEvents(200);
+        EXPECT_TRUE(dialogs->shown.empty());
+        EXPECT_EQ(hasStoredPassword(), !c.kept.isEmpty());
+
+        // A later run, "mémoriser" ticked.
+        FtpPreferences prefs = FtpMirror::instance().preferences();
+        prefs.chkMp = 1;
+        ASSERT_TRUE(FtpPreferencesFile::write(prefs));
+        resetForTests();
+        dialogs->clear();
+        ASSERT_TRUE(startAgain());
+        EXPECT_EQ(Decode(motDePasseFtp), c.kept);
+        const bool noneSaid = std::any_of(dialogs->shown.begin(), dialogs->shown.end(), [](const ShownDialog &d) {
+            return d.text.startsWith("Aucun mot de passe enregistré pour le ftp");
+        });
+        EXPECT_EQ(noneSaid, c.kept.isEmpty());
+        p.hide();
+        FtpSettingsTab::resetHooks();
+    }
+}
+
+// While a store is owed the password typed serves every transfer; unticked and
+// validated, it serves no more (the login asks, once), and what the login asked
+// for is never stored either.
+TEST_F(FtpTab, TransfersWhileAStoreIsOwedUseWhatWasTyped) {
+    using namespace modEncodeDecode;
+    startWithAStoredPasswordThenSilence(server, secrets);
+    ASSERT_TRUE(startAgain());
+    frmParamAgenda &p = settings();
+    p.show();
+    const QListWidget *log = Forms::get<frmFtp>().lstEv;
+    const auto testSaid = [&] {
+        click(settingsWindow::cmdTest(p));
+        return log->count() >= 2 ? log->item(log->count() - 2)->text() : QString();
+    };
+
+    secrets->silent = true;
+    // A wrong password typed and owed: the test logs in with it, not with the stored one.
+    settingsWindow::txtMp(p)->setText("faux");
+    click(settingsWindow::cmdValidFtp(p));
+    ASSERT_TRUE(storeOwed());
+    EXPECT_FALSE(testSaid().endsWith("Test réalisé avec SUCCES !"));
+    // The right one, owed in its place: the test, an upload and a change of agenda use it.
+    settingsWindow::txtMp(p)->setText(FtpServer::kWriterPassword);
+    click(settingsWindow::cmdValidFtp(p));
+    ASSERT_TRUE(storeOwed());
+    EXPECT_TRUE(testSaid().endsWith("Test réalisé avec SUCCES !"));
+    writeFile("agenda/agenda.dat", agendaOf({"local"}));
+    dialogs->clear();
+    dialogs->answer(Msg::Ok);
+    click(settingsWindow::cmdUpload(p));
+    EXPECT_EQ(server.read("agenda_agenda.dat"), agendaOf({"local"}));
+    server.write("agenda_b.dat", agendaOf({"agenda B"}));
+    settingsWindow::cmbFileRemote(p)->addItem("agenda_b.dat");
+    settingsWindow::cmbFileRemote(p)->setCurrentIndex(1);
+    dialogs->answer(Msg::Yes);
+    click(settingsWindow::cmdValidFtp(p));
+    EXPECT_EQ(readFile("agenda/agenda.dat"), agendaOf({"agenda B"}));
+    EXPECT_TRUE(storeOwed());
+    EXPECT_EQ(dialogs->count(ShownDialog::Password), 0);
+
+    // Unticked and validated: the upload asks the password once, the test too goes with it.
+    QTest::mouseClick(settingsWindow::chkMp(p), Qt::LeftButton);
+    click(settingsWindow::cmdValidFtp(p));
+    dialogs->clear();
+    dialogs->answer(Msg::Ok).answerText(FtpServer::kWriterPassword);
+    writeFile("agenda/agenda.dat", agendaOf({"local encore"}));
+    click(settingsWindow::cmdUpload(p));
+    EXPECT_EQ(dialogs->count(ShownDialog::Password), 1);
+    EXPECT_EQ(server.read("agenda_b.dat"), agendaOf({"local encore"}));
+    EXPECT_TRUE(testSaid().endsWith("Test réalisé avec SUCCES !"));
+    EXPECT_EQ(dialogs->count(ShownDialog::Password), 1);
+
+    // The keyring answers: neither the password typed nor the one asked for is stored.
+    secrets->silent = false;
+    SecretStore::announceAnsweringAgain();
+    EXPECT_TRUE(waitFor([] { return !storeOwed(); }, 5000));
+    pumpEvents(200);
+    EXPECT_FALSE(hasStoredPassword());
+    EXPECT_EQ(Decode(motDePasseFtp), FtpServer::kWriterPassword);  // the run keeps the one asked for
+    p.hide();
+}
+
 // Agenda B chosen, its loading put off to the next start: the safety copy taken
 // before B's download holds A's data and carries A's name.
 TEST_F(FtpTab, ASafetyCopyIsNamedAfterTheAgendaItHoldsAfterARestart) {
