@@ -37,9 +37,11 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionToolButton>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QTimer>
 #include <QToolBar>
@@ -198,33 +200,42 @@ void keepLayoutUnpaged(QTextDocument *doc) {
         doc->setPageSize(QSizeF(page.width(), 0));
 }
 
+// Whether the layout has reached the end of the text: it lays blocks out in order and
+// forgets them all when it starts again, so the last one has lines only then. Its whole
+// size is then known and costs nothing to ask; asked before, it lays the rest out at once.
+bool laidOutToTheEnd(QTextDocument *doc) {
+    const QTextLayout *last = doc->lastBlock().layout();
+    return last && last->lineCount() > 0;
+}
+
 // The text box works its scroll range out as the laid-out height times 100 in an int:
 // past 21,474,836 pixels (some 1,000,000 lines) that overflows and the range falls to
 // nothing. Its scroll bar would then go, the text be laid out again at the new width,
 // the bar come back, and so on for good; nor could the end be reached. Such a document
-// gets the range of its height instead, set as soon as the box sets its own. To be
-// called before the box gets the document, so that its height is known first.
+// gets the range of its height instead, set as soon as the box sets its own. The height
+// is the one the layout last reported as it went, or its whole height once it has
+// reached the end (the caret taken to the end lays it out there at once, before the
+// layout says so). To be called before the box gets the document, so that its reports
+// come here first.
 void keepTallDocumentsScrollable(QTextEdit *box, QTextDocument *doc) {
     constexpr qint64 kTallestTheBoxScrolls = std::numeric_limits<int>::max() / 100;
-    auto height = std::make_shared<qint64>(0);
-    auto putRangeRight = [box, doc, height] {
+    auto reported = std::make_shared<qint64>(0);
+    auto putRangeRight = [box, doc, reported] {
         if (box->document() != doc)
             return;
-        QScrollBar *bar = box->verticalScrollBar();
-        const int inView = box->viewport()->height();
-        // Told it fits when it was last known not to: the layout has gone past the bound
-        // since (the caret taken to the end lays it out there at once), so ask its height.
-        if (bar->maximum() <= 0 && *height > inView)
-            *height = qint64(doc->documentLayout()->documentSize().height());
-        if (*height <= kTallestTheBoxScrolls)
+        const qint64 height =
+            laidOutToTheEnd(doc) ? qint64(doc->documentLayout()->documentSize().height()) : *reported;
+        if (height <= kTallestTheBoxScrolls)
             return;
-        const int maximum = int(std::min<qint64>(*height - inView, std::numeric_limits<int>::max()));
+        QScrollBar *bar = box->verticalScrollBar();
+        const int maximum =
+            int(std::min<qint64>(height - box->viewport()->height(), std::numeric_limits<int>::max()));
         if (bar->maximum() != maximum)
             bar->setRange(0, maximum);
     };
     QObject::connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, doc,
-                     [height, putRangeRight](const QSizeF &size) {
-                         *height = qint64(size.height());
+                     [reported, putRangeRight](const QSizeF &size) {
+                         *reported = qint64(size.height());
                          putRangeRight();
                      });
     QObject::connect(box->verticalScrollBar(), &QScrollBar::rangeChanged, doc, putRangeRight);
