@@ -719,17 +719,25 @@ void frmWPad::closeEvent(QCloseEvent *e) {
 
 void frmWPad::showTableDialog() {
     setEnabled(false);
-    frmWordPadTab &tab = Forms::get<frmWordPadTab>();
-    tab.show();
-    tab.raise();
-    tab.activateWindow();
+    showDialog(Forms::get<frmWordPadTab>());
 }
 
-void frmWPad::showPictureDialog() {
-    frmWordPadImportImage &img = Forms::get<frmWordPadImportImage>();
-    img.show();
-    img.raise();
-    img.activateWindow();
+void frmWPad::showPictureDialog() { showDialog(Forms::get<frmWordPadImportImage>()); }
+
+void frmWPad::showDialog(QWidget &dialog) {
+    // On the desktop the dialog is this window's, as the file, colour and font boxes are:
+    // it stays above it, and a click on the editor (greyed behind the table dialog) cannot
+    // bury it. Only the desktop windows are tied: as a child widget it would be greyed with
+    // the editor and go with it, fields and all.
+    winId();
+    dialog.winId();
+    QWindow *own = dialog.windowHandle();
+    own->setTransientParent(windowHandle());
+    dialog.show();
+    dialog.raise();
+    // Asked of its own window: the widget's activateWindow() takes a window whose owner
+    // has the keys for active already, and would leave them with the editor.
+    own->requestActivate();
 }
 
 int frmWPad::textWidthTwips() const {
@@ -773,7 +781,10 @@ void frmWPad::InsertTabl() {
 }
 
 void frmWPad::giveTypingBack() {
-    activateWindow();
+    // Asked of the window itself: while its dialog has the keys, activateWindow() takes
+    // the editor for active already.
+    winId();
+    windowHandle()->requestActivate();
     RichTextBox1->setFocus();
 }
 
