@@ -546,6 +546,9 @@ TEST_F(WordPadTest, TableAndPictureDialogsBelongToTheEditor) {
             ASSERT_TRUE(waitForKeys(img));
             EXPECT_EQ(QApplication::activeWindow(), &img);
             EXPECT_EQ(img.windowHandle()->transientParent(), w.windowHandle());
+            // Desktops keep a window above its owner only when it is a dialog window.
+            EXPECT_EQ(tab.windowHandle()->type(), Qt::Dialog);
+            EXPECT_EQ(img.windowHandle()->type(), Qt::Dialog);
             // The picture dialog is not greyed with the editor behind the table dialog.
             click("Tab");
             EXPECT_TRUE(img.isEnabled());

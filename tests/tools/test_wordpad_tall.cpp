@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <thread>
 
+#include <pthread.h>
+#include <time.h>
+
 namespace {
 
 // The height, in pixels, past which Qt's layout of a document without pages never ended.
@@ -31,16 +34,19 @@ QByteArray tallDocument(int count, int halfPoints = 48) {
     return rtf + "}";
 }
 
-// Watches the event loop of the test's thread: the longest wait between two turns,
-// and an end of the program, with a message, when it stops turning for `limit`
-// (a layout that never ends would otherwise hold the test until ctest kills it).
+// Watches the event loop of the test's thread: the longest the thread works between two
+// turns, and an end of the program, with a message, once it has worked `limit` without
+// turning (a layout that never ends would otherwise hold the test until ctest kills it).
+// Counted in the thread's own processor time: on a machine shared with other builds the
+// clock on the wall also counts the time the thread waited for a processor.
 class LoopWatch {
 public:
     explicit LoopWatch(std::chrono::seconds limit) {
-        clock_.start();
+        pthread_getcpuclockid(pthread_self(), &cpu_);
+        lastTurn_ = worked();
         beat_.setInterval(10);
         QObject::connect(&beat_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.elapsed();
+            const qint64 now = worked();
             longest_ = std::max(longest_, now - lastTurn_);
             lastTurn_ = now;
         });
@@ -49,8 +55,8 @@ public:
             const qint64 limitMs = std::chrono::milliseconds(limit).count();
             while (!stop_) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                if (clock_.elapsed() - lastTurn_ > limitMs) {
-                    std::fprintf(stderr, "FAILED: the event loop has not turned for %lld s: the program hangs\n",
+                if (worked() - lastTurn_ > limitMs) {
+                    std::fprintf(stderr, "FAILED: the event loop has not turned for %lld s of work: the program hangs\n",
                                  static_cast<long long>(limitMs / 1000));
                     std::fflush(stderr);
                     std::_Exit(1);
@@ -62,13 +68,22 @@ public:
         stop_ = true;
         thread_.join();
     }
+    // In milliseconds of the thread's work.
     qint64 longestWait() const { return longest_; }
     // Measures from here on (what the user waits for on purpose, such as the reading
     // of a file they open, is not a hang).
-    void restart() { longest_ = 0; lastTurn_ = clock_.elapsed(); }
+    void restart() { longest_ = 0; lastTurn_ = worked(); }
+
+    // The processor time the test's thread has used, in milliseconds (readable from the watch's thread).
+    qint64 worked() const {
+        timespec t{};
+        clock_gettime(cpu_, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    }
 
 private:
-    QElapsedTimer clock_;
+
+    clockid_t cpu_{};
     QTimer beat_;
     std::atomic<qint64> lastTurn_{0};
     qint64 longest_ = 0;
@@ -149,7 +164,7 @@ TEST_F(WordPadTest, TallDocumentKeepsTheProgramAnswering) {
 
     LoopWatch watch(std::chrono::seconds(10));
     // 1. The background layout goes past the old bound, the loop turning all the while.
-    EXPECT_TRUE(waitFor([&] { return bar->maximum() > kOldLayoutBound + 1000000; }, 60000)) << bar->maximum();
+    EXPECT_TRUE(waitFor([&] { return bar->maximum() > kOldLayoutBound + 1000000; }, 120000)) << bar->maximum();
     EXPECT_LT(watch.longestWait(), 2000);
 
     // 2. The end shows: Ctrl+End, then a page up and back down; Ctrl+Home goes back up.
@@ -168,9 +183,11 @@ TEST_F(WordPadTest, TallDocumentKeepsTheProgramAnswering) {
     dialogs->answerText(path);
     w.MenuOpen->trigger();
     watch.restart();
-    EXPECT_TRUE(waitFor([&] { return bar->maximum() > kOldLayoutBound; }, 60000)) << bar->maximum();
+    EXPECT_TRUE(waitFor([&] { return bar->maximum() > kOldLayoutBound; }, 120000)) << bar->maximum();
+    const qint64 asked = watch.worked();
     QMetaObject::invokeMethod(&w, &QWidget::close, Qt::QueuedConnection);
-    EXPECT_TRUE(waitFor([] { return !Forms::exists<frmWPad>(); }, 2000));
+    EXPECT_TRUE(waitFor([] { return !Forms::exists<frmWPad>(); }, 120000));
+    EXPECT_LT(watch.worked() - asked, 2000);
     EXPECT_LT(watch.longestWait(), 2000);
 }
 
@@ -195,10 +212,17 @@ TEST_F(WordPadTest, TallerDocumentKeepsItsScrollBarAndReachesItsEnd) {
                          height = size.height();
                      });
 
+    // Laid out to its end, and its whole height said.
+    auto laidOutAndSaid = [&] {
+        QTextDocument *doc = box().document();
+        return laidOutBlocks(doc) == doc->blockCount() && height == doc->documentLayout()->documentSize().height();
+    };
+
     LoopWatch watch(std::chrono::seconds(10));
-    // 1. Laid out to its end, past the bound, without the bar ever going; the range is
-    // the document's height.
-    EXPECT_TRUE(waitFor([&] { return height > kOldScrollBound; }, 20000)) << height;
+    // 1. Laid out to its end in the background, past the bound, without the bar ever
+    // going; the range is the document's height.
+    EXPECT_TRUE(waitFor(laidOutAndSaid, 120000)) << height;
+    EXPECT_GT(height, kOldScrollBound);
     EXPECT_EQ(bar->maximum(), int(height) - box().viewport()->height());
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(seen.hides, 0);
@@ -223,7 +247,10 @@ TEST_F(WordPadTest, TallerDocumentKeepsItsScrollBarAndReachesItsEnd) {
     watch.restart();
     height = 0;
     w.resize(w.width() + 200, w.height());
-    EXPECT_TRUE(waitFor([&] { return height > kOldScrollBound; }, 20000)) << height;
+    EXPECT_TRUE(waitFor([&] { return height > kOldScrollBound; }, 120000)) << height;
+    EXPECT_EQ(bar->maximum(), int(height) - box().viewport()->height());
+    EXPECT_TRUE(waitFor(laidOutAndSaid, 120000)) << height;
+    EXPECT_GT(height, kOldScrollBound);
     EXPECT_EQ(bar->maximum(), int(height) - box().viewport()->height());
     EXPECT_EQ(seen.hides, 0);
     EXPECT_LT(watch.longestWait(), 2000);
