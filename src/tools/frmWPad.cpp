@@ -38,9 +38,11 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionToolButton>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QTimer>
 #include <QToolBar>
@@ -199,33 +201,42 @@ void keepLayoutUnpaged(QTextDocument *doc) {
         doc->setPageSize(QSizeF(page.width(), 0));
 }
 
+// Whether the layout has reached the end of the text: it lays blocks out in order and
+// forgets them all when it starts again, so the last one has lines only then. Its whole
+// size is then known and costs nothing to ask; asked before, it lays the rest out at once.
+bool laidOutToTheEnd(QTextDocument *doc) {
+    const QTextLayout *last = doc->lastBlock().layout();
+    return last && last->lineCount() > 0;
+}
+
 // The text box works its scroll range out as the laid-out height times 100 in an int:
 // past 21,474,836 pixels (some 1,000,000 lines) that overflows and the range falls to
 // nothing. Its scroll bar would then go, the text be laid out again at the new width,
 // the bar come back, and so on for good; nor could the end be reached. Such a document
-// gets the range of its height instead, set as soon as the box sets its own. To be
-// called before the box gets the document, so that its height is known first.
+// gets the range of its height instead, set as soon as the box sets its own. The height
+// is the one the layout last reported as it went, or its whole height once it has
+// reached the end (the caret taken to the end lays it out there at once, before the
+// layout says so). To be called before the box gets the document, so that its reports
+// come here first.
 void keepTallDocumentsScrollable(QTextEdit *box, QTextDocument *doc) {
     constexpr qint64 kTallestTheBoxScrolls = std::numeric_limits<int>::max() / 100;
-    auto height = std::make_shared<qint64>(0);
-    auto putRangeRight = [box, doc, height] {
+    auto reported = std::make_shared<qint64>(0);
+    auto putRangeRight = [box, doc, reported] {
         if (box->document() != doc)
             return;
-        QScrollBar *bar = box->verticalScrollBar();
-        const int inView = box->viewport()->height();
-        // Told it fits when it was last known not to: the layout has gone past the bound
-        // since (the caret taken to the end lays it out there at once), so ask its height.
-        if (bar->maximum() <= 0 && *height > inView)
-            *height = qint64(doc->documentLayout()->documentSize().height());
-        if (*height <= kTallestTheBoxScrolls)
+        const qint64 height =
+            laidOutToTheEnd(doc) ? qint64(doc->documentLayout()->documentSize().height()) : *reported;
+        if (height <= kTallestTheBoxScrolls)
             return;
-        const int maximum = int(std::min<qint64>(*height - inView, std::numeric_limits<int>::max()));
+        QScrollBar *bar = box->verticalScrollBar();
+        const int maximum =
+            int(std::min<qint64>(height - box->viewport()->height(), std::numeric_limits<int>::max()));
         if (bar->maximum() != maximum)
             bar->setRange(0, maximum);
     };
     QObject::connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, doc,
-                     [height, putRangeRight](const QSizeF &size) {
-                         *height = qint64(size.height());
+                     [reported, putRangeRight](const QSizeF &size) {
+                         *reported = qint64(size.height());
                          putRangeRight();
                      });
     QObject::connect(box->verticalScrollBar(), &QScrollBar::rangeChanged, doc, putRangeRight);
@@ -712,17 +723,25 @@ void frmWPad::closeEvent(QCloseEvent *e) {
 
 void frmWPad::showTableDialog() {
     setEnabled(false);
-    frmWordPadTab &tab = Forms::get<frmWordPadTab>();
-    tab.show();
-    tab.raise();
-    tab.activateWindow();
+    showDialog(Forms::get<frmWordPadTab>());
 }
 
-void frmWPad::showPictureDialog() {
-    frmWordPadImportImage &img = Forms::get<frmWordPadImportImage>();
-    img.show();
-    img.raise();
-    img.activateWindow();
+void frmWPad::showPictureDialog() { showDialog(Forms::get<frmWordPadImportImage>()); }
+
+void frmWPad::showDialog(QWidget &dialog) {
+    // On the desktop the dialog is this window's, as the file, colour and font boxes are:
+    // it stays above it, and a click on the editor (greyed behind the table dialog) cannot
+    // bury it. Only the desktop windows are tied: as a child widget it would be greyed with
+    // the editor and go with it, fields and all.
+    winId();
+    dialog.winId();
+    QWindow *own = dialog.windowHandle();
+    own->setTransientParent(windowHandle());
+    dialog.show();
+    dialog.raise();
+    // Asked of its own window: the widget's activateWindow() takes a window whose owner
+    // has the keys for active already, and would leave them with the editor.
+    own->requestActivate();
 }
 
 int frmWPad::textWidthTwips() const {
@@ -766,7 +785,10 @@ void frmWPad::InsertTabl() {
 }
 
 void frmWPad::giveTypingBack() {
-    activateWindow();
+    // Asked of the window itself: while its dialog has the keys, activateWindow() takes
+    // the editor for active already.
+    winId();
+    windowHandle()->requestActivate();
     RichTextBox1->setFocus();
 }
 

@@ -124,6 +124,7 @@ private:
     bool askSaveChanges();
     void showTableDialog();
     void showPictureDialog();
+    void showDialog(QWidget &dialog);
 
     void ToolBar1_ButtonClick(const QString &key);
     void ToolBar1_ButtonDropDown(const QString &key);

@@ -28,7 +28,8 @@ constexpr qint64 kMaxPictureBytes = 64LL * 1024 * 1024;
 }  // namespace
 
 frmWordPadImportImage::frmWordPadImportImage() {
-    setWindowFlags(Qt::Window);
+    // A dialog window, so that the desktop keeps it above the editor that owns it.
+    setWindowFlags(Qt::Dialog);
     setWindowTitle(QStringLiteral("Dravost : Insérer un champ Image"));
     setTwipsSize(6030, 4680);
 

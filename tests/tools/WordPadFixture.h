@@ -8,6 +8,7 @@
 #include "tools/frmWordPadImportImage.h"
 #include "tools/frmWordPadTab.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
@@ -59,6 +60,12 @@ protected:
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         return w;
+    }
+    // Waits until `window` itself holds the keys. (QTest's wait for an active window takes
+    // a dialog for active as soon as the editor that owns it is, and the editor for active
+    // while its dialog is.)
+    static bool waitForKeys(QWidget &window) {
+        return waitFor([&] { return window.windowHandle() && QGuiApplication::focusWindow() == window.windowHandle(); });
     }
     QTextEdit &box() { return *Forms::get<frmWPad>().RichTextBox1; }
     // Typed key by key; characters beyond ASCII, which the test keyboard lacks, as one input.

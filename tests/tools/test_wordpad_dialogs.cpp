@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QAbstractTextDocumentLayout>
 #include <QTextTable>
+#include <QWindow>
 
 namespace {
 
@@ -221,12 +222,12 @@ TEST_F(WordPadTest, TypingAfterTheTableDialogGoesInTheNewTablesFirstCell) {
         else
             click("Tab");
         frmWordPadTab &tab = Forms::get<frmWordPadTab>();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+        ASSERT_TRUE(waitForKeys(tab));
         tab.txtTab[0]->setText("2");
         tab.txtTab[1]->setText("3");
         QTest::mouseClick(tab.cmdOk, Qt::LeftButton);
         ASSERT_FALSE(tab.isVisible());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(waitForKeys(w));
 
         QWidget *focus = QApplication::focusWidget();
         ASSERT_EQ(focus, &box()) << (focus ? focus->objectName().toStdString() : "no focus");
@@ -252,10 +253,10 @@ TEST_F(WordPadTest, TypingAfterTheTableDialogIsClosedGoesAtTheCaret) {
     select(1, 1);
     w.MenuTab->trigger();
     frmWordPadTab &tab = Forms::get<frmWordPadTab>();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    ASSERT_TRUE(waitForKeys(tab));
     QTest::keyClick(tab.txtTab[0], Qt::Key_Escape);
     ASSERT_FALSE(tab.isVisible());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(waitForKeys(w));
     ASSERT_EQ(QApplication::focusWidget(), &box());
     QTest::keyClicks(&box(), "X");
     EXPECT_EQ(box().toPlainText(), "aXb");
@@ -281,7 +282,7 @@ TEST_F(WordPadTest, EachOpeningOfTheTableDialogTakesTheKeys) {
         else
             click("Tab");
         frmWordPadTab &tab = Forms::get<frmWordPadTab>();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+        ASSERT_TRUE(waitForKeys(tab));
         EXPECT_EQ(QApplication::focusWidget(), tab.txtTab[0]);
         // Keys go to the window, which hands them to its focus, as the keyboard's do.
         switch (r.leave) {
@@ -305,7 +306,7 @@ TEST_F(WordPadTest, EachOpeningOfTheTableDialogTakesTheKeys) {
         }
         EXPECT_TRUE(dialogs->shown.empty());
         ASSERT_FALSE(tab.isVisible());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(waitForKeys(w));
     }
     std::vector<int> rows;
     for (auto it = box().document()->rootFrame()->begin(); !it.atEnd(); ++it)
@@ -321,11 +322,11 @@ TEST_F(WordPadTest, TypingAfterASecondTableGoesInTheSecond) {
     frmWordPadTab &tab = Forms::get<frmWordPadTab>();
     for (const char *text : {"premier", "second"}) {
         w.MenuTab->trigger();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+        ASSERT_TRUE(waitForKeys(tab));
         tab.txtTab[0]->setText("1");
         tab.txtTab[1]->setText("2");
         QTest::mouseClick(tab.cmdOk, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(waitForKeys(w));
         ASSERT_EQ(QApplication::focusWidget(), &box());
         QTest::keyClicks(&box(), text);
         box().moveCursor(QTextCursor::End);
@@ -468,7 +469,7 @@ TEST_F(WordPadTest, EscapeClosesTheTableAndPictureDialogs) {
     frmWPad &w = open();
     click("Tab");
     frmWordPadTab &tab = Forms::get<frmWordPadTab>();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    ASSERT_TRUE(waitForKeys(tab));
     tab.txtTab[0]->setFocus();
     tab.txtTab[0]->setText("5");
     QTest::keyClick(tab.txtTab[0], Qt::Key_Escape);
@@ -479,11 +480,11 @@ TEST_F(WordPadTest, EscapeClosesTheTableAndPictureDialogs) {
 
     click("Img");
     frmWordPadImportImage &img = Forms::get<frmWordPadImportImage>();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&img));
+    ASSERT_TRUE(waitForKeys(img));
     for (QWidget *focus : std::initializer_list<QWidget *>{img.File1, img.TxtDest}) {
         if (!img.isVisible()) {
             w.MenuImage->trigger();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&img));
+            ASSERT_TRUE(waitForKeys(img));
         }
         focus->setFocus();
         QTest::keyClick(focus, Qt::Key_Escape);
@@ -514,5 +515,51 @@ TEST_F(WordPadTest, PictureSizeLabelIsShownWhole) {
         EXPECT_LE(needed.height(), label->contentsRect().height()) << label->text().toStdString();
         EXPECT_TRUE(img.rect().contains(label->geometry())) << label->text().toStdString();
         EXPECT_FALSE(label->geometry().intersects(img.Image1->geometry())) << label->text().toStdString();
+    }
+}
+
+// The table and picture dialogs are the editor's windows on the desktop, as its file,
+// colour and font boxes are: each stays above the editor, a click on the greyed editor
+// changing nothing; so again at the next opening, and with the next editor. Each opening
+// still gives the dialog the keys, its owner having had them.
+TEST_F(WordPadTest, TableAndPictureDialogsBelongToTheEditor) {
+    for (int editor = 1; editor <= 2; ++editor) {
+        SCOPED_TRACE(editor);
+        frmWPad &w = open();
+        for (int opening = 1; opening <= 2; ++opening) {
+            SCOPED_TRACE(opening);
+            click("Tab");
+            frmWordPadTab &tab = Forms::get<frmWordPadTab>();
+            ASSERT_TRUE(waitForKeys(tab));
+            EXPECT_EQ(QApplication::activeWindow(), &tab);
+            EXPECT_EQ(tab.windowHandle()->transientParent(), w.windowHandle());
+            EXPECT_TRUE(tab.isEnabled());
+            QTest::mouseClick(box().viewport(), Qt::LeftButton);
+            EXPECT_FALSE(w.isEnabled());
+            EXPECT_TRUE(tab.isVisible());
+            EXPECT_EQ(tab.windowHandle()->transientParent(), w.windowHandle());
+            tab.close();
+            EXPECT_TRUE(w.isEnabled());
+
+            click("Img");
+            frmWordPadImportImage &img = Forms::get<frmWordPadImportImage>();
+            ASSERT_TRUE(waitForKeys(img));
+            EXPECT_EQ(QApplication::activeWindow(), &img);
+            EXPECT_EQ(img.windowHandle()->transientParent(), w.windowHandle());
+            // Desktops keep a window above its owner only when it is a dialog window.
+            EXPECT_EQ(tab.windowHandle()->type(), Qt::Dialog);
+            EXPECT_EQ(img.windowHandle()->type(), Qt::Dialog);
+            // The picture dialog is not greyed with the editor behind the table dialog.
+            click("Tab");
+            EXPECT_TRUE(img.isEnabled());
+            tab.close();
+            img.close();
+        }
+        w.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(Forms::exists<frmWPad>());
+        // The dialogs outlive the editor, with their fields.
+        EXPECT_TRUE(Forms::exists<frmWordPadTab>());
+        EXPECT_TRUE(Forms::exists<frmWordPadImportImage>());
     }
 }

@@ -4,11 +4,16 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+
+#include <pthread.h>
+#include <time.h>
 
 namespace {
 
@@ -29,16 +34,19 @@ QByteArray tallDocument(int count, int halfPoints = 48) {
     return rtf + "}";
 }
 
-// Watches the event loop of the test's thread: the longest wait between two turns,
-// and an end of the program, with a message, when it stops turning for `limit`
-// (a layout that never ends would otherwise hold the test until ctest kills it).
+// Watches the event loop of the test's thread: the longest the thread works between two
+// turns, and an end of the program, with a message, once it has worked `limit` without
+// turning (a layout that never ends would otherwise hold the test until ctest kills it).
+// Counted in the thread's own processor time: on a machine shared with other builds the
+// clock on the wall also counts the time the thread waited for a processor.
 class LoopWatch {
 public:
     explicit LoopWatch(std::chrono::seconds limit) {
-        clock_.start();
+        pthread_getcpuclockid(pthread_self(), &cpu_);
+        lastTurn_ = worked();
         beat_.setInterval(10);
         QObject::connect(&beat_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.elapsed();
+            const qint64 now = worked();
             longest_ = std::max(longest_, now - lastTurn_);
             lastTurn_ = now;
         });
@@ -47,8 +55,8 @@ public:
             const qint64 limitMs = std::chrono::milliseconds(limit).count();
             while (!stop_) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                if (clock_.elapsed() - lastTurn_ > limitMs) {
-                    std::fprintf(stderr, "FAILED: the event loop has not turned for %lld s: the program hangs\n",
+                if (worked() - lastTurn_ > limitMs) {
+                    std::fprintf(stderr, "FAILED: the event loop has not turned for %lld s of work: the program hangs\n",
                                  static_cast<long long>(limitMs / 1000));
                     std::fflush(stderr);
                     std::_Exit(1);
@@ -60,13 +68,22 @@ public:
         stop_ = true;
         thread_.join();
     }
+    // In milliseconds of the thread's work.
     qint64 longestWait() const { return longest_; }
     // Measures from here on (what the user waits for on purpose, such as the reading
     // of a file they open, is not a hang).
-    void restart() { longest_ = 0; lastTurn_ = clock_.elapsed(); }
+    void restart() { longest_ = 0; lastTurn_ = worked(); }
+
+    // The processor time the test's thread has used, in milliseconds (readable from the watch's thread).
+    qint64 worked() const {
+        timespec t{};
+        clock_gettime(cpu_, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    }
 
 private:
-    QElapsedTimer clock_;
+
+    clockid_t cpu_{};
     QTimer beat_;
     std::atomic<qint64> lastTurn_{0};
     qint64 longest_ = 0;
@@ -87,6 +104,30 @@ protected:
         return false;
     }
 };
+
+// The paragraphs the layout has placed so far: it places them in order, and a placed
+// one has lines. Looked up by halves, so that the probe makes no layout of its own.
+int laidOutBlocks(const QTextDocument *doc) {
+    auto placed = [doc](int n) { return doc->findBlockByNumber(n).layout()->lineCount() > 0; };
+    int low = 0, high = doc->blockCount();  // the first `low` are placed, none from `high` on
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (placed(mid))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+// The bottom of the last placed paragraph, in the document's pixels.
+qreal laidOutBottom(const QTextDocument *doc) {
+    const int placed = laidOutBlocks(doc);
+    if (placed == 0)
+        return 0;
+    const QTextLayout *last = doc->findBlockByNumber(placed - 1).layout();
+    return last->position().y() + last->boundingRect().bottom();
+}
 
 // Ctrl+End shows the last paragraph with the caret in view, past `beyond` pixels;
 // a page up and back down return there; Ctrl+Home goes back to the top.
@@ -123,7 +164,7 @@ TEST_F(WordPadTest, TallDocumentKeepsTheProgramAnswering) {
 
     LoopWatch watch(std::chrono::seconds(10));
     // 1. The background layout goes past the old bound, the loop turning all the while.
-    EXPECT_TRUE(waitFor([&] { return bar->maximum() > kOldLayoutBound + 1000000; }, 60000)) << bar->maximum();
+    EXPECT_TRUE(waitFor([&] { return bar->maximum() > kOldLayoutBound + 1000000; }, 120000)) << bar->maximum();
     EXPECT_LT(watch.longestWait(), 2000);
 
     // 2. The end shows: Ctrl+End, then a page up and back down; Ctrl+Home goes back up.
@@ -142,9 +183,11 @@ TEST_F(WordPadTest, TallDocumentKeepsTheProgramAnswering) {
     dialogs->answerText(path);
     w.MenuOpen->trigger();
     watch.restart();
-    EXPECT_TRUE(waitFor([&] { return bar->maximum() > kOldLayoutBound; }, 60000)) << bar->maximum();
+    EXPECT_TRUE(waitFor([&] { return bar->maximum() > kOldLayoutBound; }, 120000)) << bar->maximum();
+    const qint64 asked = watch.worked();
     QMetaObject::invokeMethod(&w, &QWidget::close, Qt::QueuedConnection);
-    EXPECT_TRUE(waitFor([] { return !Forms::exists<frmWPad>(); }, 2000));
+    EXPECT_TRUE(waitFor([] { return !Forms::exists<frmWPad>(); }, 120000));
+    EXPECT_LT(watch.worked() - asked, 2000);
     EXPECT_LT(watch.longestWait(), 2000);
 }
 
@@ -169,10 +212,17 @@ TEST_F(WordPadTest, TallerDocumentKeepsItsScrollBarAndReachesItsEnd) {
                          height = size.height();
                      });
 
+    // Laid out to its end, and its whole height said.
+    auto laidOutAndSaid = [&] {
+        QTextDocument *doc = box().document();
+        return laidOutBlocks(doc) == doc->blockCount() && height == doc->documentLayout()->documentSize().height();
+    };
+
     LoopWatch watch(std::chrono::seconds(10));
-    // 1. Laid out to its end, past the bound, without the bar ever going; the range is
-    // the document's height.
-    EXPECT_TRUE(waitFor([&] { return height > kOldScrollBound; }, 20000)) << height;
+    // 1. Laid out to its end in the background, past the bound, without the bar ever
+    // going; the range is the document's height.
+    EXPECT_TRUE(waitFor(laidOutAndSaid, 120000)) << height;
+    EXPECT_GT(height, kOldScrollBound);
     EXPECT_EQ(bar->maximum(), int(height) - box().viewport()->height());
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(seen.hides, 0);
@@ -197,7 +247,10 @@ TEST_F(WordPadTest, TallerDocumentKeepsItsScrollBarAndReachesItsEnd) {
     watch.restart();
     height = 0;
     w.resize(w.width() + 200, w.height());
-    EXPECT_TRUE(waitFor([&] { return height > kOldScrollBound; }, 20000)) << height;
+    EXPECT_TRUE(waitFor([&] { return height > kOldScrollBound; }, 120000)) << height;
+    EXPECT_EQ(bar->maximum(), int(height) - box().viewport()->height());
+    EXPECT_TRUE(waitFor(laidOutAndSaid, 120000)) << height;
+    EXPECT_GT(height, kOldScrollBound);
     EXPECT_EQ(bar->maximum(), int(height) - box().viewport()->height());
     EXPECT_EQ(seen.hides, 0);
     EXPECT_LT(watch.longestWait(), 2000);
@@ -219,4 +272,108 @@ TEST_F(WordPadTest, TallerDocumentKeepsItsScrollBarAndReachesItsEnd) {
     w.MenuNew->trigger();
     EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); })) << bar->maximum();
     EXPECT_EQ(bar->maximum(), 0);
+}
+
+// Opening a long text reads it and lays out what the box shows; the rest is laid out
+// in the background, the program answering meanwhile. So over an empty document and
+// over itself; the caret taken to the end at once shows the end; a wider window lays
+// out its first screen again, not the whole text.
+TEST_F(WordPadTest, OpeningLaysOutTheFirstScreenAndTheRestInTheBackground) {
+    frmWPad &w = open();
+    const int count = 400000;
+    const QString path = file("long.rtf");
+    write(path, tallDocument(count, 24));
+    QScrollBar *bar = box().verticalScrollBar();
+    for (const char *over : {"an empty document", "itself"}) {
+        SCOPED_TRACE(over);
+        // Whether the new text was ever laid out whole during the open: looked at each time
+        // the box sets its scroll range, as it does once it holds the text.
+        QTextDocument *before = box().document();
+        bool laidOutWhole = false;
+        QObject probe;
+        QObject::connect(bar, &QScrollBar::rangeChanged, &probe, [&] {
+            QTextDocument *now = box().document();
+            laidOutWhole = laidOutWhole || (now != before && laidOutBlocks(now) == now->blockCount());
+        });
+        dialogs->answerText(path);
+        w.MenuOpen->trigger();
+        ASSERT_EQ(w.windowTitle(), "Dravost : Assistant - " + path);
+        QTextDocument *doc = box().document();
+        ASSERT_EQ(doc->blockCount(), count);
+
+        // 1. The open laid out the first screen, never the whole text.
+        EXPECT_FALSE(laidOutWhole);
+        EXPECT_GE(laidOutBottom(doc), box().viewport()->height());
+        EXPECT_LT(laidOutBlocks(doc), count / 10);
+
+        // 2. The rest follows in the background, to the end.
+        EXPECT_TRUE(waitFor([&] { return laidOutBlocks(doc) == count; }, 120000)) << laidOutBlocks(doc);
+        EXPECT_TRUE(waitFor([&] { return bar->maximum() >= laidOutBottom(doc) - box().viewport()->height(); }))
+            << bar->maximum();
+    }
+
+    // 3. A wider window lays its first screen out again, the rest in the background:
+    // looked at as soon as its resize timer has laid the window out.
+    QTextDocument *doc = box().document();
+    const int wider = box().width() + 100;
+    int placed = -1;
+    qreal bottom = -1;
+    QObject::connect(w.TimerResize, &QTimer::timeout, doc, [&] {
+        if (box().width() == wider && placed < 0) {
+            placed = laidOutBlocks(doc);
+            bottom = laidOutBottom(doc);
+        }
+    });
+    w.resize(w.width() + 100, w.height());
+    ASSERT_TRUE(waitFor([&] { return placed >= 0; })) << box().width();
+    EXPECT_GE(bottom, box().viewport()->height());
+    EXPECT_LT(placed, count / 10);
+    EXPECT_TRUE(waitFor([&] { return laidOutBlocks(doc) == count; }, 120000)) << laidOutBlocks(doc);
+
+    // 4. Opened again and taken to its end at once: the end shows, and stays shown once
+    // the layout has said how tall the text is.
+    dialogs->answerText(path);
+    w.MenuOpen->trigger();
+    ASSERT_LT(laidOutBlocks(box().document()), count / 10);
+    QTest::keyClick(&box(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(box().textCursor().atEnd());
+    for (int look = 1; look <= 2; ++look) {
+        SCOPED_TRACE(look);
+        EXPECT_EQ(laidOutBlocks(box().document()), count);
+        EXPECT_GE(bar->maximum() + box().viewport()->height(), laidOutBottom(box().document()));
+        EXPECT_TRUE(box().viewport()->rect().contains(box().cursorRect())) << box().cursorRect().y();
+        QTest::qWait(300);
+    }
+}
+
+// A document exactly as tall as the box shows no scroll bar, one a pixel taller does;
+// neither is laid out again and again.
+TEST_F(WordPadTest, DocumentOneScreenTallHasNoScrollBar) {
+    frmWPad &w = open();
+    const QString path = file("un-ecran.rtf");
+    write(path, tallDocument(12));
+    dialogs->answerText(path);
+    w.MenuOpen->trigger();
+    QTextDocument *doc = box().document();
+    const int height = int(std::ceil(doc->documentLayout()->documentSize().height()));
+    QScrollBar *bar = box().verticalScrollBar();
+    const struct {
+        int viewport;
+        bool bar;
+    } cases[] = {{height, false}, {height - 1, true}, {height, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.viewport);
+        w.resize(w.width(), w.height() + c.viewport - box().viewport()->height());
+        ASSERT_TRUE(waitFor([&] { return box().viewport()->height() == c.viewport; })) << box().viewport()->height();
+        EXPECT_TRUE(waitFor([&] { return bar->isVisible() == c.bar; })) << bar->maximum();
+        ShowCount seen(bar);
+        int layouts = 0;
+        QObject::connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, &seen,
+                         [&] { ++layouts; });
+        QTest::qWait(300);
+        EXPECT_EQ(seen.shows + seen.hides, 0);
+        EXPECT_EQ(layouts, 0);
+        EXPECT_EQ(bar->isVisible(), c.bar);
+        EXPECT_EQ(bar->maximum(), c.bar ? 1 : 0);
+    }
 }
