@@ -388,18 +388,60 @@ SecretBackend::Result KeychainSecrets::remove(const QString &name, QString *erro
     return Result::Done;
 }
 
-bool KeychainSecrets::startsOnDemand() {
-    // The bus is asked to start it, and answers for it: started (or already
-    // running), it is the store; a start still unanswered is a keyring slow to
-    // come, kept as a silent one is. A start that fails (its program missing or
-    // ending at once) leaves no keyring to ask: the file serves the run.
+// The Secret Service's answer to a question that never brings a prompt (the
+// default collection's name, which a locked keyring gives too). Left unanswered
+// within the wait, it counts as a call still waiting, as a job does: the run's
+// next call does not wait a second time, and its late answer is announced.
+QDBusMessage askWithoutPrompt(int timeoutMs) {
+    struct Pending {
+        bool arrived = false;
+        QEventLoop *waiting = nullptr;
+        QDBusMessage reply;
+    };
+    QDBusMessage m = QDBusMessage::createMethodCall(kSecrets, kServicePath, kServiceInterface,
+                                                    QStringLiteral("ReadAlias"));
+    m.setArguments({QStringLiteral("default")});
+    auto pending = std::make_shared<Pending>();
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(m, INT_MAX));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [pending, watcher] {
+        pending->arrived = true;
+        pending->reply = watcher->reply();
+        watcher->deleteLater();
+        if (pending->waiting)
+            pending->waiting->quit();
+        else if (--g_unanswered == 0)
+            SecretStore::announceAnsweringAgain();
+    });
+    QEventLoop loop;
+    pending->waiting = &loop;
+    waitFor(loop, pending->arrived, timeoutMs);
+    pending->waiting = nullptr;
+    if (!pending->arrived) {
+        ++g_unanswered;
+        return QDBusMessage();
+    }
+    return pending->reply;
+}
+
+bool KeychainSecrets::answersWithoutError() {
+    // An error of its own (a keyring running but unable to serve) leaves the
+    // run to the file; a reply, or none within the wait, keeps it.
+    const QDBusMessage answer = askWithoutPrompt(timeoutMs_);
+    return answer.type() != QDBusMessage::ErrorMessage || unanswered(answer);
+}
+
+KeychainSecrets::Start KeychainSecrets::startOnDemand() {
+    // The bus is asked to start it, and answers for it. A start that fails (its
+    // program missing or ending at once) leaves no keyring to ask.
     QDBusMessage start = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                         QStringLiteral("/org/freedesktop/DBus"),
                                                         QStringLiteral("org.freedesktop.DBus"),
                                                         QStringLiteral("StartServiceByName"));
     start.setArguments({kSecrets, 0u});
     const QDBusMessage started = callAndWait(start, timeoutMs_);
-    return unanswered(started) || started.type() == QDBusMessage::ReplyMessage;
+    if (unanswered(started))
+        return Start::Unanswered;
+    return started.type() == QDBusMessage::ReplyMessage ? Start::Started : Start::Failed;
 }
 
 bool KeychainSecrets::available() {
@@ -410,14 +452,23 @@ bool KeychainSecrets::available() {
         return false;
     // A Secret Service running, or one the bus starts on demand, is the store of
     // this session even while it does not answer (stopped, busy): the bus itself
-    // says so, so such a keyring never sends the run to the file.
+    // says it is there, so such a keyring never sends the run to the file. One
+    // that answers with an error of its own, or that cannot be started, does.
     if (QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface()) {
         const QDBusReply<bool> running = bus->isServiceRegistered(kSecrets);
         if (running.isValid() && running.value())
-            return true;
+            return answersWithoutError();
         const QDBusReply<QStringList> startable = bus->activatableServiceNames();
-        if (startable.isValid() && startable.value().contains(kSecrets) && startsOnDemand())
-            return true;
+        if (startable.isValid() && startable.value().contains(kSecrets)) {
+            switch (startOnDemand()) {
+            case Start::Started:
+                return answersWithoutError();
+            case Start::Unanswered:
+                return true;  // a keyring slow to come, kept as a silent one is
+            case Start::Failed:
+                break;  // perhaps another kind of store, asked below
+            }
+        }
     }
     // Another kind of store: a read of a name that is never written; one that
     // answers says "not found". Asked without unlocking: a locked keyring still

@@ -23,8 +23,9 @@ public:
 
 // The desktop's secret store, service "corvane". `available` says whether this
 // session has one: a Secret Service on the bus (asked of the bus itself, which
-// answers even while the keyring does not), or one the bus can start (a start
-// that fails is none), else a store that answers a read.
+// answers even while the keyring does not) unless it answers with an error of
+// its own, or one the bus can start (a start that fails is none), else a store
+// that answers a read.
 // Each call first unlocks what holds our values when it is locked: one prompt,
 // whose dismissal is a refusal (Failed), never a value "missing". A call not
 // answered within the wait gives NoAnswer; a prompt still open then stays open
@@ -41,7 +42,9 @@ public:
 
 private:
     Result unlock(QString *error);
-    bool startsOnDemand();
+    enum class Start { Started, Unanswered, Failed };
+    Start startOnDemand();
+    bool answersWithoutError();
     Result readValue(const QString &name, QString *value, QString *error, bool unlockFirst);
     int timeoutMs_;
 };

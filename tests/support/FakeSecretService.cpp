@@ -81,6 +81,8 @@ void FakeSecretService::addItem(const QString &user, const QString &server, cons
 
 QString FakeSecretService::introspect(const QString &) const { return QString(); }
 
+int FakeSecretService::heldCalls() const { return int(held_.size()); }
+
 void FakeSecretService::resume() {
     silent = false;
     const QList<QDBusMessage> held = std::exchange(held_, {});

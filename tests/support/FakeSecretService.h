@@ -33,6 +33,7 @@ public:
     int firstSessionDelayMs = 0;  // the first OpenSession is answered this late
     int promptsShown = 0;
     QStringList calls;            // "Interface.Method", in order of arrival
+    int heldCalls() const;        // calls left unanswered while silent
     int sessionsOpened = 0;
     int sessionsAnswered = 0;
 

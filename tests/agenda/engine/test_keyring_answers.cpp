@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -195,14 +194,14 @@ TEST_F(KeyringAnswers, AKeyringThatDoesNotAnswerIsStillTheStoreOfTheRun) {
     SecretStore::onAnsweringAgain([&heard] { ++heard; });
     SecretStore::setWaitForTests(300);
     SecretStore::setBackend(nullptr);
-    QElapsedTimer chosen;
-    chosen.start();
+    // On the bus, silent: kept. The choice's one question goes unanswered, and
+    // the calls after it neither ask nor wait again.
     EXPECT_EQ(SecretStore::backend().where(), "keyring");
-    EXPECT_LT(chosen.elapsed(), 250);  // the bus said so; the keyring was not waited for
     QString value, error;
     EXPECT_EQ(SecretStore::backend().read("ftp/controleMp", &value, &error), SecretBackend::Result::NoAnswer);
-    EXPECT_EQ(error, "le trousseau ne répond pas");
+    EXPECT_EQ(error, "le trousseau attend encore une réponse");
     EXPECT_EQ(SecretStore::backend().write("ftp/autre", "1", &error), SecretBackend::Result::NoAnswer);
+    EXPECT_EQ(service.heldCalls(), 1);
     EXPECT_FALSE(QFile::exists(SecretStore::fallbackFolder() + "/secrets.txt"));
     EXPECT_EQ(heard, 0);
 

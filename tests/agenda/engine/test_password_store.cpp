@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QStandardPaths>
 #include <csignal>
 #include <sys/types.h>
@@ -436,10 +438,31 @@ TEST_F(PasswordStoreBackends, AStoppedKeyringKeepsThePasswordTypedMeanwhile) {
 // there) but whose start fails has no keyring: the run stores and restores
 // through the file, as a session without one does, and never says the keyring
 // refused. One that the bus starts is the store.
+namespace {
+// A Secret Service that is on the bus but answers every call with an error of
+// its own, as a keyring running without the means to serve does.
+class ErringSecretService : public QDBusVirtualObject {
+public:
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override {
+        connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                                 QStringLiteral("no collection can be opened")));
+        return true;
+    }
+};
+}  // namespace
+
 TEST_F(PasswordStoreBackends, AKeyringTheBusCannotStartLeavesTheRunToTheFile) {
     if (qEnvironmentVariableIsSet("CORVANE_KEYRING_STARTED_BY_BUS")) {
         const QString expected = qEnvironmentVariable("CORVANE_KEYRING_EXPECTED");
         SecretStore::setWaitForTests(qEnvironmentVariableIntValue("CORVANE_KEYRING_WAIT"));
+        ErringSecretService erring;
+        if (!qEnvironmentVariableIsEmpty("CORVANE_KEYRING_ERRING")) {
+            // Owned on a connection of its own, so the store's calls go to it through the bus.
+            QDBusConnection service = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "erring-keyring");
+            ASSERT_TRUE(service.registerService("org.freedesktop.secrets"));
+            ASSERT_TRUE(service.registerVirtualObject("/org/freedesktop/secrets", &erring, QDBusConnection::SubPath));
+        }
         SecretStore::setBackend(nullptr);
         resetForTests();
         ASSERT_EQ(SecretStore::backend().where(), expected);
@@ -482,12 +505,15 @@ TEST_F(PasswordStoreBackends, AKeyringTheBusCannotStartLeavesTheRunToTheFile) {
         QString exec;
         QString where;
         QString waitMs;  // the keyring's wait in the child; empty: the program's own
+        bool erring = false;  // a Secret Service already running that answers with errors
     } cases[] = {
         {"its program ends at once", "/bin/false", "fichier", {}},
         {"its program is missing", tmp->path() + "/nulle-part/gnome-keyring-daemon", "fichier", {}},
         {"it starts", daemon + " --start --foreground --components=secrets", "keyring", {}},
         // Neither started nor failed within the wait: a keyring slow to come, kept as a silent one is.
         {"its start goes unanswered", "/bin/sleep 4", "keyring", "500"},
+        // Running, but answering every call with an error of its own: no store to count on.
+        {"it runs and answers with errors", "/bin/false", "fichier", {}, true},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -510,6 +536,7 @@ TEST_F(PasswordStoreBackends, AKeyringTheBusCannotStartLeavesTheRunToTheFile) {
                      "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
         config.close();
         runInPrivateSession(dir + "/home", "CORVANE_KEYRING_STARTED_BY_BUS", {"--config-file=" + config.fileName()}, {},
-                            QStringLiteral("sh"), {{"CORVANE_KEYRING_EXPECTED", c.where}, {"CORVANE_KEYRING_WAIT", c.waitMs}});
+                            QStringLiteral("sh"), {{"CORVANE_KEYRING_EXPECTED", c.where}, {"CORVANE_KEYRING_WAIT", c.waitMs},
+                             {"CORVANE_KEYRING_ERRING", c.erring ? QStringLiteral("1") : QString()}});
     }
 }
