@@ -25,9 +25,12 @@ protected:
 
 TEST_F(ArchivesWiring, VoirArchivesOpensTheBrowserAndAnImportEndsTheProgramWithoutItsQuestion) {
     start();
-    const QByteArray agenda = fixtures::file({fixtures::ev(QDate(2024, 1, 5), "10:00:00", "Agenda")});
+    // Inactive events: an alert already due would ring once the agenda starts and
+    // take the windows away from the clicks below on a slow machine.
+    const QByteArray agenda = fixtures::file({fixtures::ev(QDate(2024, 1, 5), "10:00:00", "Agenda", -7)});
     writeFile("agenda/agenda.dat", agenda);
-    writeFile("tmp-agenda/full_archives.dat", fixtures::file({fixtures::ev(QDate(2022, 1, 5), "10:00:00", "Archive")}));
+    writeFile("tmp-agenda/full_archives.dat",
+              fixtures::file({fixtures::ev(QDate(2022, 1, 5), "10:00:00", "Archive", -7)}));
 
     frmParamAgenda &p = Forms::get<frmParamAgenda>();
     p.show();
