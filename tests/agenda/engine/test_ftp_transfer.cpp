@@ -66,14 +66,15 @@ protected:
     }
     // Fetches the server's agenda.dat into agenda/agendaTmp.dat (no former copy there)
     // or sends agenda/agenda.tmp as agenda.dat; the result once it has ended, and
-    // how long that took.
-    FtpTransfer::Result transfer(const FtpAccount &account, bool get, qint64 *elapsedMs, int waitMs = 120000) {
+    // how long that took. A download is refused beyond `maxBytes`.
+    FtpTransfer::Result transfer(const FtpAccount &account, bool get, qint64 *elapsedMs, int waitMs = 120000,
+                                 qint64 maxBytes = 256 << 20) {
         const QString local = dataPath("agenda/agendaTmp.dat");
         QFile::remove(local);
         FtpTransfer t;
         QElapsedTimer clock;
         clock.start();
-        const bool started = get ? t.startGet(account, "/", "agenda.dat", local, 256 << 20)
+        const bool started = get ? t.startGet(account, "/", "agenda.dat", local, maxBytes)
                                  : t.startPut(account, dataPath("agenda/agenda.tmp"), "/", "agenda.dat");
         EXPECT_TRUE(started) << t.lastResult().error.toStdString();
         const FtpTransfer::Result r = started ? ended(t, waitMs) : t.lastResult();
@@ -362,17 +363,13 @@ TEST_F(FtpTransferTest, ShortStalledSlowOrHugeDownloadsLeaveNoFile) {
         QString why;
         ASSERT_TRUE(server.start(&why)) << why.toStdString();
         const QString local = dataPath("agenda/agendaTmp.dat");
-        QFile::remove(local);
-        FtpTransfer t;
-        QElapsedTimer clock;
-        clock.start();
         // The program's floor of 4096 bytes a second, over short windows.
         const FtpAccount account = shortPace(server.hostText());
         ASSERT_EQ(account.minimumBytesPerSecond, 4096);
-        ASSERT_TRUE(t.startGet(account, "/", "agenda.dat", local, 256 << 20));
-        const auto r = ended(t);
+        qint64 elapsed = 0;
+        const auto r = transfer(account, true, &elapsed);
         EXPECT_EQ(r.outcome, c.outcome) << c.name << ": " << r.error.toStdString();
-        EXPECT_LT(clock.elapsed(), 15000) << c.name;
+        EXPECT_LT(elapsed, 15000) << c.name;
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.said))) << c.name << ": " << r.error.toStdString();
         EXPECT_FALSE(saysEnglish(r.error)) << c.name << ": " << r.error.toStdString();
         if (c.outcome == FtpTransfer::Outcome::Ok) {
@@ -501,18 +498,13 @@ TEST_F(FtpTransferTest, AServerStreamingWithoutEndIsLeftAtTheBound) {
         MisbehavingFtpServer server(c.fault, "agenda.dat", agenda, 1 << 20);
         QString why;
         ASSERT_TRUE(server.start(&why)) << why.toStdString();
-        const QString local = dataPath("agenda/agendaTmp.dat");
-        QFile::remove(local);
-        FtpTransfer t;
-        QElapsedTimer clock;
-        clock.start();
-        ASSERT_TRUE(t.startGet({server.hostText(), "u", "p", 10}, "/", "agenda.dat", local, c.maxBytes));
-        const auto r = ended(t, 15000);
-        EXPECT_LT(clock.elapsed(), 10000);
+        qint64 elapsed = 0;
+        const auto r = transfer({server.hostText(), "u", "p", 10}, true, &elapsed, 15000, c.maxBytes);
+        EXPECT_LT(elapsed, 10000);
         EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Error);
         EXPECT_EQ(r.error, QString::fromUtf8(c.said));
         EXPECT_TRUE(r.fileRefused);
-        EXPECT_FALSE(QFile::exists(local));
+        EXPECT_FALSE(QFile::exists(dataPath("agenda/agendaTmp.dat")));
         EXPECT_EQ(QDir(dataPath("agenda")).entryList(QDir::Files), QStringList{});
     }
 }
@@ -630,11 +622,8 @@ TEST_F(FtpTransferTest, AWholeFileWhoseLastAnswerIsLateIsTaken) {
         MisbehavingFtpServer server(fault, "agenda.dat", agenda, 0, 5);
         QString why;
         ASSERT_TRUE(server.start(&why)) << why.toStdString();
-        const QString local = dataPath("agenda/agendaTmp.dat");
-        QFile::remove(local);
-        FtpTransfer t;
-        ASSERT_TRUE(t.startGet(shortPace(server.hostText()), "/", "agenda.dat", local, 256 << 20));
-        const auto r = ended(t);
+        qint64 elapsed = 0;
+        const auto r = transfer(shortPace(server.hostText()), true, &elapsed);
         EXPECT_EQ(r.outcome, FtpTransfer::Outcome::Ok) << int(fault) << ": " << r.error.toStdString();
         EXPECT_EQ(readFile("agenda/agendaTmp.dat"), agenda) << int(fault);
         EXPECT_EQ(server.commands().contains("LIST"), fault == Fault::LateReply);
