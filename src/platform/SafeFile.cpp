@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -28,12 +30,9 @@ QString folderOf(const QString &path) {
 
 QString nameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
-// Whether `name` is one of the names the writer gives its temporary files for `targetName`.
-bool isTemporaryOf(const QString &name, const QString &targetName) {
-    const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(SafeFile::temporaryPrefix(targetName))
-                                 + QStringLiteral("[0-9a-f]{1,6}$"));
-    return own.match(name).hasMatch();
-}
+// The target's name in one of the writer's temporary names: the hex digits
+// drawn hold no dot, so the last ".tmp-" is the writer's.
+QString targetOfTemporary(const QString &name) { return name.mid(1, name.lastIndexOf(QStringLiteral(".tmp-")) - 1); }
 }  // namespace
 
 QString SafeFile::followLinks(const QString &path) {
@@ -81,25 +80,29 @@ QStringList SafeFile::sweepTemporaries(const QString &folder) {
         if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.constData()) == 0)
             removed << (in + u'/' + name);
     };
+    // A file written through a link has its temporary file beside the file the
+    // link leads to, in a folder that may not be the program's: only the linked
+    // files' own temporary names are taken there, each such folder read once.
+    QHash<QString, QSet<QString>> linkedFiles;
     const QStringList names =
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : names) {
-        if (isTemporaryName(name))
+        if (isTemporaryName(name)) {
             sweep(folder, name);
-        // A file written through a link has its temporary file beside the file
-        // the link leads to, in a folder that may not be the program's: only
-        // that file's own temporary names are taken there.
+            continue;
+        }
         struct stat st {};
         if (::lstat(native(folder + u'/' + name).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
             continue;
         const QString target = followLinks(folder + u'/' + name);
-        if (target.isEmpty() || RegularFile::kindOf(target) == RegularFile::Kind::Folder)
-            continue;
-        const QString there = folderOf(target), targetName = nameOf(target);
-        const QStringList beside = QDir(there).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        if (!target.isEmpty() && RegularFile::kindOf(target) != RegularFile::Kind::Folder)
+            linkedFiles[folderOf(target)].insert(nameOf(target));
+    }
+    for (auto it = linkedFiles.cbegin(); it != linkedFiles.cend(); ++it) {
+        const QStringList beside = QDir(it.key()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         for (const QString &b : beside)
-            if (isTemporaryOf(b, targetName))
-                sweep(there, b);
+            if (isTemporaryName(b) && it.value().contains(targetOfTemporary(b)))
+                sweep(it.key(), b);
     }
     return removed;
 }

@@ -1511,9 +1511,9 @@ AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {
 
     // 2. The data file as it was, in full, beside the archive. The old file keeps
     // that content once the new one takes its name: a second name for it is the
-    // copy, without writing its bytes again. It waits under a temporary name
-    // (swept at the next start) until the new data file stands, so that no
-    // change of the data file ever reaches it.
+    // copy, without writing its bytes again. It waits under a hidden name (named
+    // or dropped at the next start, see nameWaitingCopies) until the new data
+    // file stands, so that no change of the data file ever reaches it.
     const QString copie =
         split.archivedCount > 0
             ? DataRoot::path(QStringLiteral("tmp-agenda/") + NomEstampille(QStringLiteral("archive-agenda.dat")))

@@ -36,11 +36,9 @@ QString writeError(const QString &path, int err) {
 }
 
 // What stands under the archive's name when it is no file (a folder, a pipe, a device).
-QString notAFileError(const QString &path) {
-    const RegularFile::Kind kind = RegularFile::kindOf(path);
+QString notAFileError(const QString &path, RegularFile::Kind kind) {
     return QStringLiteral("Écriture impossible du fichier %1 : %2")
-        .arg(QDir::toNativeSeparators(path),
-             RegularFile::whatItIs(RegularFile::standsInTheWay(kind) ? kind : RegularFile::Kind::Other));
+        .arg(QDir::toNativeSeparators(path), RegularFile::whatItIs(kind));
 }
 
 QString readError(const QString &path, int err) {
@@ -307,7 +305,7 @@ Outcome append(const QString &path, const QByteArray &records, const Hooks &hook
     }
     if (fd < 0) {
         const int e = errno;
-        return failed(RegularFile::standsInTheWay(kind) ? notAFileError(path) : writeError(path, e));
+        return failed(RegularFile::standsInTheWay(kind) ? notAFileError(path, kind) : writeError(path, e));
     }
     struct FdCloser {
         int fd;
