@@ -150,28 +150,35 @@ QList<QDBusObjectPath> pathsOf(const QVariant &v) {
     return qdbus_cast<QList<QDBusObjectPath>>(v);
 }
 
-// Waits for the store to answer again after a call it left unanswered (a
-// stopped keyring), without a time limit and without holding anyone: one such
-// call at a time, its answer said to the listener.
-void watchForAnswer() {
-    static bool watching = false;
-    if (watching)
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
+// The reply to a question asked of the Secret Service, however late it comes.
+struct Reply : Pending {
+    QDBusMessage message;
+};
+
+// Asks the name of the default collection: a question that never brings a
+// prompt (a locked keyring answers it too), its answer awaited without a limit.
+std::shared_ptr<Reply> askDefaultCollection() {
     QDBusMessage m = QDBusMessage::createMethodCall(kSecrets, kServicePath, kServiceInterface,
                                                     QStringLiteral("ReadAlias"));
     m.setArguments({QStringLiteral("default")});
-    watching = true;
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(m, INT_MAX));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher] {
-        watching = false;
-        // Gone from the bus without a word is no answer.
-        if (!unanswered(watcher->reply()))
-            SecretStore::announceAnsweringAgain();
+    auto reply = std::make_shared<Reply>();
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(m, INT_MAX));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [reply, watcher] {
+        reply->message = watcher->reply();
         watcher->deleteLater();
+        answerArrived(*reply);
     });
+    return reply;
+}
+
+// After a call the store left unanswered (a stopped keyring): one question
+// behind it counts as a call still waiting, as a silent job does, so the run's
+// next calls do not wait again, and its answer says the store answers again.
+void watchForAnswer() {
+    if (!QDBusConnection::sessionBus().isConnected())
+        return;
+    askDefaultCollection();
+    ++g_unanswered;
 }
 
 // An unlock prompt shown to the user. It is the user's: when the wait ends
@@ -404,24 +411,11 @@ SecretBackend::Result KeychainSecrets::remove(const QString &name, QString *erro
     return Result::Done;
 }
 
-// The Secret Service's answer to a question that never brings a prompt (the
-// default collection's name, which a locked keyring gives too). Left unanswered
-// within the wait, it counts as a call still waiting, as a job does: the run's
-// next call does not wait a second time, and its late answer is announced.
+// The Secret Service's answer to the question that never brings a prompt. Left
+// unanswered within the wait, it counts as a call still waiting, as a job does:
+// the run's next call does not wait a second time, and its late answer is announced.
 QDBusMessage askWithoutPrompt(int timeoutMs) {
-    struct Reply : Pending {
-        QDBusMessage message;
-    };
-    QDBusMessage m = QDBusMessage::createMethodCall(kSecrets, kServicePath, kServiceInterface,
-                                                    QStringLiteral("ReadAlias"));
-    m.setArguments({QStringLiteral("default")});
-    auto reply = std::make_shared<Reply>();
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(m, INT_MAX));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [reply, watcher] {
-        reply->message = watcher->reply();
-        watcher->deleteLater();
-        answerArrived(*reply);
-    });
+    const auto reply = askDefaultCollection();
     return waitForAnswer(*reply, timeoutMs) ? reply->message : QDBusMessage();
 }
 
