@@ -32,13 +32,17 @@ const QString kService = QStringLiteral("corvane");
 // behind it, and every queued one could bring its own unlock prompt later.
 int g_unanswered = 0;
 
-// What a job said, kept apart from the job and from the caller's wait.
-struct Answer {
+// A call to the store that may answer after its caller stopped waiting.
+struct Pending {
     bool arrived = false;
+    QEventLoop *waiting = nullptr;  // null once the caller stopped waiting
+};
+
+// What a job said, kept apart from the job and from the caller's wait.
+struct Answer : Pending {
     QKeychain::Error error = QKeychain::NoError;
     QString errorString;
     QString text;
-    QEventLoop *waiting = nullptr;  // null once the caller stopped waiting
 };
 
 // Waits, with the program's timers still running, for `done` or `timeoutMs`.
@@ -50,6 +54,29 @@ void waitFor(QEventLoop &loop, const bool &done, int timeoutMs) {
 }
 
 const QString kNoAnswer = QStringLiteral("le trousseau ne répond pas");
+
+// The answer of a pending call has arrived: its caller stops waiting, or, when
+// it gave up, the call no longer counts as unanswered, and once none does the
+// store is said to answer again.
+void answerArrived(Pending &pending) {
+    pending.arrived = true;
+    if (pending.waiting)
+        pending.waiting->quit();
+    else if (--g_unanswered == 0)
+        SecretStore::announceAnsweringAgain();
+}
+
+// Waits for a pending call's answer; false when none came in time, the call
+// then counting as unanswered until its answer arrives.
+bool waitForAnswer(Pending &pending, int timeoutMs) {
+    QEventLoop loop;
+    pending.waiting = &loop;
+    waitFor(loop, pending.arrived, timeoutMs);
+    pending.waiting = nullptr;
+    if (!pending.arrived)
+        ++g_unanswered;
+    return pending.arrived;
+}
 
 // True, with the reason, while an earlier job still waits for its answer.
 bool stillWaiting(QString *error) {
@@ -69,25 +96,14 @@ std::shared_ptr<Answer> runJob(JobType *job, int timeoutMs, QString *error) {
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     QObject::connect(job, &QKeychain::Job::finished, job, [answer](QKeychain::Job *j) {
-        answer->arrived = true;
         answer->error = j->error();
         answer->errorString = j->errorString();
         if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(j))
             answer->text = read->textData();
-        if (answer->waiting) {
-            answer->waiting->quit();
-        } else if (--g_unanswered == 0) {
-            // A late answer: nobody waits for it any more, but the store answers again.
-            SecretStore::announceAnsweringAgain();
-        }
+        answerArrived(*answer);
     });
-    QEventLoop loop;
-    answer->waiting = &loop;
     job->start();
-    waitFor(loop, answer->arrived, timeoutMs);
-    answer->waiting = nullptr;
-    if (!answer->arrived) {
-        ++g_unanswered;
+    if (!waitForAnswer(*answer, timeoutMs)) {
         if (error)
             *error = kNoAnswer;
         return nullptr;
@@ -134,28 +150,35 @@ QList<QDBusObjectPath> pathsOf(const QVariant &v) {
     return qdbus_cast<QList<QDBusObjectPath>>(v);
 }
 
-// Waits for the store to answer again after a call it left unanswered (a
-// stopped keyring), without a time limit and without holding anyone: one such
-// call at a time, its answer said to the listener.
-void watchForAnswer() {
-    static bool watching = false;
-    if (watching)
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
+// The reply to a question asked of the Secret Service, however late it comes.
+struct Reply : Pending {
+    QDBusMessage message;
+};
+
+// Asks the name of the default collection: a question that never brings a
+// prompt (a locked keyring answers it too), its answer awaited without a limit.
+std::shared_ptr<Reply> askDefaultCollection() {
     QDBusMessage m = QDBusMessage::createMethodCall(kSecrets, kServicePath, kServiceInterface,
                                                     QStringLiteral("ReadAlias"));
     m.setArguments({QStringLiteral("default")});
-    watching = true;
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(m, INT_MAX));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher] {
-        watching = false;
-        // Gone from the bus without a word is no answer.
-        if (!unanswered(watcher->reply()))
-            SecretStore::announceAnsweringAgain();
+    auto reply = std::make_shared<Reply>();
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(m, INT_MAX));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [reply, watcher] {
+        reply->message = watcher->reply();
         watcher->deleteLater();
+        answerArrived(*reply);
     });
+    return reply;
+}
+
+// After a call the store left unanswered (a stopped keyring): one question
+// behind it counts as a call still waiting, as a silent job does, so the run's
+// next calls do not wait again, and its answer says the store answers again.
+void watchForAnswer() {
+    if (!QDBusConnection::sessionBus().isConnected())
+        return;
+    askDefaultCollection();
+    ++g_unanswered;
 }
 
 // An unlock prompt shown to the user. It is the user's: when the wait ends
@@ -388,39 +411,12 @@ SecretBackend::Result KeychainSecrets::remove(const QString &name, QString *erro
     return Result::Done;
 }
 
-// The Secret Service's answer to a question that never brings a prompt (the
-// default collection's name, which a locked keyring gives too). Left unanswered
-// within the wait, it counts as a call still waiting, as a job does: the run's
-// next call does not wait a second time, and its late answer is announced.
+// The Secret Service's answer to the question that never brings a prompt. Left
+// unanswered within the wait, it counts as a call still waiting, as a job does:
+// the run's next call does not wait a second time, and its late answer is announced.
 QDBusMessage askWithoutPrompt(int timeoutMs) {
-    struct Pending {
-        bool arrived = false;
-        QEventLoop *waiting = nullptr;
-        QDBusMessage reply;
-    };
-    QDBusMessage m = QDBusMessage::createMethodCall(kSecrets, kServicePath, kServiceInterface,
-                                                    QStringLiteral("ReadAlias"));
-    m.setArguments({QStringLiteral("default")});
-    auto pending = std::make_shared<Pending>();
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(m, INT_MAX));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [pending, watcher] {
-        pending->arrived = true;
-        pending->reply = watcher->reply();
-        watcher->deleteLater();
-        if (pending->waiting)
-            pending->waiting->quit();
-        else if (--g_unanswered == 0)
-            SecretStore::announceAnsweringAgain();
-    });
-    QEventLoop loop;
-    pending->waiting = &loop;
-    waitFor(loop, pending->arrived, timeoutMs);
-    pending->waiting = nullptr;
-    if (!pending->arrived) {
-        ++g_unanswered;
-        return QDBusMessage();
-    }
-    return pending->reply;
+    const auto reply = askDefaultCollection();
+    return waitForAnswer(*reply, timeoutMs) ? reply->message : QDBusMessage();
 }
 
 bool KeychainSecrets::answersWithoutError() {

@@ -171,8 +171,6 @@ KeyringAction::~KeyringAction() { --g_actionDepth; }
 
 bool keyringRefused() { return g_trouble == Result::Failed; }
 
-bool keyringUnanswered() { return g_trouble == Result::NoAnswer; }
-
 int openKeyringActions() { return g_actionDepth; }
 
 const Installation &installation() {

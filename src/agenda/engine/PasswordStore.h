@@ -85,8 +85,6 @@ public:
 };
 // The secret store refused during the current (or last) action.
 bool keyringRefused();
-// The secret store did not answer during the current (or last) action.
-bool keyringUnanswered();
 // How many actions are open now (nested ones included).
 int openKeyringActions();
 

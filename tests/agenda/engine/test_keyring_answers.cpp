@@ -248,3 +248,37 @@ TEST_F(KeyringAnswers, AnUnlockPromptLeftOpenStaysOpenAndALateUnlockServesTheNex
     EXPECT_EQ(service.promptsShown, 1);
     EXPECT_FALSE(service.calls.contains("Prompt.Dismiss"));
 }
+
+// A keyring that falls silent under an unlock (a stopped daemon) costs one wait,
+// as a silent job does: the calls after it neither ask nor wait until it answers
+// again, and its return is heard once.
+TEST_F(KeyringAnswers, AKeyringSilentUnderTheUnlockCostsOneWait) {
+    if (!insidePrivateBus())
+        return;
+    service.addItem("ftp/controleMp", "corvane", "-123456");
+    service.silent = true;
+    int heard = 0;
+    SecretStore::onAnsweringAgain([&heard] { ++heard; });
+    KeychainSecrets keyring(300);
+    QString value, error;
+    EXPECT_EQ(keyring.read("ftp/controleMp", &value, &error), SecretBackend::Result::NoAnswer);
+    EXPECT_EQ(error, "le trousseau ne répond pas");
+    const int held = service.heldCalls();
+    for (const char *what : {"write", "remove"}) {
+        error.clear();
+        const SecretBackend::Result r = QByteArray(what) == "write" ? keyring.write("ftp/autre", "1", &error)
+                                                                     : keyring.remove("ftp/autre", &error);
+        EXPECT_EQ(r, SecretBackend::Result::NoAnswer) << what;
+        EXPECT_EQ(error, "le trousseau attend encore une réponse") << what;
+        EXPECT_EQ(service.heldCalls(), held) << what;
+    }
+    EXPECT_EQ(heard, 0);
+
+    service.resume();
+    waitUntil([&heard] { return heard > 0; }, 5000);
+    pumpEvents(100);
+    EXPECT_EQ(heard, 1);
+    value.clear();
+    EXPECT_EQ(keyring.read("ftp/controleMp", &value, &error), SecretBackend::Result::Found) << error.toStdString();
+    EXPECT_EQ(value, "-123456");
+}

@@ -520,6 +520,14 @@ TEST_F(FtpTab, ALockedKeyringIsAskedOncePerActionAndNamed) {
 TEST_F(FtpTab, AKeyringThatDoesNotAnswerKeepsThePasswordTypedMeanwhile) {
     using namespace modEncodeDecode;
     const QString noAnswerTitle = "Corvane : mot de passe ftp";
+    // The one box shown: the keyring named as silent, then what it means here.
+    const auto expectOneNoAnswerBox = [&](const QString &meaning) {
+        ASSERT_EQ(dialogs->count(ShownDialog::Message), 1);
+        EXPECT_EQ(dialogs->shown[0].caption, noAnswerTitle);
+        EXPECT_EQ(dialogs->shown[0].text,
+                  "Pas de réponse du trousseau de clés du bureau : le trousseau ne répond pas (ou attend encore "
+                  "d'être déverrouillé).\n\n" + meaning);
+    };
     // A password stored by an earlier run.
     resetForTests();
     ASSERT_TRUE(InitImagePassWord());
@@ -536,12 +544,8 @@ TEST_F(FtpTab, AKeyringThatDoesNotAnswerKeepsThePasswordTypedMeanwhile) {
     dialogs->clear();
     ASSERT_TRUE(startAgain());
     EXPECT_EQ(secrets->asks, 1);  // one wait for the whole start
-    ASSERT_EQ(dialogs->count(ShownDialog::Message), 1);
-    EXPECT_EQ(dialogs->shown[0].caption, noAnswerTitle);
-    EXPECT_EQ(dialogs->shown[0].text,
-              "Pas de réponse du trousseau de clés du bureau : le trousseau ne répond pas (ou attend encore d'être "
-              "déverrouillé).\n\nLe mot de passe mémorisé n'a pas pu être relu pour l'instant ; il reste mémorisé "
-              "et sera relu au prochain démarrage de Corvane.");
+    expectOneNoAnswerBox("Le mot de passe mémorisé n'a pas pu être relu pour l'instant ; il reste mémorisé et "
+                         "sera relu au prochain démarrage de Corvane.");
     frmParamAgenda &p = settings();
     EXPECT_EQ(settingsWindow::chkFtp(p)->checkState(), Qt::PartiallyChecked);
 
@@ -549,12 +553,8 @@ TEST_F(FtpTab, AKeyringThatDoesNotAnswerKeepsThePasswordTypedMeanwhile) {
     dialogs->clear();
     settingsWindow::txtMp(p)->setText(FtpServer::kWriterPassword);
     click(settingsWindow::cmdValidFtp(p));
-    ASSERT_EQ(dialogs->count(ShownDialog::Message), 1);
-    EXPECT_EQ(dialogs->shown[0].caption, noAnswerTitle);
-    EXPECT_EQ(dialogs->shown[0].text,
-              "Pas de réponse du trousseau de clés du bureau : le trousseau ne répond pas (ou attend encore d'être "
-              "déverrouillé).\n\nLe mot de passe n'a pas encore pu être mémorisé : il sert jusqu'à la fermeture de "
-              "Corvane et sera mémorisé dès que le trousseau répondra.");
+    expectOneNoAnswerBox("Le mot de passe n'a pas encore pu être mémorisé : il sert jusqu'à la fermeture de "
+                         "Corvane et sera mémorisé dès que le trousseau répondra.");
     EXPECT_TRUE(storeOwed());
     // It serves the run: "Upload" (once, the mirror still held back) logs in with it.
     dialogs->clear();
