@@ -73,8 +73,10 @@ TEST_F(KeyringAnswers, ALateAnswerLandsInAJobThatStillLives) {
     if (!insidePrivateBus())
         return;
     service.addItem("ftp/controleMp", "corvane", "-123456");
-    service.firstSessionDelayMs = 1500;
-    KeychainSecrets keyring(300);
+    // The unlock's own calls are answered at once; a wait of a second leaves them
+    // room on a loaded machine, so that it is the job that goes unanswered.
+    service.firstSessionDelayMs = 4000;
+    KeychainSecrets keyring(1000);
     QString value, error;
     EXPECT_EQ(keyring.read("ftp/controleMp", &value, &error), SecretBackend::Result::NoAnswer);
     EXPECT_EQ(error, "le trousseau ne répond pas");
@@ -87,7 +89,7 @@ TEST_F(KeyringAnswers, ALateAnswerLandsInAJobThatStillLives) {
     EXPECT_EQ(service.sessionsOpened, 1);
 
     // The late answer arrives, finishes its own job and is dropped.
-    waitUntil([&] { return service.sessionsAnswered >= 1; }, 5000);
+    waitUntil([&] { return service.sessionsAnswered >= 1; }, 10000);
     ASSERT_GE(service.sessionsAnswered, 1);
     pumpEvents(500);
     value.clear();
