@@ -271,5 +271,6 @@ private:
     int lastDateIndex_ = -1;
     quint64 listsGeneration_ = ~quint64(0);  // the engine's index the lists show
     bool cleaningAtLoad_ = false;  // the start's cleaning waits for the first load's verification
+    bool checkingDate_ = false;    // ValideDate runs once at a time
     AgendaIndexModel *indexModel_ = nullptr;  // both lists show the index through it
 };

@@ -10,10 +10,12 @@
 #include "agenda/planner/frmExport.h"
 #include "agenda/planner/frmImport.h"
 #include "agenda/planner/MonthView.h"
+#include "common/ReentryGuard.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -181,6 +183,10 @@ void frmAgenda::MajLabelsDate(const QDate &date) {
 }
 
 void frmAgenda::ValideDate() {
+    // Giving the start time the focus makes the date box lose it: that is this check again.
+    if (checkingDate_)
+        return;
+    const ReentryGuard guard(checkingDate_);
     QString texte = txtDate->text();
     if (fonctionsTrov::VerifDate(texte, false)) {
         txtHeure[0]->selectAll();
@@ -286,7 +292,11 @@ bool frmAgenda::eventFilter(QObject *watched, QEvent *event) {
     if (watched == txtDate && event->type() == QEvent::FocusOut && clicEnab) {
         // Leaving the box checks it; a message box taking the focus does not.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        // A click into the calendar chooses the date itself: checking the box first
+        // would turn the calendar's pages, or open a box, under that click.
+        const QWidget *to = QApplication::focusWidget();
+        const bool toCalendar = reason == Qt::MouseFocusReason && to && MonthView1->isAncestorOf(to);
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !toCalendar)
             ValideDate();
     }
     return Form::eventFilter(watched, event);
@@ -554,4 +564,5 @@ void frmAgenda::ImportEv() {
     frmImport &f = Forms::get<frmImport>();
     f.show();
     f.raise();
+    f.activateWindow();
 }

@@ -542,12 +542,14 @@ void frmAgenda::wireCommandButtons() {
         frmHebdo &h = Forms::get<frmHebdo>();
         h.show();
         h.raise();
+        h.activateWindow();  // already open behind: the keys go to it too
     });
     connect(cmdParam, &QPushButton::clicked, this, [this] {
         FocusOff();
         frmParamAgenda &p = Forms::get<frmParamAgenda>();
         p.show();
         p.raise();
+        p.activateWindow();
     });
     connect(chkOption, &QCheckBox::stateChanged, this, [this] {
         FocusOff();

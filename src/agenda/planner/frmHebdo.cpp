@@ -13,6 +13,7 @@
 #include "agenda/settings/FtpSettingsTab.h"
 #include "agenda/settings/frmParamAgenda.h"
 #include "common/ControlPlacer.h"
+#include "common/ReentryGuard.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
@@ -464,6 +465,7 @@ void frmHebdo::connectControls() {
         frmParamAgenda &p = Forms::get<frmParamAgenda>();
         p.show();
         p.raise();
+        p.activateWindow();  // already open behind: the keys go to it too
     });
     for (int i = 0; i < 4; ++i)
         connect(cmdScroll[i], &QPushButton::clicked, this, [this, i] { cmdScroll_Click(i); });
@@ -617,9 +619,10 @@ bool frmHebdo::eventFilter(QObject *watched, QEvent *event) {
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {
-            // A message box or a menu taking the focus is no end of the typing.
+            // A message box or a menu taking the focus is no end of the typing, nor is
+            // the hold of the agenda windows (an alert opening) switching the box off.
             const Qt::FocusReason why = static_cast<QFocusEvent *>(event)->reason();
-            if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+            if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason && TxtHdeb[i]->isEnabled())
                 valideHeure(i);
         }
     }
@@ -741,11 +744,7 @@ void frmHebdo::hourFormatError(int index) {
 void frmHebdo::valideHeure(int index) {
     if (chargement || validating_)
         return;
-    validating_ = true;
-    struct Done {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done{validating_};
+    const ReentryGuard guard(validating_);
 
     qint64 s = 0;
     if (!TxtHdeb[index]->text().contains(u':') || !PlannerOptions::typedHour(TxtHdeb[index]->text(), &s)) {
