@@ -154,6 +154,19 @@ QByteArray readAll(const QString &chemin) {
 
 constexpr qsizetype L = EvAgenda::kLength;
 
+// The agenda's file as the floors take it once the program runs: mapped, not
+// copied to the heap, so that what a floor lets go never stays among the
+// program's own freed blocks in the process's memory figures.
+struct Mapped {
+    QFile file;
+    QByteArray bytes;
+    explicit Mapped(const QString &chemin) : file(chemin) {
+        if (file.open(QIODevice::ReadOnly) && file.size() > 0)
+            if (uchar *p = file.map(0, file.size()))
+                bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(p), qsizetype(file.size()));
+    }
+};
+
 // A copy just read is cold: the engine's copy was touched by its last use. The
 // floors' copy is touched once before the clock starts, to start as the engine does.
 void touch(const QByteArray &bytes) {
@@ -501,7 +514,7 @@ double plainDayListMs(const QByteArray &records, const QDate &day, PlainLists &l
 // program's own file, which the program would then read again.
 double recordWriteMs(const QString &agenda, qint64 offset, const QString &dir) {
     const QString copie = dir + QStringLiteral("/floor-record.dat");
-    SafeFile::writeWhole(copie, readAll(agenda));
+    SafeFile::writeWhole(copie, Mapped(agenda).bytes);
     QByteArray record(EvAgenda::kLength, '\0');
     bool written = false;
     const double t = ms([&] {
@@ -716,10 +729,11 @@ void run(long n, const QString &dir, bool cleaningDay) {
     // Each floor and each figure starts once the windows' earlier paints are done
     // (an alert closed leaves the windows under it to repaint).
     auto plainWeek = std::make_unique<PlainWeek>();
-    const double openFloor = plainWeekOpenMs(readAll(chemin), mondayOf(kToday));
+    const double openFloor = plainWeekOpenMs(Mapped(chemin).bytes, mondayOf(kToday));
     auto weekFloor = [&](const QDate &day) {
         later();
-        return plainWeek->fill(readAll(chemin), mondayOf(day));
+        const Mapped agenda(chemin);
+        return plainWeek->fill(agenda.bytes, mondayOf(day));
     };
     later();
     frmHebdo *wp = nullptr;
@@ -777,7 +791,7 @@ void run(long n, const QString &dir, bool cleaningDay) {
         if (weekLine(keeping, change, recordFloor + semaine, "aim < 50 ms"))
             std::printf("  %-50s %10.1f ms   + the week shown the simplest way %.1f ms\n",
                         "  floor: one record written and synced", recordFloor, semaine);
-        const QDate loin = dateOfRecord(readAll(chemin).constData() + (milieu - 1) * L).addDays(40);
+        const QDate loin = dateOfRecord(Mapped(chemin).bytes.constData() + (milieu - 1) * L).addDays(40);
         const ino_t avantDeplacement = inodeOf(chemin);
         const WeekWait move = save(date, fonctionsTrov::DateTexte(loin));  // the event moves: the file is written whole
         semaine = weekFloor(kToday);
@@ -822,8 +836,8 @@ void run(long n, const QString &dir, bool cleaningDay) {
             // close's new date moves the record) and the week shown the simplest way.
             double ecriture = 0;
             if (deplace) {
-                const QByteArray tout = readAll(chemin);
-                ecriture = ms([&] { SafeFile::writeWhole(dir + "/floor.dat", tout); });
+                const Mapped tout(chemin);
+                ecriture = ms([&] { SafeFile::writeWhole(dir + "/floor.dat", tout.bytes); });
                 QFile::remove(dir + "/floor.dat");
             } else {
                 ecriture = recordWriteMs(chemin, (a - 1) * L, dir);
@@ -1007,6 +1021,8 @@ void runImport(long n, const QString &dir, const QString &fichier, double engine
     w.show();
     QCoreApplication::processEvents();
     const double avant = rssMb();
+    auto *titres = ag.findChild<QComboBox *>(QStringLiteral("cmbNameEvent"));
+    const long before = long(titres->count());  // a new agenda holds its demo event
     // From the file's choice until the window is gone and the planner's refilled
     // week is painted: the planner is held during the import and fills once let go.
     QPointer<frmImport> f;
@@ -1023,13 +1039,14 @@ void runImport(long n, const QString &dir, const QString &fichier, double engine
             f->cmdOk->click();
         },
         [&] { return !f || !f->isVisible(); });
-    const long now = long(ag.findChild<QComboBox *>(QStringLiteral("cmbNameEvent"))->count());
+    const long now = long(titres->count());
     std::printf("  import of %ld events (%ld now in the agenda)\n", n, now);
     const char *what = "import through its window, week painted";
     if (f && f->isVisible())
         report.notMeasured(what, "the import window did not close");
-    else if (now != n)
-        report.notMeasured(what, std::to_string(now) + " events in the agenda after the import of " + std::to_string(n));
+    else if (now != before + n)
+        report.notMeasured(what, std::to_string(now) + " events in the agenda after the import of " + std::to_string(n)
+                                     + " into " + std::to_string(before));
     else if (engineMs <= 0)
         report.notMeasured(what, "the engine's own import (its floor) gave no time");
     else
@@ -1114,8 +1131,10 @@ int main(int argc, char **argv) {
         else
             run(n, args[3], args[4] == QLatin1String("cleaning"));
         // A box stood in the user's way: the figures around it are not the ones meant.
+        // (The import ends with its own box saying it succeeded.)
+        const QString imported = QStringLiteral("Les événements ont été importés avec succès");
         for (const ShownDialog &box : silent.shown)
-            if (box.kind == ShownDialog::Message)
+            if (box.kind == ShownDialog::Message && !(args[4] == QLatin1String("import") && box.text.startsWith(imported)))
                 report.notMeasured("the " + args[4].toStdString() + " run's figures",
                                    "a box was shown: \"" + box.caption.toStdString() + "\": " + box.text.toStdString());
         return report.finish();
