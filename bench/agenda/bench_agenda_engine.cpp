@@ -1,6 +1,8 @@
 // The record engine on agendas of 1,000, 10,000 and 100,000 records: read,
 // one update, one add, one delete, the verification at load and the cleaning.
-// Each figure comes with the bytes the operation read and wrote.
+// Each figure comes with the bytes the operation read and wrote. A figure whose
+// operation failed is no figure: the run then fails.
+#include "BenchReport.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
@@ -15,6 +17,13 @@
 namespace {
 
 const QDate kToday(2030, 5, 1);
+
+// The operation timed failed: the figure is said not measured and its timing stops.
+void failed(benchmark::State &state, const char *operation, const char *why) {
+    BenchReport::process().notMeasured(std::string(operation) + " of " + std::to_string(state.range(0)) + " records",
+                                       why);
+    state.SkipWithError(why);
+}
 
 // `n` sorted records over three years around today; every hundredth title holds
 // a ";" so that the verification has something to rewrite.
@@ -93,7 +102,7 @@ void BM_Write(benchmark::State &state, int mode) {
         int m = mode;
         const auto out = e.WriteFich(n / 2, ev, m);
         if (!out.ok)
-            state.SkipWithError("WriteFich failed");
+            failed(state, "WriteFich", "it failed");
         if (mode != AgendaRecords::Update) {
             state.PauseTiming();
             const qint64 r = e.traffic.read, w = e.traffic.written;
@@ -119,7 +128,7 @@ void BM_Verif(benchmark::State &state) {
         state.ResumeTiming();
         const auto out = e.VerifAgenda();
         if (!out.ok || !out.ran)
-            state.SkipWithError("VerifAgenda did not rewrite");
+            failed(state, "VerifAgenda", "it did not rewrite");
         r += e.traffic.read - r1;
         w += e.traffic.written - w1;
     }
@@ -142,7 +151,7 @@ void BM_Nettoyage(benchmark::State &state) {
         state.ResumeTiming();
         const auto out = e.NettoyageAgenda(18);
         if (!out.ok || !out.ran)
-            state.SkipWithError("NettoyageAgenda did not run");
+            failed(state, "NettoyageAgenda", "it did not run");
         archived = out.records;
         r += e.traffic.read - r1;
         w += e.traffic.written - w1;
@@ -171,5 +180,5 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return BenchReport::process().finish();
 }

@@ -6,10 +6,13 @@
 // and its aim; a wait for the planner ends, as its floor does, when the filled
 // week has been painted. The windows are real: on the X display named by DISPLAY
 // when one is set (CORVANE_BENCH_OFFSCREEN=1 keeps them off screen), else off screen.
+// A figure that could not be measured is said on its own line and fails the run.
 #include "AgendaGenerator.h"
+#include "BenchReport.h"
 
 #include "agenda/core/frmAgenda.h"
 #include "agenda/core/frmAlert.h"
+#include "agenda/core/frmAlerteProg.h"
 #include "agenda/engine/AgendaEngine.h"
 #include "agenda/engine/AgendaSession.h"
 #include "agenda/engine/EventSearch.h"
@@ -67,6 +70,16 @@
 namespace {
 
 const QDate kToday(2030, 5, 15);  // a Wednesday
+
+BenchReport &report = BenchReport::process();
+
+// The machine's load when a run starts: the figures are read beside it.
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
+}
 
 // n events over two years around today, or all on today, as the editor accepts them.
 QByteArray makeAgenda(long n, bool oneDay = false) {
@@ -140,6 +153,19 @@ QByteArray readAll(const QString &chemin) {
 }
 
 constexpr qsizetype L = EvAgenda::kLength;
+
+// The agenda's file as the floors take it once the program runs: mapped, not
+// copied to the heap, so that what a floor lets go never stays among the
+// program's own freed blocks in the process's memory figures.
+struct Mapped {
+    QFile file;
+    QByteArray bytes;
+    explicit Mapped(const QString &chemin) : file(chemin) {
+        if (file.open(QIODevice::ReadOnly) && file.size() > 0)
+            if (uchar *p = file.map(0, file.size()))
+                bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(p), qsizetype(file.size()));
+    }
+};
 
 // A copy just read is cold: the engine's copy was touched by its last use. The
 // floors' copy is touched once before the clock starts, to start as the engine does.
@@ -306,11 +332,15 @@ struct PlainWeek {
     }
     double fill(const QByteArray &records, const QDate &monday) {
         touch(records);
-        return ms([&] {
+        bool shown = false;
+        const double t = ms([&] {
             plainWeekCells(grid, records, monday);
             PaintsOf painted(grid.viewport());
-            loopUntil([&] { return painted.painted; }, 2000);
+            shown = loopUntil([&] { return painted.painted; }, 2000);
         });
+        if (!shown)
+            report.notMeasured("the week shown the simplest way (a floor)", "its table was not painted within 2 s");
+        return t;
     }
 };
 
@@ -320,15 +350,20 @@ double plainWeekOpenMs(const QByteArray &records, const QDate &monday) {
     touch(records);
     std::unique_ptr<QTableWidget> grid;
     std::unique_ptr<PaintsOf> painted;
-    return ms([&] {
+    bool shown = false;
+    const double t = ms([&] {
         grid = std::make_unique<QTableWidget>(24, 7);
         grid->resize(800, 600);
         grid->setWordWrap(false);
         plainWeekCells(*grid, records, monday);
         painted = std::make_unique<PaintsOf>(grid->viewport());
         grid->show();
-        loopUntil([&] { return painted->painted; }, 2000);
+        shown = loopUntil([&] { return painted->painted; }, 2000);
     });
+    if (!shown)
+        report.notMeasured("the planner's opening done the simplest way (a floor)",
+                           "its table was not painted within 2 s");
+    return t;
 }
 
 // What the user waits for in the planner: from `start` (which returns the
@@ -340,7 +375,16 @@ struct WeekWait {
     double ms = 0;
     bool refilled = false;  // the planner filled its week again
     bool painted = false;   // its grid was painted after the fill (a fill that changes nothing is not)
+    QString heldBy;         // the window that held the agenda instead, when one opened
 };
+
+// A window that greys the agenda's windows and waits for the user: the planner
+// stays held (not refilled) while it is open.
+QString agendaHeldBy() {
+    if (frmAlerteProg *d = Forms::find<frmAlerteProg>(); d && d->isVisible())
+        return d->windowTitle();
+    return QString();
+}
 WeekWait weekShown(const std::function<frmHebdo &()> &start, const std::function<bool()> &also = {}) {
     WeekWait out;
     QElapsedTimer clock;
@@ -354,6 +398,9 @@ WeekWait weekShown(const std::function<frmHebdo &()> &start, const std::function
     double filledAt = -1;
     const double startedAt = double(clock.nsecsElapsed()) / 1e6;
     while (!grid.painted || (also && !also())) {
+        out.heldBy = agendaHeldBy();
+        if (!out.heldBy.isEmpty())
+            break;
         const double now = double(clock.nsecsElapsed()) / 1e6;
         if (filledAt < 0 && filled())
             filledAt = now;
@@ -382,11 +429,19 @@ WeekWait weekShown(frmHebdo &w, const std::function<void()> &start, const std::f
 // The planner's fill run to its end, outside any clock.
 void weekSettled(frmHebdo &w) { loopUntil([&w] { return !w.TimerFeel->isActive(); }, 60000); }
 
-// What a planner's wait says beside its figure when it did not end as it should.
-const char *weekNote(const WeekWait &wait) {
-    if (!wait.refilled)
-        return "   (the planner was NOT refilled)";
-    return wait.painted ? "" : "   (no paint followed the fill: timed to the fill's end)";
+// A planner's wait printed beside its floor; one that did not end with the
+// planner refilled is no figure.
+bool weekLine(const char *what, const WeekWait &wait, double floor, const char *aim) {
+    if (!wait.heldBy.isEmpty()) {
+        report.notMeasured(what, "\"" + wait.heldBy.toStdString() + "\" opened and held the agenda");
+        return false;
+    }
+    if (!wait.refilled) {
+        report.notMeasured(what, "the planner was not refilled within 60 s");
+        return false;
+    }
+    line(what, wait.ms, floor, aim, wait.painted ? "" : "   (no paint followed the fill: timed to the fill's end)");
+    return true;
 }
 
 QDate mondayOf(const QDate &d) { return d.addDays(1 - d.dayOfWeek()); }
@@ -459,15 +514,19 @@ double plainDayListMs(const QByteArray &records, const QDate &day, PlainLists &l
 // program's own file, which the program would then read again.
 double recordWriteMs(const QString &agenda, qint64 offset, const QString &dir) {
     const QString copie = dir + QStringLiteral("/floor-record.dat");
-    SafeFile::writeWhole(copie, readAll(agenda));
+    SafeFile::writeWhole(copie, Mapped(agenda).bytes);
     QByteArray record(EvAgenda::kLength, '\0');
+    bool written = false;
     const double t = ms([&] {
         const int fd = ::open(QFile::encodeName(copie).constData(), O_RDWR);
-        ::pread(fd, record.data(), EvAgenda::kLength, offset);
-        ::pwrite(fd, record.constData(), EvAgenda::kLength, offset);
-        ::fdatasync(fd);
-        ::close(fd);
+        written = fd >= 0 && ::pread(fd, record.data(), EvAgenda::kLength, offset) == EvAgenda::kLength
+                  && ::pwrite(fd, record.constData(), EvAgenda::kLength, offset) == EvAgenda::kLength
+                  && ::fdatasync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
     });
+    if (!written)
+        report.notMeasured("one record written and synced (a floor)", "the copy's record could not be rewritten");
     QFile::remove(copie);
     return t;
 }
@@ -480,18 +539,23 @@ ino_t inodeOf(const QString &chemin) {
 
 // `bytes` appended to a new file and synced, as the simplest archive would.
 double appendMs(const QString &chemin, const QByteArray &bytes) {
+    bool written = false;
     const double t = ms([&] {
         const int fd = ::open(QFile::encodeName(chemin).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype at = 0;
+        while (fd >= 0 && at < bytes.size()) {
             const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
             if (n <= 0)
                 break;
             at += n;
         }
-        ::fdatasync(fd);
-        ::close(fd);
+        written = fd >= 0 && at == bytes.size() && ::fdatasync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
     });
     QFile::remove(chemin);
+    if (!written)
+        report.notMeasured("the archived events appended and synced (a floor)", "the file could not be written");
     return t;
 }
 
@@ -562,6 +626,19 @@ void prepareData(const QString &dir, bool cleaningDay) {
 // title and comment, shown until painted.
 double plainAlertWindowMs(const EvAgenda &ev);
 
+// The event the editor changes (from 1): the first from the middle of the file
+// that is neither an appointment (whose save offers to program an alert, a window
+// that waits for the user) nor an active alert (which would ring meanwhile).
+long editedRecord(const QByteArray &records) {
+    const qsizetype n = records.size() / L;
+    for (qsizetype i = n / 2; i < n; ++i) {
+        const int code = int16OfRecord(records.constData() + i * L, EvAgenda::kOffCodeRappel);
+        if (!Rappel::isAppointment(code) && !Rappel::isActive(code))
+            return long(i + 1);
+    }
+    return 0;
+}
+
 // One size, in a process of its own over the agenda the launcher wrote in `dir`:
 // its memory figure is the program's own, with no copy of the agenda held by the bench.
 void run(long n, const QString &dir, bool cleaningDay) {
@@ -570,13 +647,25 @@ void run(long n, const QString &dir, bool cleaningDay) {
     const QString archive = DataRoot::path(QStringLiteral("tmp-agenda\\full_archives.dat"));
     const qint64 taille = QFileInfo(chemin).size();
 
-    std::printf("%ld events (%.1f MB), %s\n", n, double(taille) / 1e6,
-                cleaningDay ? "a cleaning day" : qPrintable(QGuiApplication::platformName()));
+    std::printf("%ld events (%.1f MB), %s, load average %s\n", n, double(taille) / 1e6,
+                cleaningDay ? "a cleaning day" : qPrintable(QGuiApplication::platformName()), qPrintable(loadAverage()));
     const double rss0 = rssMb();
 
     if (cleaningDay) {
+        // The cleaning is timed within the load itself, from the moment it finds
+        // itself due until lastClean.txt says it was made.
+        QElapsedTimer horloge;
+        double debut = -1, fin = -1;
+        AgendaEngine::shared().atCleaningStep = [&](AgendaEngine::CleaningStep step) {
+            if (step == AgendaEngine::CleaningStep::Started)
+                debut = double(horloge.nsecsElapsed()) / 1e6;
+            else if (step == AgendaEngine::CleaningStep::DateWritten)
+                fin = double(horloge.nsecsElapsed()) / 1e6;
+        };
         const qint64 archiveAvant = QFileInfo(archive).size();
+        horloge.start();
         const double loadMs = ms([&] { Forms::get<frmAgenda>(); });
+        AgendaEngine::shared().atCleaningStep = nullptr;
         const long archived = long((QFileInfo(archive).size() - archiveAvant) / L);
         const long avant = long(taille / L), apres = long(QFileInfo(chemin).size() / L);
         std::printf("  events archived: %ld   (the agenda went from %ld to %ld events, the archive grew by %ld "
@@ -592,18 +681,20 @@ void run(long n, const QString &dir, bool cleaningDay) {
         QFile::remove(dir + "/floor.dat");
         char quoi[128];
         std::snprintf(quoi, sizeof quoi, "editor load on a cleaning day (%ld of %ld archived)", avant - apres, avant);
-        // The usual day's load, measured the same way just before in a process of
-        // its own, cold as this one: the usual run's load follows its floors.
-        bool measured = false;
-        const double usualMs = readAll(dir + "/usual-load.txt").toDouble(&measured);
-        if (measured) {
-            line(quoi, loadMs, usualMs + cleanFloor, "aim < 1.5 x floor");
-            std::printf("  %-50s %10.1f ms   (alone, in a process of its own)\n", "  the usual day's load", usualMs);
-            line("  the cleaning's share of the wait", loadMs - usualMs, cleanFloor, "aim < 2 x floor");
+        const char *part = "  the cleaning's share of the wait";
+        if (debut < 0 || fin < debut) {
+            report.notMeasured(quoi, "the load did not make its cleaning");
+            report.notMeasured(part, "the load did not make its cleaning");
+        } else if (archived <= 0 || avant == apres) {
+            report.notMeasured(quoi, "the cleaning archived nothing");
+            report.notMeasured(part, "the cleaning archived nothing");
         } else {
-            std::printf("  %-50s %10.1f ms   (no usual load measured beside it: run \"cleaning\" from the "
-                        "launcher)\n",
-                        quoi, loadMs);
+            const double cleaning = fin - debut;
+            // The load's floor: the rest of this very load, and the cleaning done the simplest way.
+            line(quoi, loadMs, loadMs - cleaning + cleanFloor, "aim < 1.5 x floor");
+            std::printf("  %-50s %10.1f ms   (this load without its cleaning)\n", "  the rest of the load",
+                        loadMs - cleaning);
+            line(part, cleaning, cleanFloor, "aim < 2 x floor");
         }
         std::printf("  %-50s %10.1f ms   + the kept ones written whole and synced %.1f ms\n",
                     "  floor: the archived appended and synced", appendFloor, keptFloor);
@@ -621,7 +712,8 @@ void run(long n, const QString &dir, bool cleaningDay) {
         writeFloor = ms([&] { SafeFile::writeWhole(dir + "/floor.dat", tout); });
         QFile::remove(dir + "/floor.dat");
     }
-    const double recordFloor = recordWriteMs(chemin, (n / 2) * L, dir);
+    const long milieu = editedRecord(readAll(chemin));
+    const double recordFloor = milieu > 0 ? recordWriteMs(chemin, (milieu - 1) * L, dir) : 0;
     Memory::releaseFreed();  // what the floors freed is not the program's
 
     frmAgenda *agp = nullptr;
@@ -637,10 +729,11 @@ void run(long n, const QString &dir, bool cleaningDay) {
     // Each floor and each figure starts once the windows' earlier paints are done
     // (an alert closed leaves the windows under it to repaint).
     auto plainWeek = std::make_unique<PlainWeek>();
-    const double openFloor = plainWeekOpenMs(readAll(chemin), mondayOf(kToday));
+    const double openFloor = plainWeekOpenMs(Mapped(chemin).bytes, mondayOf(kToday));
     auto weekFloor = [&](const QDate &day) {
         later();
-        return plainWeek->fill(readAll(chemin), mondayOf(day));
+        const Mapped agenda(chemin);
+        return plainWeek->fill(agenda.bytes, mondayOf(day));
     };
     later();
     frmHebdo *wp = nullptr;
@@ -650,15 +743,15 @@ void run(long n, const QString &dir, bool cleaningDay) {
         return *wp;
     });
     frmHebdo &w = *wp;
-    line("planner open, current week (middle of the file)", open.ms, openFloor, "aim < 50 ms", weekNote(open));
-    auto weekLine = [&](const char *what, const std::function<void()> &start, const QDate &day) {
+    weekLine("planner open, current week (middle of the file)", open, openFloor, "aim < 50 ms");
+    auto weekChange = [&](const char *what, const std::function<void()> &start, const QDate &day) {
         later();
         const WeekWait wait = weekShown(w, start);
-        line(what, wait.ms, weekFloor(day), "aim < 50 ms", weekNote(wait));
+        weekLine(what, wait, weekFloor(day), "aim < 50 ms");
     };
-    weekLine("week change (next week)", [&] { w.cmdSemPlusMoins[1]->click(); }, kToday.addDays(7));
-    weekLine("refresh", [&] { w.RemplirGrille(); }, kToday.addDays(7));
-    weekLine("week of the last records", [&] { w.MonthView1_DateClick(kToday.addDays(364)); }, kToday.addDays(364));
+    weekChange("week change (next week)", [&] { w.cmdSemPlusMoins[1]->click(); }, kToday.addDays(7));
+    weekChange("refresh", [&] { w.RemplirGrille(); }, kToday.addDays(7));
+    weekChange("week of the last records", [&] { w.MonthView1_DateClick(kToday.addDays(364)); }, kToday.addDays(364));
     weekShown(w, [&] { w.MonthView1_DateClick(kToday); });
 
     // One change through the editor, as the user makes it: the record in the
@@ -666,7 +759,6 @@ void run(long n, const QString &dir, bool cleaningDay) {
     // the editor showing the saved event again and the planner's refilled week.
     // The floor is the write done the simplest way and the week shown the simplest way.
     ag.show();
-    const long milieu = n / 2 + 1;
     auto *titre = ag.findChild<QComboBox *>(QStringLiteral("cmbNameEvent"))->lineEdit();
     auto *date = ag.findChild<QLineEdit *>(QStringLiteral("txtDate"));
     auto *enregistrer = ag.findChild<QPushButton *>(QStringLiteral("cmdValid"));
@@ -679,28 +771,42 @@ void run(long n, const QString &dir, bool cleaningDay) {
         QCoreApplication::processEvents();
         later();
         PaintOf editeur(&ag);
-        return weekShown(w, [&] { enregistrer->click(); }, [&] { return editeur.painted; });
+        const WeekWait wait = weekShown(w, [&] { enregistrer->click(); }, [&] { return editeur.painted; });
+        // A window the save opened is answered as the user would, so that the run goes on.
+        if (frmAlerteProg *d = Forms::find<frmAlerteProg>()) {
+            d->cmdNo->click();
+            loopUntil([] { return agendaHeldBy().isEmpty(); });
+        }
+        return wait;
     };
-    const WeekWait change = save(titre, QStringLiteral("modifié"));
-    double semaine = weekFloor(kToday);
-    line("a save keeping its place, editor and planner shown", change.ms, recordFloor + semaine, "aim < 50 ms",
-         weekNote(change));
-    std::printf("  %-50s %10.1f ms   + the week shown the simplest way %.1f ms\n",
-                "  floor: one record written and synced", recordFloor, semaine);
-    const QDate loin = dateOfRecord(readAll(chemin).constData() + (milieu - 1) * L).addDays(40);
-    const ino_t avantDeplacement = inodeOf(chemin);
-    const WeekWait move = save(date, fonctionsTrov::DateTexte(loin));  // the event moves: the file is written whole
-    if (inodeOf(chemin) == avantDeplacement)
-        std::printf("  the save of a new date did NOT rewrite the file\n");
-    semaine = weekFloor(kToday);
-    line("a save moving the event, editor and planner shown", move.ms, writeFloor + semaine, "aim < 3 x floor",
-         weekNote(move));
-    std::printf("  %-50s %10.1f ms   + the week shown the simplest way %.1f ms\n",
-                "  floor: the file written whole and synced", writeFloor, semaine);
+    const char *keeping = "a save keeping its place, editor and planner shown";
+    const char *moving = "a save moving the event, editor and planner shown";
+    if (milieu <= 0) {
+        report.notMeasured(keeping, "the agenda holds no event the editor could change without a window opening");
+        report.notMeasured(moving, "the agenda holds no event the editor could change without a window opening");
+    } else {
+        std::printf("  the event changed: record %ld of %ld\n", milieu, n);
+        const WeekWait change = save(titre, QStringLiteral("modifié"));
+        double semaine = weekFloor(kToday);
+        if (weekLine(keeping, change, recordFloor + semaine, "aim < 50 ms"))
+            std::printf("  %-50s %10.1f ms   + the week shown the simplest way %.1f ms\n",
+                        "  floor: one record written and synced", recordFloor, semaine);
+        const QDate loin = dateOfRecord(Mapped(chemin).bytes.constData() + (milieu - 1) * L).addDays(40);
+        const ino_t avantDeplacement = inodeOf(chemin);
+        const WeekWait move = save(date, fonctionsTrov::DateTexte(loin));  // the event moves: the file is written whole
+        semaine = weekFloor(kToday);
+        if (inodeOf(chemin) == avantDeplacement)
+            report.notMeasured(moving, "the save of a new date did not rewrite the file");
+        else if (weekLine(moving, move, writeFloor + semaine, "aim < 3 x floor"))
+            std::printf("  %-50s %10.1f ms   + the week shown the simplest way %.1f ms\n",
+                        "  floor: the file written whole and synced", writeFloor, semaine);
+    }
 
     // An alert, as the user meets it: its window on screen, then its close (the
     // record written back in order, the editor and the planner refilled).
     QCoreApplication::processEvents();
+    const char *alertOpen = "alert open (record written, window painted)";
+    const char *alertClose = "alert close (refill)";
     const long a = ag.numAlerte;
     if (a > 0) {
         // The first alert of the file rings one second after its start time, as
@@ -719,7 +825,7 @@ void run(long n, const QString &dir, bool cleaningDay) {
             ouverte = loopUntil([&] { return peinte.painted; });
         });
         if (ouverte) {
-            line("alert open (record written, window painted)", openAlert, alertFloor, "aim < 100 ms");
+            line(alertOpen, openAlert, alertFloor, "aim < 100 ms");
             later();
             frmAlert *fenetre = Forms::find<frmAlert>();
             const ino_t avant = inodeOf(chemin);
@@ -730,27 +836,33 @@ void run(long n, const QString &dir, bool cleaningDay) {
             // close's new date moves the record) and the week shown the simplest way.
             double ecriture = 0;
             if (deplace) {
-                const QByteArray tout = readAll(chemin);
-                ecriture = ms([&] { SafeFile::writeWhole(dir + "/floor.dat", tout); });
+                const Mapped tout(chemin);
+                ecriture = ms([&] { SafeFile::writeWhole(dir + "/floor.dat", tout.bytes); });
                 QFile::remove(dir + "/floor.dat");
             } else {
                 ecriture = recordWriteMs(chemin, (a - 1) * L, dir);
             }
-            semaine = weekFloor(kToday);
-            line(deplace ? "alert close (record moved, file rewritten, refill)"
-                         : "alert close (written back in place, refill)",
-                 closeAlert.ms, ecriture + semaine, "aim < 100 ms", weekNote(closeAlert));
-            std::printf("  %-50s %10.1f ms   + the week shown the simplest way %.1f ms\n",
-                        deplace ? "  floor: the file written whole and synced" : "  floor: one record written and synced",
-                        ecriture, semaine);
-            loopUntil([] { return !Forms::exists<frmAlert>(); });
+            const double semaine = weekFloor(kToday);
+            if (weekLine(deplace ? "alert close (record moved, file rewritten, refill)"
+                                 : "alert close (written back in place, refill)",
+                         closeAlert, ecriture + semaine, "aim < 100 ms"))
+                std::printf("  %-50s %10.1f ms   + the week shown the simplest way %.1f ms\n",
+                            deplace ? "  floor: the file written whole and synced"
+                                    : "  floor: one record written and synced",
+                            ecriture, semaine);
+            if (!loopUntil([] { return !Forms::exists<frmAlert>(); }))
+                report.notMeasured(alertClose, "the alert's window did not go");
         } else {
-            std::printf("  the alert of record %ld did not open: the alert figures are left out\n", a);
+            const std::string why = "the alert of record " + std::to_string(a) + " did not open"
+                                    + (agendaHeldBy().isEmpty() ? "" : " (\"" + agendaHeldBy().toStdString() + "\" held the agenda)");
+            report.notMeasured(alertOpen, why);
+            report.notMeasured(alertClose, why);
         }
         Clock::setFixed(QDateTime(kToday, QTime(12, 0, 0)));
         ag.findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
     } else {
-        std::printf("  no active alert in this agenda: the alert figures are left out\n");
+        report.notMeasured(alertOpen, "no active alert in this agenda");
+        report.notMeasured(alertClose, "no active alert in this agenda");
     }
     weekSettled(w);
     plainWeek.reset();
@@ -760,12 +872,20 @@ void run(long n, const QString &dir, bool cleaningDay) {
     // agenda's bytes once.
     QCoreApplication::processEvents();
     const double idle = rssMb();
-    const double empty = readAll(dir + "/empty-idle.txt").toDouble();
+    bool emptyMeasured = false;
+    const double empty = readAll(dir + "/empty-idle.txt").toDouble(&emptyMeasured);
     const double held = empty + double(taille) / 1e6;
-    std::printf("  %-50s %10.1f MB   floor %8.1f MB   x%-6.2f aim < 1.1 x floor\n", "idle memory", idle, held,
-                held > 0 ? idle / held : 0.0);
-    std::printf("  %-50s %10.1f MB   + the file %.1f MB   (this process before the load %.1f MB)\n",
-                "  floor: the same windows over an empty agenda", empty, double(taille) / 1e6, rss0);
+    if (idle <= 0) {
+        report.notMeasured("idle memory", "this process's resident size could not be read");
+    } else if (!emptyMeasured || empty <= 0) {
+        report.notMeasured("idle memory", "the same windows over an empty agenda gave no figure (run \"usual\" from "
+                                          "the launcher)");
+    } else {
+        std::printf("  %-50s %10.1f MB   floor %8.1f MB   x%-6.2f aim < 1.1 x floor\n", "idle memory", idle, held,
+                    idle / held);
+        std::printf("  %-50s %10.1f MB   + the file %.1f MB   (this process before the load %.1f MB)\n",
+                    "  floor: the same windows over an empty agenda", empty, double(taille) / 1e6, rss0);
+    }
 
     // The search, its results on screen in both lists (the editor's and the
     // planner's box). Its floors come after the memory figures, which the bench's
@@ -806,7 +926,11 @@ void run(long n, const QString &dir, bool cleaningDay) {
     }
     line("search with no match", none.total, noneFloor, "aim < 300 ms");
     std::printf("  %-50s %10.1f ms   aim < 50 ms\n", "  longest stall of the window meanwhile", none.stall);
-    line("search matching every event, all listed", all.total, allFloor, "aim < 500 ms");
+    if (listed != n)
+        report.notMeasured("search matching every event, all listed",
+                           std::to_string(listed) + " of " + std::to_string(n) + " events listed");
+    else
+        line("search matching every event, all listed", all.total, allFloor, "aim < 500 ms");
     std::printf("  %-50s %10.1f ms   aim < 50 ms   (%.2f us per event)\n", "  longest stall of the window meanwhile",
                 all.stall, all.total * 1000.0 / double(n));
     std::printf("  %-50s %10.1f MB   idle %6.1f MB   +%.1f MB (%ld lines in each list)\n",
@@ -823,15 +947,19 @@ void run(long n, const QString &dir, bool cleaningDay) {
 double plainAlertWindowMs(const EvAgenda &ev) {
     std::unique_ptr<QWidget> fenetre;
     std::unique_ptr<PaintOf> peinte;
-    return ms([&] {
+    bool shown = false;
+    const double t = ms([&] {
         fenetre = std::make_unique<QWidget>();
         auto *mise = new QVBoxLayout(fenetre.get());
         mise->addWidget(new QLabel(ev.titre.trimmed()));
         mise->addWidget(new QLabel(ev.commentaire.trimmed()));
         peinte = std::make_unique<PaintOf>(fenetre.get());
         fenetre->show();
-        loopUntil([&] { return peinte->painted; }, 2000);
+        shown = loopUntil([&] { return peinte->painted; }, 2000);
     });
+    if (!shown)
+        report.notMeasured("an alert's window done the simplest way (a floor)", "it was not painted within 2 s");
+    return t;
 }
 
 // The idle memory floor's first part: the editor and the planner open and shown
@@ -847,16 +975,6 @@ void runEmpty(const QString &dir, const QString &result) {
     later();
     SafeFile::writeWhole(result, QByteArray::number(rssMb()));
     Forms::unload<frmHebdo>();
-    Forms::unload<frmAgenda>();
-    AgendaEngine::releaseShared();
-}
-
-// The editor's usual load alone, as the cleaning day's load is made: the
-// cleaning's share of the wait is the cleaning day's load less this one.
-void runUsualLoad(const QString &dir) {
-    prepareData(dir, false);
-    const double loadMs = ms([] { Forms::get<frmAgenda>(); });
-    SafeFile::writeWhole(dir + "/usual-load.txt", QByteArray::number(loadMs));
     Forms::unload<frmAgenda>();
     AgendaEngine::releaseShared();
 }
@@ -903,6 +1021,8 @@ void runImport(long n, const QString &dir, const QString &fichier, double engine
     w.show();
     QCoreApplication::processEvents();
     const double avant = rssMb();
+    auto *titres = ag.findChild<QComboBox *>(QStringLiteral("cmbNameEvent"));
+    const long before = long(titres->count());  // a new agenda holds its demo event
     // From the file's choice until the window is gone and the planner's refilled
     // week is painted: the planner is held during the import and fills once let go.
     QPointer<frmImport> f;
@@ -919,10 +1039,18 @@ void runImport(long n, const QString &dir, const QString &fichier, double engine
             f->cmdOk->click();
         },
         [&] { return !f || !f->isVisible(); });
+    const long now = long(titres->count());
+    std::printf("  import of %ld events (%ld now in the agenda)\n", n, now);
+    const char *what = "import through its window, week painted";
     if (f && f->isVisible())
-        std::printf("  the import window did not close\n");
-    std::printf("  import of %ld events (%ld now in the agenda)\n", n, long(ag.findChild<QComboBox *>(QStringLiteral("cmbNameEvent"))->count()));
-    line("import through its window, week painted", importe.ms, engineMs, "aim < 1.2 x engine", weekNote(importe));
+        report.notMeasured(what, "the import window did not close");
+    else if (now != before + n)
+        report.notMeasured(what, std::to_string(now) + " events in the agenda after the import of " + std::to_string(n)
+                                     + " into " + std::to_string(before));
+    else if (engineMs <= 0)
+        report.notMeasured(what, "the engine's own import (its floor) gave no time");
+    else
+        weekLine(what, importe, engineMs, "aim < 1.2 x engine");
     later();
     std::printf("  %-50s %10.1f MB   before %6.1f MB   aim < before + file size (%.1f MB)\n",
                 "memory once the import window is closed", rssMb(), avant,
@@ -963,11 +1091,16 @@ void newDataFolder(const QTemporaryDir &tmp, const QByteArray &agenda) {
     SafeFile::writeWhole(tmp.path() + "/data/agenda/agenda.dat", agenda);
 }
 
+// One measure in a process of its own; a run that failed fails the launcher's too.
 void child(const QStringList &args) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QCoreApplication::applicationFilePath(), args);
     p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        report.notMeasured(("the " + args.value(3) + " run of " + args.value(1) + " events").toStdString(),
+                           p.exitStatus() != QProcess::NormalExit ? "it crashed"
+                                                                  : "it ended with status " + std::to_string(p.exitCode()));
 }
 
 }  // namespace
@@ -989,17 +1122,22 @@ int main(int argc, char **argv) {
         const long n = args[2].toLong();
         if (args[4] == QLatin1String("oneday"))
             runOneDay(n, args[3]);
-        else if (args[4] == QLatin1String("usualload"))
-            runUsualLoad(args[3]);
         else if (args[4] == QLatin1String("empty") && args.size() == 6)
             runEmpty(args[3], args[5]);
         else if (args[4] == QLatin1String("engine") && args.size() == 6)
-            std::printf("%.3f\n", engineImport(args[3], args[5]));
+            std::printf("%.3f\n", engineImport(args[3], args[5]));  // its caller reads this line alone
         else if (args[4] == QLatin1String("import") && args.size() == 7)
             runImport(n, args[3], args[5], args[6].toDouble());
         else
             run(n, args[3], args[4] == QLatin1String("cleaning"));
-        return 0;
+        // A box stood in the user's way: the figures around it are not the ones meant.
+        // (The import ends with its own box saying it succeeded.)
+        const QString imported = QStringLiteral("Les événements ont été importés avec succès");
+        for (const ShownDialog &box : silent.shown)
+            if (box.kind == ShownDialog::Message && !(args[4] == QLatin1String("import") && box.text.startsWith(imported)))
+                report.notMeasured("the " + args[4].toStdString() + " run's figures",
+                                   "a box was shown: \"" + box.caption.toStdString() + "\": " + box.text.toStdString());
+        return report.finish();
     }
     // Each measure in a process of its own, so that its memory figure is its own.
     // Arguments: one size, then optionally the runs to make (usual, cleaning, oneday, import).
@@ -1018,11 +1156,8 @@ int main(int argc, char **argv) {
         }
         if (runs.contains(QLatin1String("usual")))
             child({QStringLiteral("run"), QString::number(n), tmp.path(), QStringLiteral("usual")});
-        if (runs.contains(QLatin1String("cleaning"))) {
-            // A cleaning day's share of the wait is measured against a usual load of the same agenda.
-            child({QStringLiteral("run"), QString::number(n), tmp.path(), QStringLiteral("usualload")});
+        if (runs.contains(QLatin1String("cleaning")))
             child({QStringLiteral("run"), QString::number(n), tmp.path(), QStringLiteral("cleaning")});
-        }
         if (runs.contains(QLatin1String("oneday"))) {
             QTemporaryDir jour;
             newDataFolder(jour, makeAgenda(n, true));
@@ -1040,10 +1175,13 @@ int main(int argc, char **argv) {
         p.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("run"), QString::number(n), moteur.path(), QStringLiteral("engine"), fichier});
         p.waitForFinished(-1);
-        const double engineMs = QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble();
+        bool timed = false;
+        double engineMs = QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble(&timed);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !timed)
+            engineMs = 0;  // the import's line says it has no floor
         newDataFolder(cible, QByteArray());
         child({QStringLiteral("run"), QString::number(n), cible.path(), QStringLiteral("import"), fichier,
                QString::number(engineMs)});
     }
-    return 0;
+    return report.finish();
 }

@@ -6,6 +6,8 @@
 //   check  : one flag set per line in a plain loop
 //   filter : each record decoded, folded and searched with QString's own calls
 // Runs headless: QT_QPA_PLATFORM=offscreen build/bin/bench_archives
+// A figure or a floor that could not be measured fails the run.
+#include "BenchReport.h"
 #include "agenda/engine/ArchiveRecords.h"
 #include "agenda/settings/frmArchives.h"
 #include "agenda/settings/frmFiltrage.h"
@@ -70,38 +72,49 @@ int main(int argc, char **argv) {
     QDir().mkpath(dir.path() + "/tmp-agenda");
     const QString path = DataRoot::path("tmp-agenda/full_archives.dat");
 
-    bool mismatch = false;  // a figure that did not do its floor's work is no figure
+    BenchReport &report = BenchReport::process();  // a figure that did not do its floor's work is no figure
     std::printf("%-28s %8s  %12s   %15s\n", "operation", "records", "time", "floor");
     for (int n : {10000, 100000}) {
         const QByteArray bytes = archiveOf(n);
         {
             QFile f(path);
-            f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            f.write(bytes);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+                report.notMeasured("the figures of " + std::to_string(n) + " records", "the archive could not be written");
+                continue;
+            }
         }
 
         // Floor: the archive read and its copy written.
         QElapsedTimer t;
         t.start();
+        bool floorDone = false;
         {
             QFile in(path);
-            in.open(QIODevice::ReadOnly);
-            const QByteArray all = in.readAll();
+            const QByteArray all = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
             QFile out(DataRoot::path("tmp-agenda/floor.dat"));
-            out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            out.write(all);
-            out.flush();
-            ::fsync(out.handle());
+            floorDone = all.size() == bytes.size() && out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                        && out.write(all) == all.size() && out.flush() && ::fsync(out.handle()) == 0;
         }
         const double openFloor = ms(t);
+        if (!floorDone)
+            report.notMeasured("open and draw the list of " + std::to_string(n) + " records, its floor",
+                               "the archive could not be read and copied");
 
         t.restart();
         frmArchives::ouvrir(path);
-        frmArchives &w = *Forms::find<frmArchives>();
+        frmArchives *browser = Forms::find<frmArchives>();
+        if (!browser) {
+            report.notMeasured("the figures of " + std::to_string(n) + " records", "the archive browser did not open");
+            continue;
+        }
+        frmArchives &w = *browser;
         w.ListArchives->viewport()->repaint();
         app.processEvents();
         const double openMine = ms(t);
         line("open and draw the list", n, openMine, openFloor);
+        if (w.ListArchives->model()->rowCount() != n)
+            report.notMeasured("open and draw the list of " + std::to_string(n) + " records",
+                               std::to_string(w.ListArchives->model()->rowCount()) + " lines listed");
 
         std::vector<char> flags(size_t(n), 0);
         t.restart();
@@ -138,7 +151,14 @@ int main(int argc, char **argv) {
         // The filter window as the user gets it, from the browser's own button: joined
         // to that browser, so that its button filters the browser's lines.
         w.cmdFiltrer->click();
-        frmFiltrage &f = *Forms::find<frmFiltrage>();
+        frmFiltrage *filtre = Forms::find<frmFiltrage>();
+        if (!filtre) {
+            report.notMeasured("filter 'reunion' over " + std::to_string(n) + " records",
+                               "the browser's button did not open the filter");
+            Forms::unload<frmArchives>();
+            continue;
+        }
+        frmFiltrage &f = *filtre;
         f.txtFiltre->setText(needle);
         app.processEvents();
         t.restart();
@@ -146,10 +166,10 @@ int main(int argc, char **argv) {
         f.listFiltre->viewport()->repaint();
         const double filterMine = ms(t);
         line("filter 'reunion', accents", n, filterMine, filterFloor);
-        if (f.model().rowCount() != naive || naive == 0) {
-            std::printf("  MISMATCH: %d found, %lld by the floor\n", f.model().rowCount(), (long long)naive);
-            mismatch = true;
-        }
+        if (f.model().rowCount() != naive || naive == 0)
+            report.notMeasured("filter 'reunion' over " + std::to_string(n) + " records",
+                               std::to_string(f.model().rowCount()) + " found, " + std::to_string(naive)
+                                   + " by the floor");
         std::printf("  %s | %s\n", qPrintable(w.labInfos->text()), qPrintable(f.labNbEv->text()));
 
         Forms::unload<frmFiltrage>();
@@ -157,5 +177,8 @@ int main(int argc, char **argv) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     Forms::unloadAll();
-    return mismatch ? 1 : 0;
+    for (const ShownDialog &box : dialogs.shown)
+        report.notMeasured("the figures above", "a box was shown: \"" + box.caption.toStdString() + "\": "
+                                                    + box.text.toStdString());
+    return report.finish();
 }

@@ -11,6 +11,8 @@
 #   bench/backup/run.sh
 #   FOLDERS=200 FILES=2000 SIZE_KB=25 WIDE_FILES=1000 WIDE_FOLDERS=100 bench/backup/run.sh
 #   BUILD=build-mine RUNS=5 bench/backup/run.sh
+# A figure that could not be measured (a copy that failed, a destination that
+# differs from its source) is said on its own line and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -63,10 +65,18 @@ PY
 
 RESULTS="$WORK/results"
 : >"$RESULTS"
+missing=()
+not_measured() {  # figure, why
+    echo "  NOT MEASURED: $1: $2"
+    missing+=("$1")
+}
 timed() {  # label, command...   (every copy ends on disk: sync after each)
     local t0 t1
     t0=$(date +%s%N)
-    "${@:2}" >"$WORK/last.log" 2>&1 || { echo "$1 failed:"; cat "$WORK/last.log"; }
+    if ! "${@:2}" >"$WORK/last.log" 2>&1; then
+        not_measured "$1" "the command failed:"
+        sed 's/^/    /' "$WORK/last.log"
+    fi
     sync
     t1=$(date +%s%N)
     awk -v l="$1" -v a="$t0" -v b="$t1" 'BEGIN { printf "%s\t%.3f\n", l, (b - a) / 1e9 }' >>"$RESULTS"
@@ -94,7 +104,7 @@ for tree in bench wide; do
     if diff -r "$SRC" "$WORK/dst-engine" >/dev/null && diff -r "$SRC" "$WORK/dst-window" >/dev/null; then
         echo "tree $tree: destinations identical to the source"
     else
-        echo "tree $tree: DESTINATIONS DIFFER FROM THE SOURCE"
+        not_measured "tree $tree, backups" "their destinations differ from the source"
     fi
 done
 
@@ -118,3 +128,9 @@ sort -t$'\t' -k1,1 -k2,2n "$RESULTS" | awk -F'\t' '
         }
     }'
 [ -n "${KEEP:-}" ] || rm -rf "$WORK"
+if [ "${#missing[@]}" -gt 0 ]; then
+    printf 'FAILED: %d figure(s) not measured:' "${#missing[@]}"
+    printf ' %s;' "${missing[@]}"
+    echo
+    exit 1
+fi

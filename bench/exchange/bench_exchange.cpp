@@ -2,8 +2,10 @@
 // import back, for 10,000 and 100,000 events. Prints one line per size. Then the
 // same for 100,000 events holding a title alone, beside calcurse (Debian's
 // `calcurse`) importing and exporting the same appointments as iCalendar: both
-// read and write plain lines, so calcurse's time is the floor.
+// read and write plain lines, so calcurse's time is the floor. A figure or a
+// floor that could not be measured fails the run.
 #include "AgendaGenerator.h"
+#include "BenchReport.h"
 
 #include "agenda/engine/EvAgenda.h"
 #include "agenda/engine/ExchangeFormat.h"
@@ -81,6 +83,7 @@ QByteArray lire(const QString &chemin) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    BenchReport &report = BenchReport::process();
     ScriptedDialogs dialogues;  // nothing should show; never block if something does
     QTemporaryDir tmp;
     DataRoot::setRoot(tmp.path());
@@ -103,7 +106,6 @@ int main(int argc, char **argv) {
     // with duplicates passed over (every line is one).
     std::printf("%9s %10s %10s %10s %12s %10s %s\n", "events", "export ms", "check ms", "import ms",
                 "dup-skip ms", "file MB", "round trip");
-    bool toutBon = true;
     for (int n : {10000, 100000}) {
         const QByteArray agenda = AgendaGenerator::records(n);
         ecrire(donnees, agenda);
@@ -124,7 +126,10 @@ int main(int argc, char **argv) {
             pareil = pareil && x.bon;
         std::printf("%9d %10.0f %10.0f %10.0f %12.0f %10.1f %s\n", n, m[0].ms, m[1].ms, m[2].ms, m[3].ms,
                     double(QFile(echange).size()) / 1e6, pareil ? "identical" : "DIFFERENT");
-        toutBon = toutBon && pareil && dialogues.shown.empty();
+        for (const Mesure &x : m)
+            if (!x.bon)
+                report.notMeasured(std::string(x.nom) + " of " + std::to_string(n) + " events",
+                                   "it did not give back the same agenda");
         QDir(DataRoot::path(QStringLiteral("agenda\\sauvegardes"))).removeRecursively();
     }
 
@@ -146,12 +151,15 @@ int main(int argc, char **argv) {
          [&] { return v.analyse.nbEvenements == n && r.remplace && lire(donnees) == agenda; }},
     });
     const bool pareil = m[0].bon && m[1].bon;
-    toutBon = toutBon && pareil;
     std::printf("\n%d events, a title alone (%s)\n", n, pareil ? "identical" : "DIFFERENT");
+    for (const Mesure &x : m)
+        if (!x.bon)
+            report.notMeasured(x.nom, "it did not give back the same agenda");
 
     double floors[2] = {-1, -1};  // calcurse's export, then its import
     if (QStandardPaths::findExecutable(QStringLiteral("calcurse")).isEmpty()) {
-        std::printf("  calcurse is not installed (apt-get install calcurse): no floor\n");
+        for (const Mesure &x : m)
+            report.notMeasured(std::string(x.nom) + ", its floor", "calcurse is not installed (apt-get install calcurse)");
     } else {
         const QString ics = tmp.path() + QStringLiteral("/agenda.ics");
         ecrire(ics, AgendaGenerator::iCalendar(agenda));
@@ -166,6 +174,12 @@ int main(int argc, char **argv) {
                         m[i].ms / floors[i]);
         else
             std::printf("  %-40s %8.1f ms\n", m[i].nom, m[i].ms);
+        if (floors[i] <= 0 && QStandardPaths::findExecutable(QStringLiteral("calcurse")).size())
+            report.notMeasured(std::string(m[i].nom) + ", its floor", "calcurse failed on the same events");
     }
-    return toutBon ? 0 : 1;
+    // A box met on the way means something failed: nothing should show here.
+    for (const ShownDialog &box : dialogues.shown)
+        report.notMeasured("the figures above", "a box was shown: \"" + box.caption.toStdString() + "\": "
+                                                    + box.text.toStdString());
+    return report.finish();
 }

@@ -7,6 +7,7 @@
 #   bench/startup/run.sh                  # 7 runs of each, on display :28
 #   RUNS=11 BENCH_DISPLAY=:41 CORVANE_BIN=/path/to/corvane bench/startup/run.sh
 # Needs: xvfb, trayer, and the build with -DCORVANE_BENCH=ON (tray_watch, bare_tray).
+# A figure that could not be measured is said on its own line and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -58,13 +59,18 @@ watch_once() {
     "$WATCH" "$@" >"$work/out" 2>"$work/w.err" || { cat "$work/w.err" >&2; return 1; }
     awk '/^pid/{print $2}' "$work/w.err" >"$work/pid"
 }
+not_measured() {  # figure, why: the run stops there
+    echo "  NOT MEASURED: $1: $2"
+    echo "FAILED: $1 not measured"
+    exit 1
+}
 
 bare=()
 icons=()
 rss=()
 for run in $(seq 1 "$RUNS"); do
     # The floor and the program alternate, so that both meet the same machine.
-    watch_once "$BARE"
+    watch_once "$BARE" || not_measured "run $run, the bare Qt tray's icon (the floor)" "$(cat "$work/w.err")"
     b=$(cat "$work/out")
     kill "$(cat "$work/pid")" 2>/dev/null || true
     sleep 0.3
@@ -76,12 +82,13 @@ for run in $(seq 1 "$RUNS"); do
     # wait on its box beside the program being measured.
     printf '%s\r\n' "$(date +%m-%d-%Y)" >"$home/home/LastDateCheckUpdate.txt"
     CORVANE_HOME="$home/home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" \
-        HOME="$home" watch_once "$BIN"
+        HOME="$home" watch_once "$BIN" || not_measured "run $run, Corvane's icon" "$(cat "$work/w.err")"
     c=$(cat "$work/out")
     pid=$(cat "$work/pid")
     # Resident memory once the start-up (agenda load at 2 s included) is over.
     sleep "$IDLE_SECONDS"
-    rss_kb=$(awk '/^VmRSS:/{print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+    rss_kb=$(awk '/^VmRSS:/{print $2}' "/proc/$pid/status" 2>/dev/null || true)
+    [ -n "$rss_kb" ] || not_measured "run $run, Corvane's memory once idle" "the program had ended"
     kill "$pid" 2>/dev/null || true
     sleep 0.3
 

@@ -7,10 +7,23 @@
 
 namespace Memory {
 
+namespace {
+std::function<void()> &releaseForTests() {
+    static std::function<void()> release;
+    return release;
+}
+}  // namespace
+
 void releaseFreed() {
+    if (releaseForTests()) {
+        releaseForTests()();
+        return;
+    }
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
 }
+
+void setReleaseForTests(std::function<void()> release) { releaseForTests() = std::move(release); }
 
 }  // namespace Memory

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 // The process's memory as the system sees it.
 namespace Memory {
@@ -7,5 +8,8 @@ namespace Memory {
 // many small blocks (a large file read line by line) leaves them with the
 // allocator otherwise, and the process keeps its peak size.
 void releaseFreed();
+
+// Tests: `release` is called in its place (null: the release itself).
+void setReleaseForTests(std::function<void()> release);
 
 }  // namespace Memory

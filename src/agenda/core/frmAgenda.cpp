@@ -11,6 +11,7 @@
 #include "platform/DataRoot.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "platform/Memory.h"
 #include "platform/Program.h"
 
 #include <QCheckBox>
@@ -153,6 +154,9 @@ void frmAgenda::LoadVar(const std::function<void()> &loaded) {
         if (std::exchange(self->cleaningAtLoad_, false) && verified)
             self->NettoyageAgenda();
         self->AfficheEvent(self->readFich());
+        // The load's passes over the file (verification, cleaning, index) free many
+        // small blocks: the process goes back near the agenda's own size.
+        Memory::releaseFreed();
         AgendaSession::shared().setAlertChecksRunning(true);
         self->Timer1->start();
         self->clicEnab = true;

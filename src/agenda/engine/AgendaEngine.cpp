@@ -1474,6 +1474,7 @@ AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {
         if (atCleaningStep)
             atCleaningStep(s);
     };
+    step(CleaningStep::Started);
 
     QByteArray source;
     if (!readWhole(dataFile(), &source, &out.error, false))

@@ -342,8 +342,9 @@ public:
     static QStringList nameWaitingCopies();
 
     // The cleaning's steps; `atCleaningStep` is called after each (tests stop the
-    // process there, as a kill would).
+    // process there, as a kill would; benchmarks time the cleaning from its start).
     enum class CleaningStep {
+        Started,         // the cleaning is due and begins, nothing written yet
         ArchivePiece,    // a piece of the archived records written, more to come
         ArchiveWritten,  // full_archives.dat holds the records
         CopyWritten,     // the dated copy of the data file stands
