@@ -1,6 +1,7 @@
 #include "services/frmBackUp.h"
 
 #include "common/FileUtils.h"
+#include "common/ReentryGuard.h"
 #include "common/fonctionsTrov.h"
 #include "platform/Clock.h"
 #include "platform/DataRoot.h"
@@ -339,22 +340,47 @@ void frmBackUp::Form_Load() {
 }
 
 void frmBackUp::choisirTache(int i) {
+    if (choixTache_ || i < 0 || i >= kNbTaches)
+        return;
+    const ReentryGuard guard(choixTache_);
     {
         const QSignalBlocker bloque(cmbTache);
         cmbTache->setCurrentIndex(i);
     }
-    cmbTache_Click();
+    afficherTache(i);
+    tacheChoisie = tacheCourante;
 }
 
 void frmBackUp::cmbTache_Click() {
     const int i = cmbTache->currentIndex();
-    if (i < 0 || i >= kNbTaches)
+    if (choixTache_ || i < 0 || i >= kNbTaches)
         return;
-    f_fich[size_t(tacheCourante)]->hide();
-    tacheCourante = qint16(i);
-    f_fich[size_t(i)]->show();
-    cmdCopy->setText(QStringLiteral("DEMARRER Tache ") + nombre(i));
+    const ReentryGuard guard(choixTache_);
+    afficherTache(i);
     tacheChoisie = tacheCourante;
+}
+
+void frmBackUp::survolerTache(int i) {
+    if (choixTache_ || i < 0 || i >= kNbTaches || i == cmbTache->currentIndex())
+        return;
+    const ReentryGuard guard(choixTache_);
+    {
+        const QSignalBlocker bloque(cmbTache);
+        cmbTache->setCurrentIndex(i);
+    }
+    afficherTache(i);
+}
+
+void frmBackUp::afficherTache(int i) {
+    // The task shown and DEMARRER's task change together, before any frame moves.
+    tacheCourante = qint16(i);
+    cmdCopy->setText(QStringLiteral("DEMARRER Tache ") + nombre(i));
+    // Every other frame goes, not only the last one shown: a task shown by the pointer
+    // during a scheduled run is not the one the run's end puts back.
+    for (int j = 0; j < kNbTaches; ++j)
+        if (j != i)
+            f_fich[size_t(j)]->hide();
+    f_fich[size_t(i)]->show();
 }
 
 void frmBackUp::colorerBouton(int i, const QColor &fond, const QColor &texte) {
@@ -423,18 +449,13 @@ bool frmBackUp::eventFilter(QObject *watched, QEvent *event) {
         // Hovering a task button shows that task; the rest of the frame shows the chosen one again.
         for (int i = 0; i < kNbTaches; ++i) {
             if (watched == chkT[size_t(i)]) {
-                if (chkT[size_t(i)]->isEnabled() && i != cmbTache->currentIndex()) {
-                    const qint16 garde = tacheChoisie;
-                    choisirTache(i);
-                    tacheChoisie = garde;
-                }
+                if (chkT[size_t(i)]->isEnabled())
+                    survolerTache(i);
                 return false;
             }
         }
-        if (watched == Frame2 && cmbTache->currentIndex() != tacheChoisie) {
-            const qint16 garde = tacheChoisie;
-            choisirTache(garde);
-        }
+        if (watched == Frame2)
+            survolerTache(tacheChoisie);
     }
     return Form::eventFilter(watched, event);
 }

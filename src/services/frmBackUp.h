@@ -135,11 +135,18 @@ private:
     void activerControlesTache(int t, bool actif);
     bool refuserImbrication(int t);
     void colorerBouton(int i, const QColor &fond, const QColor &texte);
+    // Shows task i's frame alone and names it on DEMARRER (tacheCourante).
+    void afficherTache(int i);
+    // The pointer over a task button or the rest of Frame2: shows task i, keeping tacheChoisie.
+    void survolerTache(int i);
     double dureeDepuis(double debut) const;
     void afficherProgression();
     // Time the walk runs on in one tick before the window takes its breath.
     static constexpr int kTrancheMs = 40;
 
+    // A task choice runs once at a time: the frames it hides and shows under the pointer
+    // make Qt send the pointer's enter again, from inside the choice.
+    bool choixTache_ = false;
     bool copieProgrammee_ = false;  // the copy under way belongs to the scheduled run
     bool enEtape_ = false;          // a tick is running (the walk pumps messages)
     bool enPause_ = false;          // the PAUSE box is open
