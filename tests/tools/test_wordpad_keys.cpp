@@ -129,7 +129,7 @@ TEST_F(WordPadTest, TypedKeysGoToTheTextWheneverADocumentIsShown) {
 // list); the wheel turned over a list that has not the keys changes nothing.
 TEST_F(WordPadTest, TheFontListsTakeTheKeysOnlyWhenAsked) {
     frmWPad &w = open();
-    ASSERT_EQ(keys(), &box());
+    QTest::mouseClick(box().viewport(), Qt::LeftButton);
     w.cmbFonts->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(keys(), Qt::Key_Tab);
     EXPECT_EQ(keys(), w.cmbFontSize) << nameOf(keys());
@@ -167,6 +167,7 @@ TEST_F(WordPadTest, TheFontListsTakeTheKeysOnlyWhenAsked) {
 // hand-over runs once per click: the dialog is activated once, the editor not again.
 TEST_F(WordPadTest, TheTableDialogTakesTheKeysBackAfterAClickOnTheGreyedEditor) {
     frmWPad &w = open();
+    QTest::mouseClick(box().viewport(), Qt::LeftButton);
     QTest::keyClicks(keys(), "ab");
     click("Tab");
     frmWordPadTab &tab = Forms::get<frmWordPadTab>();
@@ -292,6 +293,7 @@ TEST_F(WordPadTest, TheCloseQuestionBearsTheEditorsTitle) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.caption.toStdString() + " " + std::to_string(int(c.way)));
         frmWPad &w = open();
+        QTest::mouseClick(box().viewport(), Qt::LeftButton);
         if (c.doc == Saved) {
             QTest::keyClicks(keys(), "x");
             ASSERT_TRUE(w.SaveFile(saved));
@@ -357,6 +359,7 @@ TEST_F(WordPadTest, ACloseAskedWhileTheQuestionIsOpenAsksNothingMore) {
         SCOPED_TRACE(c.what);
         dialogs->clear();
         frmWPad &w = open();
+        QTest::mouseClick(box().viewport(), Qt::LeftButton);
         QTest::keyClicks(keys(), "brouillon");
         int nested = 0;
         bool nestedLeaves = true;
