@@ -35,6 +35,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionToolButton>
@@ -250,6 +252,9 @@ void keepTallDocumentsScrollable(QTextEdit *box, QTextDocument *doc) {
 WPadButton::WPadButton(const QString &key, QWidget *parent) : QToolButton(parent) {
     setObjectName(key);
     setAutoRaise(true);
+    // A toolbar's keys never take the keyboard: it stays with the text (or the lists),
+    // and hiding the toolbar during a resize cannot send it on to the font list.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void WPadButton::setMixed(bool mixed) {
@@ -305,7 +310,9 @@ frmWPad::frmWPad() {
     cmbFontSize->setToolTip(QStringLiteral("Taille"));
     for (QComboBox *list : {cmbFonts, cmbFontSize}) {
         list->view()->installEventFilter(this);  // opening a list turns its text black
-        list->installEventFilter(this);
+        list->installEventFilter(this);          // the wheel, below
+        // A list takes the keys when clicked or reached by Tab, not under a passing wheel.
+        list->setFocusPolicy(Qt::StrongFocus);
     }
 
     RichTextBox1 = new QTextEdit(this);
@@ -335,6 +342,21 @@ frmWPad::frmWPad() {
 frmWPad::~frmWPad() = default;
 
 QString frmWPad::untitledCaption() { return QStringLiteral("Dravost: Assitant - DocumentSansTitre.rtf"); }
+
+void frmWPad::setVisible(bool visible) {
+    Form::setVisible(visible);
+    // Otherwise the first list of the window would take the keys: letters typed at once
+    // would go nowhere, and the arrows would set another font at the caret.
+    if (visible)
+        RichTextBox1->setFocus();
+}
+
+bool frmWPad::event(QEvent *e) {
+    const bool done = Form::event(e);
+    if (e->type() == QEvent::WindowActivate)
+        keysToTheTableDialog();
+    return done;
+}
 
 void frmWPad::setChoosers(ColourChooser colour, FontChooser font) {
     colourChooser() = std::move(colour);
@@ -506,6 +528,10 @@ void frmWPad::Form_Load() {
         guarded = true;
         Program::addEndGuard([] {
             frmWPad *w = Forms::find<frmWPad>();
+            // While the question is open (the window closing already, or Nouveau), the
+            // program waits for its answer: a window already closing says "closed" at once.
+            if (w && w->asking_)
+                return false;
             return !w || w->close();
         });
     }
@@ -585,11 +611,16 @@ void frmWPad::InitRtf() {
     setBoxDocument(doc);
 }
 
-bool frmWPad::askSaveChanges() {
+bool frmWPad::askSaveChanges(const QString &caption) {
     if (!docModifie_)
         return true;
+    // One question at a time: a close asked while it is open (the program quitting
+    // meanwhile) is refused, and the answer already asked for decides.
+    if (asking_)
+        return false;
+    const QScopedValueRollback<bool> once(asking_, true);
     const Msg::Answer a = Dialogs::msgBox(QStringLiteral("Voulez-vous d'avoir enregistrer les changements ?"),
-                                          Msg::YesNoCancel, kPromptTitle);
+                                          Msg::YesNoCancel, caption);
     if (a == Msg::Cancel)
         return false;
     if (a == Msg::Yes)
@@ -598,7 +629,9 @@ bool frmWPad::askSaveChanges() {
 }
 
 void frmWPad::NewDoc() {
-    if (!askSaveChanges())
+    // Whatever had the keys before (a font list, the toolbar's menu), the text has them after.
+    const auto keysToTheText = qScopeGuard([this] { RichTextBox1->setFocus(); });
+    if (!askSaveChanges(kPromptTitle))
         return;
     docCourant_.complet.clear();
     splitPath(docCourant_);
@@ -608,7 +641,9 @@ void frmWPad::NewDoc() {
 }
 
 void frmWPad::OpenDoc() {
-    if (!askSaveChanges())
+    // As after Nouveau, opened or not.
+    const auto keysToTheText = qScopeGuard([this] { RichTextBox1->setFocus(); });
+    if (!askSaveChanges(kPromptTitle))
         return;
     const QString path = Dialogs::openFile(QStringLiteral("Ouvrir"), dialogFolder_, dialogFile_, kFilter);
     if (path.isEmpty())
@@ -703,7 +738,8 @@ bool frmWPad::SaveFileAs(const QString &dossierInitial) {
 }
 
 void frmWPad::closeEvent(QCloseEvent *e) {
-    if (!askSaveChanges()) {
+    // Asked as the window is left, the question bears its title, which names the document.
+    if (!askSaveChanges(windowTitle())) {
         e->ignore();
         return;
     }
@@ -727,6 +763,18 @@ void frmWPad::showTableDialog() {
 }
 
 void frmWPad::showPictureDialog() { showDialog(Forms::get<frmWordPadImportImage>()); }
+
+void frmWPad::keysToTheTableDialog() {
+    // Greyed behind its table dialog, the editor takes no keys; the desktop makes it the
+    // active window when it is clicked all the same: the dialog takes the keys back.
+    if (isEnabled() || handingKeys_)
+        return;
+    frmWordPadTab *tab = Forms::find<frmWordPadTab>();
+    if (!tab || !tab->isVisible() || !tab->windowHandle())
+        return;
+    const QScopedValueRollback<bool> once(handingKeys_, true);
+    tab->windowHandle()->requestActivate();
+}
 
 void frmWPad::showDialog(QWidget &dialog) {
     // On the desktop the dialog is this window's, as the file, colour and font boxes are:
@@ -1022,6 +1070,11 @@ void frmWPad::mirror() {
 }
 
 bool frmWPad::eventFilter(QObject *watched, QEvent *e) {
+    // The wheel turned with the pointer resting on a font list, the keys elsewhere, would
+    // set another font or size at the caret: a list answers the wheel only once it has the keys.
+    if (e->type() == QEvent::Wheel && (watched == cmbFonts || watched == cmbFontSize) &&
+        !static_cast<QWidget *>(watched)->hasFocus())
+        return true;
     if (e->type() == QEvent::MouseButtonRelease && (watched == PictureColor || watched == PictureHighLight)) {
         if (watched == PictureColor && derniereCouleur_ != -1)
             applyColour(qint64(derniereCouleur_));

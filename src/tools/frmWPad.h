@@ -102,7 +102,11 @@ public:
 
     static QString untitledCaption();
 
+    // Shown, or shown again from the tray: what the user types goes into the document.
+    void setVisible(bool visible) override;
+
 protected:
+    bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
@@ -121,8 +125,9 @@ private:
     void OpenDoc();
     bool SaveDoc();
     bool SaveFileAs(const QString &dossierInitial);
-    bool askSaveChanges();
+    bool askSaveChanges(const QString &caption);
     void showTableDialog();
+    void keysToTheTableDialog();
     void showPictureDialog();
     void showDialog(QWidget &dialog);
 
@@ -146,6 +151,8 @@ private:
     bool redimActif_ = true;
     bool listesActives_ = true;
     bool loading_ = false;  // the box's content is being replaced: no change to count
+    bool asking_ = false;   // the save-changes question (or the save it leads to) is open
+    bool handingKeys_ = false;  // the table dialog is being given the keys
     double derniereCouleur_ = -1;
     qint64 dernierSurlignage_ = -1;
     QString dialogFolder_;  // the file dialogs' last folder and name

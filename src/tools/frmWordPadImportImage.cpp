@@ -252,6 +252,11 @@ void frmWordPadImportImage::refreshOk() { cmdOk->setEnabled(pictureReady_ && For
 void frmWordPadImportImage::editorGone() { cmdOk->setEnabled(false); }
 
 void frmWordPadImportImage::showEvent(QShowEvent *e) {
+    // Each opening starts in the folder list, the first field, as the table dialog starts
+    // in its first: the window would otherwise give the keys back to whatever had them
+    // last. A window brought back by the desktop keeps its focus.
+    if (!e->spontaneous())
+        Dir1->setFocus(Qt::OtherFocusReason);
     Form::showEvent(e);
     refreshOk();
 }

@@ -328,7 +328,7 @@ TEST_F(WordPadTest, SessionEndAsksAboutUnsavedChanges) {
         EXPECT_EQ(!dialogs->shown.empty(), c.asked);
         if (c.asked) {
             EXPECT_EQ(dialogs->last()->text, kQuestion);
-            EXPECT_EQ(dialogs->last()->caption, kPromptTitle);
+            EXPECT_EQ(dialogs->last()->caption, frmWPad::untitledCaption());
         }
         EXPECT_EQ(r.cancelled, c.cancelled);
         EXPECT_EQ(r.released, c.interaction);
