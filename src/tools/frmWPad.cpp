@@ -1,5 +1,6 @@
 #include "tools/frmWPad.h"
 
+#include "common/ReentryGuard.h"
 #include "common/rtf/RtfColours.h"
 #include "common/rtf/RtfDocument.h"
 #include "platform/DataRoot.h"
@@ -36,7 +37,6 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionToolButton>
@@ -618,7 +618,7 @@ bool frmWPad::askSaveChanges(const QString &caption) {
     // meanwhile) is refused, and the answer already asked for decides.
     if (asking_)
         return false;
-    const QScopedValueRollback<bool> once(asking_, true);
+    const ReentryGuard once(asking_);
     const Msg::Answer a = Dialogs::msgBox(QStringLiteral("Voulez-vous d'avoir enregistrer les changements ?"),
                                           Msg::YesNoCancel, caption);
     if (a == Msg::Cancel)
@@ -772,7 +772,7 @@ void frmWPad::keysToTheTableDialog() {
     frmWordPadTab *tab = Forms::find<frmWordPadTab>();
     if (!tab || !tab->isVisible() || !tab->windowHandle())
         return;
-    const QScopedValueRollback<bool> once(handingKeys_, true);
+    const ReentryGuard once(handingKeys_);
     tab->windowHandle()->requestActivate();
 }
 
