@@ -5,10 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -29,10 +27,6 @@ QString folderOf(const QString &path) {
 }
 
 QString nameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
-
-// The target's name in one of the writer's temporary names: the hex digits
-// drawn hold no dot, so the last ".tmp-" is the writer's.
-QString targetOfTemporary(const QString &name) { return name.mid(1, name.lastIndexOf(QStringLiteral(".tmp-")) - 1); }
 }  // namespace
 
 QString SafeFile::followLinks(const QString &path) {
@@ -73,38 +67,59 @@ bool SafeFile::isTemporaryName(const QString &fileName) {
 
 QStringList SafeFile::sweepTemporaries(const QString &folder) {
     QStringList removed;
-    // Regular files only: a link of such a name is not ours.
-    auto sweep = [&removed](const QString &in, const QString &name) {
-        const QByteArray path = native(in + u'/' + name);
-        struct stat st {};
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.constData()) == 0)
-            removed << (in + u'/' + name);
+    auto remove = [&removed](const QString &path) {
+        if (::unlink(native(path).constData()) != 0)
+            return false;
+        removed << path;
+        return true;
     };
-    // A file written through a link has its temporary file beside the file the
-    // link leads to, in a folder that may not be the program's: only the linked
-    // files' own temporary names are taken there, each such folder read once.
-    QHash<QString, QSet<QString>> linkedFiles;
+    // Only names of the writer's form are looked at, and no link is followed but
+    // the marks this writer leaves beside a link it writes through (see open()):
+    // the folders other links lead to are never read, and nothing of theirs is
+    // taken but the one file a mark names.
     const QStringList names =
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : names) {
-        if (isTemporaryName(name)) {
-            sweep(folder, name);
+        if (!isTemporaryName(name))
+            continue;
+        const QString path = folder + u'/' + name;
+        struct stat st {};
+        if (::lstat(native(path).constData(), &st) != 0)
+            continue;
+        if (S_ISREG(st.st_mode)) {
+            remove(path);
             continue;
         }
-        struct stat st {};
-        if (::lstat(native(folder + u'/' + name).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        const QString temporary = S_ISLNK(st.st_mode) ? markedTemporary(path) : QString();
+        if (temporary.isEmpty())
             continue;
-        const QString target = followLinks(folder + u'/' + name);
-        if (!target.isEmpty() && RegularFile::kindOf(target) != RegularFile::Kind::Folder)
-            linkedFiles[folderOf(target)].insert(nameOf(target));
-    }
-    for (auto it = linkedFiles.cbegin(); it != linkedFiles.cend(); ++it) {
-        const QStringList beside = QDir(it.key()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-        for (const QString &b : beside)
-            if (isTemporaryName(b) && it.value().contains(targetOfTemporary(b)))
-                sweep(it.key(), b);
+        struct stat t {};
+        if (::lstat(native(temporary).constData(), &t) == 0) {
+            if (!S_ISREG(t.st_mode) || !remove(temporary))
+                continue;  // not the writer's file after all, or not yet removable: the mark stays
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            continue;  // its folder cannot be reached now: tried again at a later start
+        }
+        remove(path);
     }
     return removed;
+}
+
+QString SafeFile::markedTemporary(const QString &mark) {
+    QByteArray text(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlink(native(mark).constData(), text.data(), size_t(text.size()));
+    if (n <= 0 || n >= text.size())
+        return QString();
+    text.truncate(n);
+    // The mark says where, in full, the temporary file it stands for was made,
+    // which bears the same drawn digits as the mark's own name.
+    const QString temporary = QFile::decodeName(text);
+    const QString markName = nameOf(mark), tempName = nameOf(temporary);
+    auto digits = [](const QString &name) { return name.mid(name.lastIndexOf(QStringLiteral(".tmp-"))); };
+    if (!temporary.startsWith(u'/') || !isTemporaryName(markName) || !isTemporaryName(tempName)
+        || digits(markName) != digits(tempName))
+        return QString();
+    return temporary;
 }
 
 bool SafeFile::fail(const QString &what, int err) {
@@ -143,17 +158,35 @@ bool SafeFile::open() {
     struct stat st {};
     const bool hadFile = ::stat(native(m_path).constData(), &st) == 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = temporaryPrefix(nameOf(m_path)) +
-                             QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
-        const QString candidate = folder + "/" + name;
+        const QString digits = QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
+        const QString candidate = folder + "/" + temporaryPrefix(nameOf(m_path)) + digits;
+        // Written through a link, the temporary file stands in a folder that may
+        // not be the program's: a mark beside the link (a link of the writer's
+        // form to it) tells the start's sweep which file a killed write left
+        // there, so that it needs to read no other folder. Made first, it never
+        // misses a temporary file; where it cannot be made, the write goes on.
+        QString mark;
+        if (!m_link.isEmpty()) {
+            mark = folderOf(m_link) + "/" + temporaryPrefix(nameOf(m_link)) + digits;
+            const QString where = candidate.startsWith(u'/') ? candidate : QDir::currentPath() + u'/' + candidate;
+            if (::symlink(native(where).constData(), native(mark).constData()) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                mark.clear();
+            }
+        }
         const int fd = ::open(native(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
-            if (errno == EEXIST)
+            const int err = errno;
+            if (!mark.isEmpty())
+                ::unlink(native(mark).constData());
+            if (err == EEXIST)
                 continue;
-            return fail(QStringLiteral("Écriture impossible :"), errno);
+            return fail(QStringLiteral("Écriture impossible :"), err);
         }
         m_fd = fd;
         m_tempPath = candidate;
+        m_mark = mark;
         if (hadFile)
             ::fchmod(fd, st.st_mode & 07777 & ~(S_ISUID | S_ISGID));
         return true;
@@ -213,6 +246,7 @@ bool SafeFile::commit() {
         return fail(QStringLiteral("Remplacement impossible :"), err);
     }
     m_tempPath.clear();
+    dropMark();
     // The rename itself reaches the disk with its folder.
     const int dir = ::open(native(folderOf(m_path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -230,6 +264,14 @@ void SafeFile::abandon() {
     if (!m_tempPath.isEmpty()) {
         ::unlink(native(m_tempPath).constData());
         m_tempPath.clear();
+    }
+    dropMark();
+}
+
+void SafeFile::dropMark() {
+    if (!m_mark.isEmpty()) {
+        ::unlink(native(m_mark).constData());
+        m_mark.clear();
     }
 }
 

@@ -41,9 +41,10 @@ public:
     // Whether `fileName` is one of the names this class gives its temporary files.
     static bool isTemporaryName(const QString &fileName);
     // Removes from `folder` (not its subfolders) the temporary files that writes
-    // cut short by a kill left behind, and those beside the files its links
-    // lead to; nothing else. Returns their paths. Only where no write of this
-    // program can be running.
+    // cut short by a kill left behind, and those that writes through its links
+    // left beside the files they lead to, as the marks left beside those links
+    // name them (the marks go too); nothing else. Returns their paths. Only
+    // where no write of this program can be running.
     static QStringList sweepTemporaries(const QString &folder);
 
     // Writes `data` as the whole new content of `path`. On failure the old file is
@@ -55,11 +56,16 @@ public:
 
 private:
     bool fail(const QString &what, int err);
+    void dropMark();
+    // The temporary file a mark of a write through a link names; empty when
+    // `mark` is not such a mark.
+    static QString markedTemporary(const QString &mark);
 
     QString m_path;      // target, links resolved
     QString m_link;      // the name given, when it is a link
     QString m_reason;
     QString m_tempPath;
+    QString m_mark;      // beside the link, while a write through it is under way
     int m_fd = -1;
     qint64 m_written = 0;
     QString m_error;

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +150,9 @@ TEST_F(SafeFileTest, TheSweepTakesWhatAKilledWriteLeftBesideALinkedFile) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     const QStringList left = QDir(dataPath("user")).entryList({".real.dat.tmp-*"}, QDir::Files | QDir::Hidden);
     ASSERT_EQ(left.size(), 1);
+    // Beside the link the write went through, the writer's mark of it.
+    const QString mark = ".agenda.dat" + left[0].mid(left[0].lastIndexOf(".tmp-"));
+    ASSERT_TRUE(QFileInfo(dataPath("data/" + mark)).isSymLink());
 
     // The user's other files there, even of the writer's form for other names, stay.
     const QStringList others = {"user/.notes.txt.tmp-12", "user/.real.dat.tmp-xyz", "user/.real.dat.tmp-1234567",
@@ -157,12 +162,128 @@ TEST_F(SafeFileTest, TheSweepTakesWhatAKilledWriteLeftBesideALinkedFile) {
     ASSERT_EQ(::symlink("real.dat", QFile::encodeName(dataPath("user/.real.dat.tmp-ab")).constData()), 0);
 
     const QStringList removed = SafeFile::sweepTemporaries(dataPath("data"));
-    ASSERT_EQ(removed.size(), 1);
+    ASSERT_EQ(removed.size(), 2);
     EXPECT_EQ(QDir::cleanPath(removed[0]), dataPath("user") + u'/' + left[0]);
+    EXPECT_EQ(removed[1], dataPath("data/" + mark));
+    EXPECT_FALSE(QFileInfo(dataPath("data/" + mark)).isSymLink());
     EXPECT_EQ(readFile("user/real.dat"), "old");
     for (const QString &o : others)
         EXPECT_EQ(readFile(o), "autre") << o.toStdString();
     EXPECT_TRUE(QFileInfo(dataPath("user/.real.dat.tmp-ab")).isSymLink());
     EXPECT_TRUE(QFileInfo(dataPath("data/agenda.dat")).isSymLink());
     EXPECT_TRUE(QFileInfo(dataPath("data/sub/link2")).isSymLink());
+}
+
+namespace {
+
+// Counts the openings of a folder itself (a listing), not of the files in it.
+class FolderOpenings {
+public:
+    explicit FolderOpenings(const QString &folder) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0)
+            watching_ = ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN) >= 0;
+    }
+    ~FolderOpenings() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool watching() const { return watching_; }
+    int count() {
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+            for (char *p = buf; p < buf + n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(p);
+                if ((e->mask & IN_ISDIR) && e->len == 0)
+                    ++openings_;
+                p += sizeof(inotify_event) + e->len;
+            }
+        return openings_;
+    }
+
+private:
+    int fd_ = -1;
+    bool watching_ = false;
+    int openings_ = 0;
+};
+
+}  // namespace
+
+// Links the program never writes through (a picture elsewhere) lead the sweep
+// nowhere: their folders are not even read, and another program's file there
+// named like a temporary of the picture stays. In the same folder, a linked
+// data file whose write was killed still has its temporary file taken, by the
+// mark the writer left beside the link, without a look into its folder either.
+TEST_F(SafeFileTest, TheSweepReadsNoFolderALinkLeadsTo) {
+    for (const char *f : {"agenda/images", "pictures", "user"})
+        QDir(dataPath("")).mkpath(f);
+    writeFile("pictures/vacances.gif", "GIF89a");
+    writeFile("pictures/.vacances.gif.tmp-12", "autre programme");
+    writeFile("user/real.dat", "old");
+    ASSERT_EQ(::symlink("../../pictures/vacances.gif", QFile::encodeName(dataPath("agenda/images/Im001.gif")).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(dataPath("user/real.dat")).constData(),
+                        QFile::encodeName(dataPath("agenda/images/liste.dat")).constData()),
+              0);
+    // A write of the linked file killed before its rename.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        SafeFile f(dataPath("agenda/images/liste.dat"));
+        if (f.open() && f.write(QByteArray(1000, 'n')))
+            ::raise(SIGKILL);
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const QStringList left = QDir(dataPath("user")).entryList({".real.dat.tmp-*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+
+    FolderOpenings pictures(dataPath("pictures")), user(dataPath("user"));
+    ASSERT_TRUE(pictures.watching() && user.watching());
+    SafeFile::sweepTemporaries(dataPath("agenda/images"));
+    EXPECT_EQ(pictures.count(), 0) << "the picture's folder was read";
+    EXPECT_EQ(user.count(), 0) << "the linked file's folder was read";
+    EXPECT_EQ(readFile("pictures/.vacances.gif.tmp-12"), "autre programme");
+    EXPECT_EQ(readFile("pictures/vacances.gif"), "GIF89a");
+    EXPECT_EQ(QDir(dataPath("user")).entryList(QDir::Files | QDir::Hidden), QStringList{"real.dat"});
+    EXPECT_EQ(readFile("user/real.dat"), "old");
+    EXPECT_EQ(QDir(dataPath("agenda/images")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"Im001.gif", "liste.dat"}));
+}
+
+// Only the writer's own marks are followed: a link of the writer's form in the
+// program's folder that says something else, or names a file of another form,
+// is left with what it leads to.
+TEST_F(SafeFileTest, TheSweepFollowsOnlyTheWritersOwnMarks) {
+    QDir(dataPath("")).mkpath("data");
+    QDir(dataPath("")).mkpath("user");
+    const QStringList files = {"user/.real.dat.tmp-ab", "user/.real.dat.tmp-cd", "user/notes.txt", "user/.x.tmp-ab"};
+    for (const QString &f : files)
+        writeFile(f, "autre");
+    ::mkdir(QFile::encodeName(dataPath("user/.dossier.tmp-ab")).constData(), 0755);
+    const struct {
+        const char *mark;
+        QString says;
+    } marks[] = {
+        {".agenda.dat.tmp-ab", "../user/.real.dat.tmp-ab"},         // not a full path
+        {".agenda.dat.tmp-ef", dataPath("user/.real.dat.tmp-cd")},  // other digits
+        {".notes.tmp-ab", dataPath("user/notes.txt")},               // not of the writer's form
+        {".lien.tmp-ab", dataPath("user/.dossier.tmp-ab")},          // a folder
+    };
+    for (const auto &m : marks)
+        ASSERT_EQ(::symlink(QFile::encodeName(m.says).constData(), QFile::encodeName(dataPath("data/") + m.mark).constData()), 0);
+
+    EXPECT_EQ(SafeFile::sweepTemporaries(dataPath("data")), QStringList());
+    for (const QString &f : files)
+        EXPECT_EQ(readFile(f), "autre") << f.toStdString();
+    EXPECT_TRUE(QFileInfo(dataPath("user/.dossier.tmp-ab")).isDir());
+    for (const auto &m : marks)
+        EXPECT_TRUE(QFileInfo(dataPath("data/") + m.mark).isSymLink()) << m.mark;
+
+    // The writer's own mark whose temporary file is already gone goes alone.
+    ASSERT_EQ(::symlink(QFile::encodeName(dataPath("user/.real.dat.tmp-99")).constData(),
+                        QFile::encodeName(dataPath("data/.agenda.dat.tmp-99")).constData()),
+              0);
+    EXPECT_EQ(SafeFile::sweepTemporaries(dataPath("data")), QStringList{dataPath("data/.agenda.dat.tmp-99")});
 }

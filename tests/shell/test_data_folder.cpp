@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <csignal>
 #include <cstdio>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -264,12 +266,23 @@ QByteArray events(int n, int year, const char *title) {
 }  // namespace
 
 // The cleaning's dated copy of agenda.dat waits under a hidden name until the
-// new agenda.dat stands. Killed there, the next start gives it its name when
-// agenda.dat was replaced, and takes the hidden name away when it was not (the
-// next cleaning makes the copy again).
+// new agenda.dat stands, whether it is a second name of the old file or its
+// bytes written whole (agenda.dat behind links, a file system without hard
+// links). Killed there, the next start gives it its name when agenda.dat was
+// replaced, and takes the hidden name away when it was not (the start's own
+// cleaning makes the copy again): one dated copy after that start and the next.
 TEST_F(ShellTest, TheStartNamesTheDatedCopyOfACleaningKilledBeforeItsName) {
     Clock::setFixed(QDateTime(QDate(2030, 5, 1), QTime(8, 15, 42)));
     const QByteArray oldOnes = events(4000, 2018, "ancien"), current = events(4000, 2031, "futur");
+    const struct {
+        const char *name;
+        const char *real;  // the file agenda.dat leads to
+        bool noHardLinks;
+    } roads[] = {
+        {"a plain agenda.dat", "agenda/agenda.dat", false},
+        {"agenda.dat behind two links", "ailleurs/real.dat", false},
+        {"a plain agenda.dat where hard links are refused", "agenda/agenda.dat", true},
+    };
     const struct {
         const char *name;
         const char *killBefore;
@@ -279,30 +292,49 @@ TEST_F(ShellTest, TheStartNamesTheDatedCopyOfACleaningKilledBeforeItsName) {
         {"killed at the dated copy's rename", "archive-agenda.dat", current, 1},
         {"killed before agenda.dat was replaced", "/agenda.dat", oldOnes + current, 0},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const char *f : {"agenda", "tmp-agenda"}) {
-            QDir(dataPath(f)).removeRecursively();
-            QDir().mkpath(dataPath(f));
-        }
-        writeFile("agenda/agenda.dat", oldOnes + current);
-        ASSERT_TRUE(killedBeforeCommitOf(c.killBefore, [](AgendaEngine &e) { e.NettoyageAgenda(1); }));
-        ASSERT_EQ(readFile("agenda/agenda.dat"), c.agendaAfterKill);
-        const QStringList hidden = {".*archive-agenda.dat.*"};
-        ASSERT_EQ(QDir(dataPath("tmp-agenda")).entryList(hidden, QDir::Files | QDir::Hidden).size(), 1);
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        AgendaEngine::refuseSecondNamesForTests(road.noHardLinks);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            Clock::setFixed(QDateTime(QDate(2030, 5, 1), QTime(8, 15, 42)));
+            for (const char *f : {"agenda", "tmp-agenda", "ailleurs"}) {
+                QDir(dataPath(f)).removeRecursively();
+                QDir().mkpath(dataPath(f));
+            }
+            QDir().mkpath(dataPath("agenda/data"));
+            writeFile(road.real, oldOnes + current);
+            if (QLatin1String(road.real) != QLatin1String("agenda/agenda.dat")) {
+                ASSERT_EQ(::symlink("data/link2", QFile::encodeName(dataPath("agenda/agenda.dat")).constData()), 0);
+                ASSERT_EQ(::symlink("../../ailleurs/real.dat", QFile::encodeName(dataPath("agenda/data/link2")).constData()), 0);
+            }
+            ASSERT_TRUE(killedBeforeCommitOf(c.killBefore, [](AgendaEngine &e) { e.NettoyageAgenda(1); }));
+            ASSERT_EQ(readFile(road.real), c.agendaAfterKill);
+            const QStringList hidden = {".*archive-agenda.dat.*"};
+            ASSERT_EQ(QDir(dataPath("tmp-agenda")).entryList(hidden, QDir::Files | QDir::Hidden).size(), 1);
+            ASSERT_EQ(QDir(dataPath("tmp-agenda")).entryList({"*_archive-agenda.dat"}, QDir::Files), QStringList());
 
-        EXPECT_FALSE(start().refusedAsSecondInstance());
-        EXPECT_EQ(QDir(dataPath("tmp-agenda")).entryList(hidden, QDir::Files | QDir::Hidden), QStringList());
-        const QStringList named = QDir(dataPath("tmp-agenda")).entryList({"*_archive-agenda.dat"}, QDir::Files);
-        if (c.namedCopies == 1) {
-            ASSERT_EQ(named, QStringList{"2030-05-01_08-15-42_archive-agenda.dat"});
-            EXPECT_EQ(readFile("tmp-agenda/" + named[0]), oldOnes + current);
+            for (int n = 1; n <= 2; ++n) {
+                SCOPED_TRACE(n);
+                Clock::setFixed(QDateTime(QDate(2030, 5, 1), QTime(8, 15 + n, 42)));
+                EXPECT_FALSE(start().refusedAsSecondInstance());
+                if (n == 1 && c.namedCopies == 1) {
+                    // Named before the start's own cleaning, which then has nothing to archive.
+                    EXPECT_EQ(QDir(dataPath("tmp-agenda")).entryList({"*_archive-agenda.dat"}, QDir::Files),
+                              QStringList{"2030-05-01_08-15-42_archive-agenda.dat"});
+                }
+                // The agenda loads (and is cleaned) at the loop's first turns after the start.
+                EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(dataPath("tmp-agenda/lastClean.txt")); }, 20000));
+                EXPECT_EQ(readFile(road.real), current);
+                EXPECT_EQ(QDir(dataPath("tmp-agenda")).entryList(hidden, QDir::Files | QDir::Hidden), QStringList());
+                const QStringList named = QDir(dataPath("tmp-agenda")).entryList({"*_archive-agenda.dat"}, QDir::Files);
+                ASSERT_EQ(named.size(), 1) << named.join(u' ').toStdString();
+                EXPECT_EQ(readFile("tmp-agenda/" + named[0]), oldOnes + current);
+                EXPECT_EQ(readFile("tmp-agenda/full_archives.dat"), oldOnes);
+                Forms::unloadAll();
+            }
         }
-        // Whatever the start's own cleaning made meanwhile holds the whole old agenda.
-        for (const QString &n : named)
-            EXPECT_EQ(readFile("tmp-agenda/" + n), oldOnes + current) << n.toStdString();
-        EXPECT_EQ(readFile("tmp-agenda/full_archives.dat").size(), oldOnes.size());
-        Forms::unloadAll();
+        AgendaEngine::refuseSecondNamesForTests(false);
     }
 }
 
@@ -332,4 +364,60 @@ TEST_F(ShellTest, TheStartTakesWhatAKilledSaveLeftBesideTheLinkedAgenda) {
     EXPECT_TRUE(QFileInfo(dataPath("agenda/agenda.dat")).isSymLink());
     EXPECT_TRUE(QFileInfo(dataPath("agenda/data/link2")).isSymLink());
     EXPECT_EQ(readFile("ailleurs/real.dat").size(), agenda.size());
+}
+
+namespace {
+
+// Counts the openings of a folder itself (a listing), not of the files in it.
+class FolderOpenings {
+public:
+    explicit FolderOpenings(const QString &folder) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0)
+            watching_ = ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN) >= 0;
+    }
+    ~FolderOpenings() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool watching() const { return watching_; }
+    int count() {
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+            for (char *p = buf; p < buf + n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(p);
+                if ((e->mask & IN_ISDIR) && e->len == 0)
+                    ++openings_;
+                p += sizeof(inotify_event) + e->len;
+            }
+        return openings_;
+    }
+
+private:
+    int fd_ = -1;
+    bool watching_ = false;
+    int openings_ = 0;
+};
+
+}  // namespace
+
+// A picture of the library that is a link to a picture elsewhere: the start
+// does not read that folder, and another program's file there, named as the
+// checked writer would name a temporary copy of the picture, stays.
+TEST_F(ShellTest, TheStartLooksIntoNoFolderAPictureLinkLeadsTo) {
+    QDir().mkpath(dataPath("agenda/images"));
+    QDir().mkpath(dataPath("photos"));
+    QImage picture(100, 65, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(dataPath("photos/vacances.gif"), "GIF") || picture.save(dataPath("photos/vacances.gif"), "PNG"));
+    writeFile("photos/.vacances.gif.tmp-12", "fichier d'un autre programme");
+    ASSERT_EQ(::symlink("../../photos/vacances.gif", QFile::encodeName(dataPath("agenda/images/Im001.gif")).constData()), 0);
+
+    FolderOpenings photos(dataPath("photos"));
+    ASSERT_TRUE(photos.watching());
+    EXPECT_FALSE(start().refusedAsSecondInstance());
+    EXPECT_EQ(photos.count(), 0) << "the start read the folder the picture's link leads to";
+    EXPECT_EQ(readFile("photos/.vacances.gif.tmp-12"), "fichier d'un autre programme");
+    EXPECT_TRUE(QFileInfo(dataPath("agenda/images/Im001.gif")).isSymLink());
+    EXPECT_EQ(QDir(dataPath("photos")).entryList(QDir::Files | QDir::Hidden), (QStringList{".vacances.gif.tmp-12", "vacances.gif"}));
 }

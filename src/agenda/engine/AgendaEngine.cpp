@@ -18,6 +18,7 @@
 #include <QtEndian>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -62,26 +63,73 @@ void syncFolderOf(const QString &path) {
     }
 }
 
-// The hidden name of a second name waiting to become `target`: not a name of the
+// The hidden name of a dated copy waiting to become `target`: not a name of the
 // writer's temporary files, which the start takes away, as the start may have
 // to give it its name (see nameWaitingCopies).
 QString waitingPrefix(const QString &targetFileName) { return u'.' + targetFileName + QStringLiteral(".attente-"); }
 
+bool g_noSecondNames = false;  // tests: a file system without hard links
+
+// A free waiting name for `target`, beside it.
+QString freeWaitingName(const QString &target) {
+    const QString prefix = QFileInfo(target).absolutePath() + u'/' + waitingPrefix(QFileInfo(target).fileName());
+    for (int essai = 0; essai < 16; ++essai) {
+        const QString name = prefix + QString::number(QRandomGenerator::global()->bounded(0x1000000u), 16);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(name).constData(), &st) != 0 && errno == ENOENT)
+            return name;
+    }
+    return QString();
+}
+
 // A second name for the regular file `from`, beside `target` under a waiting
 // name; empty when none can be made (a linked file, a file system without them).
 QString secondName(const QString &from, const QString &target) {
-    if (QFileInfo(from).isSymLink())
+    if (g_noSecondNames || QFileInfo(from).isSymLink())
         return QString();
-    const QString folder = QFileInfo(target).absolutePath() + u'/';
-    const QString prefix = waitingPrefix(QFileInfo(target).fileName());
     for (int essai = 0; essai < 16; ++essai) {
-        const QString name = folder + prefix + QString::number(QRandomGenerator::global()->bounded(0x1000000u), 16);
+        const QString name = freeWaitingName(target);
+        if (name.isEmpty())
+            return QString();
         if (::link(QFile::encodeName(from).constData(), QFile::encodeName(name).constData()) == 0)
             return name;
         if (errno != EEXIST)
             return QString();
     }
     return QString();
+}
+
+// Gives `from` the name `to` unless a file already has it: 0, EEXIST, or why not.
+int nameWithoutReplacing(const QByteArray &from, const QByteArray &to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system that cannot refuse by itself: the name is looked at first
+    // (only the start, holding the folder's lock, names these copies).
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+// Whether two regular files hold the same bytes: -1 when one cannot be read.
+int sameContent(const QString &a, const QString &b) {
+    QFile fa(a), fb(b);
+    if (!RegularFile::openForReading(fa) || !RegularFile::openForReading(fb))
+        return -1;
+    if (fa.size() != fb.size())
+        return 0;
+    constexpr qint64 piece = 1 << 20;
+    for (;;) {
+        const QByteArray x = fa.read(piece), y = fb.read(piece);
+        if (fa.error() != QFileDevice::NoError || fb.error() != QFileDevice::NoError)
+            return -1;
+        if (x != y)
+            return 0;
+        if (x.isEmpty())
+            return 1;
+    }
 }
 
 // The first line of lastClean.txt as a date; a missing or unreadable one counts
@@ -1439,17 +1487,32 @@ QStringList AgendaEngine::nameWaitingCopies() {
         const QRegularExpressionMatch m = waiting.match(name);
         if (!m.hasMatch())
             continue;
-        const QByteArray hidden = QFile::encodeName(folder + u'/' + name);
+        const QString path = folder + u'/' + name;
+        const QByteArray hidden = QFile::encodeName(path);
         struct stat st {};
         if (::lstat(hidden.constData(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        // Still agenda.dat itself: the cleaning stopped before the new file stood.
-        const bool replaced = !hasAgenda || st.st_dev != agenda.st_dev || st.st_ino != agenda.st_ino;
+        // Still agenda.dat as it was: the cleaning stopped before the new file
+        // stood. A second name of agenda.dat tells by itself; a copy written
+        // whole (a linked agenda.dat, a file system without second names) by
+        // its bytes, as the new file is never the old one.
+        bool replaced = !hasAgenda;
+        if (hasAgenda && st.st_dev == agenda.st_dev && st.st_ino == agenda.st_ino)
+            replaced = false;
+        else if (hasAgenda) {
+            const int same = st.st_size == agenda.st_size ? sameContent(path, dataFile()) : 0;
+            if (same < 0)
+                continue;  // kept hidden until agenda.dat can be read again
+            replaced = same == 0;
+        }
         const QString copie = folder + u'/' + m.captured(1);
         if (replaced) {
-            if (::link(hidden.constData(), QFile::encodeName(copie).constData()) == 0)
+            const int err = nameWithoutReplacing(hidden, QFile::encodeName(copie));
+            if (err == 0) {
                 named << copie;
-            else if (errno != EEXIST)
+                continue;
+            }
+            if (err != EEXIST)
                 continue;  // kept hidden for a later start rather than lost
         }
         ::unlink(hidden.constData());
@@ -1458,6 +1521,8 @@ QStringList AgendaEngine::nameWaitingCopies() {
         syncFolderOf(named.first());
     return named;
 }
+
+void AgendaEngine::refuseSecondNamesForTests(bool refuse) { g_noSecondNames = refuse; }
 
 AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {
     Outcome out;
@@ -1512,47 +1577,54 @@ AgendaEngine::Outcome AgendaEngine::NettoyageAgenda(int moisArchivage) {
 
     // 2. The data file as it was, in full, beside the archive. The old file keeps
     // that content once the new one takes its name: a second name for it is the
-    // copy, without writing its bytes again. It waits under a hidden name (named
-    // or dropped at the next start, see nameWaitingCopies) until the new data
-    // file stands, so that no change of the data file ever reaches it.
+    // copy, without writing its bytes again; where there can be none (a linked
+    // agenda.dat, a file system without them) the bytes, still in memory, are
+    // written. Either way it waits under a hidden name (named or dropped at the
+    // next start, see nameWaitingCopies) until the new data file stands: a kill
+    // before that leaves no copy for the next cleaning to make a second time,
+    // and no change of the data file ever reaches it.
     const QString copie =
         split.archivedCount > 0
             ? DataRoot::path(QStringLiteral("tmp-agenda/") + NomEstampille(QStringLiteral("archive-agenda.dat")))
             : QString();
-    const QString lien = copie.isEmpty() ? QString() : secondName(dataFile(), copie);
-    auto copyWritten = [&]() {
-        if (!lien.isEmpty()) {
-            const QString injected = beforeReplace ? beforeReplace(copie) : QString();
-            if (injected.isEmpty() && ::rename(QFile::encodeName(lien).constData(), QFile::encodeName(copie).constData()) == 0) {
-                syncFolderOf(copie);
-                return true;
+    QString attente;
+    if (!copie.isEmpty()) {
+        attente = secondName(dataFile(), copie);
+        if (attente.isEmpty()) {
+            attente = freeWaitingName(copie);
+            if (attente.isEmpty() || !replaceWhole(attente, source, &out.error)) {
+                if (out.error.isEmpty())
+                    out.error = QStringLiteral("Écriture impossible du fichier %1").arg(QDir::toNativeSeparators(copie));
+                return fail();
             }
-            QFile::remove(lien);
         }
-        // No second name: the bytes are written (they are still in memory).
-        return replaceWhole(copie, source, &out.error);
-    };
-    if (!copie.isEmpty() && lien.isEmpty()) {
-        if (!copyWritten())
-            return fail();
-        step(CleaningStep::CopyWritten);
+        step(CleaningStep::CopyWaiting);
     }
+    auto dropWaiting = [&attente] {
+        if (!attente.isEmpty())
+            QFile::remove(attente);
+    };
     if (hasIncompleteRecord(source)) {
         out.safetyCopy = keepSafetyCopy(source, kCopieReecriture, &out.error);
         if (out.safetyCopy.isEmpty()) {
-            if (!lien.isEmpty())
-                QFile::remove(lien);
+            dropWaiting();
             return fail();
         }
     }
     // 3. The data file without them.
     if (!scratchTakesPlace(scratch, split.kept, &out.error)) {
-        if (!lien.isEmpty())
-            QFile::remove(lien);
+        dropWaiting();
         return fail();
     }
-    if (!lien.isEmpty()) {
-        if (!copyWritten())
+    // The dated copy takes its name. Should that fail, its bytes are written
+    // under the name; failing that too, it keeps waiting for the next start.
+    if (!attente.isEmpty()) {
+        const QString injected = beforeReplace ? beforeReplace(copie) : QString();
+        if (injected.isEmpty() && ::rename(QFile::encodeName(attente).constData(), QFile::encodeName(copie).constData()) == 0)
+            syncFolderOf(copie);
+        else if (replaceWhole(copie, source, &out.error))
+            dropWaiting();
+        else
             return fail();
         step(CleaningStep::CopyWritten);
     }

@@ -334,12 +334,15 @@ public:
     // file loses them, and only then lastClean.txt says the cleaning was made: a
     // cleaning cut short by a kill or a failure is made again at the next start.
     Outcome NettoyageAgenda(int moisArchivage);
-    // The dated copy of agenda.dat a cleaning made is a second name of the old
-    // file, hidden until the new agenda.dat stands. A cleaning killed before the
+    // The dated copy of agenda.dat a cleaning made (a second name of the old
+    // file, or its bytes written whole where there can be none) waits under a
+    // hidden name until the new agenda.dat stands. A cleaning killed before the
     // copy took its name leaves it hidden: at the start (nothing else writing)
     // it gets its name when agenda.dat was replaced, and goes otherwise, the
     // next cleaning making it again. Returns the copies named.
     static QStringList nameWaitingCopies();
+    // Tests: the cleaning behaves as on a file system without hard links.
+    static void refuseSecondNamesForTests(bool refuse);
 
     // The cleaning's steps; `atCleaningStep` is called after each (tests stop the
     // process there, as a kill would; benchmarks time the cleaning from its start).
@@ -347,7 +350,8 @@ public:
         Started,         // the cleaning is due and begins, nothing written yet
         ArchivePiece,    // a piece of the archived records written, more to come
         ArchiveWritten,  // full_archives.dat holds the records
-        CopyWritten,     // the dated copy of the data file stands
+        CopyWaiting,     // the dated copy of the data file stands under its waiting name
+        CopyWritten,     // the dated copy has its name (the new data file stands)
         AgendaWritten,   // agenda.dat no longer holds them
         DateWritten,     // lastClean.txt says today
     };

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <cstdio>
@@ -71,12 +72,14 @@ int copiesOf(const QByteArray &record, const QByteArray &file) {
 const QByteArray kLastClean("01/05/2030\r\nJJ/MM/AAAA\r\n(Date du dernier nettoyage des anciens \xE9v\xE9nements)\r\n");
 
 // Where a child process is killed: the n-th time the cleaning reaches `step`, or
-// just before a new copy of a file whose name ends with `beforeCommitOf` takes its place.
+// just before a new copy of a file whose name matches `beforeCommitOf` takes its
+// place. Some points are reached only where the dated copy is written whole.
 struct KillPoint {
     const char *name;
     std::optional<Step> step;
     int occurrence = 1;
     const char *beforeCommitOf = nullptr;
+    bool wholeCopyOnly = false;
 };
 
 // Runs one cleaning in a child process killed at `at`; true when it died that way.
@@ -94,7 +97,7 @@ bool cleanUntilKilled(const KillPoint &at) {
             };
         if (at.beforeCommitOf)
             engine.beforeReplace = [&](const QString &target) {
-                if (target.endsWith(QLatin1String(at.beforeCommitOf)))
+                if (target.contains(QRegularExpression(QLatin1String(at.beforeCommitOf))))
                     ::raise(SIGKILL);
                 return QString();
             };
@@ -107,6 +110,44 @@ bool cleanUntilKilled(const KillPoint &at) {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// What the next start does before its cleaning: the waiting copies named or
+// dropped, then the writer's leftovers swept from the program's folders.
+void startsLeftovers(const QString &root) {
+    AgendaEngine::nameWaitingCopies();
+    for (const char *folder : {"agenda", "agenda/data", "tmp-agenda"})
+        SafeFile::sweepTemporaries(root + u'/' + QLatin1String(folder));
+}
+
+// How agenda.dat reaches the file that holds the agenda: a plain file, or links
+// (each hop a link relative to the data root and what it says, "@" for an
+// absolute path from the data root) to ailleurs/real.dat. Some roads stand for
+// a file system that refuses hard links.
+struct Road {
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> hops;
+    bool noHardLinks = false;
+    const char *real() const { return hops.empty() ? "agenda/agenda.dat" : "ailleurs/real.dat"; }
+    bool wholeCopy() const { return noHardLinks || !hops.empty(); }
+};
+
+const Road kRoads[] = {
+    {"a plain agenda.dat", {}},
+    {"a plain agenda.dat where hard links are refused", {}, true},
+    {"one relative link", {{"agenda/agenda.dat", "../ailleurs/real.dat"}}},
+    {"one absolute link", {{"agenda/agenda.dat", "@ailleurs/real.dat"}}},
+    {"two links, relative then absolute", {{"agenda/agenda.dat", "data/link2"}, {"agenda/data/link2", "@ailleurs/real.dat"}}},
+    {"two links where hard links are refused",
+     {{"agenda/agenda.dat", "data/link2"}, {"agenda/data/link2", "../../ailleurs/real.dat"}},
+     true},
+};
+
+// Hard links refused for the life of the object (children forked meanwhile too).
+class HardLinks {
+public:
+    explicit HardLinks(bool refused) { AgendaEngine::refuseSecondNamesForTests(refused); }
+    ~HardLinks() { AgendaEngine::refuseSecondNamesForTests(false); }
+};
+
 class CleaningKillTest : public CorvaneTest {
 protected:
     void SetUp() override {
@@ -116,69 +157,145 @@ protected:
         QDir().mkpath(dataPath("tmp-agenda"));
     }
     void fresh() {
-        QDir(dataPath("agenda")).removeRecursively();
-        QDir(dataPath("tmp-agenda")).removeRecursively();
+        for (const char *f : {"agenda", "tmp-agenda", "ailleurs"})
+            QDir(dataPath(f)).removeRecursively();
         QDir().mkpath(dataPath("agenda"));
         QDir().mkpath(dataPath("tmp-agenda"));
     }
+    // A fresh data root whose agenda.dat reaches a file of `bytes` by `road`.
+    void fresh(const Road &road, const QByteArray &bytes) {
+        fresh();
+        QDir().mkpath(dataPath("agenda/data"));
+        QDir().mkpath(dataPath("ailleurs"));
+        writeFile(road.real(), bytes);
+        for (const auto &[link, to] : road.hops) {
+            const QString says = to[0] == '@' ? dataPath(to + 1) : QString::fromUtf8(to);
+            ASSERT_EQ(::symlink(QFile::encodeName(says).constData(), QFile::encodeName(dataPath(link)).constData()), 0);
+        }
+    }
     QStringList archiveCopies() const {
         return QDir(dataPath("tmp-agenda")).entryList({"*full_archives.dat"}, QDir::Files, QDir::Name).filter("avant-reecriture");
+    }
+    // Every name a cleaning gives the dated copy of agenda.dat, hidden or not.
+    QStringList datedCopies() const {
+        return QDir(dataPath("tmp-agenda")).entryList({"*archive-agenda.dat*"}, QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    // The writer's temporary files and the waiting copies, in every folder of the roads.
+    QStringList leftovers() const {
+        QStringList left;
+        for (const char *folder : {"agenda", "agenda/data", "tmp-agenda", "ailleurs"})
+            for (const QString &n : QDir(dataPath(folder)).entryList({".*tmp-*", ".*attente-*"},
+                                                                      QDir::AllEntries | QDir::Hidden | QDir::System))
+                left << QLatin1String(folder) + u'/' + n;
+        return left;
     }
 };
 
 }  // namespace
 
 // 300 old events (more than one piece of the append, which then ends within a
-// record) and 5 recent ones, with 2 events archived before.
+// record) and 5 recent ones, with 2 events archived before, on every road from
+// agenda.dat to the file: a kill at any step, then the next start (its
+// leftovers first, then its cleaning) and one more start. Every event stands
+// once in the agenda or the archive, and one dated copy holds the old agenda.
 TEST_F(CleaningKillTest, AKillAtAnyStepLeavesNoDuplicateAfterTheNextStart) {
     const QByteArray earlier = old(2, QStringLiteral("archivé avant"));
     const QByteArray oldOnes = old(300), kept = recent(5);
     const KillPoint points[] = {
         {"within the archive's append, in the middle of a record", Step::ArchivePiece, 1},
         {"between the archive's write and the copy of agenda.dat", Step::ArchiveWritten},
-        {"the dated copy of agenda.dat written, not yet in place", std::nullopt, 1, "archive-agenda.dat"},
-        {"between the dated copy and agenda.dat", Step::CopyWritten},
-        {"agenda.dat's new copy written, not yet in place", std::nullopt, 1, "/agenda.dat"},
+        {"the dated copy's bytes written, not yet under its waiting name", std::nullopt, 1, "\\.attente-[0-9a-f]+$", true},
+        {"the dated copy waiting, agenda.dat not yet rewritten", Step::CopyWaiting},
+        {"agenda.dat's new copy written, not yet in place", std::nullopt, 1, "/agenda\\.dat$"},
+        {"agenda.dat replaced, the dated copy not yet named", std::nullopt, 1, "_archive-agenda\\.dat$"},
+        {"between the dated copy's name and the end of agenda.dat's step", Step::CopyWritten},
         {"between agenda.dat and lastClean.txt", Step::AgendaWritten},
-        {"lastClean.txt's new copy written, not yet in place", std::nullopt, 1, "lastClean.txt"},
+        {"lastClean.txt's new copy written, not yet in place", std::nullopt, 1, "lastClean\\.txt$"},
         {"after lastClean.txt", Step::DateWritten},
     };
-    for (const KillPoint &at : points) {
-        SCOPED_TRACE(at.name);
-        fresh();
-        writeFile("tmp-agenda/full_archives.dat", earlier);
-        writeFile("agenda/agenda.dat", oldOnes + kept);
-        ASSERT_TRUE(cleanUntilKilled(at));
+    for (const Road &road : kRoads) {
+        SCOPED_TRACE(road.name);
+        const HardLinks hardLinks(road.noHardLinks);
+        for (const KillPoint &at : points) {
+            if (at.wholeCopyOnly && !road.wholeCopy())
+                continue;
+            SCOPED_TRACE(at.name);
+            fresh(road, oldOnes + kept);
+            writeFile("tmp-agenda/full_archives.dat", earlier);
+            ASSERT_TRUE(cleanUntilKilled(at));
 
-        // Killed: agenda.dat is whole, old or new.
-        const QByteArray agenda = readFile("agenda/agenda.dat");
-        EXPECT_TRUE(agenda == oldOnes + kept || agenda == kept);
-        // The cleaning counts as made only once both files stand.
-        const bool done = readFile("tmp-agenda/lastClean.txt") == kLastClean;
-        EXPECT_EQ(done, at.step == Step::DateWritten);
-        if (at.step == Step::ArchivePiece) {  // cut within a record
-            EXPECT_NE(QFileInfo(dataPath("tmp-agenda/full_archives.dat")).size() % L, 0);
+            // Killed: agenda.dat is whole, old or new.
+            const QByteArray agenda = readFile(road.real());
+            EXPECT_TRUE(agenda == oldOnes + kept || agenda == kept);
+            // The cleaning counts as made only once both files stand.
+            const bool done = readFile("tmp-agenda/lastClean.txt") == kLastClean;
+            EXPECT_EQ(done, at.step == Step::DateWritten);
+            if (at.step == Step::ArchivePiece) {  // cut within a record
+                EXPECT_NE(QFileInfo(dataPath("tmp-agenda/full_archives.dat")).size() % L, 0);
+            }
+
+            // The next start, a minute later, and another one a minute after it.
+            for (int start = 1; start <= 2; ++start) {
+                SCOPED_TRACE(start);
+                Clock::setFixed(QDateTime(kToday, QTime(8, 15 + start, 42)));
+                startsLeftovers(dataPath(""));
+                AgendaEngine next;
+                const AgendaEngine::Outcome r = next.NettoyageAgenda(1);
+                EXPECT_TRUE(r.ok) << r.error.toStdString();
+                EXPECT_EQ(r.ran, start == 1 && !done);
+                EXPECT_EQ(readFile(road.real()), kept);
+                EXPECT_EQ(readFile("tmp-agenda/full_archives.dat"), earlier + oldOnes);
+                EXPECT_EQ(readFile("tmp-agenda/lastClean.txt"), kLastClean);
+                EXPECT_EQ(archiveCopies(), QStringList());  // nothing of the archive was dropped
+                // One dated copy of the agenda as it was, whether the killed cleaning or the next made it.
+                const QStringList copies = datedCopies();
+                ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+                EXPECT_FALSE(copies[0].startsWith(u'.'));
+                EXPECT_EQ(readFile("tmp-agenda/" + copies[0]), oldOnes + kept);
+                EXPECT_EQ(leftovers(), QStringList());
+                for (const auto &hop : road.hops)
+                    EXPECT_TRUE(QFileInfo(dataPath(hop.first)).isSymLink()) << hop.first;
+            }
+            Clock::setFixed(QDateTime(kToday, QTime(8, 15, 42)));
         }
-
-        // The next start, a minute later: its leftovers first, then its cleaning.
-        Clock::setFixed(QDateTime(kToday, QTime(8, 16, 42)));
-        AgendaEngine::nameWaitingCopies();
-        SafeFile::sweepTemporaries(dataPath("tmp-agenda"));
-        AgendaEngine next;
-        const AgendaEngine::Outcome r = next.NettoyageAgenda(1);
-        EXPECT_TRUE(r.ok) << r.error.toStdString();
-        EXPECT_EQ(r.ran, !done);
-        EXPECT_EQ(readFile("agenda/agenda.dat"), kept);
-        EXPECT_EQ(readFile("tmp-agenda/full_archives.dat"), earlier + oldOnes);
-        EXPECT_EQ(readFile("tmp-agenda/lastClean.txt"), kLastClean);
-        EXPECT_EQ(archiveCopies(), QStringList());  // nothing of the archive was dropped
-        // One dated copy of the agenda as it was, whether the killed cleaning or the next made it.
-        const QStringList copies = QDir(dataPath("tmp-agenda")).entryList({"*archive-agenda.dat*"}, QDir::Files | QDir::Hidden);
-        ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
-        EXPECT_FALSE(copies[0].startsWith(u'.'));
-        EXPECT_EQ(readFile("tmp-agenda/" + copies[0]), oldOnes + kept);
-        Clock::setFixed(QDateTime(kToday, QTime(8, 15, 42)));
     }
+}
+
+// A storm of kills: every start killed at the same point of its cleaning, five
+// times over, then a start left alone. Each road ends with one dated copy.
+TEST_F(CleaningKillTest, AStormOfKillsAtOnePointLeavesOneDatedCopy) {
+    const QByteArray oldOnes = old(40), kept = recent(5);
+    const KillPoint points[] = {
+        {"the dated copy waiting, agenda.dat not yet rewritten", Step::CopyWaiting},
+        {"agenda.dat's new copy written, not yet in place", std::nullopt, 1, "/agenda\\.dat$"},
+        {"agenda.dat replaced, the dated copy not yet named", std::nullopt, 1, "_archive-agenda\\.dat$"},
+    };
+    for (const Road &road : kRoads) {
+        SCOPED_TRACE(road.name);
+        const HardLinks hardLinks(road.noHardLinks);
+        for (const KillPoint &at : points) {
+            SCOPED_TRACE(at.name);
+            fresh(road, oldOnes + kept);
+            for (int kill = 0; kill < 5; ++kill) {
+                Clock::setFixed(QDateTime(kToday, QTime(9, kill, 0)));
+                startsLeftovers(dataPath(""));
+                // Once agenda.dat is cleaned, nothing is left to archive and the kills miss.
+                const bool killed = cleanUntilKilled(at);
+                EXPECT_TRUE(killed || readFile(road.real()) == kept) << kill;
+            }
+            Clock::setFixed(QDateTime(kToday, QTime(9, 30, 0)));
+            startsLeftovers(dataPath(""));
+            AgendaEngine next;
+            ASSERT_TRUE(next.NettoyageAgenda(1).ok);
+            EXPECT_EQ(readFile(road.real()), kept);
+            EXPECT_EQ(readFile("tmp-agenda/full_archives.dat"), oldOnes);
+            const QStringList copies = datedCopies();
+            ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+            EXPECT_EQ(readFile("tmp-agenda/" + copies[0]), oldOnes + kept);
+            EXPECT_EQ(leftovers(), QStringList());
+        }
+    }
+    Clock::setFixed(QDateTime(kToday, QTime(8, 15, 42)));
 }
 
 // Old events brought back into agenda.dat after they were archived (the mirror's
