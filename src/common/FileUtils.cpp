@@ -13,6 +13,7 @@
 #include <QStringEncoder>
 
 #include <cerrno>
+#include <utility>
 
 // The Windows attribute bits as this program reads them on Linux:
 //   folder (16)    the path is a directory (a link to one counts as one);
@@ -117,13 +118,13 @@ QString errorDescription(int numero) {
     }
 }
 
-bool appendText(const QString &chemin, const QString &text) {
+bool appendText(const QString &chemin, const QString &text, RegularFile::Kind *found) {
     QStringEncoder encodeur("windows-1252");
     const QByteArray octets = encodeur.encode(text);
     QDir().mkpath(QFileInfo(chemin).absolutePath());
     QFile f(chemin);
     // A journal that is a pipe would hold the backup at its first line.
-    if (!RegularFile::openForAppending(f))
+    if (!RegularFile::openForAppending(f, found))
         return false;
     const bool ok = f.write(octets) == octets.size();
     f.close();
@@ -284,7 +285,12 @@ bool append(const QString &text) {
     const QTime t = Clock::time();
     const QString ligne = deuxChiffres(t.hour()) + u':' + deuxChiffres(t.minute()) + u':' + deuxChiffres(t.second())
                           + u' ' + text + QStringLiteral("\r\n");
-    return FileUtils::appendText(path(), ligne);
+    const QString journal = path();
+    RegularFile::Kind kind = RegularFile::Kind::Missing;
+    if (FileUtils::appendText(journal, ligne, &kind))
+        return true;
+    JournalRefusals::note(journal, kind);
+    return false;
 }
 
 bool appendError(int number, const QString &description, const QString &tag, const QString &chemin) {
@@ -293,3 +299,26 @@ bool appendError(int number, const QString &description, const QString &tag, con
 }
 
 }  // namespace ErrorJournal
+
+namespace JournalRefusals {
+
+namespace {
+QList<Refusal> &noted() {
+    static QList<Refusal> list;
+    return list;
+}
+}  // namespace
+
+void note(const QString &path, RegularFile::Kind kind) {
+    // A full disk or a folder without rights is not said here: only a name taken by something else.
+    if (!RegularFile::standsInTheWay(kind))
+        return;
+    for (const Refusal &r : noted())
+        if (r.path == path)
+            return;
+    noted().append({path, kind});
+}
+
+QList<Refusal> take() { return std::exchange(noted(), {}); }
+
+}  // namespace JournalRefusals

@@ -1,4 +1,7 @@
 #pragma once
+#include "platform/RegularFile.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,11 +31,26 @@ QString BrowseForFolder(const QString &titre);
 namespace ErrorJournal {
 // <data root>/journal_erreurs_mm-dd-yyyy.txt for today's date.
 QString path();
-// Appends "hh:mm:ss " + text + CR LF (Windows-1252). False when the journal cannot be written.
+// Appends "hh:mm:ss " + text + CR LF (Windows-1252). False when the journal cannot be written;
+// a journal refused for what stands at its name is noted in JournalRefusals.
 bool append(const QString &text);
 // The library's own line: time, " Error: ", number, ". ", description, tag, path.
 bool appendError(int number, const QString &description, const QString &tag, const QString &path);
 }  // namespace ErrorJournal
+
+// The journals are written unattended, a group of lines at a time: when
+// something other than a file stands at a journal's name (a pipe, a device, a
+// socket, a folder), its lines are lost. Each such journal is noted here once,
+// so that the backup says so once when its task ends, not once per line.
+namespace JournalRefusals {
+struct Refusal {
+    QString path;
+    RegularFile::Kind kind = RegularFile::Kind::Missing;
+};
+void note(const QString &path, RegularFile::Kind kind);
+// The journals noted since the last take, in the order first noted; forgets them.
+QList<Refusal> take();
+}  // namespace JournalRefusals
 
 // Helpers the procedures above share, open to the backup too.
 namespace FileUtils {
@@ -47,6 +65,7 @@ bool openableFile(const QString &local, int *numero, QString *description);
 // The French description of a classic error number ("Fichier introuvable" for 53...).
 QString errorDescription(int numero);
 // Adds `text` at the end of the file (Windows-1252), making its folder first.
-// False when the file cannot be opened or written whole.
-bool appendText(const QString &chemin, const QString &text);
+// False when the file cannot be opened or written whole; then `found` (if
+// given) says what stands at the name when it is not a file.
+bool appendText(const QString &chemin, const QString &text, RegularFile::Kind *found = nullptr);
 }  // namespace FileUtils

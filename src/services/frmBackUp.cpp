@@ -638,7 +638,7 @@ void frmBackUp::cmdCopy_Click() {
     // 6.
     activerControlesTache(t, false);
     // 7.
-    backup::appendLines(backup::dayJournalPath(), backup::headerLines(t, S, D, Clock::now()));
+    backup::appendToDayJournal(backup::headerLines(t, S, D, Clock::now()));
 }
 
 void frmBackUp::archive() {
@@ -730,12 +730,15 @@ void frmBackUp::finArchive() {
     o.fichiersBak = walk.nbFichiersBak;
     o.fin = Clock::time();
     const QStringList resume = backup::summaryLines(o);
-    backup::appendLines(backup::dayJournalPath(), QStringList{backup::asterisks()} + resume + QStringList{backup::asterisks()});
+    backup::appendToDayJournal(QStringList{backup::asterisks()} + resume + QStringList{backup::asterisks()});
     backup::appendLines(backup::summaryPath(), resume);
     // 6. The report reloads the summaries.
     if (Forms::exists<message>())
         Forms::unload<message>();
     Forms::get<message>().show();
+    // Journals that lost their lines to something standing at their names: said once for the task.
+    if (const QString refus = backup::takeRefusedJournalsText(); !refus.isEmpty())
+        tellAfterTheTask(refus);
     info->clear();
     Label9->clear();
     // A task shorter than a tick of Timer2 still leaves its times, against the estimate it ran with.

@@ -480,8 +480,14 @@ void frmMusicAlarm::onPlayerState(SoundPlayer::State state) {
         m_beepsStandIn = true;
         return;
     }
-    Dialogs::msgBox(QStringLiteral("Ce fichier son ne peut pas être lu :") + kCrLf + m_soundPath, Msg::OkOnly | Msg::Exclamation,
-                    kBoxTitle);
+    // A file replaced meanwhile (a pipe, a folder...) or gone is named with the reason, as every reader does.
+    QString why;
+    if (const RegularFile::Kind kind = RegularFile::kindOf(m_soundPath); RegularFile::standsInTheWay(kind))
+        why = QStringLiteral(" : ") + RegularFile::whatItIs(kind);
+    else if (kind == RegularFile::Kind::Missing)
+        why = QStringLiteral(" : fichier introuvable");
+    Dialogs::msgBox(QStringLiteral("Ce fichier son ne peut pas être lu :") + kCrLf + m_soundPath + why,
+                    Msg::OkOnly | Msg::Exclamation, kBoxTitle);
 }
 
 void frmMusicAlarm::saveSettings() {

@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopedValueRollback>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStyle>
@@ -45,21 +45,16 @@ message::message() {
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 }
 
-namespace {
-
-// Said once the task's end has handed over to the scheduler, never on top of
-// the same refusal still shown: an unattended run goes on meanwhile.
-void tellNotAFile(const QString &why) {
-    static bool shown = false;
+void tellAfterTheTask(const QString &why) {
+    static QSet<QString> shown;
     QTimer::singleShot(0, qApp, [why] {
-        if (shown)
+        if (shown.contains(why))
             return;
-        const QScopedValueRollback<bool> showing(shown, true);
+        shown.insert(why);
         Dialogs::msgBox(why, Msg::OkOnly | Msg::Exclamation);
+        shown.remove(why);
     });
 }
-
-}  // namespace
 
 void message::Form_Load() {
     RichTextBox1->clear();
@@ -72,7 +67,7 @@ void message::Form_Load() {
         octets = f.readAll();
         f.close();
     } else if (RegularFile::standsInTheWay(kind)) {
-        tellNotAFile(RegularFile::cannotRead(chemin, kind));
+        tellAfterTheTask(RegularFile::cannotRead(chemin, kind));
     }
     setWindowTitle(QStringLiteral(" Informations sur la sauvegarde effectuée :"));
     RichTextBox1->setPlainText(QStringDecoder("windows-1252").decode(octets));

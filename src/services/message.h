@@ -5,6 +5,11 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 
+// Says a refusal of the backup's written trace (a journal or the summary file
+// that is not a file) once the task's end has handed over to the scheduler,
+// never on top of the same box still shown: an unattended run goes on meanwhile.
+void tellAfterTheTask(const QString &why);
+
 // The report shown after each backup task: the summaries gathered in
 // tmp_mess.txt since the last OK, and the way to the day's journals.
 class message : public Form {

@@ -90,6 +90,7 @@ Form1::Form1() : motion_(kPictureWidth * 15, kPictureHeight * 15) {
 }
 
 Form1::~Form1() {
+    // The page's thread is told to give up and waited for; it goes with the window.
     abortPage_ = true;
     if (browser_)
         browser_->wait();
@@ -121,12 +122,12 @@ void Form1::Form_Load() {
     // The page loads on a thread of its own while Timer1 counts on this one.
     pageLoaded = false;
     const QString address = urlMisesAJour + QStringLiteral("kw_addons.htm");
-    browser_ = QThread::create([this, address] {
+    browser_.reset(QThread::create([this, address] {
         const HttpTransfer::Page page = HttpTransfer::fetchPage(address, &abortPage_);
         if (page.completed)
             page_ = page.body;
-    });
-    connect(browser_, &QThread::finished, this, &Form1::WebBrowser1_DocumentComplete);
+    }));
+    connect(browser_.get(), &QThread::finished, this, &Form1::WebBrowser1_DocumentComplete);
     browser_->start();
     Timer1->start();
 }

@@ -83,7 +83,7 @@ private:
     std::optional<UpdaterArgs> args_;
     UpdaterPlaces places_;
     NoticeMotion motion_;
-    QThread *browser_ = nullptr;
+    std::unique_ptr<QThread> browser_;  // loads the page; waited for before it goes
     std::atomic_bool abortPage_ {false};
     QByteArray page_;
     ProgramEnder *ender_ = nullptr;

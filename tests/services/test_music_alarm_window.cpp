@@ -501,3 +501,40 @@ TEST_F(MusicAlarmWindowTest, AChosenSoundThatIsNotAFileIsRefusedByName) {
         EXPECT_TRUE(special_files::stillThere(c.kind, chosen));
     }
 }
+
+TEST_F(MusicAlarmWindowTest, ASoundThatIsNoLongerAFileWhenItsPreviewStartsIsRefusedWithTheReason) {
+    struct Case {
+        QString name;
+        std::function<bool(const QString &)> replace;  // what takes the sound's place during the help box
+        QString why;
+    };
+    std::vector<Case> cases;
+    for (const special_files::Case &c : special_files::kCases)
+        cases.push_back({QString::fromUtf8(c.name), [kind = c.kind](const QString &p) { return special_files::make(kind, p); },
+                         QString::fromUtf8(c.whatItIs)});
+    cases.push_back({"deleted", [](const QString &) { return true; }, "fichier introuvable"});
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        Forms::unload<frmMusicAlarm>();
+        frmMusicAlarm &w = open();
+        const QString chosen = tmp->path() + QStringLiteral("/son-%1.mp3").arg(++n);
+        { QFile f(chosen); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("ID3"); }
+        // The real player refuses whatever is not a file, as the fake does with this list.
+        sound->unplayable << chosen;
+        dialogs->clear();
+        dialogs->answerText(chosen);
+        bool replaced = false;
+        dialogs->onShow = [&](const ShownDialog &d) {
+            if (d.kind == ShownDialog::Message && d.text.startsWith(QString::fromUtf8("Programmez l'alarme")) && !replaced)
+                replaced = QFile::remove(chosen) && c.replace(chosen);
+        };
+        QTest::mouseClick(w.cmdOpenSound, Qt::LeftButton);
+        dialogs->onShow = nullptr;
+        ASSERT_TRUE(replaced);
+        EXPECT_EQ(sound->plays.last(), chosen);
+        ASSERT_EQ(dialogs->count(ShownDialog::Message), 2);
+        EXPECT_EQ(dialogs->last()->caption, "Roroz Avadu");
+        EXPECT_EQ(dialogs->last()->text, QString::fromUtf8("Ce fichier son ne peut pas être lu :\n") + chosen + " : " + c.why);
+    }
+}

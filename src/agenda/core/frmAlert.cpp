@@ -169,6 +169,8 @@ frmAlert::frmAlert() {
 frmAlert::~frmAlert() {
     if (isVisible())
         AgendaSession::shared().setAlertShowing(false);
+    // Its flash, when still on the screen, goes with it: nothing else would free it at the program's end.
+    delete flash_.data();
 }
 
 bool frmAlert::pauseRunning() const { return TimerPause->isActive(); }
@@ -190,7 +192,7 @@ void frmAlert::Form_Load() {
     if (AgendaSession::shared().firstAlert())
         AgendaSession::shared().setFirstAlert(false);
     else
-        frmSplashAlert::flash();
+        flash_ = frmSplashAlert::flash();
     CmdPause->setToolTip(QStringLiteral("Tout reporter pour ") + AgendaSettings::current().pause
                          + QStringLiteral(" minutes"));
     ManualEdit = false;

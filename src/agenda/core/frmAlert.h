@@ -109,4 +109,5 @@ private:
     int pauseMinutes_ = 10;
     bool closing_ = false;
     QString heureEvent_;  // the event's time of day, kept by the day options
+    QPointer<QWidget> flash_;  // this alert's flash while it lasts: it goes with the alert
 };

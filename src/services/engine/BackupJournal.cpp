@@ -5,6 +5,7 @@
 #include "platform/DataRoot.h"
 #include "platform/RegularFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -26,13 +27,30 @@ QString dayJournalPath() { return dayJournalPath(Clock::today()); }
 
 QString summaryPath() { return DataRoot::path(QStringLiteral("tmp_mess.txt")); }
 
-bool appendLines(const QString &path, const QStringList &lines) {
+bool appendLines(const QString &path, const QStringList &lines, RegularFile::Kind *found) {
     if (lines.isEmpty())
         return true;
     QString text;
     for (const QString &l : lines)
         text += l + QStringLiteral("\r\n");
-    return FileUtils::appendText(path, text);
+    return FileUtils::appendText(path, text, found);
+}
+
+bool appendToDayJournal(const QStringList &lines) {
+    const QString journal = dayJournalPath();
+    RegularFile::Kind kind = RegularFile::Kind::Missing;
+    if (appendLines(journal, lines, &kind))
+        return true;
+    JournalRefusals::note(journal, kind);
+    return false;
+}
+
+QString takeRefusedJournalsText() {
+    QStringList lines;
+    for (const JournalRefusals::Refusal &r : JournalRefusals::take())
+        lines << QStringLiteral("Écriture impossible du fichier %1 : %2")
+                     .arg(QDir::toNativeSeparators(r.path), RegularFile::whatItIs(r.kind));
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 QString readText(const QString &path) {
@@ -81,7 +99,7 @@ QStringList summaryLines(const TaskOutcome &o) {
 bool JournalBuffer::flush() {
     if (lines_.isEmpty())
         return true;
-    const bool ok = appendLines(dayJournalPath(), lines_);
+    const bool ok = appendToDayJournal(lines_);
     lines_.clear();
     return ok;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/RegularFile.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -17,8 +19,15 @@ QString dayJournalPath();                 // today's journal, by the clock
 QString dayJournalPath(const QDate &d);
 QString summaryPath();                    // tmp_mess.txt
 
-// Appends the lines, each ended by CR LF, in Windows-1252. False when the file cannot be written.
-bool appendLines(const QString &path, const QStringList &lines);
+// Appends the lines, each ended by CR LF, in Windows-1252. False when the file
+// cannot be written; then `found` (if given) says what stands at its name.
+bool appendLines(const QString &path, const QStringList &lines, RegularFile::Kind *found = nullptr);
+// The same into today's journal; a journal refused for what stands at its
+// name is noted in JournalRefusals (common/FileUtils.h).
+bool appendToDayJournal(const QStringList &lines);
+// What the box at a task's end says of the journals refused since the last
+// call: one line per journal, naming it and what stands there; empty when none was.
+QString takeRefusedJournalsText();
 // Reads a file written as above, as text.
 QString readText(const QString &path);
 

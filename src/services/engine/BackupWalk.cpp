@@ -55,7 +55,7 @@ bool foldersNested(const QString &a, const QString &b) {
 void BackupWalk::error(const QString &dayLine, const QString &errorLine) {
     ++nbErreurs;
     if (!dayLine.isEmpty())
-        appendLines(dayJournalPath(), {dayLine});
+        appendToDayJournal({dayLine});
     if (!errorLine.isEmpty())
         ErrorJournal::append(errorLine);
 }
@@ -94,7 +94,7 @@ void BackupWalk::flushPending() {
     pending_.clear();  // what did not take its name is abandoned here
     pendingTargets_.clear();
     pendingBytes_ = 0;
-    appendLines(dayJournalPath(), journal);
+    appendToDayJournal(journal);
 }
 
 void BackupWalk::archive(const TaskRun &run) {
@@ -236,7 +236,7 @@ bool BackupWalk::followable(const QByteArray &pathSour, const FileSystem::Entry 
         boucle = FileSystem::canonical(niveau) == cible;
     }
     if (boucle)
-        appendLines(dayJournalPath(), {QStringLiteral("????????? lien non suivi (boucle) ") + readableName(entree)});
+        appendToDayJournal({QStringLiteral("????????? lien non suivi (boucle) ") + readableName(entree)});
     return !boucle;
 }
 
@@ -299,8 +299,8 @@ bool BackupWalk::createFiles(const QByteArray &pathSour, const QByteArray &pathD
     const QString pdTexte = readableName(withSeparator(pathDest));
     if (readableName(pathDest).size() > kMaxChemin) {
         ++nbErreurs;
-        appendLines(dayJournalPath(), {QStringLiteral("????????? impossible de copier des fichiers dans")
-                                       + readableName(pathDest) + QStringLiteral("(noms trop longs)")});
+        appendToDayJournal({QStringLiteral("????????? impossible de copier des fichiers dans")
+                            + readableName(pathDest) + QStringLiteral("(noms trop longs)")});
         return false;
     }
     Listing &l = listingOf(pathSour);
@@ -349,7 +349,7 @@ bool BackupWalk::createFiles(const QByteArray &pathSour, const QByteArray &pathD
         if (onExamined)
             onExamined();
     }
-    appendLines(dayJournalPath(), journal);
+    appendToDayJournal(journal);
     if (pending_.size() >= kLotFichiers || pendingBytes_ >= kLotOctets)
         flushPending();
     return resultat;
@@ -467,7 +467,7 @@ bool BackupWalk::createDir(const QByteArray &pathSour, const QByteArray &pathDes
         ok = false;
         break;
     }
-    appendLines(dayJournalPath(), journal);
+    appendToDayJournal(journal);
     return ok;
 }
 

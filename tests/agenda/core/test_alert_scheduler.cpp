@@ -18,6 +18,7 @@
 #include "support/TestEnv.h"
 #include "support/SettingsControls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -480,6 +481,24 @@ TEST_F(AlertSchedulerTest, TheFlashCoversTheScreenAndGoesByItself) {
     depuis.start();
     EXPECT_TRUE(waitFor([&] { return alive.isNull(); }));
     EXPECT_GE(depuis.elapsed(), 450);
+}
+
+TEST_F(AlertSchedulerTest, AFlashStillShownGoesWithItsAlert) {
+    at(kLundi, "12:00:00");
+    load({ev(kLundi, "09:00:00", "un", 2)});
+    auto flashes = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += qobject_cast<frmSplashAlert *>(w) ? 1 : 0;
+        return n;
+    };
+    second();
+    ASSERT_NE(alert(), nullptr);
+    ASSERT_EQ(flashes(), 1);
+    // Closed before its flash has run its half second: nothing of the alert stays behind.
+    closeAlert();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(flashes(), 0);
 }
 
 TEST_F(AlertSchedulerTest, NoWorkingDayWarnsAndKeepsTodayPlusN) {
