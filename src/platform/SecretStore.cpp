@@ -155,12 +155,9 @@ struct Reply : Pending {
     QDBusMessage message;
 };
 
-// Asks the name of the default collection: a question that never brings a
-// prompt (a locked keyring answers it too), its answer awaited without a limit.
-std::shared_ptr<Reply> askDefaultCollection() {
-    QDBusMessage m = QDBusMessage::createMethodCall(kSecrets, kServicePath, kServiceInterface,
-                                                    QStringLiteral("ReadAlias"));
-    m.setArguments({QStringLiteral("default")});
+// Sends `m`, its answer awaited without a limit: however late it comes, it
+// lands in the reply and counts as a pending call's answer.
+std::shared_ptr<Reply> askWithoutLimit(const QDBusMessage &m) {
     auto reply = std::make_shared<Reply>();
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(m, INT_MAX));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [reply, watcher] {
@@ -169,6 +166,15 @@ std::shared_ptr<Reply> askDefaultCollection() {
         answerArrived(*reply);
     });
     return reply;
+}
+
+// Asks the name of the default collection: a question that never brings a
+// prompt (a locked keyring answers it too).
+std::shared_ptr<Reply> askDefaultCollection() {
+    QDBusMessage m = QDBusMessage::createMethodCall(kSecrets, kServicePath, kServiceInterface,
+                                                    QStringLiteral("ReadAlias"));
+    m.setArguments({QStringLiteral("default")});
+    return askWithoutLimit(m);
 }
 
 // After a call the store left unanswered (a stopped keyring): one question
@@ -434,7 +440,13 @@ KeychainSecrets::Start KeychainSecrets::startOnDemand() {
                                                         QStringLiteral("org.freedesktop.DBus"),
                                                         QStringLiteral("StartServiceByName"));
     start.setArguments({kSecrets, 0u});
-    const QDBusMessage started = callAndWait(start, timeoutMs_);
+    // A start left unanswered within the wait is the run's one wait, as a silent
+    // keyring's call is: the calls after it do not wait again, and the bus's late
+    // answer (started at last, or given up) is announced.
+    const auto reply = askWithoutLimit(start);
+    if (!waitForAnswer(*reply, timeoutMs_))
+        return Start::Unanswered;
+    const QDBusMessage &started = reply->message;
     if (unanswered(started))
         return Start::Unanswered;
     return started.type() == QDBusMessage::ReplyMessage ? Start::Started : Start::Failed;

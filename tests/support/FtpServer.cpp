@@ -32,6 +32,7 @@ root, rate = sys.argv[1], int(sys.argv[2])
 cert = sys.argv[8] if len(sys.argv) > 8 else ''
 clear_data_only = len(sys.argv) > 9 and sys.argv[9] == '1'
 journal = sys.argv[10] if len(sys.argv) > 10 else ''
+no_private_address = len(sys.argv) > 11 and sys.argv[11] == '1'
 users = DummyAuthorizer()
 users.add_user(sys.argv[3], sys.argv[4], root, perm='elradfmwMT')
 users.add_user(sys.argv[5], sys.argv[6], root, perm='elr')
@@ -59,6 +60,18 @@ if clear_data_only:
         else:
             Base.ftp_PROT(self, line)
     Handler.ftp_PROT = refuse_private
+if no_private_address:
+    # "PROT P" taken, then no address for an encrypted data connection: the
+    # session fails before opening one; a session without "PROT P" is served.
+    def address_or_refusal(verb):
+        def answer(self, line):
+            if getattr(self, '_prot', False):
+                self.respond('425 Pas de connexion de donnees chiffree possible')
+            else:
+                getattr(Base, verb)(self, line)
+        return answer
+    Handler.ftp_PASV = address_or_refusal('ftp_PASV')
+    Handler.ftp_EPSV = address_or_refusal('ftp_EPSV')
 if cert:
     Handler.certfile = cert
     Handler.tls_control_required = False
@@ -150,7 +163,7 @@ bool FtpServer::start(QString *error) {
     } else {
         args << QString();
     }
-    args << (clearDataOnly_ ? "1" : "0") << scriptDir_.path() + "/files.log";
+    args << (clearDataOnly_ ? "1" : "0") << scriptDir_.path() + "/files.log" << (noPrivateDataAddress_ ? "1" : "0");
     process_ = std::make_unique<QProcess>();
     process_->setStandardErrorFile(scriptDir_.path() + "/server.log");
     process_->start(py, args);

@@ -27,6 +27,9 @@ public:
     // TLS on the login and commands but refuses it on the data connection ("PROT P").
     explicit FtpServer(int bytesPerSecond = 0, bool offerTls = false, bool signedByAuthority = false,
                        bool clearDataOnly = false);
+    // Before start(), with TLS: the server takes "PROT P", then gives no address for
+    // the data connection (PASV and EPSV answered 425) in a session that took it.
+    void refuseAddressForPrivateData() { noPrivateDataAddress_ = true; }
     QString certificate() const { return tls_ ? scriptDir_.path() + "/cert.crt" : QString(); }
     QString authority() const { return authority_ ? scriptDir_.path() + "/ca.crt" : QString(); }
     ~FtpServer();
@@ -58,6 +61,7 @@ private:
     bool tls_ = false;
     bool authority_ = false;
     bool clearDataOnly_ = false;
+    bool noPrivateDataAddress_ = false;
     int port_ = 0;
     QTemporaryDir dir_;
     QTemporaryDir scriptDir_;

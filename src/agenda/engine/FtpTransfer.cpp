@@ -352,6 +352,7 @@ struct Watch {
     Pace pace;
     bool authAccepted = false;
     bool dataAddressGiven = false;  // the next socket opened carries the data
+    bool dataConnectionOpened = false;  // by any command of the handle so far
     curl_socket_t dataSocket = CURL_SOCKET_BAD;
     std::vector<curl_socket_t> commandSockets;  // the connection to the server, kept across commands
     qint64 uploadTotal = 0;
@@ -434,6 +435,7 @@ int socketOpened(void *user, curl_socket_t socket, curlsocktype) {
     auto *w = static_cast<Watch *>(user);
     if (w->dataAddressGiven) {
         w->dataAddressGiven = false;
+        w->dataConnectionOpened = true;
         // A data connection opened after another one closed (EPSV's port out of reach,
         // PASV asked on the same command): this one carries the file, the watch goes on.
         w->dataSocket = socket;
@@ -777,9 +779,14 @@ CURLcode perform(FtpTransfer::Job &job, Tls tls, bool verify, FtpTransfer::Resul
     if (watch.authAccepted && protection.dataOpened && !protection.privateData)
         result->fileInClear = true;
     // The server took "PROT P" and this try failed: a try after it that carries the
-    // file in clear does so because the encrypted connection failed, not by refusal.
-    if (rc != CURLE_OK && protection.privateData)
-        result->encryptedDataFailed = true;
+    // file in clear does so not by refusal, but because the encrypted data
+    // connection failed, or because this try failed before opening one.
+    if (rc != CURLE_OK && protection.privateData) {
+        if (watch.dataConnectionOpened)
+            result->encryptedDataFailed = true;
+        else
+            result->failedBeforeData = true;
+    }
     if (rc == CURLE_OK) {
         curl_off_t n = 0;
         curl_easy_getinfo(curl, job.get ? CURLINFO_SIZE_DOWNLOAD_T : CURLINFO_SIZE_UPLOAD_T, &n);

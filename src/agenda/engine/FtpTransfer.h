@@ -55,6 +55,9 @@ public:
         // With fileInClear: the server had taken "PROT P", and it is the encrypted data
         // connection that failed before the file went in clear.
         bool encryptedDataFailed = false;
+        // With fileInClear: the server had taken "PROT P", and that try failed before
+        // it opened any data connection (the next one went without "PROT P").
+        bool failedBeforeData = false;
         // A download not taken: short, of no known size, beyond the limit, or the
         // server stopped sending it or sent it too slowly to finish.
         bool fileRefused = false;

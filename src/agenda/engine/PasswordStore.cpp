@@ -263,7 +263,15 @@ PasswordResult InitImagePassWord() {
     setHiderParameters();
     if (created) {
         motDePasseFtp.clear();
-        return writeMp();
+        PasswordResult res = writeMp();
+        // The empty password of a new logo is none the user typed: when the keyring
+        // does not answer, nothing waits to be stored for the user (the next restore
+        // finds no password either way), so nothing is owed and nothing is said.
+        if (g_owed && g_owed->isEmpty()) {
+            res.notices.removeIf([](const Notice &n) { return n.kind == Notice::Kind::KeyringNoAnswer; });
+            g_owed.reset();
+        }
+        return res;
     }
     return {};
 }
@@ -334,9 +342,10 @@ PasswordResult forgetMp() {
     if (!g_owed && !hasStoredPassword() && g_trouble != Result::NoAnswer)
         return {};
     PasswordResult res = store(QString());
-    // An owed forget holds no password in use: nothing for the user to wait for.
-    if (g_owed)
-        res.notices.removeIf([](const Notice &n) { return n.kind == Notice::Kind::KeyringNoAnswer; });
+    // Owed, the forget is said as such: done once the keyring answers, lost if Corvane closes first.
+    for (Notice &n : res.notices)
+        if (n.kind == Notice::Kind::KeyringNoAnswer)
+            n.text = kKeyringNoAnswerMessage + kKeyringNoAnswerForgetText;
     return res;
 }
 

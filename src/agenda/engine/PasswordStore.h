@@ -71,6 +71,9 @@ inline const QString kKeyringNoAnswerReadText =
 inline const QString kKeyringNoAnswerStoreText =
     QStringLiteral("Le mot de passe n'a pas encore pu être mémorisé : il sert jusqu'à la fermeture de Corvane "
                    "et sera mémorisé dès que le trousseau répondra.");
+inline const QString kKeyringNoAnswerForgetText =
+    QStringLiteral("Le mot de passe n'a pas encore pu être oublié : il sera oublié dès que le trousseau répondra, "
+                   "ou restera mémorisé si Corvane est fermé avant.");
 
 // One action of the user on the remembered password (a start, a validation):
 // the secret store is asked until it refuses or leaves a call unanswered once,
@@ -116,14 +119,15 @@ PasswordResult readMp();
 // Forgets the remembered password: the stored one (the empty one is stored in
 // its place) and one whose store is still owed, which is dropped. Nothing when
 // neither is there. When the secret store does not answer, the forget is owed
-// in its turn (silently: no password in use waits on it). The password in
-// memory stays.
+// in its turn, with its notice (KeyringNoAnswer). The password in memory stays.
 PasswordResult forgetMp();
 // A password is stored (its check value is neither missing nor "0").
 bool hasStoredPassword();
 
 // Folders, the logo from the template when missing (then the empty password is
-// stored, whose failure comes back as from writeMp), and the hider's parameters.
+// stored, whose failure comes back as from writeMp; a keyring that does not
+// answer leaves it undone, neither said nor owed: it was not the user's), and
+// the hider's parameters.
 PasswordResult InitImagePassWord();
 // The template logo (a 48 x 48, 24-bit bitmap).
 QByteArray templateLogo();

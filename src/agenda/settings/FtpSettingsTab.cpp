@@ -440,6 +440,7 @@ void FtpSettingsTab::writePreferences() {
     // The password box is read first: following the new settings may change it.
     const QString typed = p.txtMp->text();
     FtpPreferences prefs = FtpMirror::instance().preferences();
+    const bool wasRemembered = prefs.chkMp == 1;
     prefs.chkFtp = switchValue();
     prefs.host = p.txtHost->text();
     prefs.user = p.txtUser->text();
@@ -458,7 +459,14 @@ void FtpSettingsTab::writePreferences() {
         }
     } else {
         // Not remembered: neither what the keyring holds nor what it still owes is kept.
-        PasswordMessages::show(modEncodeDecode::forgetMp());
+        modEncodeDecode::PasswordResult forgotten = modEncodeDecode::forgetMp();
+        // A forget left owed is said when the user unticks the box, not again at
+        // each later validation that owes it once more.
+        if (!wasRemembered)
+            forgotten.notices.removeIf([](const modEncodeDecode::Notice &n) {
+                return n.kind == modEncodeDecode::Notice::Kind::KeyringNoAnswer;
+            });
+        PasswordMessages::show(forgotten);
     }
 }
 

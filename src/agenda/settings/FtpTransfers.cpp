@@ -108,6 +108,10 @@ void FtpTransfers::makeWorker() {
                        (r.encryptedDataFailed
                             ? QStringLiteral("le serveur ftp accepte le chiffrement de la connexion de données, mais "
                                              "la connexion de données chiffrée a échoué)")
+                        : r.failedBeforeData
+                            ? QStringLiteral("le serveur ftp accepte le chiffrement de la connexion de données, mais "
+                                             "le premier essai, tout chiffré, a échoué avant d'ouvrir la connexion "
+                                             "de données)")
                             : QStringLiteral("le serveur ftp refuse le chiffrement de la connexion de données)")));
         if (r.outcome == FtpTransfer::Outcome::Error && !r.error.isEmpty())
             ajouteList(QStringLiteral("Erreur : ") + r.error);

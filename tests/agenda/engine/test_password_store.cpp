@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -237,6 +238,58 @@ TEST_F(PasswordStoreTest, ALogoThatIsNotAFileIsRefusedByName) {
     }
 }
 
+// The first start writes the logo and stores the empty password: no password
+// the user typed. A keyring that does not answer (stopped, or its unlock prompt
+// left open) leaves that store undone: nothing is said of it (no "not stored
+// yet" for a password nobody typed), nothing is owed, and the restore finds no
+// password, as it would have anyway; a restore in the same start says only
+// that it could not read.
+TEST_F(PasswordStoreTest, TheFirstStartsOwnStoreIsNotSaidWhenTheKeyringDoesNotAnswer) {
+    QFile::remove(dataPath("agenda/skins/logo_Corvan.bmp"));
+    resetForTests();
+    secrets->values.clear();
+    secrets->silent = true;
+    {
+        KeyringAction start;
+        last = InitImagePassWord();
+        EXPECT_TRUE(last.notices.isEmpty()) << texts().join(" | ").toStdString();
+        EXPECT_FALSE(storeOwed());
+        EXPECT_EQ(readFile("agenda/skins/logo_Corvan.bmp").left(54), templateLogo().left(54));
+        EXPECT_EQ(restored(), "<rien>");
+        EXPECT_EQ(kinds(), QList<Kind>{Kind::KeyringNoAnswer});
+        EXPECT_EQ(texts(), QStringList{kKeyringNoAnswerMessage + kKeyringNoAnswerReadText});
+    }
+    // The keyring answers again: nothing comes of that store, and no password is found.
+    secrets->silent = false;
+    EXPECT_TRUE(storeOwedPassword().notices.isEmpty());
+    EXPECT_FALSE(secrets->values.contains(kSecretCheck));
+    EXPECT_EQ(restored(), "<rien>");
+    EXPECT_EQ(kinds(), QList<Kind>{Kind::NoPasswordStored});
+}
+
+// A forget the keyring leaves unanswered is owed, and said as a store is: it
+// is done once the keyring answers, and meanwhile the password stays stored.
+TEST_F(PasswordStoreTest, AForgetTheKeyringDoesNotAnswerIsSaidAndDoneWhenItAnswers) {
+    ASSERT_TRUE(store("secret"));
+    secrets->silent = true;
+    last = forgetMp();
+    EXPECT_FALSE(last.ok);
+    EXPECT_EQ(kinds(), QList<Kind>{Kind::KeyringNoAnswer});
+    EXPECT_EQ(texts(), QStringList{"Pas de réponse du trousseau de clés du bureau : le trousseau ne répond pas (ou "
+                                   "attend encore d'être déverrouillé).\n\nLe mot de passe n'a pas encore pu être "
+                                   "oublié : il sera oublié dès que le trousseau répondra, ou restera mémorisé si "
+                                   "Corvane est fermé avant."});
+    EXPECT_TRUE(storeOwed());
+    EXPECT_EQ(Decode(motDePasseFtp), "secret");  // the run's password serves until the close
+    secrets->silent = false;
+    EXPECT_TRUE(hasStoredPassword());
+    last = storeOwedPassword();
+    EXPECT_TRUE(last.ok);
+    EXPECT_TRUE(last.notices.isEmpty());
+    EXPECT_FALSE(storeOwed());
+    EXPECT_FALSE(hasStoredPassword());
+}
+
 TEST_F(PasswordStoreTest, ACheckValueThatIsNotANumberMeansNoPassword) {
     ASSERT_TRUE(store("secret"));
     for (const char *check : {"0", "abc", ""}) {
@@ -452,6 +505,39 @@ public:
 };
 }  // namespace
 
+namespace {
+// The run's store was chosen while the bus was still starting its Secret Service
+// (its program runs and does not answer): that start was the run's one wait.
+// The start's reads come back at once, saying the keyring has not answered, and
+// the bus's late answer (the program gave up without serving) is announced.
+void startStillUnanswered(int waitMs) {
+    int heard = 0;
+    SecretStore::onAnsweringAgain([&heard] { ++heard; });
+    QElapsedTimer clock;
+    clock.start();
+    QString value, error;
+    EXPECT_EQ(SecretStore::backend().read(kSecretCheck, &value, &error), SecretBackend::Result::NoAnswer);
+    EXPECT_EQ(error, "le trousseau attend encore une réponse");
+    PasswordResult start;
+    {
+        KeyringAction action;
+        InitImagePassWord();
+        start = readMp();
+    }
+    EXPECT_LT(clock.elapsed(), waitMs) << "a second wait after the start's";
+    EXPECT_FALSE(start.ok);
+    ASSERT_EQ(start.notices.size(), 1);
+    EXPECT_EQ(start.notices[0].kind, Notice::Kind::KeyringNoAnswer);
+    EXPECT_EQ(start.notices[0].text, kKeyringNoAnswerMessage + kKeyringNoAnswerReadText);
+    EXPECT_EQ(heard, 0);
+    EXPECT_TRUE(waitFor([&heard] { return heard > 0; }, 15000));
+    pumpEvents(100);
+    EXPECT_EQ(heard, 1);
+    SecretStore::onAnsweringAgain(nullptr);
+    EXPECT_FALSE(QFile::exists(FileSecrets(SecretStore::fallbackFolder()).fileName()));
+}
+}  // namespace
+
 TEST_F(PasswordStoreBackends, AKeyringTheBusCannotStartLeavesTheRunToTheFile) {
     if (qEnvironmentVariableIsSet("CORVANE_KEYRING_STARTED_BY_BUS")) {
         const QString expected = qEnvironmentVariable("CORVANE_KEYRING_EXPECTED");
@@ -471,6 +557,8 @@ TEST_F(PasswordStoreBackends, AKeyringTheBusCannotStartLeavesTheRunToTheFile) {
             // prompt: nothing is stored); still starting, it is a silent keyring.
             EXPECT_EQ(QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.secrets").value(),
                       qEnvironmentVariableIsEmpty("CORVANE_KEYRING_WAIT"));
+            if (!qEnvironmentVariableIsEmpty("CORVANE_KEYRING_WAIT"))
+                startStillUnanswered(qEnvironmentVariableIntValue("CORVANE_KEYRING_WAIT"));
             return;
         }
         // Two runs: one stores a password, the next restores it.
@@ -511,7 +599,8 @@ TEST_F(PasswordStoreBackends, AKeyringTheBusCannotStartLeavesTheRunToTheFile) {
         {"its program is missing", tmp->path() + "/nulle-part/gnome-keyring-daemon", "fichier", {}},
         {"it starts", daemon + " --start --foreground --components=secrets", "keyring", {}},
         // Neither started nor failed within the wait: a keyring slow to come, kept as a silent one is.
-        {"its start goes unanswered", "/bin/sleep 4", "keyring", "500"},
+        // (Its program gives up after a while, so the bus answers the start late.)
+        {"its start goes unanswered", "/bin/sh -c \"sleep 5; exit 1\"", "keyring", "1500"},
         // Running, but answering every call with an error of its own: no store to count on.
         {"it runs and answers with errors", "/bin/false", "fichier", {}, true},
     };

@@ -354,7 +354,9 @@ TEST_F(TransferWindow, ASecondTransferWaitsForTheFirstAndWhatFollowsIt) {
 // certificate, on each transfer and on both legs of the connection test, which
 // still succeeds. A server that takes "PROT P" and whose encrypted data connection
 // then fails (pyftpdlib drops the one this libcurl starts) is said as such, not as
-// a refusal. A server without TLS is said otherwise, never with those lines.
+// a refusal; one whose try fails after "PROT P" but before any data connection
+// is opened is not said to have failed on it. A server without TLS is said
+// otherwise, never with those lines.
 TEST_F(TransferWindow, TheLogSaysWhenTheFileItselfTravelsInClear) {
     const QString inClearPrefix = QStringLiteral(
         "Connexion chiffrée (TLS) pour l'identification et les commandes seulement : le fichier lui-même circule en "
@@ -362,14 +364,19 @@ TEST_F(TransferWindow, TheLogSaysWhenTheFileItselfTravelsInClear) {
     const QString refused = inClearPrefix + "le serveur ftp refuse le chiffrement de la connexion de données)";
     const QString failed = inClearPrefix + "le serveur ftp accepte le chiffrement de la connexion de données, mais la "
                                            "connexion de données chiffrée a échoué)";
+    const QString beforeData = inClearPrefix + "le serveur ftp accepte le chiffrement de la connexion de données, "
+                                               "mais le premier essai, tout chiffré, a échoué avant d'ouvrir la "
+                                               "connexion de données)";
     const QString unverified = QStringLiteral("Connexion chiffrée (TLS) sans vérification : le certificat du serveur "
                                               "ftp ne peut pas être vérifié (certificat auto-signé ou d'une autorité "
                                               "inconnue)");
     const QString plainLine = QStringLiteral("Connexion non chiffrée : le serveur ftp ne propose pas TLS");
-    FtpServer clearData(0, true, false, true), encrypted(0, true);
+    FtpServer clearData(0, true, false, true), encrypted(0, true), noPrivateAddress(0, true);
+    noPrivateAddress.refuseAddressForPrivateData();
     QString why;
     ASSERT_TRUE(clearData.start(&why)) << why.toStdString();
     ASSERT_TRUE(encrypted.start(&why)) << why.toStdString();
+    ASSERT_TRUE(noPrivateAddress.start(&why)) << why.toStdString();
     const struct {
         const char *name;
         FtpServer *server;
@@ -378,6 +385,8 @@ TEST_F(TransferWindow, TheLogSaysWhenTheFileItselfTravelsInClear) {
     } rows[] = {
         {"TLS on the login, the data connection refused it", &clearData, unverified, refused},
         {"TLS on the login, PROT P taken, the encrypted data connection failed", &encrypted, unverified, failed},
+        {"TLS on the login, PROT P taken, the try failed before any data connection", &noPrivateAddress, unverified,
+         beforeData},
         {"no TLS offered", &server, plainLine, QString()},
     };
     motDePasseFtp = modEncodeDecode::Encode(FtpServer::kWriterPassword);

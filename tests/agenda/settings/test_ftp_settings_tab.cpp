@@ -605,24 +605,33 @@ void startWithAStoredPasswordThenSilence(FtpServer &server, FakeSecrets *secrets
 // the keyring holds it or still owes its store: a password typed while the
 // keyring does not answer and then unticked is never stored once it answers,
 // and a later start with "mémoriser" ticked gives nothing back. What is typed
-// and validated last, ticked, is what the keyring gets.
+// and validated last, ticked, is what the keyring gets. While the keyring does
+// not answer, each store and each unticking says what is left to do, once.
 TEST_F(FtpTab, APasswordUntickedWhileTheKeyringDoesNotAnswerIsNeverStored) {
     using namespace modEncodeDecode;
     struct Step {
-        enum { Type, Untick, Tick } what;
+        enum { Type, Untick, Tick, Again } what;  // Again: "Valider" with nothing changed
         QString password;  // typed (Type, Tick)
     };
+    const QString notStored = "Le mot de passe n'a pas encore pu être mémorisé : il sert jusqu'à la fermeture de "
+                              "Corvane et sera mémorisé dès que le trousseau répondra.";
+    const QString notForgotten = "Le mot de passe n'a pas encore pu être oublié : il sera oublié dès que le "
+                                 "trousseau répondra, ou restera mémorisé si Corvane est fermé avant.";
     const struct {
         const char *what;
         QList<Step> steps;  // each followed by "Valider"
+        QStringList said;   // the boxes of those steps, after the keyring's "no answer"
         QString kept;       // what the next start restores; empty: nothing
     } cases[] = {
-        {"typed, then unticked", {{Step::Type, "nouveau"}, {Step::Untick, {}}}, ""},
-        {"the stored one unticked", {{Step::Untick, {}}}, ""},
+        {"typed, then unticked", {{Step::Type, "nouveau"}, {Step::Untick, {}}}, {notStored, notForgotten}, ""},
+        {"the stored one unticked", {{Step::Untick, {}}}, {notForgotten}, ""},
+        {"unticked, then validated again", {{Step::Untick, {}}, {Step::Again, {}}}, {notForgotten}, ""},
         {"typed, unticked, ticked again with another",
-         {{Step::Type, "nouveau"}, {Step::Untick, {}}, {Step::Tick, "autre"}}, "autre"},
-        {"typed, then changed", {{Step::Type, "nouveau"}, {Step::Type, "autre"}}, "autre"},
-        {"unticked, then ticked with one", {{Step::Untick, {}}, {Step::Tick, "autre"}}, "autre"},
+         {{Step::Type, "nouveau"}, {Step::Untick, {}}, {Step::Tick, "autre"}}, {notStored, notForgotten, notStored},
+         "autre"},
+        {"typed, then changed", {{Step::Type, "nouveau"}, {Step::Type, "autre"}}, {notStored, notStored}, "autre"},
+        {"unticked, then ticked with one", {{Step::Untick, {}}, {Step::Tick, "autre"}}, {notForgotten, notStored},
+         "autre"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -635,13 +644,21 @@ TEST_F(FtpTab, APasswordUntickedWhileTheKeyringDoesNotAnswerIsNeverStored) {
         ASSERT_TRUE(settingsWindow::chkMp(p)->isEnabled());
 
         secrets->silent = true;
+        dialogs->clear();
         for (const Step &step : c.steps) {
-            if (step.what != Step::Type)
+            if (step.what == Step::Untick || step.what == Step::Tick)
                 QTest::mouseClick(settingsWindow::chkMp(p), Qt::LeftButton);
-            if (step.what != Step::Untick)
+            if (step.what == Step::Type || step.what == Step::Tick)
                 settingsWindow::txtMp(p)->setText(step.password);
             click(settingsWindow::cmdValidFtp(p));
         }
+        QStringList said;
+        for (const ShownDialog &d : dialogs->shown) {
+            EXPECT_EQ(d.caption, "Corvane : mot de passe ftp") << d.text.toStdString();
+            said << QString(d.text).remove("Pas de réponse du trousseau de clés du bureau : le trousseau ne répond "
+                                           "pas (ou attend encore d'être déverrouillé).\n\n");
+        }
+        EXPECT_EQ(said, c.said);
         // The keyring answers again; what it owes is done, without a box.
         secrets->silent = false;
         dialogs->clear();
@@ -666,6 +683,30 @@ TEST_F(FtpTab, APasswordUntickedWhileTheKeyringDoesNotAnswerIsNeverStored) {
         p.hide();
         FtpSettingsTab::resetHooks();
     }
+}
+
+// The first start with a keyring that does not answer (its unlock prompt left
+// open): the start writes the logo and stores the empty password, which nobody
+// typed. Nothing of that store is said, and nothing of it is done later.
+TEST_F(FtpTab, TheFirstStartSaysNothingOfAStoreNobodyAskedFor) {
+    using namespace modEncodeDecode;
+    // A first start: no settings, no logo, nothing in the keyring.
+    resetForTests();
+    secrets->values.clear();
+    QFile::remove(dataPath("agenda/skins/logo_Corvan.bmp"));
+    QFile::remove(dataPath("agenda/agendaFtpSettings.txt"));
+    secrets->silent = true;
+    dialogs->clear();
+    ASSERT_TRUE(startAgain());
+    EXPECT_TRUE(QFile::exists(dataPath("agenda/skins/logo_Corvan.bmp")));
+    for (const ShownDialog &d : dialogs->shown)
+        ADD_FAILURE() << d.caption.toStdString() << ": " << d.text.toStdString();
+    EXPECT_FALSE(storeOwed());
+    secrets->silent = false;
+    SecretStore::announceAnsweringAgain();
+    pumpEvents(300);
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_FALSE(secrets->values.contains(kSecretCheck));
 }
 
 // While a store is owed the password typed serves every transfer; unticked and
