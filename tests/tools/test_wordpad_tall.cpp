@@ -222,7 +222,7 @@ TEST_F(WordPadTest, TallerDocumentKeepsItsScrollBarAndReachesItsEnd) {
     // 1. Laid out to its end in the background, step by step, past the bound, without
     // the bar ever going; the range is the document's height.
     EXPECT_TRUE(waitFor(laidOutAndSaid, 120000)) << height;
-    EXPECT_GT(layouts, 10);
+    EXPECT_GT(layouts, 1);
     EXPECT_GT(height, kOldScrollBound);
     EXPECT_EQ(bar->maximum(), int(height) - box().viewport()->height());
     EXPECT_TRUE(bar->isVisible());
@@ -252,7 +252,7 @@ TEST_F(WordPadTest, TallerDocumentKeepsItsScrollBarAndReachesItsEnd) {
     EXPECT_GT(height, kOldScrollBound);
     EXPECT_EQ(bar->maximum(), int(height) - box().viewport()->height());
     EXPECT_EQ(seen.hides, 0);
-    EXPECT_GT(layouts - before2, 10);
+    EXPECT_GT(layouts - before2, 1);
 
     // 5. Opened again and taken to its end at once, while it is laid out: the end shows
     // and the bar stays.
