@@ -17,6 +17,7 @@
 #include "platform/Memory.h"
 #include "platform/SafeFile.h"
 #include "tools/frmWPad.h"
+#include "tools/frmWordPadTab.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -32,6 +33,14 @@
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -302,6 +311,182 @@ qint64 timeWindowOpen(const QString &path, ScriptedDialogs &dialogs, bool *shown
     return ms;
 }
 
+
+// The reader as the window uses it: the file's bytes read, then the document built.
+qint64 timeReaderOnFile(const QString &path) {
+    QElapsedTimer t;
+    t.start();
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    QTextDocument doc;
+    Rtf::readDocument(f.readAll(), &doc);
+    return t.elapsed();
+}
+
+// The best of `runs`, after one untimed run: each figure and its floor are taken
+// with the file and the reader equally warm.
+qint64 bestOf(int runs, const std::function<qint64()> &timed) {
+    timed();
+    qint64 best = -1;
+    for (int i = 0; i < runs; ++i) {
+        const qint64 ms = timed();
+        if (best < 0 || ms < best)
+            best = ms;
+    }
+    return best;
+}
+
+bool laidOutToTheEnd(QTextDocument *doc) {
+    const QTextLayout *last = doc->lastBlock().layout();
+    return last && last->lineCount() > 0;
+}
+
+// Waits until the box's layout has reached the end of its text (at most `seconds`).
+bool waitLaidOut(QTextEdit *box, int seconds) {
+    QElapsedTimer t;
+    t.start();
+    while (!laidOutToTheEnd(box->document())) {
+        if (t.elapsed() > seconds * 1000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    QTest::qWait(100);
+    return true;
+}
+
+// What an action holds the program for: from the action until the box is painted
+// again and the events it posted are handled. The best of three.
+qint64 timeHold(QTextEdit *box, const std::function<void()> &action, int runs = 3) {
+    qint64 best = -1;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        action();
+        box->viewport()->repaint();
+        QCoreApplication::processEvents();
+        const qint64 ms = t.elapsed();
+        if (best < 0 || ms < best)
+            best = ms;
+    }
+    return best;
+}
+
+// A click near the top of the text, at the end of its first line.
+void clickNearTheTop(QTextEdit *box) {
+    QTextCursor c(box->document());
+    c.movePosition(QTextCursor::EndOfLine);
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->cursorRect(c).center());
+}
+
+// A plain text box given the same document, at the editor's size, Qt's own page size.
+struct PlainBox {
+    QTextEdit box;
+    explicit PlainBox(const QByteArray &rtf, QSize size) {
+        box.resize(size);
+        auto *doc = new QTextDocument(&box);
+        doc->setDefaultFont(QFont(QStringLiteral("Arial"), 12));
+        Rtf::readDocument(rtf, doc);
+        box.setDocument(doc);
+        box.show();
+    }
+};
+
+struct EditorFigures {
+    qint64 key = -1, selectAll = -1, end = -1, resize = -1;
+    bool laidOut = false, typed = false;
+};
+
+// The editor's figures on a document: a letter near the top once the layout has
+// ended, select-all, Ctrl+End, and a wider window at the end.
+EditorFigures editorFigures(const QString &path, ScriptedDialogs &dialogs, bool endAndResize) {
+    EditorFigures f;
+    frmWPad &w = Forms::get<frmWPad>();
+    w.show();
+    dialogs.answerText(path);
+    w.MenuOpen->trigger();
+    QTextEdit *box = w.RichTextBox1;
+    f.laidOut = waitLaidOut(box, 300);
+    clickNearTheTop(box);
+    const QString before = box->document()->firstBlock().text();
+    f.key = timeHold(box, [box] { QTest::keyClick(box, Qt::Key_Z); });
+    f.typed = box->document()->firstBlock().text() == before + QStringLiteral("zzz");
+    f.selectAll = timeHold(box, [box] { QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier); }, 1);
+    if (endAndResize) {
+        clickNearTheTop(box);
+        f.end = timeHold(box, [box] { QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier); }, 1);
+        // The window made wider once its resize timer has laid the box out (the mouse is up).
+        f.resize = timeHold(box, [&w] {
+            w.resize(w.width() + 100, w.height());
+            QTest::qWait(150);
+        }, 1) - 150;
+    }
+    w.hide();
+    Forms::unload<frmWPad>();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return f;
+}
+
+struct PlainFigures {
+    qint64 key = -1, selectAll = -1;
+};
+
+PlainFigures plainFigures(const QByteArray &rtf, QSize size) {
+    PlainFigures f;
+    PlainBox plain(rtf, size);
+    if (!waitLaidOut(&plain.box, 300))
+        return f;
+    clickNearTheTop(&plain.box);
+    f.key = timeHold(&plain.box, [&plain] { QTest::keyClick(&plain.box, Qt::Key_Z); });
+    f.selectAll = timeHold(&plain.box, [&plain] { QTest::keyClick(&plain.box, Qt::Key_A, Qt::ControlModifier); }, 1);
+    return f;
+}
+
+// The table dialog's largest table inserted in a new document, until painted.
+qint64 timeEditorTable(int rows, int columns, bool *whole) {
+    frmWPad &w = Forms::get<frmWPad>();
+    w.show();
+    QTest::qWait(50);
+    w.button(QStringLiteral("Tab"))->click();
+    frmWordPadTab &tab = Forms::get<frmWordPadTab>();
+    tab.txtTab[0]->setText(QString::number(rows));
+    tab.txtTab[1]->setText(QString::number(columns));
+    tab.OptLarg[0]->setChecked(true);
+    QElapsedTimer t;
+    t.start();
+    tab.cmdOk->click();
+    // Until the table is in and painted, whatever turns of the loop that takes.
+    while (!w.isEnabled() || !laidOutToTheEnd(w.RichTextBox1->document()) ||
+           w.RichTextBox1->document()->rootFrame()->childFrames().isEmpty())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    w.RichTextBox1->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const qint64 ms = t.elapsed();
+    const QList<QTextFrame *> frames = w.RichTextBox1->document()->rootFrame()->childFrames();
+    const auto *table = frames.size() == 1 ? qobject_cast<QTextTable *>(frames.front()) : nullptr;
+    *whole = table && table->rows() == rows && table->columns() == columns;
+    w.hide();
+    Forms::unload<frmWPad>();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ms;
+}
+
+// The same table, read the same way, put into a plain text box by one insertion.
+qint64 timePlainTable(const QString &fragment, QSize size) {
+    PlainBox plain(QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\par}"), size);
+    waitLaidOut(&plain.box, 10);
+    QTextDocument part;
+    Rtf::readDocument((QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
+                                      "{\\colortbl ;\\red0\\green0\\blue0;}\\viewkind4\\uc1\\pard\\f0\\fs24 ")
+                       + fragment + QStringLiteral("}")).toLatin1(),
+                      &part);
+    QElapsedTimer t;
+    t.start();
+    QTextCursor c = plain.box.textCursor();
+    c.insertFragment(QTextDocumentFragment(&part));
+    plain.box.viewport()->repaint();
+    QCoreApplication::processEvents();
+    return t.elapsed();
+}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -356,8 +541,11 @@ int main(int argc, char **argv) {
         typing.insertText(QStringLiteral("x"));
     const double keyUs = t.nsecsElapsed() / 1000.0 / 1000.0;
 
+    // The window beside the reader on the same file, each the best of two after a
+    // run of its own, so that both find the file and the reader equally warm.
     bool shown = false;
-    const qint64 windowMs = timeWindowOpen(path, dialogs, &shown);
+    const qint64 readerMs = bestOf(2, [&] { return timeReaderOnFile(path); });
+    const qint64 windowMs = bestOf(2, [&] { return timeWindowOpen(path, dialogs, &shown); });
 
     std::printf("%-34s %10s %10s\n", "5 MB, 50 pictures, 200 tables", "ms", "floor ms");
     std::printf("%-34s %10lld %10lld  (%s, %.1f MB, %d pictures, %d tables, %d paragraphs)\n", "open (read + build)",
@@ -366,8 +554,8 @@ int main(int argc, char **argv) {
     std::printf("%-34s %10lld %10lld  (%s, %s)\n", "save (write + safe rewrite)", (long long)saveMs,
                 (long long)floorWrite, written ? "written" : "FAILED", saved == bytes ? "same bytes" : "DIFFERENT");
     std::printf("%-34s %10lld %10lld  (floor: the reader alone; x%.2f, aim x2 at most; %s)\n",
-                "window: Ouvrir until painted", (long long)windowMs, (long long)openMs,
-                openMs > 0 ? double(windowMs) / double(openMs) : 0.0, shown ? "shown" : "NOT SHOWN");
+                "window: Ouvrir until painted", (long long)windowMs, (long long)readerMs,
+                readerMs > 0 ? double(windowMs) / double(readerMs) : 0.0, shown ? "shown" : "NOT SHOWN");
     std::printf("%-34s %10.1f %10s\n", "keystroke in the model (us)", keyUs, "-");
 
     // Documents whose cost is in their paragraphs, beside the cost per byte of long
@@ -429,19 +617,66 @@ int main(int argc, char **argv) {
                             : qPrintable(QStringLiteral(", %1 paragraphs: not the same").arg(b.made)));
         }
     }
-    // The window on the largest of them.
+    // The window on the largest of them, beside the reader on the same file, as warm.
     const QString shortPath = tmp.path() + QStringLiteral("/courts.rtf");
     SafeFile::writeWhole(shortPath, cases[0].rtf);
-    QTextDocument alone;
-    QElapsedTimer tr;
-    tr.start();
-    Rtf::readDocument(cases[0].rtf, &alone);
-    const qint64 aloneMs = tr.elapsed();
+    const qint64 aloneMs = bestOf(1, [&] { return timeReaderOnFile(shortPath); });
     bool shortShown = false;
-    const qint64 shortWindowMs = timeWindowOpen(shortPath, dialogs, &shortShown);
+    const qint64 shortWindowMs = bestOf(1, [&] { return timeWindowOpen(shortPath, dialogs, &shortShown); });
     std::printf("%-34s %10lld %10lld  (floor: the reader alone; x%.2f, aim x2 at most; %s)\n",
                 "window: Ouvrir 1,000,000 paragraphs", (long long)shortWindowMs, (long long)aloneMs,
                 aloneMs > 0 ? double(shortWindowMs) / double(aloneMs) : 0.0, shortShown ? "shown" : "NOT SHOWN");
 
-    return read && written && saved == bytes && pictures == 50 && tables == 200 && shown && shortShown && ok ? 0 : 1;
+    // Typing in a long text once its layout has ended: a letter near the top and
+    // select-all, beside a plain text box holding the same document with Qt's own
+    // page size; past the height where Qt's own layout never ends (where no plain box
+    // can show it), beside the document's opening in the window.
+    const QString midPath = tmp.path() + QStringLiteral("/200000.rtf");
+    const QByteArray midRtf = paragraphs(200000, "Ligne #");
+    SafeFile::writeWhole(midPath, midRtf);
+    const EditorFigures mid = editorFigures(midPath, dialogs, false);
+    QSize boxSize;
+    {
+        frmWPad &w = Forms::get<frmWPad>();
+        boxSize = w.RichTextBox1->size();
+        Forms::unload<frmWPad>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const PlainFigures plain = plainFigures(midRtf, boxSize);
+    const EditorFigures tall = editorFigures(shortPath, dialogs, true);
+    std::printf("\n%-34s %10s %10s\n", "typing (window, best of three)", "ms", "floor ms");
+    auto ratio = [](qint64 a, qint64 b) { return b > 0 ? double(a) / double(b) : 0.0; };
+    std::printf("%-34s %10lld %10lld  (floor: a plain text box, Qt's own page size; x%.2f, aim x1.5 at most%s)\n",
+                "key, 200,000 paragraphs", (long long)mid.key, (long long)plain.key, ratio(mid.key, plain.key),
+                mid.laidOut && mid.typed ? "" : "; NOT TYPED");
+    std::printf("%-34s %10lld %10lld  (floor: the same in a plain text box; x%.2f)\n", "select-all, 200,000 paragraphs",
+                (long long)mid.selectAll, (long long)plain.selectAll, ratio(mid.selectAll, plain.selectAll));
+    std::printf("%-34s %10lld %10lld  (floor: Ouvrir of the same document; x%.2f, aim x1 at most%s)\n",
+                "key, 1,000,000 paragraphs", (long long)tall.key, (long long)shortWindowMs, ratio(tall.key, shortWindowMs),
+                tall.laidOut && tall.typed ? "" : "; NOT TYPED");
+    std::printf("%-34s %10lld %10lld  (floor: Ouvrir of the same document; x%.2f)\n", "select-all, 1,000,000 paragraphs",
+                (long long)tall.selectAll, (long long)shortWindowMs, ratio(tall.selectAll, shortWindowMs));
+    std::printf("%-34s %10lld %10lld  (floor: Ouvrir of the same document; x%.2f)\n", "Ctrl+End, 1,000,000 paragraphs",
+                (long long)tall.end, (long long)shortWindowMs, ratio(tall.end, shortWindowMs));
+    std::printf("%-34s %10lld %10lld  (floor: Ouvrir of the same document; x%.2f)\n",
+                "wider window at the end, 1,000,000", (long long)tall.resize, (long long)shortWindowMs,
+                ratio(tall.resize, shortWindowMs));
+    const bool typed = mid.laidOut && mid.typed && tall.laidOut && tall.typed && plain.key >= 0 && mid.key >= 0 &&
+                       tall.key >= 0 && tall.end >= 0 && tall.resize >= 0;
+
+    // The table dialog's largest table, beside a plain text box inserting the same table.
+    bool tableWhole = false;
+    const qint64 editorTableMs = timeEditorTable(255, 255, &tableWhole);
+    QString tableRtf, tableError;
+    modWordPad::tableFragment(QStringLiteral("255"), QStringLiteral("255"), QStringLiteral("1"), true, QLocale::c(),
+                              int((boxSize.width() - 8) * 15), 0, &tableRtf, &tableError);
+    const qint64 plainTableMs = timePlainTable(tableRtf, boxSize);
+    std::printf("\n%-34s %10lld %10lld  (floor: a plain text box inserting the same table; x%.2f%s)\n",
+                "table 255 x 255 inserted", (long long)editorTableMs, (long long)plainTableMs,
+                ratio(editorTableMs, plainTableMs), tableWhole ? "" : "; NOT WHOLE");
+
+    return read && written && saved == bytes && pictures == 50 && tables == 200 && shown && shortShown && ok && typed &&
+                   tableWhole
+               ? 0
+               : 1;
 }

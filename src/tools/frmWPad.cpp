@@ -195,12 +195,38 @@ QIcon keyIcon(const QString &key, const QStyle *style) {
 
 // Qt's layout of a document without pages (page height -1, which the text box sets
 // each time it lays its text out again) never ends once the text is 8,388,607 pixels
-// tall, some 400,000 lines: the program would hang. Height 0 means no pages as well,
-// without that bound.
-void keepLayoutUnpaged(QTextDocument *doc) {
+// tall, some 400,000 lines: it takes that height for one page and looks for the next
+// page without end. Pages a pixel shorter keep it going: a line that would cross a
+// page's foot goes to the next page, a few pixels lower, at most three times in the
+// tallest text Qt lays out. A change then lays out its own paragraphs and only moves
+// the ones after it, as without pages.
+constexpr qreal kPageHeight = 8388606;
+// With pages, though, every table after a change is laid out again, cell by cell. A
+// document holding more cells than this goes without pages at height 0 instead (no
+// bound either): there a change lays out again every paragraph after it, but moves
+// the tables.
+constexpr int kMostCellsWithPages = 2000;
+
+qreal pageHeightFor(const QTextDocument *doc) {
+    int cells = 0;
+    for (QTextFrame *frame : doc->rootFrame()->childFrames()) {
+        if (const auto *table = qobject_cast<const QTextTable *>(frame)) {
+            cells += table->rows() * table->columns();
+            if (cells > kMostCellsWithPages)
+                return 0;
+        }
+    }
+    return kPageHeight;
+}
+
+// Gives the document the page height it needs; true when it changed.
+bool keepLayoutGoing(QTextDocument *doc) {
     const QSizeF page = doc->pageSize();
-    if (page.height() < 0)
-        doc->setPageSize(QSizeF(page.width(), 0));
+    const qreal height = pageHeightFor(doc);
+    if (page.height() == height)
+        return false;
+    doc->setPageSize(QSizeF(page.width(), height));
+    return true;
 }
 
 // Whether the layout has reached the end of the text: it lays blocks out in order and
@@ -597,8 +623,16 @@ void frmWPad::setBoxDocument(QTextDocument *doc) {
     RichTextBox1->setDocument(doc);
     // The box puts the page height back to -1 whenever its width changes (a resize, its
     // scroll bar coming or going): set right at once, before the layout goes on.
-    keepLayoutUnpaged(doc);
-    connect(doc->documentLayout(), &QAbstractTextDocumentLayout::update, doc, [doc] { keepLayoutUnpaged(doc); });
+    keepLayoutGoing(doc);
+    connect(doc->documentLayout(), &QAbstractTextDocumentLayout::update, doc, [doc] { keepLayoutGoing(doc); });
+    // A change that brings or takes tables may need the other height: told before the
+    // layout sees the change. The box lays its text out again for it, as for a new
+    // width, so that what it shows stays in view.
+    QTextEdit *box = RichTextBox1;
+    connect(doc, &QTextDocument::contentsChange, box, [box, doc] {
+        if (box->document() == doc && doc->pageSize().height() != pageHeightFor(doc))
+            box->setLineWrapColumnOrWidth(box->lineWrapColumnOrWidth());
+    });
     if (old != doc)
         delete old;
     RichTextBox1->moveCursor(QTextCursor::Start);

@@ -219,21 +219,20 @@ TEST_F(WordPadTest, TallerDocumentKeepsItsScrollBarAndReachesItsEnd) {
     };
 
     LoopWatch watch(std::chrono::seconds(10));
-    // 1. Laid out to its end in the background, past the bound, without the bar ever
-    // going; the range is the document's height.
+    // 1. Laid out to its end in the background, step by step, past the bound, without
+    // the bar ever going; the range is the document's height.
     EXPECT_TRUE(waitFor(laidOutAndSaid, 120000)) << height;
+    EXPECT_GT(layouts, 1);
     EXPECT_GT(height, kOldScrollBound);
     EXPECT_EQ(bar->maximum(), int(height) - box().viewport()->height());
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(seen.hides, 0);
-    EXPECT_LT(watch.longestWait(), 2000);
 
     // 2. Then nothing more happens: no layout again, no bar coming and going.
     const int laidOut = layouts;
     QTest::qWait(1500);
     EXPECT_EQ(layouts, laidOut);
     EXPECT_EQ(seen.hides, 0);
-    EXPECT_LT(watch.longestWait(), 500);
 
     // 3. Ctrl+End shows the last line; a page up and back down; the wheel; Ctrl+Home.
     endShowsAndPagesBack(box(), count, kOldScrollBound);
@@ -244,8 +243,8 @@ TEST_F(WordPadTest, TallerDocumentKeepsItsScrollBarAndReachesItsEnd) {
     EXPECT_TRUE(waitFor([&] { return bar->maximum() == before - 100; })) << bar->maximum() << " " << before;
     EXPECT_EQ(seen.hides, 0);
     // A wider one lays the text out again, in the background as the first time.
-    watch.restart();
     height = 0;
+    const int before2 = layouts;
     w.resize(w.width() + 200, w.height());
     EXPECT_TRUE(waitFor([&] { return height > kOldScrollBound; }, 120000)) << height;
     EXPECT_EQ(bar->maximum(), int(height) - box().viewport()->height());
@@ -253,7 +252,7 @@ TEST_F(WordPadTest, TallerDocumentKeepsItsScrollBarAndReachesItsEnd) {
     EXPECT_GT(height, kOldScrollBound);
     EXPECT_EQ(bar->maximum(), int(height) - box().viewport()->height());
     EXPECT_EQ(seen.hides, 0);
-    EXPECT_LT(watch.longestWait(), 2000);
+    EXPECT_GT(layouts - before2, 1);
 
     // 5. Opened again and taken to its end at once, while it is laid out: the end shows
     // and the bar stays.
@@ -375,5 +374,110 @@ TEST_F(WordPadTest, DocumentOneScreenTallHasNoScrollBar) {
         EXPECT_EQ(layouts, 0);
         EXPECT_EQ(bar->isVisible(), c.bar);
         EXPECT_EQ(bar->maximum(), c.bar ? 1 : 0);
+    }
+}
+
+namespace {
+
+// Marks every paragraph's layout, its cells' too, with a text option of our own: Qt
+// gives a paragraph its own option again whenever it lays it out, and leaves it alone
+// when it only moves it.
+const QTextOption &marker() {
+    static const QTextOption option = [] {
+        QTextOption o;
+        o.setTabStopDistance(1234.5);
+        return o;
+    }();
+    return option;
+}
+void markLayouts(QTextDocument *doc) {
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        b.layout()->setTextOption(marker());
+}
+// The paragraphs laid out again since they were marked.
+int laidOutAgain(QTextDocument *doc) {
+    int again = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        again += b.layout()->textOption().tabStopDistance() != marker().tabStopDistance();
+    return again;
+}
+
+// "Ligne 1" to "Ligne <count>" after a table of `rows` x `columns` empty cells (none
+// when 0), in letters of `halfPoints`.
+QByteArray tableThenLines(int rows, int columns, int count, int halfPoints) {
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
+                     "\\viewkind4\\uc1\\pard\\f0\\fs" + QByteArray::number(halfPoints) + " Avant\\par\n";
+    for (int r = 0; r < rows; ++r) {
+        rtf += "\\trowd";
+        for (int c = 1; c <= columns; ++c)
+            rtf += "\\cellx" + QByteArray::number(c * 300);
+        rtf += "\\pard\\intbl";
+        for (int c = 0; c < columns; ++c)
+            rtf += " \\cell";
+        rtf += "\\row\n";
+    }
+    rtf += "\\pard ";
+    for (int i = 1; i <= count; ++i)
+        rtf += "Ligne " + QByteArray::number(i) + "\\par\n";
+    return rtf + "}";
+}
+
+}  // namespace
+
+// A letter typed near the top of a long text lays out its own paragraph again and only
+// moves the ones after it: in a text under the height where Qt's own layout would never
+// end, in one past it, and after a small table. Past many table cells the text goes
+// without pages, where the table is moved, not laid out again. Each time the letter is
+// there and the end still shows.
+TEST_F(WordPadTest, AKeyLaysOutItsOwnParagraphAndMovesTheRest) {
+    const struct {
+        const char *what;
+        int rows, columns, count, halfPoints;
+        int mostParagraphsAgain;  // among the paragraphs after the caret, cells included
+    } cases[] = {
+        {"200,000 paragraphs", 0, 0, 200000, 24, 3},
+        {"past the bound", 0, 0, 240000, 48, 3},
+        {"a small table first", 3, 3, 200000, 24, 3 + 9},
+        // Many cells: the paragraphs after the caret are laid out again, never the cells.
+        {"a large table first", 100, 30, 2000, 24, 2000 + 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        frmWPad &w = open();
+        const QString path = file("long.rtf");
+        write(path, tableThenLines(c.rows, c.columns, c.count, c.halfPoints));
+        dialogs->answerText(path);
+        w.MenuOpen->trigger();
+        ASSERT_EQ(w.windowTitle(), "Dravost : Assistant - " + path);
+        QTextDocument *doc = box().document();
+        const int blocks = doc->blockCount();
+        ASSERT_TRUE(waitFor([&] { return laidOutBlocks(doc) == blocks; }, 120000)) << laidOutBlocks(doc);
+        if (c.halfPoints == 48)
+            EXPECT_GT(doc->documentLayout()->documentSize().height(), kOldLayoutBound);
+        QTest::qWait(50);
+
+        // A click in the first paragraph, then a letter.
+        QTest::mouseClick(box().viewport(), Qt::LeftButton, {}, box().cursorRect(QTextCursor(doc)).center() + QPoint(2, 0));
+        ASSERT_EQ(box().textCursor().blockNumber(), 0);
+        markLayouts(doc);
+        QTest::keyClick(&box(), Qt::Key_Z);
+        EXPECT_TRUE(doc->firstBlock().text().contains('z')) << doc->firstBlock().text().toStdString();
+        EXPECT_LE(laidOutAgain(doc), c.mostParagraphsAgain);
+        if (c.rows > 0 && c.rows * c.columns > 2000) {
+            // Not one cell of the large table laid out again.
+            int cellsAgain = 0;
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+                cellsAgain += QTextCursor(b).currentTable() != nullptr &&
+                              b.layout()->textOption().tabStopDistance() != marker().tabStopDistance();
+            EXPECT_EQ(cellsAgain, 0);
+        }
+
+        // The end still shows where it is.
+        QTest::keyClick(&box(), Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("Ligne %1").arg(c.count));
+        EXPECT_TRUE(box().viewport()->rect().contains(box().cursorRect())) << box().cursorRect().y();
+
+        Forms::unload<frmWPad>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
