@@ -1,3 +1,4 @@
+#include "support/FolderOpenings.h"
 #include "support/TestEnv.h"
 
 #include "platform/SafeFile.h"
@@ -6,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -173,41 +173,6 @@ TEST_F(SafeFileTest, TheSweepTakesWhatAKilledWriteLeftBesideALinkedFile) {
     EXPECT_TRUE(QFileInfo(dataPath("data/agenda.dat")).isSymLink());
     EXPECT_TRUE(QFileInfo(dataPath("data/sub/link2")).isSymLink());
 }
-
-namespace {
-
-// Counts the openings of a folder itself (a listing), not of the files in it.
-class FolderOpenings {
-public:
-    explicit FolderOpenings(const QString &folder) {
-        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd_ >= 0)
-            watching_ = ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN) >= 0;
-    }
-    ~FolderOpenings() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool watching() const { return watching_; }
-    int count() {
-        alignas(inotify_event) char buf[4096];
-        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
-            for (char *p = buf; p < buf + n;) {
-                const auto *e = reinterpret_cast<const inotify_event *>(p);
-                if ((e->mask & IN_ISDIR) && e->len == 0)
-                    ++openings_;
-                p += sizeof(inotify_event) + e->len;
-            }
-        return openings_;
-    }
-
-private:
-    int fd_ = -1;
-    bool watching_ = false;
-    int openings_ = 0;
-};
-
-}  // namespace
 
 // Links the program never writes through (a picture elsewhere) lead the sweep
 // nowhere: their folders are not even read, and another program's file there

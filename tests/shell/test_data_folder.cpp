@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "agenda/engine/AgendaFixtures.h"
+#include "support/FolderOpenings.h"
 #include "platform/DataRoot.h"
 #include "platform/SingleInstance.h"
 
@@ -14,7 +15,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -365,41 +365,6 @@ TEST_F(ShellTest, TheStartTakesWhatAKilledSaveLeftBesideTheLinkedAgenda) {
     EXPECT_TRUE(QFileInfo(dataPath("agenda/data/link2")).isSymLink());
     EXPECT_EQ(readFile("ailleurs/real.dat").size(), agenda.size());
 }
-
-namespace {
-
-// Counts the openings of a folder itself (a listing), not of the files in it.
-class FolderOpenings {
-public:
-    explicit FolderOpenings(const QString &folder) {
-        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd_ >= 0)
-            watching_ = ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN) >= 0;
-    }
-    ~FolderOpenings() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool watching() const { return watching_; }
-    int count() {
-        alignas(inotify_event) char buf[4096];
-        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
-            for (char *p = buf; p < buf + n;) {
-                const auto *e = reinterpret_cast<const inotify_event *>(p);
-                if ((e->mask & IN_ISDIR) && e->len == 0)
-                    ++openings_;
-                p += sizeof(inotify_event) + e->len;
-            }
-        return openings_;
-    }
-
-private:
-    int fd_ = -1;
-    bool watching_ = false;
-    int openings_ = 0;
-};
-
-}  // namespace
 
 // A picture of the library that is a link to a picture elsewhere: the start
 // does not read that folder, and another program's file there, named as the
