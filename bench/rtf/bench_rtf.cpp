@@ -500,10 +500,7 @@ qint64 timePlainTable(int rows, int columns, QSize size, bool *whole) {
     QTextDocument part;
     Rtf::readDocument(tableDocument(rows, columns, int((size.width() - 8) * 15)).toLatin1(), &part);
     QTextCursor c = plain.box.textCursor();
-    if (qEnvironmentVariableIsSet("DBG_H")) plain.box.document()->setPageSize(QSizeF(plain.box.document()->pageSize().width(), qEnvironmentVariable("DBG_H").toDouble()));
-    QElapsedTimer dd; dd.start();
     c.insertFragment(QTextDocumentFragment(&part));
-    fprintf(stderr, "DBG plain insert %lld h=%g\n", dd.elapsed(), plain.box.document()->pageSize().height());
     untilLaidOutAndPainted(&plain.box);
     const qint64 ms = t.elapsed();
     QTextTable *table = nullptr;
