@@ -572,3 +572,29 @@ TEST_F(WordPadTest, ALargeTableIsLaidOutOnceAsItArrives) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
+
+// A text holding many cells, made wider and narrower: each time it is laid out at the
+// box's new width, and its scroll bar still takes the caret to the end.
+TEST_F(WordPadTest, ATextWithManyCellsFollowsTheBoxsWidth) {
+    frmWPad &w = open();
+    const QString path = file("cases.rtf");
+    write(path, tableThenLines(60, 50, 300, 24));
+    dialogs->answerText(path);
+    w.MenuOpen->trigger();
+    QTextDocument *doc = box().document();
+    ASSERT_TRUE(waitFor([&] { return laidOutBlocks(doc) == doc->blockCount(); }, 60000));
+    for (const int wider : {160, -240}) {
+        SCOPED_TRACE(wider);
+        ASSERT_NE(tableIn(doc), nullptr);
+        const int before = box().viewport()->width();
+        w.resize(w.width() + wider, w.height());
+        ASSERT_TRUE(waitFor([&] { return box().viewport()->width() != before; }));
+        ASSERT_TRUE(waitFor([&] { return laidOutBlocks(doc) == doc->blockCount(); }, 60000));
+        QTest::qWait(200);
+        EXPECT_EQ(doc->pageSize().width(), box().viewport()->width());
+        QTest::keyClick(&box(), Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("Ligne 300"));
+        EXPECT_TRUE(box().viewport()->rect().contains(box().cursorRect())) << box().cursorRect().y();
+        QTest::keyClick(&box(), Qt::Key_Home, Qt::ControlModifier);
+    }
+}
