@@ -8,8 +8,10 @@
 // way to hold the same paragraphs with their text already decoded (the floor of
 // any reader that builds a QTextDocument), and the aim, the same bytes at the cost
 // per byte of a document of long paragraphs. Each of the model's ways is printed
-// too. Also times one keystroke's worth of edit in a 300-page document. Prints one
-// line per figure.
+// too. Also times one keystroke's worth of edit in a 300-page document, and the
+// table dialog's largest table inserted beside a plain text box inserting it and
+// beside the opening of a document holding it. Prints one line per figure;
+// "--table N" prints only the table's, for an N x N table.
 #include "common/Forms.h"
 #include "common/rtf/RtfDocument.h"
 #include "platform/DataRoot.h"
@@ -441,7 +443,28 @@ PlainFigures plainFigures(const QByteArray &rtf, QSize size) {
     return f;
 }
 
-// The table dialog's largest table inserted in a new document, until painted.
+// Turns the event loop until the box's layout has reached the end of its text, then
+// paints it: what the user waits for before the whole text shows.
+void untilLaidOutAndPainted(QTextEdit *box) {
+    while (!laidOutToTheEnd(box->document()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    box->viewport()->repaint();
+    QCoreApplication::processEvents();
+}
+
+// The RTF document holding the table dialog's table of `rows` x `columns`, as the
+// editor builds it for a text `widthTwips` wide: its fragment in a small document.
+QString tableDocument(int rows, int columns, int widthTwips) {
+    QString fragment, error;
+    modWordPad::tableFragment(QString::number(rows), QString::number(columns), QStringLiteral("1"), true,
+                              QLocale::c(), widthTwips, 0, &fragment, &error);
+    return QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
+                          "{\\colortbl ;\\red0\\green0\\blue0;}\\viewkind4\\uc1\\pard\\f0\\fs24 ")
+           + fragment + QStringLiteral("}");
+}
+
+// The table dialog's table inserted in a new document: from "Ok" until the box has
+// laid its text out to the end and painted it.
 qint64 timeEditorTable(int rows, int columns, bool *whole) {
     frmWPad &w = Forms::get<frmWPad>();
     w.show();
@@ -454,12 +477,9 @@ qint64 timeEditorTable(int rows, int columns, bool *whole) {
     QElapsedTimer t;
     t.start();
     tab.cmdOk->click();
-    // Until the table is in and painted, whatever turns of the loop that takes.
-    while (!w.isEnabled() || !laidOutToTheEnd(w.RichTextBox1->document()) ||
-           w.RichTextBox1->document()->rootFrame()->childFrames().isEmpty())
+    while (!w.isEnabled() || w.RichTextBox1->document()->rootFrame()->childFrames().isEmpty())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    w.RichTextBox1->viewport()->repaint();
-    QCoreApplication::processEvents();
+    untilLaidOutAndPainted(w.RichTextBox1);
     const qint64 ms = t.elapsed();
     const QList<QTextFrame *> frames = w.RichTextBox1->document()->rootFrame()->childFrames();
     const auto *table = frames.size() == 1 ? qobject_cast<QTextTable *>(frames.front()) : nullptr;
@@ -470,22 +490,59 @@ qint64 timeEditorTable(int rows, int columns, bool *whole) {
     return ms;
 }
 
-// The same table, read the same way, put into a plain text box by one insertion.
-qint64 timePlainTable(const QString &fragment, QSize size) {
+// The floor: the same table's RTF built, read and inserted by one insertion into a
+// plain text box of the editor's size, until laid out to the end and painted.
+qint64 timePlainTable(int rows, int columns, QSize size, bool *whole) {
     PlainBox plain(QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\par}"), size);
     waitLaidOut(&plain.box, 10);
-    QTextDocument part;
-    Rtf::readDocument((QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
-                                      "{\\colortbl ;\\red0\\green0\\blue0;}\\viewkind4\\uc1\\pard\\f0\\fs24 ")
-                       + fragment + QStringLiteral("}")).toLatin1(),
-                      &part);
     QElapsedTimer t;
     t.start();
+    QTextDocument part;
+    Rtf::readDocument(tableDocument(rows, columns, int((size.width() - 8) * 15)).toLatin1(), &part);
     QTextCursor c = plain.box.textCursor();
     c.insertFragment(QTextDocumentFragment(&part));
-    plain.box.viewport()->repaint();
-    QCoreApplication::processEvents();
-    return t.elapsed();
+    untilLaidOutAndPainted(&plain.box);
+    const qint64 ms = t.elapsed();
+    QTextTable *table = nullptr;
+    for (QTextFrame *frame : plain.box.document()->rootFrame()->childFrames())
+        table = qobject_cast<QTextTable *>(frame);
+    *whole = table && table->rows() == rows && table->columns() == columns;
+    return ms;
+}
+
+// "Ouvrir" of a document holding the same table, until laid out to the end and painted:
+// the editor's reading of as much text.
+qint64 timeEditorOpenTable(int rows, int columns, QSize size, const QString &path, ScriptedDialogs &dialogs) {
+    SafeFile::writeWhole(path, tableDocument(rows, columns, int((size.width() - 8) * 15)).toLatin1());
+    frmWPad &w = Forms::get<frmWPad>();
+    w.show();
+    QTest::qWait(50);
+    dialogs.answerText(path);
+    QElapsedTimer t;
+    t.start();
+    w.MenuOpen->trigger();
+    untilLaidOutAndPainted(w.RichTextBox1);
+    const qint64 ms = t.elapsed();
+    w.hide();
+    Forms::unload<frmWPad>();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ms;
+}
+
+// The table's three figures, side by side.
+bool tableFigures(int size, QSize boxSize, const QString &path, ScriptedDialogs &dialogs) {
+    bool editorWhole = false, plainWhole = false;
+    const qint64 editorMs = timeEditorTable(size, size, &editorWhole);
+    const qint64 plainMs = timePlainTable(size, size, boxSize, &plainWhole);
+    const qint64 openMs = timeEditorOpenTable(size, size, boxSize, path, dialogs);
+    auto ratio = [](qint64 a, qint64 b) { return b > 0 ? double(a) / double(b) : 0.0; };
+    const QString what = QStringLiteral("table %1 x %1 inserted").arg(size);
+    std::printf("\n%-34s %10s %10s %10s\n", "table (window, until painted)", "ms", "floor ms", "Ouvrir ms");
+    std::printf("%-34s %10lld %10lld %10lld  (floor: a plain text box reading and inserting the same table; x%.2f; "
+                "x%.2f Ouvrir of a document holding it%s)\n",
+                qPrintable(what), (long long)editorMs, (long long)plainMs, (long long)openMs, ratio(editorMs, plainMs),
+                ratio(editorMs, openMs), editorWhole && plainWhole ? "" : "; NOT WHOLE");
+    return editorWhole && plainWhole;
 }
 }  // namespace
 
@@ -497,6 +554,17 @@ int main(int argc, char **argv) {
     QTemporaryDir tmp;
     DataRoot::setRoot(tmp.path());
     const QString path = tmp.path() + QStringLiteral("/gros.rtf");
+
+    // "--table N": the table's figures alone, for an N x N table.
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--table")); at >= 0 && at + 1 < args.size()) {
+        frmWPad &w = Forms::get<frmWPad>();
+        const QSize boxSize = w.RichTextBox1->size();
+        Forms::unload<frmWPad>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return tableFigures(args[at + 1].toInt(), boxSize, tmp.path() + QStringLiteral("/tableau.rtf"), dialogs) ? 0
+                                                                                                                 : 1;
+    }
 
     QTextDocument source;
     generate(source, 5 * 1000 * 1000);
@@ -665,15 +733,7 @@ int main(int argc, char **argv) {
                        tall.key >= 0 && tall.end >= 0 && tall.resize >= 0;
 
     // The table dialog's largest table, beside a plain text box inserting the same table.
-    bool tableWhole = false;
-    const qint64 editorTableMs = timeEditorTable(255, 255, &tableWhole);
-    QString tableRtf, tableError;
-    modWordPad::tableFragment(QStringLiteral("255"), QStringLiteral("255"), QStringLiteral("1"), true, QLocale::c(),
-                              int((boxSize.width() - 8) * 15), 0, &tableRtf, &tableError);
-    const qint64 plainTableMs = timePlainTable(tableRtf, boxSize);
-    std::printf("\n%-34s %10lld %10lld  (floor: a plain text box inserting the same table; x%.2f%s)\n",
-                "table 255 x 255 inserted", (long long)editorTableMs, (long long)plainTableMs,
-                ratio(editorTableMs, plainTableMs), tableWhole ? "" : "; NOT WHOLE");
+    const bool tableWhole = tableFigures(255, boxSize, tmp.path() + QStringLiteral("/tableau.rtf"), dialogs);
 
     return read && written && saved == bytes && pictures == 50 && tables == 200 && shown && shortShown && ok && typed &&
                    tableWhole

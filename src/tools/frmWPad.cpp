@@ -207,16 +207,24 @@ constexpr qreal kPageHeight = 8388606;
 // the tables.
 constexpr int kMostCellsWithPages = 2000;
 
-qreal pageHeightFor(const QTextDocument *doc) {
+// The cells of the document's tables, counted up to just past the bound.
+int cellsOf(const QTextDocument *doc) {
     int cells = 0;
     for (QTextFrame *frame : doc->rootFrame()->childFrames()) {
         if (const auto *table = qobject_cast<const QTextTable *>(frame)) {
             cells += table->rows() * table->columns();
             if (cells > kMostCellsWithPages)
-                return 0;
+                break;
         }
     }
-    return kPageHeight;
+    return cells;
+}
+
+// Cells on their way into the document (a property of it), counted with its own.
+constexpr char kCellsToCome[] = "cellsToCome";
+
+qreal pageHeightFor(const QTextDocument *doc) {
+    return cellsOf(doc) + doc->property(kCellsToCome).toInt() > kMostCellsWithPages ? 0 : kPageHeight;
 }
 
 // Gives the document the page height it needs; true when it changed.
@@ -342,6 +350,7 @@ frmWPad::frmWPad() {
     }
 
     RichTextBox1 = new QTextEdit(this);
+    RichTextBox1->viewport()->installEventFilter(this);  // its new widths, below
     RichTextBox1->setObjectName("RichTextBox1");
     RichTextBox1->setAcceptRichText(true);
 
@@ -626,12 +635,12 @@ void frmWPad::setBoxDocument(QTextDocument *doc) {
     keepLayoutGoing(doc);
     connect(doc->documentLayout(), &QAbstractTextDocumentLayout::update, doc, [doc] { keepLayoutGoing(doc); });
     // A change that brings or takes tables may need the other height: told before the
-    // layout sees the change. The box lays its text out again for it, as for a new
-    // width, so that what it shows stays in view.
+    // layout sees the change, and set in one go (through the box, the text would be
+    // laid out at Qt's own height first, then again at ours).
     QTextEdit *box = RichTextBox1;
     connect(doc, &QTextDocument::contentsChange, box, [box, doc] {
-        if (box->document() == doc && doc->pageSize().height() != pageHeightFor(doc))
-            box->setLineWrapColumnOrWidth(box->lineWrapColumnOrWidth());
+        if (box->document() == doc)
+            keepLayoutGoing(doc);
     });
     if (old != doc)
         delete old;
@@ -887,10 +896,17 @@ bool frmWPad::AjouteRtf(const QString &fragment) {
         Dialogs::msgBox(QStringLiteral("Erreur dans AjouteRtf\n") + error);
         return false;
     }
+    // A part that takes the document past the cells laid out with pages gets the
+    // height without pages first: the layout then lays its cells out once, as they
+    // arrive, not again for the other height just after.
+    QTextDocument *doc = RichTextBox1->document();
+    doc->setProperty(kCellsToCome, cellsOf(&part));
+    keepLayoutGoing(doc);
     QTextCursor c = RichTextBox1->textCursor();
     c.beginEditBlock();
     c.removeSelectedText();
     c.insertFragment(QTextDocumentFragment(&part));
+    doc->setProperty(kCellsToCome, QVariant());
     c.endEditBlock();
     RichTextBox1->setTextCursor(c);
     return true;
@@ -1104,6 +1120,19 @@ void frmWPad::mirror() {
 }
 
 bool frmWPad::eventFilter(QObject *watched, QEvent *e) {
+    // A new width for a text without pages: the box would lay it all out at Qt's own
+    // height, tables and all, and the layout's report would then have it laid out again
+    // at ours. Given the width at our height, it is laid out once; the box's scroll bars
+    // follow the new size the layout reports.
+    if (e->type() == QEvent::Resize && watched == RichTextBox1->viewport() &&
+        RichTextBox1->lineWrapMode() == QTextEdit::WidgetWidth) {
+        const auto *resize = static_cast<const QResizeEvent *>(e);
+        QTextDocument *doc = RichTextBox1->document();
+        if (resize->oldSize().width() != resize->size().width() && pageHeightFor(doc) == 0) {
+            doc->setPageSize(QSizeF(resize->size().width(), 0));
+            return true;
+        }
+    }
     // The wheel turned with the pointer resting on a font list, the keys elsewhere, would
     // set another font or size at the caret: a list answers the wheel only once it has the keys.
     if (e->type() == QEvent::Wheel && (watched == cmbFonts || watched == cmbFontSize) &&

@@ -5,6 +5,9 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTextTable>
 #include <QTimer>
 #include <atomic>
 #include <cmath>
@@ -479,5 +482,119 @@ TEST_F(WordPadTest, AKeyLaysOutItsOwnParagraphAndMovesTheRest) {
 
         Forms::unload<frmWPad>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+namespace {
+
+// The document's one table at its top level, if any.
+QTextTable *tableIn(QTextDocument *doc) {
+    for (QTextFrame *frame : doc->rootFrame()->childFrames())
+        if (auto *t = qobject_cast<QTextTable *>(frame))
+            return t;
+    return nullptr;
+}
+
+// Counts the new widths a widget takes.
+class WidthWatch : public QObject {
+public:
+    int changes = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Resize) {
+            const auto *resize = static_cast<const QResizeEvent *>(e);
+            changes += resize->oldSize().width() != resize->size().width();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// A table with more cells than the text lays out with pages, inserted by the table
+// dialog: its cells are laid out once as they arrive, and once for each new width
+// the box takes (its scroll bar coming), never again for the height without pages
+// nor twice at a width. It arrives whole, the caret in its first cell, and one undo takes it
+// away, the text before it as it was.
+TEST_F(WordPadTest, ALargeTableIsLaidOutOnceAsItArrives) {
+    const struct {
+        const char *what;
+        const char *before;  // typed first, the table going at its end
+    } cases[] = {
+        {"in an empty text", ""},
+        {"after a paragraph", "avant"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        frmWPad &w = open();
+        type(QString::fromLatin1(c.before));
+        QTextDocument *doc = box().document();
+        click("Tab");
+        frmWordPadTab &tab = Forms::get<frmWordPadTab>();
+        tab.txtTab[0]->setText("50");
+        tab.txtTab[1]->setText("50");
+        // Each time the layout reports, whether the first cell has been laid out anew
+        // since it last reported (Qt gives a paragraph its own option again each time).
+        int firstCellLayouts = 0;
+        auto count = [&] {
+            QTextTable *t = tableIn(doc);
+            if (!t)
+                return;
+            QTextLayout *layout = t->cellAt(0, 0).firstCursorPosition().block().layout();
+            if (layout->lineCount() > 0 && layout->textOption().tabStopDistance() != marker().tabStopDistance()) {
+                ++firstCellLayouts;
+                layout->setTextOption(marker());
+            }
+        };
+        const QMetaObject::Connection watch =
+            QObject::connect(doc->documentLayout(), &QAbstractTextDocumentLayout::update, doc, count);
+        WidthWatch widths;
+        box().viewport()->installEventFilter(&widths);
+        QTest::mouseClick(tab.cmdOk, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return w.isEnabled() && laidOutBlocks(doc) == doc->blockCount(); }, 60000));
+        QTest::qWait(100);
+        count();
+        QObject::disconnect(watch);
+        box().viewport()->removeEventFilter(&widths);
+        EXPECT_EQ(firstCellLayouts, 1 + widths.changes);
+
+        QTextTable *t = tableIn(doc);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->rows(), 50);
+        EXPECT_EQ(t->columns(), 50);
+        EXPECT_EQ(box().textCursor().position(), t->cellAt(0, 0).firstCursorPosition().position());
+        EXPECT_TRUE(box().textCursor().currentTable() == t);
+
+        box().undo();
+        EXPECT_EQ(tableIn(doc), nullptr);
+        EXPECT_EQ(box().toPlainText(), QString::fromLatin1(c.before));
+
+        Forms::unload<frmWPad>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A text holding many cells, made wider and narrower: each time it is laid out at the
+// box's new width, and its scroll bar still takes the caret to the end.
+TEST_F(WordPadTest, ATextWithManyCellsFollowsTheBoxsWidth) {
+    frmWPad &w = open();
+    const QString path = file("cases.rtf");
+    write(path, tableThenLines(60, 50, 300, 24));
+    dialogs->answerText(path);
+    w.MenuOpen->trigger();
+    QTextDocument *doc = box().document();
+    ASSERT_TRUE(waitFor([&] { return laidOutBlocks(doc) == doc->blockCount(); }, 60000));
+    for (const int wider : {160, -240}) {
+        SCOPED_TRACE(wider);
+        ASSERT_NE(tableIn(doc), nullptr);
+        const int before = box().viewport()->width();
+        w.resize(w.width() + wider, w.height());
+        ASSERT_TRUE(waitFor([&] { return box().viewport()->width() != before; }));
+        ASSERT_TRUE(waitFor([&] { return laidOutBlocks(doc) == doc->blockCount(); }, 60000));
+        QTest::qWait(200);
+        EXPECT_EQ(doc->pageSize().width(), box().viewport()->width());
+        QTest::keyClick(&box(), Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("Ligne 300"));
+        EXPECT_TRUE(box().viewport()->rect().contains(box().cursorRect())) << box().cursorRect().y();
+        QTest::keyClick(&box(), Qt::Key_Home, Qt::ControlModifier);
     }
 }
