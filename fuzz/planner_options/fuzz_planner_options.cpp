@@ -30,7 +30,8 @@ struct Place {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static Place *place = new Place();
+    // One folder for the whole run, removed when the run ends.
+    static Place place;
     (void)place;
     {
         QFile f(PlannerOptions::filePath());
