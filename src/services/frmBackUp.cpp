@@ -339,29 +339,17 @@ void frmBackUp::Form_Load() {
     Timer1->start();
 }
 
-void frmBackUp::choisirTache(int i) {
-    if (choixTache_ || i < 0 || i >= kNbTaches)
-        return;
-    const ReentryGuard guard(choixTache_);
-    {
-        const QSignalBlocker bloque(cmbTache);
-        cmbTache->setCurrentIndex(i);
-    }
-    afficherTache(i);
-    tacheChoisie = tacheCourante;
-}
+void frmBackUp::choisirTache(int i) { montrerTache(i, true); }
 
-void frmBackUp::cmbTache_Click() {
-    const int i = cmbTache->currentIndex();
-    if (choixTache_ || i < 0 || i >= kNbTaches)
-        return;
-    const ReentryGuard guard(choixTache_);
-    afficherTache(i);
-    tacheChoisie = tacheCourante;
-}
+void frmBackUp::cmbTache_Click() { montrerTache(cmbTache->currentIndex(), true); }
 
 void frmBackUp::survolerTache(int i) {
-    if (choixTache_ || i < 0 || i >= kNbTaches || i == cmbTache->currentIndex())
+    if (i != cmbTache->currentIndex())
+        montrerTache(i, false);
+}
+
+void frmBackUp::montrerTache(int i, bool choisie) {
+    if (choixTache_ || i < 0 || i >= kNbTaches)
         return;
     const ReentryGuard guard(choixTache_);
     {
@@ -369,6 +357,8 @@ void frmBackUp::survolerTache(int i) {
         cmbTache->setCurrentIndex(i);
     }
     afficherTache(i);
+    if (choisie)
+        tacheChoisie = tacheCourante;
 }
 
 void frmBackUp::afficherTache(int i) {

@@ -139,6 +139,8 @@ private:
     void afficherTache(int i);
     // The pointer over a task button or the rest of Frame2: shows task i, keeping tacheChoisie.
     void survolerTache(int i);
+    // Shows task i in the list and its frame, once at a time; `choisie` makes it tacheChoisie too.
+    void montrerTache(int i, bool choisie);
     double dureeDepuis(double debut) const;
     void afficherProgression();
     // Time the walk runs on in one tick before the window takes its breath.

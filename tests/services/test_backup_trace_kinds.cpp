@@ -94,11 +94,13 @@ TEST_F(BackupTraceKindsTest, ATaskEndsAndReportsWhateverStandsInItsFilesPlace) {
                     EXPECT_TRUE(m.RichTextBox1->toPlainText().startsWith("TACHE 0 : Sauvegarde terminée avec 2 erreur(s)"))
                         << m.RichTextBox1->toPlainText().toStdString();
                 // The other journal has its lines.
-                if (path == backup::dayJournalPath())
+                if (path == backup::dayJournalPath()) {
                     EXPECT_EQ(backup::readText(ErrorJournal::path()).count("Impossible de copier fichier"), 2 * run);
-                if (path == ErrorJournal::path())
+                }
+                if (path == ErrorJournal::path()) {
                     EXPECT_EQ(backup::readText(backup::dayJournalPath()).count("????????? impossible de copier fichier"),
                               2 * run);
+                }
                 // OK takes the summary file away, never what stands in its place.
                 QTest::mouseClick(m.Command1, Qt::LeftButton);
                 EXPECT_TRUE(special_files::stillThere(c.kind, path));
